@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running, testing and benchmarking
+# Pagora needs. Quiet and quick when everything is already installed.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git tzdata
+  # Qt 6: widgets, network, concurrency, SQL, HTTP server for the fakes, translations
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6sql6-sqlite
+  qt6-httpserver-dev qt6-translations-l10n libgl-dev libxkbcommon-dev
+  # coroutines, JSON, database, Markdown
+  qcoro-qt6-dev nlohmann-json3-dev libsqlite3-dev libmd4c-dev libmd4c-html0-dev
+  # MuPDF (linked statically) and what its static library needs
+  libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev
+  libjpeg-dev libharfbuzz-dev libfreetype-dev zlib1g-dev
+  # fonts: icons and Chinese text
+  fonts-material-design-icons-iconfont fonts-noto-cjk
+  # looking at the program headless (screenshots, synthetic input)
+  xvfb imagemagick xdotool
+  # benchmarks
+  libbenchmark-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,51 @@
+#include "data/repositories/book/book_repository.h"
+
+#include "platform/preferences/preferences.h"
+
+namespace pagora {
+
+using nlohmann::ordered_json;
+
+BookRepository::BookRepository(QString storageKey, Preferences* store)
+    : _storageKey(std::move(storageKey)), _store(store) {}
+
+QCoro::Task<Preferences*> BookRepository::store() {
+    if (!_store) _store = co_await Preferences::instance();
+    co_await _store->ready();
+    co_return _store;
+}
+
+QByteArray BookRepository::encode(const BookList& books) {
+    ordered_json array = ordered_json::array();
+    for (const BookPtr& book : books) array.push_back(book->toJson());
+    return QByteArray::fromStdString(array.dump());
+}
+
+BookList BookRepository::decode(const QByteArray& text) {
+    const ordered_json json = ordered_json::parse(text.constBegin(), text.constEnd());
+    if (!json.is_array()) throw BookFormatError("the shelf must be a JSON array");
+    BookList books;
+    books.reserve(static_cast<qsizetype>(json.size()));
+    for (const ordered_json& element : json) books << Book::fromJson(element);
+    return books;
+}
+
+QCoro::Task<> BookRepository::loadBooks() {
+    Preferences* prefs = co_await store();
+    const std::optional<QString> text = prefs->getString(_storageKey);
+    if (!text) co_return;
+    const QByteArray utf8 = text->toUtf8();
+    try {
+        _books = decode(utf8);
+    } catch (const std::exception&) {
+        // One bad entry hides the whole shelf; its text must survive the next save.
+        prefs->keepAsideBeforeNextWrite(_storageKey + QStringLiteral(".json"), utf8);
+    }
+}
+
+QCoro::Task<> BookRepository::saveBooks(BookList books) {
+    Preferences* prefs = co_await store();
+    co_await prefs->setString(_storageKey, QString::fromUtf8(encode(books)));
+}
+
+}  // namespace pagora

@@ -1,0 +1,203 @@
+#include "platform/preferences/preferences.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace pagora {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+Preferences::LoadResult readStore(const QString& path) {
+    Preferences::LoadResult result;
+    QFile file(path);
+    if (!file.exists()) return result;
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.unreadable = true;
+        return result;
+    }
+    const QByteArray text = file.readAll();
+    if (text.trimmed().isEmpty()) return result;
+    ordered_json parsed = ordered_json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) {
+        result.unreadable = true;
+        return result;
+    }
+    result.values = std::move(parsed);
+    return result;
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    // Set before the rename, so that the file is never readable by others, not even briefly.
+    file.setPermissions(ownerOnly);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool keepFileAside(const QString& path) {
+    if (!QFile::exists(path)) return true;
+    return QFile::rename(path, path + QLatin1Char('.') + keptAsideSuffix());
+}
+
+}  // namespace
+
+QString keptAsideSuffix() {
+    return QStringLiteral("bad-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+}
+
+Preferences::Preferences(const QString& filePath, QObject* parent) : QObject(parent), _filePath(filePath) {
+    _io.setMaxThreadCount(1);
+    _io.setExpiryTimeout(-1);
+    _loading = QtConcurrent::run(&_io, readStore, _filePath);
+}
+
+Preferences::~Preferences() { _io.waitForDone(); }
+
+QString Preferences::defaultFilePath() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+        .filePath(QStringLiteral("preferences.json"));
+}
+
+QCoro::Task<Preferences*> Preferences::instance() {
+    // Never destroyed: the store outlives every screen that holds it.
+    static Preferences* store = new Preferences(defaultFilePath());
+    co_await store->ready();
+    co_return store;
+}
+
+QCoro::Task<> Preferences::ready() {
+    if (_applied) co_return;
+    co_await _loading;
+    apply();
+}
+
+void Preferences::apply() {
+    if (_applied) return;
+    LoadResult result = _loading.result();
+    _values = std::move(result.values);
+    _unreadable = result.unreadable;
+    _keepAsidePending.store(result.unreadable);
+    _applied = true;
+}
+
+void Preferences::flush() { _io.waitForDone(); }
+
+const ordered_json* Preferences::find(const QString& key) const {
+    const auto it = _values.find(key.toStdString());
+    if (it == _values.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+bool Preferences::containsKey(const QString& key) const { return find(key) != nullptr; }
+
+std::optional<QString> Preferences::getString(const QString& key) const {
+    const ordered_json* value = find(key);
+    if (!value || !value->is_string()) return std::nullopt;
+    return QString::fromStdString(value->get<std::string>());
+}
+
+std::optional<bool> Preferences::getBool(const QString& key) const {
+    const ordered_json* value = find(key);
+    if (!value || !value->is_boolean()) return std::nullopt;
+    return value->get<bool>();
+}
+
+std::optional<qint64> Preferences::getInt(const QString& key) const {
+    const ordered_json* value = find(key);
+    if (!value || !value->is_number_integer()) return std::nullopt;
+    return value->get<qint64>();
+}
+
+std::optional<double> Preferences::getDouble(const QString& key) const {
+    const ordered_json* value = find(key);
+    if (!value || !value->is_number_float()) return std::nullopt;
+    return value->get<double>();
+}
+
+std::optional<QStringList> Preferences::getStringList(const QString& key) const {
+    const ordered_json* value = find(key);
+    if (!value || !value->is_array()) return std::nullopt;
+    QStringList list;
+    for (const ordered_json& item : *value) {
+        if (!item.is_string()) return std::nullopt;
+        list << QString::fromStdString(item.get<std::string>());
+    }
+    return list;
+}
+
+QCoro::Task<bool> Preferences::setString(const QString& key, const QString& value) {
+    return set(key, value.toStdString());
+}
+
+QCoro::Task<bool> Preferences::setBool(const QString& key, bool value) { return set(key, value); }
+
+QCoro::Task<bool> Preferences::setInt(const QString& key, qint64 value) { return set(key, value); }
+
+QCoro::Task<bool> Preferences::setDouble(const QString& key, double value) { return set(key, value); }
+
+QCoro::Task<bool> Preferences::setStringList(const QString& key, const QStringList& value) {
+    ordered_json list = ordered_json::array();
+    for (const QString& item : value) list.push_back(item.toStdString());
+    return set(key, std::move(list));
+}
+
+QCoro::Task<bool> Preferences::remove(const QString& key) {
+    co_await ready();
+    _values.erase(key.toStdString());
+    co_return co_await writeValues();
+}
+
+QCoro::Task<bool> Preferences::set(QString key, ordered_json value) {
+    // Values set before the file has been read would be lost when it arrives.
+    co_await ready();
+    _values[key.toStdString()] = std::move(value);
+    co_return co_await writeValues();
+}
+
+QCoro::Task<bool> Preferences::writeValues() {
+    const QByteArray bytes = QByteArray::fromStdString(_values.dump(2));
+    // The job is queued before this coroutine first suspends, so `flush()` right after a
+    // setter always waits for it.
+    co_return co_await QtConcurrent::run(&_io, [this, bytes] {
+        // Until what could not be read is safely aside, nothing may replace it.
+        if (!writeKeptAside()) return false;
+        return writeFileAtomically(_filePath, bytes);
+    });
+}
+
+void Preferences::keepAsideBeforeNextWrite(const QString& name, const QByteArray& text) {
+    QMutexLocker lock(&_asideMutex);
+    _asideTexts.append({name, text});
+}
+
+bool Preferences::writeKeptAside() {
+    if (_keepAsidePending.load()) {
+        if (!keepFileAside(_filePath)) return false;
+        _keepAsidePending.store(false);
+    }
+    QMutexLocker lock(&_asideMutex);
+    while (!_asideTexts.isEmpty()) {
+        const auto& [name, text] = _asideTexts.constFirst();
+        const QString path = QFileInfo(_filePath).dir().filePath(name + QLatin1Char('.') + keptAsideSuffix());
+        if (!writeFileAtomically(path, text)) return false;
+        _asideTexts.removeFirst();
+    }
+    return true;
+}
+
+}  // namespace pagora

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QPalette>
+#include <QString>
+
+#include <utility>
+
+namespace pagora {
+
+// The program's colour scheme. Screens ask for colours by role name ("outlineVariant").
+class AppTheme {
+public:
+    static const AppTheme& lightTheme();
+
+    // The colour of a role; an unknown role is a programming error and gives an invalid colour.
+    QColor color(const QString& role) const;
+    bool hasRole(const QString& role) const;
+    const QList<std::pair<QString, QColor>>& roles() const { return _roles; }
+
+    // The widget palette built from the roles.
+    QPalette palette() const;
+
+private:
+    explicit AppTheme(QList<std::pair<QString, QColor>> roles);
+    QList<std::pair<QString, QColor>> _roles;
+};
+
+}  // namespace pagora

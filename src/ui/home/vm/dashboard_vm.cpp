@@ -1,0 +1,119 @@
+#include "ui/home/vm/dashboard_vm.h"
+
+#include "platform/preferences/preferences.h"
+#include "utils/logger.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
+#include <vector>
+
+namespace pagora {
+
+namespace {
+
+bool startsWithDigit(const QString& name) {
+    return !name.isEmpty() && name.front() >= QLatin1Char('0') && name.front() <= QLatin1Char('9');
+}
+
+int sign(int value) { return (value > 0) - (value < 0); }
+
+qint64 fileSizeOnDisk(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() ? info.size() : 0;
+}
+
+}  // namespace
+
+int compareBookNames(const QString& a, const QString& b) {
+    const bool aDigit = startsWithDigit(a);
+    const bool bDigit = startsWithDigit(b);
+    if (aDigit && bDigit) return sign(QString::compare(a, b, Qt::CaseSensitive));
+    if (aDigit) return -1;
+    if (bDigit) return 1;
+    const int folded = sign(QString::compare(a.toLower(), b.toLower(), Qt::CaseSensitive));
+    return folded != 0 ? folded : sign(QString::compare(a, b, Qt::CaseSensitive));
+}
+
+DashboardViewModel::DashboardViewModel(std::unique_ptr<BookRepository> repository, QObject* parent)
+    : QObject(parent), _repository(std::move(repository)), _fileSize(fileSizeOnDisk) {}
+
+DashboardViewModel& DashboardViewModel::instance() {
+    // Lives for the whole run; never destroyed before exit.
+    static DashboardViewModel* viewModel =
+        new DashboardViewModel(std::make_unique<BookRepository>(QStringLiteral("bookshelf")));
+    return *viewModel;
+}
+
+QCoro::Task<> DashboardViewModel::loadBooks() {
+    co_await _repository->loadBooks();
+    _loaded = true;
+    _sortBooks();
+    emit changed();
+}
+
+bool DashboardViewModel::isBookExists(const QString& path) const {
+    return std::any_of(books().begin(), books().end(), [&](const BookPtr& book) { return book->path == path; });
+}
+
+QCoro::Task<bool> DashboardViewModel::addBook(BookPtr book) {
+    if (isBookExists(book->path)) co_return false;
+    _repository->books().append(std::move(book));
+    _sortBooks();
+    emit changed();
+    co_await _repository->saveBooks(books());
+    co_return true;
+}
+
+void DashboardViewModel::setSortOption(SortOption option) {
+    if (option == _sortOption) {
+        _sortDirection = _sortDirection == SortDirection::ascending ? SortDirection::descending
+                                                                    : SortDirection::ascending;
+    } else {
+        _sortOption = option;
+        _sortDirection = SortDirection::ascending;
+    }
+    _sortBooks();
+    emit changed();
+}
+
+void DashboardViewModel::_sortBooks() {
+    BookList& list = _repository->books();
+    const int direction = _sortDirection == SortDirection::ascending ? 1 : -1;
+    if (_sortOption == SortOption::fileName) {
+        std::stable_sort(list.begin(), list.end(), [direction](const BookPtr& a, const BookPtr& b) {
+            return compareBookNames(a->name, b->name) * direction < 0;
+        });
+        return;
+    }
+    // Each file's size is read once per sort, not once per comparison.
+    std::vector<std::pair<qint64, BookPtr>> sized;
+    sized.reserve(static_cast<size_t>(list.size()));
+    for (const BookPtr& book : list) sized.emplace_back(_fileSize(book->path), book);
+    std::stable_sort(sized.begin(), sized.end(), [direction](const auto& a, const auto& b) {
+        return (a.first < b.first ? -1 : a.first > b.first ? 1 : 0) * direction < 0;
+    });
+    for (qsizetype i = 0; i < list.size(); ++i) list[i] = sized[static_cast<size_t>(i)].second;
+}
+
+QCoro::Task<> DashboardViewModel::updateCurrentBook() {
+    co_await _repository->saveBooks(books());
+    QStringList names;
+    QStringList pages;
+    for (const BookPtr& book : books()) {
+        names << book->name;
+        pages << QString::number(book->lastReadPage);
+    }
+    logger().i(QStringLiteral("Updated book: [%1], lastReadPage: [%2]")
+                   .arg(names.join(QStringLiteral(", ")), pages.join(QStringLiteral(", "))));
+}
+
+void DashboardViewModel::saveBeforeExit() {
+    if (!_loaded) return;
+    // The event loop has ended: start the save, then wait for the store's writer.
+    _repository->saveBooks(books());
+    if (Preferences* store = _repository->preferences()) store->flush();
+}
+
+}  // namespace pagora

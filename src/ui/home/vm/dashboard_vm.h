@@ -1,0 +1,62 @@
+#pragma once
+
+#include "data/repositories/book/book_repository.h"
+#include "domain/models/sort/sort_option.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace pagora {
+
+// The running program's bookshelf: the books in display order and the sort choice.
+// After every change of the list or of the order the list is sorted, then `changed` is emitted.
+class DashboardViewModel : public QObject {
+    Q_OBJECT
+public:
+    // Size in bytes of the file at a path; a missing file counts as 0.
+    using FileSizeReader = std::function<qint64(const QString& path)>;
+
+    explicit DashboardViewModel(std::unique_ptr<BookRepository> repository, QObject* parent = nullptr);
+
+    // The one shelf of the program, over the preference "bookshelf"; created on first use.
+    static DashboardViewModel& instance();
+
+    // The repository's own list: the shelf and the view model hold the same books.
+    const BookList& books() const { return _repository->books(); }
+    SortOption sortOption() const { return _sortOption; }
+    SortDirection sortDirection() const { return _sortDirection; }
+    // Whether the stored shelf has been read; before that, saving would overwrite it.
+    bool isLoaded() const { return _loaded; }
+
+    QCoro::Task<> loadBooks();
+    QCoro::Task<bool> addBook(BookPtr book);
+    bool isBookExists(const QString& path) const;
+    void setSortOption(SortOption option);
+    // Saves the whole shelf as it is in memory ("同步").
+    QCoro::Task<> updateCurrentBook();
+    // Saves the shelf and waits for the file, for the end of the program. Does nothing when the
+    // shelf was never loaded.
+    void saveBeforeExit();
+
+    void _sortBooks();
+    void setFileSizeReader(FileSizeReader reader) { _fileSize = std::move(reader); }
+
+signals:
+    void changed();
+
+private:
+    std::unique_ptr<BookRepository> _repository;
+    SortOption _sortOption = SortOption::fileName;
+    SortDirection _sortDirection = SortDirection::ascending;
+    FileSizeReader _fileSize;
+    bool _loaded = false;
+};
+
+// The name order of the shelf: names starting with an ASCII digit first (by code units),
+// then the others by their lowercase form, then as written. Negative, zero or positive.
+int compareBookNames(const QString& a, const QString& b);
+
+}  // namespace pagora

@@ -1,0 +1,228 @@
+#include "ui/tabs/new_tabbed_view.h"
+
+#include "ui/tabs/window_buttons.h"
+#include "ui/tabs/window_mover.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace pagora {
+
+namespace {
+
+const QColor stripColour = QColor::fromRgba(0xFFF5F5F5);
+
+// _createCustomTheme: the strip's look.
+QString tabBarStyle() {
+    return QStringLiteral(
+        "QTabBar { background: #F5F5F5; }"
+        "QTabBar::tab {"
+        "  background: #F5F5F5; color: #333333; font-size: 13px;"
+        "  padding: 6px 12px; margin-right: 2px; border: none; max-width: 240px;"
+        "  border-top-left-radius: 8px; border-top-right-radius: 8px;"
+        "}"
+        "QTabBar::tab:last { margin-right: 0px; }"
+        "QTabBar::tab:selected { background: #FFFFFF; }"
+        "QTabBar::tab:!selected:hover { background: #EBEBEB; }");
+}
+
+QString overflowMenuStyle() {
+    return QStringLiteral(
+        "QMenu { background: #FFFFFF; color: #333333; font-size: 13px; }"
+        "QMenu::item { padding: 4px 12px; }"
+        "QMenu::item:selected { background: #F0F0F0; }");
+}
+
+}  // namespace
+
+NewTabbedView::NewTabbedView(QWidget* parent)
+    : QWidget(parent),
+      _controller(NewTabbedViewController::_instance()),
+      _strip(new QWidget(this)),
+      _tabBar(new QTabBar(_strip)),
+      _dragArea(new QWidget(_strip)),
+      _overflowButton(new OverflowButton(_strip)),
+      _minimizeButton(new WindowButton(WindowButton::Icon::minimize, _strip)),
+      _maximizeButton(new WindowButton(WindowButton::Icon::maximize, _strip)),
+      _closeButton(new WindowButton(WindowButton::Icon::close, _strip)),
+      _content(new QStackedWidget(this)),
+      _mover(new WindowMover(this)) {
+    _strip->setObjectName(QStringLiteral("tabStrip"));
+    _strip->setAutoFillBackground(true);
+    QPalette stripPalette = _strip->palette();
+    stripPalette.setColor(QPalette::Window, stripColour);
+    _strip->setPalette(stripPalette);
+
+    _tabBar->setStyleSheet(tabBarStyle());
+    _tabBar->setDrawBase(false);
+    _tabBar->setExpanding(false);
+    _tabBar->setUsesScrollButtons(true);
+    _tabBar->setElideMode(Qt::ElideRight);
+    _tabBar->setFocusPolicy(Qt::NoFocus);
+    _tabBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    _dragArea->setMinimumWidth(12);
+    _dragArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    _overflowButton->hide();
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(0);
+    buttons->addWidget(_minimizeButton);
+    buttons->addWidget(_maximizeButton);
+    buttons->addWidget(_closeButton);
+
+    auto* stripLayout = new QHBoxLayout(_strip);
+    stripLayout->setContentsMargins(8, 0, 0, 0);
+    stripLayout->setSpacing(0);
+    stripLayout->addWidget(_tabBar, 0, Qt::AlignBottom);
+    stripLayout->addWidget(_dragArea, 1);
+    stripLayout->addWidget(_overflowButton, 0, Qt::AlignVCenter);
+    stripLayout->addLayout(buttons);
+    stripLayout->setAlignment(buttons, Qt::AlignTop);
+    _strip->setFixedHeight(40);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_strip);
+    layout->addWidget(_content, 1);
+
+    _mover->attach(_strip);
+    _mover->attach(_dragArea);
+    _mover->attach(_tabBar, [](QWidget* bar, QPoint at) { return static_cast<QTabBar*>(bar)->tabAt(at) < 0; });
+    connect(_mover, &WindowMover::toggleMaximizeRequested, this, &NewTabbedView::toggleMaximized);
+
+    connect(_minimizeButton, &QAbstractButton::clicked, this, [this] { window()->showMinimized(); });
+    connect(_maximizeButton, &QAbstractButton::clicked, this, &NewTabbedView::toggleMaximized);
+    connect(_closeButton, &QAbstractButton::clicked, this, [this] { window()->close(); });
+    connect(_overflowButton, &QAbstractButton::clicked, this, &NewTabbedView::showOverflowMenu);
+
+    connect(_tabBar, &QTabBar::currentChanged, this, [this](int index) {
+        if (!_syncing) _controller.selectTab(index);
+    });
+    connect(&_controller.controller(), &TabController::changed, this, &NewTabbedView::syncWithController);
+    syncWithController();
+}
+
+NewTabbedView::~NewTabbedView() {
+    if (_watchedWindow) _watchedWindow->removeEventFilter(this);
+    // The screens belong to their tabs, not to this view.
+    while (_content->count() > 0) {
+        QWidget* screen = _content->widget(0);
+        _content->removeWidget(screen);
+        screen->setParent(nullptr);
+    }
+}
+
+void NewTabbedView::syncWithController() {
+    _syncing = true;
+    const QList<TabEntry>& tabs = _controller.controller().tabs();
+
+    bool sameTabs = _tabBar->count() == tabs.size();
+    for (int i = 0; sameTabs && i < tabs.size(); ++i) sameTabs = _tabBar->tabText(i) == tabs[i].title;
+    if (!sameTabs) {
+        while (_tabBar->count() > 0) _tabBar->removeTab(_tabBar->count() - 1);
+        for (const TabEntry& tab : tabs) {
+            const int index = _tabBar->addTab(tab.title);
+            _tabBar->setTabToolTip(index, tab.title);
+            if (!tab.closable) continue;
+            auto* close = new TabCloseButton(_tabBar);
+            connect(close, &QAbstractButton::clicked, this, [this, close] { closeTabOfButton(close); });
+            _tabBar->setTabButton(index, QTabBar::RightSide, close);
+        }
+    }
+
+    for (int i = _content->count() - 1; i >= 0; --i) {
+        QWidget* screen = _content->widget(i);
+        const bool stillOpen =
+            std::any_of(tabs.begin(), tabs.end(), [screen](const TabEntry& tab) { return tab.screen == screen; });
+        if (!stillOpen) _content->removeWidget(screen);
+    }
+    for (const TabEntry& tab : tabs)
+        if (tab.screen && _content->indexOf(tab.screen) < 0) _content->addWidget(tab.screen);
+
+    const int selected = _controller.controller().index();
+    _tabBar->setCurrentIndex(selected);
+    if (selected >= 0 && tabs[selected].screen) _content->setCurrentWidget(tabs[selected].screen);
+    _syncing = false;
+    updateOverflowButton();
+}
+
+void NewTabbedView::closeTabOfButton(QWidget* button) {
+    for (int i = 0; i < _tabBar->count(); ++i) {
+        if (_tabBar->tabButton(i, QTabBar::RightSide) == button) {
+            _controller.closeTab(i);
+            return;
+        }
+    }
+}
+
+void NewTabbedView::updateOverflowButton() {
+    _overflowButton->setVisible(_tabBar->sizeHint().width() > _tabBar->width() + 1 && _tabBar->isVisible());
+}
+
+void NewTabbedView::showOverflowMenu() {
+    QMenu menu(this);
+    menu.setStyleSheet(overflowMenuStyle());
+    menu.setMaximumWidth(120);
+    const QFontMetrics metrics(menu.font());
+    const QList<TabEntry>& tabs = _controller.controller().tabs();
+    for (int i = 0; i < tabs.size(); ++i) {
+        QAction* action = menu.addAction(metrics.elidedText(tabs[i].title, Qt::ElideRight, 96));
+        action->setToolTip(tabs[i].title);
+        connect(action, &QAction::triggered, this, [this, i] { _controller.selectTab(i); });
+    }
+    menu.exec(_overflowButton->mapToGlobal(QPoint(0, _overflowButton->height())));
+}
+
+void NewTabbedView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateOverflowButton();
+}
+
+void NewTabbedView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    _initWindowState();
+    updateOverflowButton();
+}
+
+void NewTabbedView::_initWindowState() {
+    QWidget* host = window();
+    if (_watchedWindow != host) {
+        if (_watchedWindow) _watchedWindow->removeEventFilter(this);
+        _watchedWindow = host;
+        host->installEventFilter(this);
+    }
+    host->isMaximized() ? onWindowMaximize() : onWindowUnmaximize();
+}
+
+bool NewTabbedView::eventFilter(QObject* watched, QEvent* event) {
+    // The icon follows the window's real state, also when something else changes it.
+    if (watched == _watchedWindow && event->type() == QEvent::WindowStateChange)
+        _watchedWindow->isMaximized() ? onWindowMaximize() : onWindowUnmaximize();
+    return QWidget::eventFilter(watched, event);
+}
+
+void NewTabbedView::onWindowMaximize() {
+    _isMaximized = true;
+    _maximizeButton->setIcon(WindowButton::Icon::restore);
+}
+
+void NewTabbedView::onWindowUnmaximize() {
+    _isMaximized = false;
+    _maximizeButton->setIcon(WindowButton::Icon::maximize);
+}
+
+void NewTabbedView::toggleMaximized() {
+    if (_isMaximized)
+        window()->showNormal();
+    else
+        window()->showMaximized();
+}
+
+}  // namespace pagora

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace pagora {
+
+struct TabEntry {
+    QString title;  // shown on the tab; also the tab's identity
+    QPointer<QWidget> screen;
+    bool closable = true;
+};
+
+// The tab container's own state: the ordered tabs and the selected index (-1 for none).
+class TabController : public QObject {
+    Q_OBJECT
+public:
+    const QList<TabEntry>& tabs() const { return _tabs; }
+    qsizetype length() const { return _tabs.size(); }
+    int index() const { return _index; }
+    int indexOf(const QString& title) const;
+
+    void setIndex(int index);
+    void append(TabEntry tab);
+    TabEntry removeAt(int index);
+
+signals:
+    void changed();
+
+private:
+    QList<TabEntry> _tabs;
+    int _index = -1;
+};
+
+// The program's one tab strip controller. Every screen other than the dashboard opens through
+// `addTab`; the title is the tab's identity, so asking again for a title selects its tab.
+class NewTabbedViewController : public QObject {
+    Q_OBJECT
+public:
+    static NewTabbedViewController& _instance();
+
+    TabController& controller() { return _controller; }
+    const TabController& controller() const { return _controller; }
+
+    // Selects the tab titled `title`, or appends a closable tab showing `screen` and selects it.
+    // When the tab already exists, `screen` is not used and is deleted.
+    void addTab(QWidget* screen, const QString& title);
+    // Closes the tab at `index` if it may be closed; its screen and all it owns go with it.
+    bool closeTab(int index);
+    bool canCloseTab(int index) const;
+    void selectTab(int index);
+
+signals:
+    void changed();
+    // A tab was removed; `screen` is deleted once control returns to the event loop.
+    void tabClosed(int index, QWidget* screen);
+
+private:
+    NewTabbedViewController();  // the only constructor: reached through _instance()
+    void _initTabs();
+
+    TabController _controller;
+};
+
+}  // namespace pagora

@@ -1,0 +1,83 @@
+#include "data/repositories/book/book_repository.h"
+#include "support/shelf_fixture.h"
+
+#include <QDir>
+#include <QtTest>
+
+using namespace pagora;
+using namespace pagora::test;
+
+class TestBookRepository : public QObject {
+    Q_OBJECT
+private slots:
+    void noStoredShelfLeavesTheListEmpty();
+    void savedShelfLoadsBackInOrder();
+    void unreadableShelf_data();
+    void unreadableShelf();
+};
+
+void TestBookRepository::noStoredShelfLeavesTheListEmpty() {
+    PreferencesFixture fixture;
+    BookRepository repository(QStringLiteral("bookshelf"), fixture.prefs.get());
+    await(repository.loadBooks());
+    QVERIFY(repository.books().isEmpty());
+}
+
+void TestBookRepository::savedShelfLoadsBackInOrder() {
+    PreferencesFixture fixture;
+    BookRepository repository(QStringLiteral("bookshelf"), fixture.prefs.get());
+    const BookList books{makeBook(QStringLiteral("b")), makeBook(QStringLiteral("a"))};
+    books[0]->lastReadPage = 7;
+    await(repository.saveBooks(books));
+
+    // Stored as one compact JSON string under the key.
+    const auto stored = fixture.prefs->getString(QStringLiteral("bookshelf"));
+    QVERIFY(stored.has_value());
+    QVERIFY(stored->startsWith(QStringLiteral("[{\"md5\":")));
+    QCOMPARE(stored->toUtf8(), BookRepository::encode(books));
+
+    const auto reopened = fixture.reopen();
+    BookRepository again(QStringLiteral("bookshelf"), reopened.get());
+    await(again.loadBooks());
+    QCOMPARE(again.books().size(), 2);
+    QCOMPARE(again.books()[0]->name, QStringLiteral("b"));
+    QCOMPARE(again.books()[0]->lastReadPage, 7);
+    QCOMPARE(again.books()[1]->name, QStringLiteral("a"));
+}
+
+void TestBookRepository::unreadableShelf_data() {
+    QTest::addColumn<QString>("shelf");
+    QTest::newRow("not JSON") << QStringLiteral("[{\"md5\":");
+    QTest::newRow("not an array") << QStringLiteral("{\"md5\": \"m\"}");
+    QTest::newRow("element not an object") << QStringLiteral("[1]");
+    QTest::newRow("one book lacks its path")
+        << QStringLiteral(R"([{"md5":"m","name":"good","path":"/g.pdf","image":""},)"
+                          R"({"md5":"m","name":"bad","image":""}])");
+}
+
+void TestBookRepository::unreadableShelf() {
+    QFETCH(QString, shelf);
+    PreferencesFixture fixture;
+    QVERIFY(await(fixture.prefs->setString(QStringLiteral("bookshelf"), shelf)));
+
+    BookRepository repository(QStringLiteral("bookshelf"), fixture.prefs.get());
+    await(repository.loadBooks());
+    QVERIFY(repository.books().isEmpty());  // one bad entry hides the whole shelf
+
+    // The next save replaces the stored shelf, but only after its text has been kept aside.
+    await(repository.saveBooks({makeBook(QStringLiteral("new"))}));
+    const QDir dir(fixture.dir.path());
+    const QStringList aside = dir.entryList({QStringLiteral("bookshelf.json.bad-*")}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QFile keptFile(dir.filePath(aside.first()));
+    QVERIFY(keptFile.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(keptFile.readAll()), shelf);
+    QVERIFY(fixture.prefs->getString(QStringLiteral("bookshelf"))->contains(QStringLiteral("\"new\"")));
+
+    // Later saves keep nothing more aside.
+    await(repository.saveBooks({}));
+    QCOMPARE(dir.entryList({QStringLiteral("bookshelf.json.bad-*")}, QDir::Files).size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestBookRepository)
+#include "test_book_repository.moc"

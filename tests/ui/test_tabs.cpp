@@ -1,0 +1,187 @@
+#include "support/capture_stdout.h"
+#include "ui/tabs/new_tabbed_view.h"
+#include "ui/tabs/new_tabbed_view_controller.h"
+#include "ui/tabs/window_buttons.h"
+
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace pagora;
+
+class TestTabs : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void startsWithTheHomeTabAlone();
+    void sameTitleSelectsTheExistingTab();
+    void closingFollowsTheRules();
+    void stripShowsTabsAndCloseButtons();
+    void hiddenTabsKeepStateAndCannotTakeFocus();
+    void windowButtonsFollowTheWindowState();
+
+private:
+    NewTabbedViewController& tabs() { return NewTabbedViewController::_instance(); }
+    QStringList titles() {
+        QStringList result;
+        for (const TabEntry& tab : tabs().controller().tabs()) result << tab.title;
+        return result;
+    }
+};
+
+namespace {
+
+void processDeletions() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+}  // namespace
+
+void TestTabs::initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+void TestTabs::init() {
+    // Every case starts as the program does: the home tab alone.
+    while (tabs().controller().length() > 1) tabs().closeTab(static_cast<int>(tabs().controller().length()) - 1);
+    processDeletions();
+}
+
+void TestTabs::startsWithTheHomeTabAlone() {
+    QCOMPARE(titles(), QStringList{QStringLiteral("主页")});
+    QCOMPARE(tabs().controller().index(), 0);
+    QVERIFY(!tabs().canCloseTab(0));
+    QVERIFY(tabs().controller().tabs()[0].screen);
+}
+
+void TestTabs::sameTitleSelectsTheExistingTab() {
+    QSignalSpy changed(&tabs(), &NewTabbedViewController::changed);
+    QPointer<QWidget> reader = new QWidget;
+    tabs().addTab(reader, QStringLiteral("Book"));
+    tabs().addTab(new QWidget, QStringLiteral("设置"));
+    QCOMPARE(titles(), (QStringList{"主页", "Book", "设置"}));
+    QCOMPARE(tabs().controller().index(), 2);
+
+    QPointer<QWidget> duplicate = new QWidget;
+    tabs().addTab(duplicate, QStringLiteral("Book"));
+    QCOMPARE(titles(), (QStringList{"主页", "Book", "设置"}));
+    QCOMPARE(tabs().controller().index(), 1);
+    QCOMPARE(tabs().controller().tabs()[1].screen, reader);  // the first screen stays
+    processDeletions();
+    QVERIFY(!duplicate);
+    QCOMPARE(changed.count(), 3);
+
+    tabs().addTab(new QWidget, QStringLiteral("book"));  // titles are case-sensitive
+    QCOMPARE(tabs().controller().length(), 4);
+}
+
+void TestTabs::closingFollowsTheRules() {
+    QPointer<QWidget> a = new QWidget;
+    tabs().addTab(a, QStringLiteral("A"));
+    tabs().addTab(new QWidget, QStringLiteral("B"));
+    tabs().addTab(new QWidget, QStringLiteral("C"));
+
+    QVERIFY(!tabs().closeTab(0));  // the home tab never closes
+    QCOMPARE(tabs().controller().length(), 4);
+
+    // Closing a tab before the selected one keeps the selection on the same tab.
+    test::CaptureStdout console;
+    QVERIFY(tabs().closeTab(1));
+    QCOMPARE(console.text(), QByteArray("关闭标签: 1\n"));
+    QCOMPARE(titles(), (QStringList{"主页", "B", "C"}));
+    QCOMPARE(tabs().controller().tabs()[tabs().controller().index()].title, QStringLiteral("C"));
+    processDeletions();
+    QVERIFY(!a);  // the closed tab's screen goes with it
+
+    // Closing the selected tab selects the home tab.
+    QVERIFY(tabs().closeTab(2));
+    QCOMPARE(tabs().controller().index(), 0);
+    QVERIFY(!tabs().closeTab(5));
+}
+
+void TestTabs::stripShowsTabsAndCloseButtons() {
+    NewTabbedView view;
+    view.resize(1100, 700);
+    view.show();
+    tabs().addTab(new QWidget, QStringLiteral("Book"));
+    tabs().addTab(new QWidget, QStringLiteral("设置"));
+
+    QTabBar* bar = view.tabBar();
+    QCOMPARE(bar->count(), 3);
+    QCOMPARE(bar->tabText(0), QStringLiteral("主页"));
+    QCOMPARE(bar->tabButton(0, QTabBar::RightSide), nullptr);
+    for (int i = 1; i < bar->count(); ++i) {
+        auto* close = qobject_cast<TabCloseButton*>(bar->tabButton(i, QTabBar::RightSide));
+        QVERIFY(close);
+        QCOMPARE(close->toolTip(), QStringLiteral("关闭"));
+    }
+    QCOMPARE(bar->currentIndex(), 2);
+
+    // A click on a tab selects it and shows its screen.
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    QCOMPARE(tabs().controller().index(), 1);
+    QCOMPARE(view.content()->currentWidget(), tabs().controller().tabs()[1].screen.data());
+
+    // Its close button closes it; the home tab is selected again.
+    QTest::mouseClick(bar->tabButton(1, QTabBar::RightSide), Qt::LeftButton);
+    QCOMPARE(bar->count(), 2);
+    QCOMPARE(bar->tabText(1), QStringLiteral("设置"));
+    QCOMPARE(tabs().controller().index(), 0);
+    QCOMPARE(bar->currentIndex(), 0);
+    QCOMPARE(view.content()->currentWidget(), tabs().controller().tabs()[0].screen.data());
+}
+
+void TestTabs::hiddenTabsKeepStateAndCannotTakeFocus() {
+    NewTabbedView view;
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.activateWindow();
+
+    auto* screen = new QWidget;
+    auto* field = new QLineEdit(screen);
+    new QVBoxLayout(screen);
+    screen->layout()->addWidget(field);
+    tabs().addTab(screen, QStringLiteral("Book"));
+    field->setText(QStringLiteral("typed"));
+    field->setFocus();
+
+    tabs().selectTab(0);
+    QVERIFY(!field->isVisible());
+    field->setFocus();
+    QVERIFY(!field->hasFocus());
+
+    tabs().selectTab(1);
+    QVERIFY(field->isVisible());
+    QCOMPARE(field->text(), QStringLiteral("typed"));
+}
+
+void TestTabs::windowButtonsFollowTheWindowState() {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* view = new NewTabbedView;
+    layout->addWidget(view);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!view->isWindowMaximized());
+    QCOMPARE(view->maximizeButton()->icon(), WindowButton::Icon::maximize);
+
+    QTest::mouseClick(view->maximizeButton(), Qt::LeftButton);
+    QVERIFY(window.isMaximized());
+    QVERIFY(view->isWindowMaximized());
+    QCOMPARE(view->maximizeButton()->icon(), WindowButton::Icon::restore);
+
+    // Restored by other means: the icon follows.
+    window.showNormal();
+    QVERIFY(!view->isWindowMaximized());
+    QCOMPARE(view->maximizeButton()->icon(), WindowButton::Icon::maximize);
+
+    QTest::mouseClick(view->minimizeButton(), Qt::LeftButton);
+    QVERIFY(window.isMinimized());
+    window.showNormal();
+
+    QTest::mouseClick(view->closeButton(), Qt::LeftButton);
+    QVERIFY(!window.isVisible());
+}
+
+QTEST_MAIN(TestTabs)
+#include "test_tabs.moc"
