@@ -22,6 +22,11 @@ packages=(
   libbenchmark-dev
 )
 
+# `--bench` adds the real-world documents the benchmarks read (TeX Live documentation).
+if [ "${1:-}" = "--bench" ]; then
+  packages=(texlive-pictures-doc texlive-latex-base-doc texlive-lang-chinese)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

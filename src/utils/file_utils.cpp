@@ -28,7 +28,8 @@ QString fileHashBlocking(const QString& path) {
 }
 
 QCoro::Task<QString> calculateFileHash(const QString& path) {
-    const std::optional<QString> digest = co_await QtConcurrent::run(hashOrNothing, path);
+    QFuture<std::optional<QString>> hashing = QtConcurrent::run(hashOrNothing, path);
+    const std::optional<QString> digest = co_await hashing;
     if (!digest) throw FileError("cannot read file: " + path.toStdString());
     co_return *digest;
 }

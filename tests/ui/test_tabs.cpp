@@ -134,8 +134,8 @@ void TestTabs::stripShowsTabsAndCloseButtons() {
 void TestTabs::hiddenTabsKeepStateAndCannotTakeFocus() {
     NewTabbedView view;
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
     view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
 
     auto* screen = new QWidget;
     auto* field = new QLineEdit(screen);
@@ -144,15 +144,21 @@ void TestTabs::hiddenTabsKeepStateAndCannotTakeFocus() {
     tabs().addTab(screen, QStringLiteral("Book"));
     field->setText(QStringLiteral("typed"));
     field->setFocus();
+    QVERIFY(field->hasFocus());
 
     tabs().selectTab(0);
     QVERIFY(!field->isVisible());
+    QVERIFY(!field->hasFocus());
     field->setFocus();
     QVERIFY(!field->hasFocus());
+    if (QWidget* focused = QApplication::focusWidget()) QTest::keyClicks(focused, QStringLiteral("x"));
+    QCOMPARE(field->text(), QStringLiteral("typed"));
 
     tabs().selectTab(1);
     QVERIFY(field->isVisible());
     QCOMPARE(field->text(), QStringLiteral("typed"));
+    field->setFocus();
+    QVERIFY(field->hasFocus());
 }
 
 void TestTabs::windowButtonsFollowTheWindowState() {

@@ -159,25 +159,30 @@ QCoro::Task<bool> Preferences::setStringList(const QString& key, const QStringLi
 QCoro::Task<bool> Preferences::remove(const QString& key) {
     co_await ready();
     _values.erase(key.toStdString());
-    co_return co_await writeValues();
+    const bool written = co_await writeValues();
+    co_return written;
 }
 
 QCoro::Task<bool> Preferences::set(QString key, ordered_json value) {
     // Values set before the file has been read would be lost when it arrives.
     co_await ready();
     _values[key.toStdString()] = std::move(value);
-    co_return co_await writeValues();
+    const bool written = co_await writeValues();
+    co_return written;
 }
 
 QCoro::Task<bool> Preferences::writeValues() {
     const QByteArray bytes = QByteArray::fromStdString(_values.dump(2));
     // The job is queued before this coroutine first suspends, so `flush()` right after a
     // setter always waits for it.
-    co_return co_await QtConcurrent::run(&_io, [this, bytes] {
+    // (GCC 12 destroys temporaries of `co_return co_await` twice: keep the future in a variable.)
+    QFuture<bool> writing = QtConcurrent::run(&_io, [this, bytes] {
         // Until what could not be read is safely aside, nothing may replace it.
         if (!writeKeptAside()) return false;
         return writeFileAtomically(_filePath, bytes);
     });
+    const bool written = co_await writing;
+    co_return written;
 }
 
 void Preferences::keepAsideBeforeNextWrite(const QString& name, const QByteArray& text) {

@@ -148,7 +148,11 @@ void NewTabbedView::syncWithController() {
 
     const int selected = _controller.controller().index();
     _tabBar->setCurrentIndex(selected);
-    if (selected >= 0 && tabs[selected].screen) _content->setCurrentWidget(tabs[selected].screen);
+    QWidget* current = selected >= 0 ? tabs[selected].screen.data() : nullptr;
+    if (current) _content->setCurrentWidget(current);
+    // A hidden widget can still be given focus explicitly and would then take the keys: hidden
+    // screens are disabled as well (their own widgets keep their state and enabled flags).
+    for (int i = 0; i < _content->count(); ++i) _content->widget(i)->setEnabled(_content->widget(i) == current);
     _syncing = false;
     updateOverflowButton();
 }

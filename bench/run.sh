@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs every benchmark executable in the given folder; each prints "ratio NAME VALUE" or
+# "figure NAME VALUE UNIT" lines.
+set -euo pipefail
+dir=${1:-build-release/bench}
+found=0
+for exe in "$dir"/bench_*; do
+  [ -x "$exe" ] || continue
+  found=1
+  echo "== $(basename "$exe")"
+  "$exe"
+done
+[ "$found" = 1 ] || echo "no benchmarks built yet"
