@@ -16,6 +16,7 @@ namespace pagora {
 namespace {
 
 const QColor stripColour = QColor::fromRgba(0xFFF5F5F5);
+constexpr int maxTitleWidth = 200;
 
 // _createCustomTheme: the strip's look.
 QString tabBarStyle() {
@@ -23,7 +24,7 @@ QString tabBarStyle() {
         "QTabBar { background: #F5F5F5; }"
         "QTabBar::tab {"
         "  background: #F5F5F5; color: #333333; font-size: 13px;"
-        "  padding: 6px 12px; margin-right: 2px; border: none; max-width: 240px;"
+        "  padding: 6px 12px; margin-right: 2px; border: none;"
         "  border-top-left-radius: 8px; border-top-right-radius: 8px;"
         "}"
         "QTabBar::tab:last { margin-right: 0px; }"
@@ -124,11 +125,16 @@ void NewTabbedView::syncWithController() {
     const QList<TabEntry>& tabs = _controller.controller().tabs();
 
     bool sameTabs = _tabBar->count() == tabs.size();
-    for (int i = 0; sameTabs && i < tabs.size(); ++i) sameTabs = _tabBar->tabText(i) == tabs[i].title;
+    for (int i = 0; sameTabs && i < tabs.size(); ++i) sameTabs = _tabBar->tabData(i).toString() == tabs[i].title;
     if (!sameTabs) {
+        QFont tabFont = _tabBar->font();
+        tabFont.setPixelSize(13);
+        const QFontMetrics metrics(tabFont);
         while (_tabBar->count() > 0) _tabBar->removeTab(_tabBar->count() - 1);
         for (const TabEntry& tab : tabs) {
-            const int index = _tabBar->addTab(tab.title);
+            // Long book names are cut at the end; the whole name is in the tooltip.
+            const int index = _tabBar->addTab(metrics.elidedText(tab.title, Qt::ElideRight, maxTitleWidth));
+            _tabBar->setTabData(index, tab.title);
             _tabBar->setTabToolTip(index, tab.title);
             if (!tab.closable) continue;
             auto* close = new TabCloseButton(_tabBar);
