@@ -181,6 +181,13 @@ void TestTabs::windowButtonsFollowTheWindowState() {
     QVERIFY(!view->isWindowMaximized());
     QCOMPARE(view->maximizeButton()->icon(), WindowButton::Icon::maximize);
 
+    // A double click on the empty strip toggles maximise, as a title bar would.
+    QTest::mouseDClick(view->emptyStripArea(), Qt::LeftButton);
+    QVERIFY(window.isMaximized());
+    QCOMPARE(view->maximizeButton()->icon(), WindowButton::Icon::restore);
+    QTest::mouseDClick(view->emptyStripArea(), Qt::LeftButton);
+    QVERIFY(!window.isMaximized());
+
     QTest::mouseClick(view->minimizeButton(), Qt::LeftButton);
     QVERIFY(window.isMinimized());
     window.showNormal();

@@ -28,6 +28,8 @@ public:
     WindowButton* minimizeButton() const { return _minimizeButton; }
     WindowButton* maximizeButton() const { return _maximizeButton; }
     WindowButton* closeButton() const { return _closeButton; }
+    // The empty part of the strip, right of the tabs: drags the window, double click maximises.
+    QWidget* emptyStripArea() const { return _dragArea; }
 
     void onWindowMaximize();
     void onWindowUnmaximize();
