@@ -14,6 +14,8 @@ packages=(
   # MuPDF (linked statically) and what its static library needs
   libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev
   libjpeg-dev libharfbuzz-dev libfreetype-dev zlib1g-dev
+  # mutool: regenerates the test PDFs (tests/support/pdf/make_fixtures.js)
+  mupdf-tools
   # fonts: icons and Chinese text
   fonts-material-design-icons-iconfont fonts-noto-cjk
   # looking at the program headless (screenshots, synthetic input)

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "platform/pdf/page_text.h"
+#include "platform/pdf/pdf_types.h"
+#include "platform/pdf/render_cache.h"
+
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QImage>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class QThread;
+
+namespace pagora::pdf {
+
+namespace detail {
+struct JobControl;
+struct DocumentState;
+struct ScanRun;
+}  // namespace detail
+
+// The order in which queued work runs: visible pages first, then text the user waits for,
+// then pages around the visible ones, then search.
+namespace Priority {
+inline constexpr int visible = 100;
+inline constexpr int text = 80;
+inline constexpr int prefetch = 50;
+inline constexpr int search = 10;
+}  // namespace Priority
+
+struct RenderRequest {
+    int pageNumber = 1;
+    qreal zoom = 1.0;
+    qreal devicePixelRatio = 1.0;
+    QRect tile;  // device pixels within the whole page at zoom x ratio; null for the whole page
+    int priority = Priority::visible;
+};
+
+// A queued or running render: it can be re-prioritised, or cancelled when no longer wanted.
+class RenderTicket {
+public:
+    RenderTicket() = default;
+    void cancel();
+    void setPriority(int priority);
+    bool isValid() const { return static_cast<bool>(_control); }
+
+private:
+    friend class PdfDocument;
+    explicit RenderTicket(std::shared_ptr<detail::JobControl> control) : _control(std::move(control)) {}
+    std::shared_ptr<detail::JobControl> _control;
+};
+
+// A running scan of every page's text (see PdfDocument::scanText).
+class TextScan {
+public:
+    TextScan() = default;
+    void cancel();
+
+private:
+    friend class PdfDocument;
+    explicit TextScan(std::shared_ptr<detail::ScanRun> run) : _run(std::move(run)) {}
+    std::shared_ptr<detail::ScanRun> _run;
+};
+
+struct OpenOptions {
+    int workers = 0;  // 0: as many as the machine has cores, at most two
+    qint64 cacheBytes = RenderCache::defaultBudget;
+};
+
+// An open PDF. Its pages are rendered and read on worker threads; results reach the thread that
+// opened it through queued calls. Create, use and destroy it on one thread (the UI thread).
+class PdfDocument {
+public:
+    using Options = OpenOptions;
+    struct OpenResult {
+        std::shared_ptr<PdfDocument> document;
+        OpenError error = OpenError::none;
+    };
+
+    // Opens the file and reads every page's size. `home` is the thread that will use the document.
+    static OpenResult openBlocking(const QString& path, const QByteArray& password = {}, Options options = {},
+                                   QThread* home = nullptr);
+    // The same, off the calling thread.
+    static QCoro::Task<OpenResult> open(QString path, QByteArray password = {}, Options options = {});
+
+    ~PdfDocument();
+    PdfDocument(const PdfDocument&) = delete;
+    PdfDocument& operator=(const PdfDocument&) = delete;
+
+    const QString& path() const;
+    int pageCount() const;
+    const QList<PageGeometry>& pages() const;
+    const PageGeometry& geometry(int pageNumber) const;
+    int workerCount() const;
+
+    // The whole page in device pixels at `scale` (zoom x device pixel ratio); tiles lie within it.
+    QRect renderRect(int pageNumber, qreal scale) const;
+    std::optional<QImage> cachedImage(const RenderRequest& request) const;
+    // Renders on a worker; `done` runs on this document's thread with the image (RGB888, device
+    // pixel ratio set), unless the ticket was cancelled or `receiver` is gone by then.
+    RenderTicket render(const RenderRequest& request, QObject* receiver, std::function<void(const QImage&)> done);
+    RenderCache& cache();
+
+    // A page's text with character boxes, loaded once and shared; null if it cannot be read.
+    QFuture<std::shared_ptr<const PageText>> pageText(int pageNumber);
+    QFuture<QList<OutlineNode>> outline();
+    QFuture<QList<PdfLink>> links(int pageNumber);
+
+    // Reads every page's text on the workers and runs `matcher` there; `deliver` gets the results
+    // on this document's thread in page order, as soon as a run of pages is complete, with the
+    // number of the last page it covers. Page texts are kept, so a second scan reads nothing again.
+    using Matcher = std::function<QList<PdfTextMatch>(int pageNumber, const QString& text)>;
+    using Delivery = std::function<void(int lastPageNumber, const QList<PdfTextMatch>& matches)>;
+    TextScan scanText(Matcher matcher, QObject* receiver, Delivery deliver);
+
+private:
+    explicit PdfDocument(std::unique_ptr<detail::DocumentState> state);
+    std::unique_ptr<detail::DocumentState> _state;
+};
+
+using PdfDocumentPtr = std::shared_ptr<PdfDocument>;
+
+}  // namespace pagora::pdf

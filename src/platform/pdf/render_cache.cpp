@@ -1,0 +1,60 @@
+#include "platform/pdf/render_cache.h"
+
+namespace pagora::pdf {
+
+size_t qHash(const RenderCache::Key& key, size_t seed) {
+    return qHashMulti(seed, key.pageNumber, key.scaleMilli, key.dprMilli, key.tile.x(), key.tile.y(),
+                      key.tile.width(), key.tile.height());
+}
+
+std::optional<QImage> RenderCache::find(const Key& key) {
+    std::lock_guard lock(_mutex);
+    const auto found = _index.constFind(key);
+    if (found == _index.constEnd()) return std::nullopt;
+    _entries.splice(_entries.begin(), _entries, *found);
+    return _entries.front().second;
+}
+
+void RenderCache::insert(const Key& key, const QImage& image) {
+    const qint64 size = image.sizeInBytes();
+    std::lock_guard lock(_mutex);
+    if (const auto found = _index.constFind(key); found != _index.constEnd()) {
+        _bytes -= (*found)->second.sizeInBytes();
+        _entries.erase(*found);
+        _index.erase(found);
+    }
+    if (size > _budget) return;  // would push out everything and still not fit
+    while (_bytes + size > _budget && !_entries.empty()) {
+        _bytes -= _entries.back().second.sizeInBytes();
+        _index.remove(_entries.back().first);
+        _entries.pop_back();
+    }
+    _entries.emplace_front(key, image);
+    _index.insert(key, _entries.begin());
+    _bytes += size;
+    _peak = std::max(_peak, _bytes);
+}
+
+void RenderCache::clear() {
+    std::lock_guard lock(_mutex);
+    _entries.clear();
+    _index.clear();
+    _bytes = 0;
+}
+
+qint64 RenderCache::bytes() const {
+    std::lock_guard lock(_mutex);
+    return _bytes;
+}
+
+qint64 RenderCache::peakBytes() const {
+    std::lock_guard lock(_mutex);
+    return _peak;
+}
+
+int RenderCache::count() const {
+    std::lock_guard lock(_mutex);
+    return static_cast<int>(_entries.size());
+}
+
+}  // namespace pagora::pdf

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QRect>
+
+#include <list>
+#include <mutex>
+#include <optional>
+
+namespace pagora::pdf {
+
+// Rendered page images and tiles, within a memory budget; the least recently used go first.
+// Safe to use from any thread.
+class RenderCache {
+public:
+    struct Key {
+        int pageNumber = 0;
+        int scaleMilli = 0;  // zoom x device pixel ratio, in thousandths
+        int dprMilli = 1000;
+        QRect tile;          // in device pixels of the whole page at that scale
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+
+    static constexpr qint64 defaultBudget = 104857600;
+
+    explicit RenderCache(qint64 budgetBytes = defaultBudget) : _budget(budgetBytes) {}
+
+    std::optional<QImage> find(const Key& key);
+    void insert(const Key& key, const QImage& image);
+    void clear();
+
+    qint64 bytes() const;
+    qint64 peakBytes() const;  // the most ever held at once
+    qint64 budget() const { return _budget; }
+    int count() const;
+
+private:
+    using Entry = std::pair<Key, QImage>;
+
+    const qint64 _budget;
+    mutable std::mutex _mutex;
+    std::list<Entry> _entries;  // most recently used first
+    QHash<Key, std::list<Entry>::iterator> _index;
+    qint64 _bytes = 0;
+    qint64 _peak = 0;
+};
+
+size_t qHash(const RenderCache::Key& key, size_t seed = 0);
+
+}  // namespace pagora::pdf

@@ -1,0 +1,349 @@
+#include "platform/pdf/pdf_document.h"
+
+#include <QCoro/QCoroFuture>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <mupdf/fitz.h>
+
+using namespace pagora::pdf;
+
+namespace {
+
+QString fixture(const char* name) { return QStringLiteral(PAGORA_TEST_PDF_DIR "/") + QLatin1String(name); }
+
+template <typename T>
+T wait(QFuture<T> future) {
+    future.waitForFinished();
+    return future.result();
+}
+
+PdfDocumentPtr openSample(OpenOptions options = {}) {
+    auto result = PdfDocument::openBlocking(fixture("sample.pdf"), {}, options);
+    return result.document;
+}
+
+// Renders through the scheduler and waits for the image.
+QImage renderNow(PdfDocument& document, RenderRequest request) {
+    QImage result;
+    QObject receiver;
+    bool done = false;
+    document.render(request, &receiver, [&](const QImage& image) {
+        result = image;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 20000)) qWarning("render did not arrive");
+    return result;
+}
+
+}  // namespace
+
+class TestPdfDocument : public QObject {
+    Q_OBJECT
+private slots:
+    void openErrors_data();
+    void openErrors();
+    void geometryMatchesMuPdf();
+    void coordinatesRoundTripOnRotatedPages();
+    void pageTextRanges();
+    void pointToCharacter();
+    void chineseText();
+    void outlineTree();
+    void links();
+    void tilesEqualTheWholePage_data();
+    void tilesEqualTheWholePage();
+    void renderedPageIsDrawn();
+    void cancelledRendersNeverArrive();
+    void visibleRendersRunBeforePrefetch();
+    void cacheStaysWithinItsBudget();
+    void pageTextIsLoadedOnce();
+};
+
+void TestPdfDocument::openErrors_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("missing") << fixture("no_such.pdf") << QByteArray() << int(OpenError::fileMissing) << 0;
+    QTest::newRow("not a PDF") << fixture("not_a_pdf.pdf") << QByteArray() << int(OpenError::notPdf) << 0;
+    QTest::newRow("beyond repair") << fixture("broken.pdf") << QByteArray() << int(OpenError::damaged) << 0;
+    QTest::newRow("repairable") << fixture("damaged.pdf") << QByteArray() << int(OpenError::none) << 1;
+    QTest::newRow("needs password") << fixture("protected.pdf") << QByteArray() << int(OpenError::passwordRequired)
+                                    << 0;
+    QTest::newRow("wrong password") << fixture("protected.pdf") << QByteArray("guess") << int(OpenError::wrongPassword)
+                                    << 0;
+    QTest::newRow("right password") << fixture("protected.pdf") << QByteArray("secret") << int(OpenError::none) << 1;
+    QTest::newRow("sample") << fixture("sample.pdf") << QByteArray() << int(OpenError::none) << 5;
+}
+
+void TestPdfDocument::openErrors() {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, password);
+    QFETCH(int, error);
+    QFETCH(int, pages);
+    const auto result = PdfDocument::openBlocking(file, password);
+    QCOMPARE(int(result.error), error);
+    QCOMPARE(result.document ? result.document->pageCount() : 0, pages);
+    QCOMPARE(bool(result.document), error == int(OpenError::none));
+    if (result.document) {
+        // The pages can be read, not only counted (the password reaches every worker).
+        const auto text = wait(result.document->pageText(1));
+        QVERIFY(text);
+        QVERIFY(!text->text().isEmpty());
+    }
+}
+
+void TestPdfDocument::geometryMatchesMuPdf() {
+    const PdfDocumentPtr document = openSample();
+    QVERIFY(document);
+    const QList<QSizeF> sizes{{612, 792}, {595, 842}, {842, 595}, {792, 612}, {300, 400}};
+    const QList<int> rotations{0, 0, 0, 90, 0};
+
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    fz_register_document_handlers(ctx);
+    fz_document* doc = fz_open_document(ctx, fixture("sample.pdf").toUtf8().constData());
+    for (int i = 0; i < document->pageCount(); ++i) {
+        fz_page* page = fz_load_page(ctx, doc, i);
+        const fz_rect bounds = fz_bound_page(ctx, page);
+        fz_drop_page(ctx, page);
+        QCOMPARE(document->geometry(i + 1).size(), QSizeF(bounds.x1 - bounds.x0, bounds.y1 - bounds.y0));
+        QCOMPARE(document->geometry(i + 1).size(), sizes[i]);
+        QCOMPARE(document->geometry(i + 1).rotation(), rotations[i]);
+    }
+    fz_drop_document(ctx, doc);
+    fz_drop_context(ctx);
+
+    // A second opening of the same content gives the same pages.
+    const PdfDocumentPtr again = openSample();
+    QCOMPARE(again->pages(), document->pages());
+}
+
+void TestPdfDocument::coordinatesRoundTripOnRotatedPages() {
+    const PdfDocumentPtr document = openSample();
+    const PageGeometry& upright = document->geometry(1);
+    QCOMPARE(upright.pdfToPage(QPointF(72, 720)), QPointF(72, 72));
+    QCOMPARE(upright.pageToPdf(QPointF(72, 72)), QPointF(72, 720));
+
+    const PageGeometry& rotated = document->geometry(4);
+    for (const QPointF& point : {QPointF(72, 720), QPointF(0, 0), QPointF(612, 792), QPointF(300, 100)}) {
+        const QPointF onPage = rotated.pdfToPage(point);
+        QVERIFY(QRectF(QPointF(0, 0), rotated.size()).adjusted(-0.01, -0.01, 0.01, 0.01).contains(onPage));
+        const QPointF back = rotated.pageToPdf(onPage);
+        QVERIFY(qAbs(back.x() - point.x()) < 1e-3 && qAbs(back.y() - point.y()) < 1e-3);
+    }
+    // A displayed page at twice the size: page space scales, PDF space comes back.
+    const QRectF shown(100, 50, 792 * 2, 612 * 2);
+    const QPointF onScreen = rotated.pageToDisplay(shown).map(QPointF(10, 20));
+    QCOMPARE(onScreen, QPointF(120, 90));
+    const QPointF pdfPoint = rotated.displayToPdf(onScreen, shown);
+    QVERIFY((rotated.pdfToPage(pdfPoint) - QPointF(10, 20)).manhattanLength() < 1e-3);
+
+    // The text drawn at (72, 720) in PDF space is found there, whatever the rotation.
+    const auto text = wait(document->pageText(4));
+    QCOMPARE(text->text(), QStringLiteral("Rotated page"));
+    const QRectF first = *text->pdfBoundsOf(0, 1);
+    QVERIFY2(qAbs(first.left() - 72) < 1 && first.top() < 722 && first.bottom() > 718,
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(first.x()).arg(first.y()).arg(first.width()).arg(first.height())));
+}
+
+void TestPdfDocument::pageTextRanges() {
+    const PdfDocumentPtr document = openSample();
+    const auto text = wait(document->pageText(1));
+    QCOMPARE(text->pageNumber(), 1);
+    QCOMPARE(text->text(), QStringLiteral("Hello World\nThe quick brown fox jumps over the lazy dog.\n"
+                                          "abc abcabc ABC\nVisit the docs\nGo to page 3"));
+    QCOMPARE(text->textOf(6, 11), QStringLiteral("World"));
+
+    // "Hello" sits on the baseline y = 720 from x = 72, in 12-point Helvetica.
+    const QRectF hello = *text->pdfBoundsOf(0, 5);
+    QVERIFY(qAbs(hello.left() - 72) < 0.5);
+    QVERIFY(hello.top() < 720 && hello.bottom() > 725);
+    QVERIFY(hello.width() > 25 && hello.width() < 35);
+    QVERIFY(!text->boundsOf(5, 5));       // an empty range has no box
+    QVERIFY(!text->boundsOf(11, 12));     // a line break alone has none either
+
+    // A range over two lines: one box per line for painting, one box around both for markers.
+    const int start = static_cast<int>(text->text().indexOf(QStringLiteral("World")));
+    const int end = static_cast<int>(text->text().indexOf(QStringLiteral("quick"))) + 5;
+    const QList<QRectF> lines = text->lineBoxesOf(start, end);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[0].bottom() <= lines[1].top() + 1);
+    const QRectF around = *text->boundsOf(start, end);
+    QVERIFY(around.contains(lines[0]) && around.contains(lines[1]));
+    QCOMPARE(text->textOf(start, end), QStringLiteral("World\nThe quick"));
+}
+
+void TestPdfDocument::pointToCharacter() {
+    const PdfDocumentPtr document = openSample();
+    const auto text = wait(document->pageText(1));
+    const int w = 6;  // "W" of "Hello World"
+    QCOMPARE(text->charIndexAt(text->charBox(w).center()), w);
+    // Beside a line, the nearest character of that line.
+    QCOMPARE(text->charIndexAt(QPointF(500, text->charBox(w).center().y())), 10);
+    QCOMPARE(text->wordRangeAt(w + 2), std::make_pair(6, 11));
+    QCOMPARE(text->wordRangeAt(1), std::make_pair(0, 5));
+}
+
+void TestPdfDocument::chineseText() {
+    const PdfDocumentPtr document = openSample();
+    const auto text = wait(document->pageText(2));
+    QCOMPARE(text->text(), QStringLiteral("中文搜索测试\n第二行中文\nSecond page abc"));
+    const QRectF chinese = *text->pdfBoundsOf(0, 2);
+    QVERIFY(qAbs(chinese.left() - 72) < 0.5);
+    QVERIFY(chinese.width() > 20 && chinese.width() < 36);  // two 14-point ideographs
+}
+
+void TestPdfDocument::outlineTree() {
+    const PdfDocumentPtr document = openSample();
+    const QList<OutlineNode> outline = wait(document->outline());
+    QCOMPARE(outline.size(), 4);
+    QCOMPARE(outline[0].title, QStringLiteral("Chapter 1"));
+    QCOMPARE(outline[0].dest->pageNumber, 1);
+    QCOMPARE(outline[0].children.size(), 2);
+    QCOMPARE(outline[0].children[0].title, QStringLiteral("Section 1.1"));
+    QCOMPARE(outline[0].children[0].dest->pageNumber, 2);
+    QCOMPARE(*outline[0].children[0].dest->point, QPointF(72, 82));  // page space of an 842-high page
+    QCOMPARE(outline[0].children[1].dest->pageNumber, 3);
+    QCOMPARE(outline[1].title, QStringLiteral("Chapter 2"));
+    QCOMPARE(outline[1].dest->pageNumber, 4);
+    QCOMPARE(outline[2].title, QStringLiteral("No destination"));
+    QVERIFY(!outline[2].dest);
+    QVERIFY(outline[2].children.isEmpty());
+    QCOMPARE(outline[3].title, QStringLiteral("第三章"));
+    QCOMPARE(outline[3].dest->pageNumber, 5);
+}
+
+void TestPdfDocument::links() {
+    const PdfDocumentPtr document = openSample();
+    QList<PdfLink> links = wait(document->links(1));
+    QCOMPARE(links.size(), 2);
+    std::sort(links.begin(), links.end(), [](const PdfLink& a, const PdfLink& b) { return a.rect.top() < b.rect.top(); });
+    QCOMPARE(links[0].url, QStringLiteral("https://example.com/docs"));
+    QVERIFY(!links[0].dest);
+    QCOMPARE(links[0].rect, QRectF(72, 172, 128, 20));
+    QVERIFY(links[1].url.isEmpty());
+    QCOMPARE(links[1].dest->pageNumber, 3);
+    QCOMPARE(*links[1].dest->point, QPointF(0, 95));
+    QVERIFY(wait(document->links(2)).isEmpty());
+}
+
+void TestPdfDocument::tilesEqualTheWholePage_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<qreal>("zoom");
+    QTest::addColumn<qreal>("ratio");
+    for (qreal zoom : {1.0, 4.0})
+        for (qreal ratio : {1.0, 1.25, 2.0})
+            QTest::addRow("page 5, zoom %g, ratio %g", zoom, ratio) << 5 << zoom << ratio;
+    QTest::newRow("rotated page") << 4 << 1.0 << 1.25;
+    QTest::newRow("Chinese page") << 2 << 1.5 << 1.0;
+}
+
+void TestPdfDocument::tilesEqualTheWholePage() {
+    QFETCH(int, page);
+    QFETCH(qreal, zoom);
+    QFETCH(qreal, ratio);
+    const PdfDocumentPtr document = openSample({.workers = 2, .cacheBytes = 0});
+    const QImage whole = renderNow(*document, {page, zoom, ratio, QRect(), Priority::visible});
+    const QRect area = document->renderRect(page, zoom * ratio);
+    QCOMPARE(whole.size(), area.size());
+    QCOMPARE(whole.devicePixelRatio(), ratio);
+
+    // Tiles of an odd size, so that their edges fall anywhere.
+    QImage assembled(area.size(), QImage::Format_RGB888);
+    assembled.fill(Qt::red);
+    QPainter painter(&assembled);
+    const int step = area.width() > 1000 ? 331 : 97;
+    for (int y = 0; y < area.height(); y += step) {
+        for (int x = 0; x < area.width(); x += step) {
+            const QRect tile = QRect(x, y, step, step).intersected(area);
+            QImage image = renderNow(*document, {page, zoom, ratio, tile, Priority::visible});
+            QCOMPARE(image.size(), tile.size());
+            image.setDevicePixelRatio(1);
+            painter.drawImage(tile.topLeft(), image);
+        }
+    }
+    painter.end();
+    QVERIFY(assembled == whole.convertToFormat(QImage::Format_RGB888));
+}
+
+void TestPdfDocument::renderedPageIsDrawn() {
+    const PdfDocumentPtr document = openSample();
+    const QImage image = renderNow(*document, {1, 1.0, 1.0, QRect(), Priority::visible});
+    QCOMPARE(image.size(), QSize(612, 792));
+    QCOMPARE(image.pixelColor(5, 5), QColor(Qt::white));
+    // Some ink where "Hello World" is.
+    int dark = 0;
+    for (int y = 60; y < 76; ++y)
+        for (int x = 72; x < 135; ++x) dark += image.pixelColor(x, y).lightness() < 128;
+    QVERIFY(dark > 50);
+    QVERIFY(document->cachedImage({1, 1.0, 1.0, QRect(), Priority::visible}).has_value());
+}
+
+void TestPdfDocument::cancelledRendersNeverArrive() {
+    const PdfDocumentPtr document = openSample({.workers = 1, .cacheBytes = 0});
+    QObject receiver;
+    int arrived = 0;
+    QList<RenderTicket> tickets;
+    for (int round = 0; round < 4; ++round)
+        for (int page = 1; page <= 5; ++page)
+            tickets << document->render({page, 2.0 + round, 1.0, QRect(), Priority::prefetch}, &receiver,
+                                        [&](const QImage&) { ++arrived; });
+    for (RenderTicket& ticket : tickets) ticket.cancel();
+    // A render that was not cancelled still arrives after them.
+    bool lastArrived = false;
+    document->render({1, 0.5, 1.0, QRect(), Priority::prefetch}, &receiver, [&](const QImage&) { lastArrived = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(lastArrived, 20000);
+    QTest::qWait(50);
+    QCOMPARE(arrived, 0);
+}
+
+void TestPdfDocument::visibleRendersRunBeforePrefetch() {
+    const PdfDocumentPtr document = openSample({.workers = 1, .cacheBytes = 0});
+    QObject receiver;
+    QStringList order;
+    auto request = [&](int page, int priority, const QString& name) {
+        document->render({page, 1.0, 1.0, QRect(), priority}, &receiver, [&order, name](const QImage&) { order << name; });
+    };
+    request(1, Priority::prefetch, QStringLiteral("prefetch 1"));
+    request(2, Priority::prefetch, QStringLiteral("prefetch 2"));
+    request(3, Priority::prefetch, QStringLiteral("prefetch 3"));
+    RenderTicket raised = document->render({4, 1.0, 1.0, QRect(), Priority::prefetch}, &receiver,
+                                           [&order](const QImage&) { order << QStringLiteral("raised 4"); });
+    request(5, Priority::visible, QStringLiteral("visible 5"));
+    raised.setPriority(Priority::visible);
+    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 5, 20000);
+    // The first prefetch may already be running; everything visible comes before the rest.
+    const qsizetype visible = order.indexOf(QStringLiteral("visible 5"));
+    const qsizetype raisedAt = order.indexOf(QStringLiteral("raised 4"));
+    QVERIFY2(visible < order.indexOf(QStringLiteral("prefetch 2")), qPrintable(order.join(QStringLiteral(", "))));
+    QVERIFY2(raisedAt < order.indexOf(QStringLiteral("prefetch 2")), qPrintable(order.join(QStringLiteral(", "))));
+}
+
+void TestPdfDocument::cacheStaysWithinItsBudget() {
+    const qint64 budget = 3 * 1024 * 1024;
+    const PdfDocumentPtr document = openSample({.workers = 2, .cacheBytes = budget});
+    for (int page = 1; page <= 5; ++page) renderNow(*document, {page, 2.0, 1.0, QRect(), Priority::visible});
+    QVERIFY(document->cache().bytes() <= budget);
+    QVERIFY(document->cache().peakBytes() <= budget);
+    QVERIFY(document->cache().count() < 5);  // the oldest were let go
+    QVERIFY(document->cachedImage({5, 2.0, 1.0, QRect(), Priority::visible}).has_value());
+    QVERIFY(!document->cachedImage({1, 2.0, 1.0, QRect(), Priority::visible}).has_value());
+
+    // One image larger than the whole budget is not kept at all.
+    RenderCache small(1000);
+    small.insert({1, 1000, 1000, QRect(0, 0, 100, 100)}, QImage(100, 100, QImage::Format_RGB888));
+    QCOMPARE(small.count(), 0);
+}
+
+void TestPdfDocument::pageTextIsLoadedOnce() {
+    const PdfDocumentPtr document = openSample();
+    auto first = document->pageText(3);
+    auto second = document->pageText(3);
+    QCOMPARE(wait(first).get(), wait(second).get());
+    QCOMPARE(wait(document->pageText(3))->text(), QStringLiteral("Landscape page abc"));
+    QVERIFY(!wait(document->pageText(99)));
+}
+
+QTEST_MAIN(TestPdfDocument)
+#include "test_pdf_document.moc"
