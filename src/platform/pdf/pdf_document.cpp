@@ -295,6 +295,13 @@ const PageGeometry& PdfDocument::geometry(int pageNumber) const {
 
 int PdfDocument::workerCount() const { return _state->pool->workerCount(); }
 
+bool PdfDocument::waitUntilWorkersReady(int timeoutMs) { return _state->pool->waitUntilOpen(timeoutMs); }
+
+void PdfDocument::forgetKnownPages() {
+    std::lock_guard lock(geometryMemory().mutex);
+    geometryMemory().byContent.clear();
+}
+
 RenderCache& PdfDocument::cache() { return *_state->cache; }
 
 QRect PdfDocument::renderRect(int pageNumber, qreal scale) const {

@@ -86,6 +86,9 @@ public:
     // The same, off the calling thread.
     static QCoro::Task<OpenResult> open(QString path, QByteArray password = {}, Options options = {});
 
+    // Forgets the page sizes kept from earlier openings (they make opening a known file instant).
+    static void forgetKnownPages();
+
     ~PdfDocument();
     PdfDocument(const PdfDocument&) = delete;
     PdfDocument& operator=(const PdfDocument&) = delete;
@@ -95,6 +98,8 @@ public:
     const QList<PageGeometry>& pages() const;
     const PageGeometry& geometry(int pageNumber) const;
     int workerCount() const;
+    // Blocks until every worker has the document open; for measurements.
+    bool waitUntilWorkersReady(int timeoutMs = 30000);
 
     // The whole page in device pixels at `scale` (zoom x device pixel ratio); tiles lie within it.
     QRect renderRect(int pageNumber, qreal scale) const;

@@ -82,8 +82,21 @@ std::shared_ptr<JobControl> WorkerPool::submit(int priority, int pageIndex, Run 
     return control;
 }
 
+bool WorkerPool::waitUntilOpen(int timeoutMs) {
+    std::unique_lock lock(_mutex);
+    return _openedChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                   [&] { return _opened == workerCount(); });
+}
+
 void WorkerPool::loop(int index) {
     Worker& worker = *_workers[static_cast<size_t>(index)];
+    // Open at once rather than at the first job, so that the first pages need not wait for it.
+    if (!worker.document.ctx) worker.document = OpenedDocument::open(_path, _password, _storeBytes);
+    {
+        std::lock_guard lock(_mutex);
+        ++_opened;
+    }
+    _openedChanged.notify_all();
     for (;;) {
         std::vector<Job> dropped;
         std::optional<Job> job;
@@ -122,8 +135,6 @@ void WorkerPool::loop(int index) {
             if (gone.discard) gone.discard();
         if (!job) continue;
 
-        if (!worker.isOpen() && !worker.document.ctx)
-            worker.document = OpenedDocument::open(_path, _password, _storeBytes);
         if (!worker.isOpen() || job->control->cancelled.load()) {
             if (job->discard) job->discard();
             continue;

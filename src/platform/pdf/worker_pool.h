@@ -71,6 +71,8 @@ public:
 
     std::shared_ptr<JobControl> submit(int priority, int pageIndex, Run run, Discard discard = {});
     int workerCount() const { return static_cast<int>(_threads.size()); }
+    // Waits until every worker has opened its document (they do so as soon as they start).
+    bool waitUntilOpen(int timeoutMs);
 
 private:
     struct Job {
@@ -89,6 +91,8 @@ private:
     std::condition_variable _wake;
     std::deque<Job> _queue;
     bool _stopping = false;
+    int _opened = 0;
+    std::condition_variable _openedChanged;
     std::vector<std::unique_ptr<Worker>> _workers;
     std::vector<std::thread> _threads;
 };

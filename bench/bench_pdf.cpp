@@ -1,0 +1,258 @@
+// The PDF layer against raw MuPDF doing the same work in the same run. Prints one line per figure:
+// "ratio NAME VALUE" (ours divided by raw; medians of several runs) or "figure NAME VALUE UNIT".
+
+#include "platform/pdf/pdf_document.h"
+#include "platform/pdf/text_searcher.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+
+
+#include <mupdf/fitz.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace pagora::pdf;
+
+namespace {
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double millisecondsOf(const std::function<void()>& work) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+QString findDocument(const QString& name) {
+    QDirIterator it(QStringLiteral("/usr/share/doc"), {name}, QDir::Files, QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
+}
+
+void printRatio(const char* name, double ours, double raw) {
+    std::printf("ratio %s %.3f\n", name, ours / raw);
+    std::fprintf(stderr, "  %s: ours %.1f ms, raw %.1f ms\n", name, ours, raw);
+    std::fflush(stdout);
+}
+
+// ---- raw MuPDF, one context, one thread ------------------------------------------------------
+
+struct Raw {
+    fz_context* ctx;
+    fz_document* doc;
+    explicit Raw(const QString& path) {
+        ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+        fz_register_document_handlers(ctx);
+        fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
+        doc = fz_open_document(ctx, path.toUtf8().constData());
+    }
+    ~Raw() {
+        fz_drop_document(ctx, doc);
+        fz_drop_context(ctx);
+    }
+};
+
+double rawOpenGeometry(const QString& path) {
+    return millisecondsOf([&] {
+        Raw raw(path);
+        const int count = fz_count_pages(raw.ctx, raw.doc);
+        double sum = 0;
+        for (int i = 0; i < count; ++i) {
+            fz_page* page = fz_load_page(raw.ctx, raw.doc, i);
+            const fz_rect bounds = fz_bound_page(raw.ctx, page);
+            sum += bounds.x1 - bounds.x0;
+            fz_drop_page(raw.ctx, page);
+        }
+        if (sum <= 0) std::fprintf(stderr, "no pages?\n");
+    });
+}
+
+double rawRender(const QString& path, const std::vector<int>& pages, float scale) {
+    Raw raw(path);
+    return millisecondsOf([&] {
+        for (int index : pages) {
+            fz_page* page = fz_load_page(raw.ctx, raw.doc, index);
+            fz_pixmap* pixmap = fz_new_pixmap_from_page(raw.ctx, page, fz_scale(scale, scale), fz_device_rgb(raw.ctx), 0);
+            fz_drop_pixmap(raw.ctx, pixmap);
+            fz_drop_page(raw.ctx, page);
+        }
+    });
+}
+
+double rawSearch(const QString& path, const char* needle) {
+    Raw raw(path);
+    return millisecondsOf([&] {
+        const int count = fz_count_pages(raw.ctx, raw.doc);
+        fz_quad hits[512];
+        int total = 0;
+        for (int i = 0; i < count; ++i) {
+            fz_page* page = fz_load_page(raw.ctx, raw.doc, i);
+            fz_stext_page* text = fz_new_stext_page_from_page(raw.ctx, page, nullptr);
+            total += fz_search_stext_page(raw.ctx, text, needle, nullptr, hits, 512);
+            fz_drop_stext_page(raw.ctx, text);
+            fz_drop_page(raw.ctx, page);
+        }
+        std::fprintf(stderr, "  raw search \"%s\": %d hits\n", needle, total);
+    });
+}
+
+// ---- ours ----------------------------------------------------------------------------------------
+
+PdfDocumentPtr openOurs(const QString& path, int workers, qint64 cacheBytes = RenderCache::defaultBudget) {
+    auto result = PdfDocument::openBlocking(path, {}, {.workers = workers, .cacheBytes = cacheBytes});
+    if (!result.document) qFatal("cannot open %s", qPrintable(path));
+    result.document->waitUntilWorkersReady();
+    return result.document;
+}
+
+double oursRender(const QString& path, const std::vector<int>& pages, qreal scale, int workers) {
+    PdfDocumentPtr document = openOurs(path, workers);
+    QObject receiver;
+    int arrived = 0;
+    return millisecondsOf([&] {
+        for (int index : pages)
+            document->render({index + 1, scale, 1.0, QRect(), Priority::visible}, &receiver,
+                             [&](const QImage&) { ++arrived; });
+        while (arrived < static_cast<int>(pages.size())) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    });
+}
+
+// Everything the searcher does after its typing delay: every page's text, matched on the workers
+// and delivered in page order.
+double oursSearch(const PdfDocumentPtr& document, const QString& query) {
+    QObject receiver;
+    int lastPage = 0;
+    qsizetype found = 0;
+    const double ms = millisecondsOf([&] {
+        const TextScan scan = document->scanText(
+            [query](int page, const QString& text) { return PdfTextSearcher::findMatches(page, text, query); },
+            &receiver, [&](int last, const QList<PdfTextMatch>& matches) {
+                lastPage = last;
+                found += matches.size();
+            });
+        while (lastPage < document->pageCount()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    });
+    std::fprintf(stderr, "  ours search \"%s\": %lld matches\n", qPrintable(query), static_cast<long long>(found));
+    return ms;
+}
+
+std::vector<int> pageRange(int first, int count) {
+    std::vector<int> pages(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) pages[static_cast<size_t>(i)] = first + i;
+    return pages;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const QString pgf = findDocument(QStringLiteral("pgfmanual.pdf"));
+    const QString source3 = findDocument(QStringLiteral("source3.pdf"));
+    const QString chinese = findDocument(QStringLiteral("lshort-zh-cn.pdf"));
+    if (pgf.isEmpty() || source3.isEmpty()) {
+        std::fprintf(stderr, "benchmark documents are missing: run `make bench`, which installs them\n");
+        return 1;
+    }
+    std::fprintf(stderr, "documents: %s, %s, %s\n", qPrintable(pgf), qPrintable(source3), qPrintable(chinese));
+    const int runs = 5;
+
+    {  // open plus every page's size
+        std::vector<double> raw, cold, warm;
+        for (int run = 0; run < runs; ++run) {
+            raw.push_back(rawOpenGeometry(pgf));
+            PdfDocument::forgetKnownPages();
+            PdfDocumentPtr document;
+            double sum = 0;
+            cold.push_back(millisecondsOf([&] {
+                document = PdfDocument::openBlocking(pgf).document;
+                for (const PageGeometry& page : document->pages()) sum += page.size().width();
+            }));
+            document->waitUntilWorkersReady();
+            document.reset();
+            warm.push_back(millisecondsOf([&] {
+                document = PdfDocument::openBlocking(pgf).document;
+                for (const PageGeometry& page : document->pages()) sum += page.size().width();
+            }));
+            document->waitUntilWorkersReady();
+        }
+        printRatio("open_geometry", median(cold), median(raw));
+        printRatio("open_geometry_warm", median(warm), median(raw));
+    }
+
+    const std::vector<int> pgfPages = pageRange(100, 40);
+    const std::vector<int> textPages = pageRange(200, 40);
+    {
+        std::vector<double> raw, one, two, rawText, oneText, twoText;
+        for (int run = 0; run < 3; ++run) {
+            raw.push_back(rawRender(pgf, pgfPages, 1.5f));
+            one.push_back(oursRender(pgf, pgfPages, 1.5, 1));
+            two.push_back(oursRender(pgf, pgfPages, 1.5, 2));
+            rawText.push_back(rawRender(source3, textPages, 1.5f));
+            oneText.push_back(oursRender(source3, textPages, 1.5, 1));
+            twoText.push_back(oursRender(source3, textPages, 1.5, 2));
+        }
+        printRatio("render_page", median(one), median(raw));
+        printRatio("render_parallel", median(two), median(one));
+        printRatio("render_parallel_text", median(twoText), median(oneText));
+        std::fprintf(stderr, "  (source3 one worker against raw: %.3f)\n", median(oneText) / median(rawText));
+    }
+
+    {  // search: cold through every page, then another query with the page texts kept
+        std::vector<double> raw, cold, again;
+        for (int run = 0; run < 3; ++run) {
+            raw.push_back(rawSearch(source3, "the"));
+            PdfDocumentPtr document = openOurs(source3, 0);
+            cold.push_back(oursSearch(document, QStringLiteral("the")));
+            again.push_back(oursSearch(document, QStringLiteral("function")));
+        }
+        printRatio("search_first", median(cold), median(raw));
+        printRatio("search_again", median(again), median(cold));
+    }
+
+    if (!chinese.isEmpty()) {  // Chinese text is found as well as Latin
+        PdfDocumentPtr document = openOurs(chinese, 0);
+        QObject receiver;
+        int lastPage = 0;
+        qsizetype found = 0;
+        const double ms = millisecondsOf([&] {
+            const TextScan scan = document->scanText(
+                [](int page, const QString& text) { return PdfTextSearcher::findMatches(page, text, QStringLiteral("文档")); },
+                &receiver, [&](int last, const QList<PdfTextMatch>& matches) {
+                    lastPage = last;
+                    found += matches.size();
+                });
+            while (lastPage < document->pageCount()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        });
+        std::printf("figure search_chinese_matches %lld matches\n", static_cast<long long>(found));
+        std::fprintf(stderr, "  lshort-zh-cn: %d pages searched in %.1f ms\n", document->pageCount(), ms);
+    }
+
+    {  // every page of pgfmanual at 2x: the image cache never holds more than its budget
+        PdfDocumentPtr document = openOurs(pgf, 0);
+        QObject receiver;
+        int arrived = 0;
+        const int count = document->pageCount();
+        qint64 peakSeen = 0;
+        const double ms = millisecondsOf([&] {
+            for (int page = 1; page <= count; ++page)
+                document->render({page, 2.0, 1.0, QRect(), Priority::prefetch}, &receiver, [&](const QImage&) {
+                    ++arrived;
+                    peakSeen = std::max(peakSeen, document->cache().bytes());
+                });
+            while (arrived < count) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        });
+        std::printf("figure cache_peak_bytes %lld bytes\n", static_cast<long long>(document->cache().peakBytes()));
+        std::printf("figure cache_budget_bytes %lld bytes\n", static_cast<long long>(document->cache().budget()));
+        std::fprintf(stderr, "  %d pages at 2x in %.0f ms; held after: %lld bytes; largest seen: %lld\n", count, ms,
+                     static_cast<long long>(document->cache().bytes()), static_cast<long long>(peakSeen));
+    }
+    return 0;
+}
