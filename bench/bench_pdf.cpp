@@ -121,7 +121,7 @@ double oursRender(const QString& path, const std::vector<int>& pages, qreal scal
         for (int index : pages)
             document->render({index + 1, scale, 1.0, QRect(), Priority::visible}, &receiver,
                              [&](const QImage&) { ++arrived; });
-        while (arrived < static_cast<int>(pages.size())) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        while (arrived < static_cast<int>(pages.size())) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     });
 }
 
@@ -138,7 +138,7 @@ double oursSearch(const PdfDocumentPtr& document, const QString& query) {
                 lastPage = last;
                 found += matches.size();
             });
-        while (lastPage < document->pageCount()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        while (lastPage < document->pageCount()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     });
     std::fprintf(stderr, "  ours search \"%s\": %lld matches\n", qPrintable(query), static_cast<long long>(found));
     return ms;
@@ -163,8 +163,11 @@ int main(int argc, char* argv[]) {
     }
     std::fprintf(stderr, "documents: %s, %s, %s\n", qPrintable(pgf), qPrintable(source3), qPrintable(chinese));
     const int runs = 5;
+    // An optional argument picks one section: open, render, search, chinese, cache.
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    auto wanted = [&](const char* section) { return only.isEmpty() || only == QLatin1String(section); };
 
-    {  // open plus every page's size
+    if (wanted("open")) {  // open plus every page's size
         std::vector<double> raw, cold, warm;
         for (int run = 0; run < runs; ++run) {
             raw.push_back(rawOpenGeometry(pgf));
@@ -189,9 +192,9 @@ int main(int argc, char* argv[]) {
 
     const std::vector<int> pgfPages = pageRange(100, 40);
     const std::vector<int> textPages = pageRange(200, 40);
-    {
+    if (wanted("render")) {
         std::vector<double> raw, one, two, rawText, oneText, twoText;
-        for (int run = 0; run < 3; ++run) {
+        for (int run = 0; run < runs; ++run) {
             raw.push_back(rawRender(pgf, pgfPages, 1.5f));
             one.push_back(oursRender(pgf, pgfPages, 1.5, 1));
             two.push_back(oursRender(pgf, pgfPages, 1.5, 2));
@@ -205,7 +208,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "  (source3 one worker against raw: %.3f)\n", median(oneText) / median(rawText));
     }
 
-    {  // search: cold through every page, then another query with the page texts kept
+    if (wanted("search")) {  // search: cold through every page, then another query with the page texts kept
         std::vector<double> raw, cold, again;
         for (int run = 0; run < 3; ++run) {
             raw.push_back(rawSearch(source3, "the"));
@@ -217,7 +220,7 @@ int main(int argc, char* argv[]) {
         printRatio("search_again", median(again), median(cold));
     }
 
-    if (!chinese.isEmpty()) {  // Chinese text is found as well as Latin
+    if (wanted("chinese") && !chinese.isEmpty()) {  // Chinese text is found as well as Latin
         PdfDocumentPtr document = openOurs(chinese, 0);
         QObject receiver;
         int lastPage = 0;
@@ -229,13 +232,13 @@ int main(int argc, char* argv[]) {
                     lastPage = last;
                     found += matches.size();
                 });
-            while (lastPage < document->pageCount()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            while (lastPage < document->pageCount()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         });
         std::printf("figure search_chinese_matches %lld matches\n", static_cast<long long>(found));
         std::fprintf(stderr, "  lshort-zh-cn: %d pages searched in %.1f ms\n", document->pageCount(), ms);
     }
 
-    {  // every page of pgfmanual at 2x: the image cache never holds more than its budget
+    if (wanted("cache")) {  // every page of pgfmanual at 2x: the image cache never holds more than its budget
         PdfDocumentPtr document = openOurs(pgf, 0);
         QObject receiver;
         int arrived = 0;
@@ -247,7 +250,7 @@ int main(int argc, char* argv[]) {
                     ++arrived;
                     peakSeen = std::max(peakSeen, document->cache().bytes());
                 });
-            while (arrived < count) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            while (arrived < count) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         });
         std::printf("figure cache_peak_bytes %lld bytes\n", static_cast<long long>(document->cache().peakBytes()));
         std::printf("figure cache_budget_bytes %lld bytes\n", static_cast<long long>(document->cache().budget()));

@@ -14,6 +14,8 @@
 #include <list>
 #include <map>
 
+#include <sys/mman.h>
+
 namespace pagora::pdf {
 
 using detail::guarded;
@@ -158,14 +160,51 @@ QFuture<T> runJob(WorkerPool& pool, int priority, int pageIndex, Work work) {
     return future;
 }
 
-QImage renderTile(Worker& worker, JobControl& control, int pageIndex, float scale, const QRect& tile) {
+// Page images are written once into fresh memory, and each 4 KiB page of it faults on first touch,
+// which in a virtual machine costs more than drawing the page. Large images therefore go into
+// memory backed by 2 MiB pages where the system allows it. `cost` is what the image really takes.
+QImage newPageImage(QSize size, qint64* cost) {
+    constexpr size_t hugePage = 2u << 20;
+    const qsizetype bytesPerLine = (size.width() * 3 + 3) / 4 * 4;
+    const size_t bytes = static_cast<size_t>(bytesPerLine) * static_cast<size_t>(size.height());
+    if (bytes >= hugePage) {
+        const size_t length = (bytes + hugePage - 1) / hugePage * hugePage;
+        void* mapped = mmap(nullptr, length + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped != MAP_FAILED) {
+            const auto start = reinterpret_cast<uintptr_t>(mapped);
+            const uintptr_t aligned = (start + hugePage - 1) / hugePage * hugePage;
+            if (aligned > start) munmap(mapped, aligned - start);
+            munmap(reinterpret_cast<void*>(aligned + length), start + hugePage - aligned);
+            madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+            struct Mapping {
+                void* address;
+                size_t length;
+            };
+            auto* mapping = new Mapping{reinterpret_cast<void*>(aligned), length};
+            *cost = static_cast<qint64>(length);
+            return QImage(
+                static_cast<uchar*>(mapping->address), size.width(), size.height(), bytesPerLine, QImage::Format_RGB888,
+                [](void* info) {
+                    auto* gone = static_cast<Mapping*>(info);
+                    munmap(gone->address, gone->length);
+                    delete gone;
+                },
+                mapping);
+        }
+    }
+    QImage image(size, QImage::Format_RGB888);
+    *cost = image.sizeInBytes();
+    return image;
+}
+
+QImage renderTile(Worker& worker, JobControl& control, int pageIndex, float scale, const QRect& tile, qint64* cost) {
     fz_context* ctx = worker.ctx();
     fz_display_list* list = worker.displayList(pageIndex);
     const fz_matrix ctm = fz_scale(scale, scale);
     const fz_irect page = fz_round_rect(fz_transform_rect(fz_bound_display_list(ctx, list), ctm));
     const fz_irect box = fz_make_irect(page.x0 + tile.left(), page.y0 + tile.top(), page.x0 + tile.left() + tile.width(),
                                        page.y0 + tile.top() + tile.height());
-    QImage image(tile.size(), QImage::Format_RGB888);
+    QImage image = newPageImage(tile.size(), cost);
     if (image.isNull()) return {};
     unsigned char* samples = image.bits();
     const int stride = static_cast<int>(image.bytesPerLine());
@@ -344,14 +383,15 @@ RenderTicket PdfDocument::render(const RenderRequest& request, QObject* receiver
     return RenderTicket(_state->pool->submit(
         request.priority, pageIndex, [=](Worker& worker, const std::shared_ptr<JobControl>& control) {
             QImage image;
+            qint64 cost = 0;
             try {
-                image = renderTile(worker, *control, pageIndex, scale, key.tile);
+                image = renderTile(worker, *control, pageIndex, scale, key.tile, &cost);
             } catch (const MuPdfError&) {
                 return;
             }
             if (image.isNull()) return;
             image.setDevicePixelRatio(ratio);
-            cache->insert(key, image);
+            cache->insert(key, image, cost);
             QMetaObject::invokeMethod(
                 mailbox,
                 [target, done, image, control] {

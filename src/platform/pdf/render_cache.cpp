@@ -12,24 +12,24 @@ std::optional<QImage> RenderCache::find(const Key& key) {
     const auto found = _index.constFind(key);
     if (found == _index.constEnd()) return std::nullopt;
     _entries.splice(_entries.begin(), _entries, *found);
-    return _entries.front().second;
+    return _entries.front().image;
 }
 
-void RenderCache::insert(const Key& key, const QImage& image) {
-    const qint64 size = image.sizeInBytes();
+void RenderCache::insert(const Key& key, const QImage& image, qint64 cost) {
+    const qint64 size = cost >= 0 ? cost : image.sizeInBytes();
     std::lock_guard lock(_mutex);
     if (const auto found = _index.constFind(key); found != _index.constEnd()) {
-        _bytes -= (*found)->second.sizeInBytes();
+        _bytes -= (*found)->cost;
         _entries.erase(*found);
         _index.erase(found);
     }
     if (size > _budget) return;  // would push out everything and still not fit
     while (_bytes + size > _budget && !_entries.empty()) {
-        _bytes -= _entries.back().second.sizeInBytes();
-        _index.remove(_entries.back().first);
+        _bytes -= _entries.back().cost;
+        _index.remove(_entries.back().key);
         _entries.pop_back();
     }
-    _entries.emplace_front(key, image);
+    _entries.push_front({key, image, size});
     _index.insert(key, _entries.begin());
     _bytes += size;
     _peak = std::max(_peak, _bytes);

@@ -27,7 +27,8 @@ public:
     explicit RenderCache(qint64 budgetBytes = defaultBudget) : _budget(budgetBytes) {}
 
     std::optional<QImage> find(const Key& key);
-    void insert(const Key& key, const QImage& image);
+    // `cost` is the memory the image takes; by default its pixel bytes.
+    void insert(const Key& key, const QImage& image, qint64 cost = -1);
     void clear();
 
     qint64 bytes() const;
@@ -36,7 +37,11 @@ public:
     int count() const;
 
 private:
-    using Entry = std::pair<Key, QImage>;
+    struct Entry {
+        Key key;
+        QImage image;
+        qint64 cost;
+    };
 
     const qint64 _budget;
     mutable std::mutex _mutex;
