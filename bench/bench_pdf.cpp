@@ -194,12 +194,18 @@ int main(int argc, char* argv[]) {
     const std::vector<int> textPages = pageRange(200, 40);
     if (wanted("render")) {
         std::vector<double> raw, one, two, rawText, oneText, twoText;
-        for (int run = 0; run < runs; ++run) {
+        // One unmeasured round first: file pages in memory, processor up to speed.
+        rawRender(pgf, pgfPages, 1.5f);
+        oursRender(pgf, pgfPages, 1.5, 1);
+        for (int run = 0; run < 7; ++run) {
             raw.push_back(rawRender(pgf, pgfPages, 1.5f));
             one.push_back(oursRender(pgf, pgfPages, 1.5, 1));
             two.push_back(oursRender(pgf, pgfPages, 1.5, 2));
             rawText.push_back(rawRender(source3, textPages, 1.5f));
             oneText.push_back(oursRender(source3, textPages, 1.5, 1));
+            if (qEnvironmentVariableIsSet("PAGORA_BENCH_VERBOSE"))
+                std::fprintf(stderr, "  run %d: pgf raw %.0f one %.0f two %.0f; source3 raw %.0f one %.0f\n", run,
+                             raw.back(), one.back(), two.back(), rawText.back(), oneText.back());
             twoText.push_back(oursRender(source3, textPages, 1.5, 2));
         }
         printRatio("render_page", median(one), median(raw));

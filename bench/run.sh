@@ -5,7 +5,7 @@ set -euo pipefail
 dir=${1:-build-release/bench}
 found=0
 for exe in "$dir"/bench_*; do
-  [ -x "$exe" ] || continue
+  [ -f "$exe" ] && [ -x "$exe" ] || continue
   found=1
   echo "== $(basename "$exe")"
   "$exe"

@@ -160,36 +160,78 @@ QFuture<T> runJob(WorkerPool& pool, int priority, int pageIndex, Work work) {
     return future;
 }
 
-// Page images are written once into fresh memory, and each 4 KiB page of it faults on first touch,
-// which in a virtual machine costs more than drawing the page. Large images therefore go into
-// memory backed by 2 MiB pages where the system allows it. `cost` is what the image really takes.
+// Memory for large page images. Fresh memory costs a fault per 4 KiB page on first touch, and
+// in a virtual machine that costs more than drawing the page: images get 2 MiB pages where the
+// system allows it, and the memory of images that are let go is kept for the next ones (up to
+// `kept` bytes), as raw MuPDF would reuse one pixmap.
+class ImageMemory {
+public:
+    static constexpr size_t hugePage = 2u << 20;
+    static constexpr size_t kept = 32u << 20;
+
+    static ImageMemory& instance() {
+        static ImageMemory* memory = new ImageMemory();  // never destroyed: images may outlive statics
+        return *memory;
+    }
+
+    void* take(size_t length) {
+        {
+            std::lock_guard lock(_mutex);
+            if (const auto found = _free.find(length); found != _free.end()) {
+                void* address = found->second;
+                _free.erase(found);
+                _freeBytes -= length;
+                return address;
+            }
+        }
+        void* mapped = mmap(nullptr, length + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) return nullptr;
+        const auto start = reinterpret_cast<uintptr_t>(mapped);
+        const uintptr_t aligned = (start + hugePage - 1) / hugePage * hugePage;
+        if (aligned > start) munmap(mapped, aligned - start);
+        munmap(reinterpret_cast<void*>(aligned + length), start + hugePage - aligned);
+        madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+        return reinterpret_cast<void*>(aligned);
+    }
+
+    void give(void* address, size_t length) {
+        {
+            std::lock_guard lock(_mutex);
+            if (_freeBytes + length <= kept) {
+                _free.emplace(length, address);
+                _freeBytes += length;
+                return;
+            }
+        }
+        munmap(address, length);
+    }
+
+private:
+    std::mutex _mutex;
+    std::multimap<size_t, void*> _free;
+    size_t _freeBytes = 0;
+};
+
+// A page image to draw into; `cost` is the memory it really takes.
 QImage newPageImage(QSize size, qint64* cost) {
-    constexpr size_t hugePage = 2u << 20;
     const qsizetype bytesPerLine = (size.width() * 3 + 3) / 4 * 4;
     const size_t bytes = static_cast<size_t>(bytesPerLine) * static_cast<size_t>(size.height());
-    if (bytes >= hugePage) {
-        const size_t length = (bytes + hugePage - 1) / hugePage * hugePage;
-        void* mapped = mmap(nullptr, length + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped != MAP_FAILED) {
-            const auto start = reinterpret_cast<uintptr_t>(mapped);
-            const uintptr_t aligned = (start + hugePage - 1) / hugePage * hugePage;
-            if (aligned > start) munmap(mapped, aligned - start);
-            munmap(reinterpret_cast<void*>(aligned + length), start + hugePage - aligned);
-            madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
-            struct Mapping {
+    if (bytes >= ImageMemory::hugePage) {
+        const size_t length = (bytes + ImageMemory::hugePage - 1) / ImageMemory::hugePage * ImageMemory::hugePage;
+        if (void* address = ImageMemory::instance().take(length)) {
+            struct Block {
                 void* address;
                 size_t length;
             };
-            auto* mapping = new Mapping{reinterpret_cast<void*>(aligned), length};
             *cost = static_cast<qint64>(length);
             return QImage(
-                static_cast<uchar*>(mapping->address), size.width(), size.height(), bytesPerLine, QImage::Format_RGB888,
+                static_cast<uchar*>(address), size.width(), size.height(), bytesPerLine, QImage::Format_RGB888,
                 [](void* info) {
-                    auto* gone = static_cast<Mapping*>(info);
-                    munmap(gone->address, gone->length);
-                    delete gone;
+                    auto* block = static_cast<Block*>(info);
+                    ImageMemory::instance().give(block->address, block->length);
+                    delete block;
                 },
-                mapping);
+                new Block{address, length});
         }
     }
     QImage image(size, QImage::Format_RGB888);
