@@ -2,14 +2,17 @@
 
 #include "platform/pdf/worker_pool.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QPointer>
 #include <QPromise>
 #include <QThread>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <chrono>
 #include <cmath>
 #include <list>
 #include <map>
@@ -160,14 +163,16 @@ QFuture<T> runJob(WorkerPool& pool, int priority, int pageIndex, Work work) {
     return future;
 }
 
-// Memory for large page images. Fresh memory costs a fault per 4 KiB page on first touch, and
-// in a virtual machine that costs more than drawing the page: images get 2 MiB pages where the
-// system allows it, and the memory of images that are let go is kept for the next ones (up to
-// `kept` bytes), as raw MuPDF would reuse one pixmap.
+// Memory for large page images. Fresh memory costs the system a fault and a clearing per page of
+// memory on first touch, which in a virtual machine costs more than drawing the page: images get
+// 2 MiB pages where the system allows it, and the memory of images that are let go (evicted, or
+// dropped with a closed book) is kept for the next ones, up to about one image cache's worth.
+// What nobody took within `idleRelease` of being let go is returned to the system.
 class ImageMemory {
 public:
     static constexpr size_t hugePage = 2u << 20;
-    static constexpr size_t kept = 32u << 20;
+    static constexpr size_t kept = 128u << 20;
+    static constexpr std::chrono::seconds idleRelease{30};
 
     static ImageMemory& instance() {
         static ImageMemory* memory = new ImageMemory();  // never destroyed: images may outlive statics
@@ -178,7 +183,7 @@ public:
         {
             std::lock_guard lock(_mutex);
             if (const auto found = _free.find(length); found != _free.end()) {
-                void* address = found->second;
+                void* address = found->second.address;
                 _free.erase(found);
                 _freeBytes -= length;
                 return address;
@@ -198,7 +203,7 @@ public:
         {
             std::lock_guard lock(_mutex);
             if (_freeBytes + length <= kept) {
-                _free.emplace(length, address);
+                _free.emplace(length, Spare{address, std::chrono::steady_clock::now()});
                 _freeBytes += length;
                 return;
             }
@@ -206,9 +211,28 @@ public:
         munmap(address, length);
     }
 
+    // Returns to the system what has been waiting for at least `idleRelease`.
+    void releaseIdle() {
+        const auto cutoff = std::chrono::steady_clock::now() - idleRelease;
+        std::lock_guard lock(_mutex);
+        for (auto it = _free.begin(); it != _free.end();) {
+            if (it->second.since > cutoff) {
+                ++it;
+                continue;
+            }
+            munmap(it->second.address, it->first);
+            _freeBytes -= it->first;
+            it = _free.erase(it);
+        }
+    }
+
 private:
+    struct Spare {
+        void* address;
+        std::chrono::steady_clock::time_point since;
+    };
     std::mutex _mutex;
-    std::multimap<size_t, void*> _free;
+    std::multimap<size_t, Spare> _free;
     size_t _freeBytes = 0;
 };
 
@@ -321,7 +345,13 @@ void TextScan::cancel() {
 
 PdfDocument::PdfDocument(std::unique_ptr<DocumentState> state) : _state(std::move(state)) {}
 
-PdfDocument::~PdfDocument() { _state->pool.reset(); }
+PdfDocument::~PdfDocument() {
+    _state->pool.reset();
+    // The closed document's images are free now; give back what no other document takes soon.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QTimer::singleShot(ImageMemory::idleRelease + std::chrono::seconds(1), app,
+                           [] { ImageMemory::instance().releaseIdle(); });
+}
 
 PdfDocument::OpenResult PdfDocument::openBlocking(const QString& path, const QByteArray& password, Options options,
                                                   QThread* home) {
