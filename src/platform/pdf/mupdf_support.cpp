@@ -94,6 +94,25 @@ OpenedDocument OpenedDocument::open(const QString& path, const QByteArray& passw
     return opened;
 }
 
+namespace {
+
+// Appends the page objects below `node` to `out` in document order; returns the new count.
+int collectPages(fz_context* ctx, pdf_obj* node, pdf_obj** out, int capacity, int count) {
+    if (!node || count >= capacity || pdf_mark_obj(ctx, node)) return count;  // marked: a cycle
+    pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+    if (pdf_is_array(ctx, kids) && !pdf_name_eq(ctx, pdf_dict_get(ctx, node, PDF_NAME(Type)), PDF_NAME(Page))) {
+        const int length = pdf_array_len(ctx, kids);
+        for (int i = 0; i < length && count < capacity; ++i)
+            count = collectPages(ctx, pdf_array_get(ctx, kids, i), out, capacity, count);
+    } else {
+        out[count++] = node;
+    }
+    pdf_unmark_obj(ctx, node);
+    return count;
+}
+
+}  // namespace
+
 QList<PageGeometry> readGeometry(fz_context* ctx, fz_document* doc) {
     pdf_document* pdf = pdf_specifics(ctx, doc);
     const int count = fz_count_pages(ctx, doc);
@@ -105,26 +124,22 @@ QList<PageGeometry> readGeometry(fz_context* ctx, fz_document* doc) {
     int* rotationData = rotations.data();
 
     if (pdf) {
-        bool treeLoaded = false;
-        bool* treeLoadedPtr = &treeLoaded;
-        try {
-            guarded(ctx, [&] {
-                // Makes each page object lookup direct instead of a walk down the page tree.
-                pdf_load_page_tree(ctx, pdf);
-                *treeLoadedPtr = true;
-                for (int i = 0; i < count; ++i) {
-                    pdf_obj* page = pdf_lookup_page_obj(ctx, pdf, i);
-                    pdf_page_obj_transform(ctx, page, &boxData[i], &transformData[i]);
-                    int rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Rotate)));
-                    rotate = ((rotate % 360) + 360) % 360;
-                    rotationData[i] = rotate - rotate % 90;
-                }
-            });
-        } catch (const MuPdfError&) {
-            if (treeLoaded) pdf_drop_page_tree(ctx, pdf);
-            throw;
-        }
-        pdf_drop_page_tree(ctx, pdf);
+        std::vector<pdf_obj*> pageObjects(static_cast<size_t>(count), nullptr);
+        pdf_obj** objectData = pageObjects.data();
+        guarded(ctx, [&] {
+            // One walk down the page tree finds every page object in order. (MuPDF's own page
+            // tree map does the same but loses its page objects when dropped.)
+            const int found = collectPages(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/Pages"), objectData,
+                                           count, 0);
+            for (int i = 0; i < count; ++i) {
+                // A damaged tree that the walk cannot follow: MuPDF's lookup copes with more.
+                pdf_obj* page = found == count ? objectData[i] : pdf_lookup_page_obj(ctx, pdf, i);
+                pdf_page_obj_transform(ctx, page, &boxData[i], &transformData[i]);
+                int rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Rotate)));
+                rotate = ((rotate % 360) + 360) % 360;
+                rotationData[i] = rotate - rotate % 90;
+            }
+        });
     } else {
         guarded(ctx, [&] {
             for (int i = 0; i < count; ++i) {
