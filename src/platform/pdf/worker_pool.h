@@ -54,7 +54,7 @@ private:
         fz_display_list* list;
     };
     std::deque<CachedList> _lists;  // most recent first
-    static constexpr size_t maxLists = 16;
+    static constexpr size_t maxLists = 8;  // a vector-heavy page's list can take megabytes
 };
 
 // Worker threads for one document. Each opens the document in a context of its own (MuPDF
