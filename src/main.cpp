@@ -1,6 +1,7 @@
 #include "app/my_app.h"
 #include "app/window_frame.h"
 #include "app/window_manager.h"
+#include "data/repositories/archive/archive_repository.h"
 #include "ui/home/vm/dashboard_vm.h"
 
 #include <QApplication>
@@ -30,5 +31,7 @@ int main(int argc, char* argv[]) {
     const int status = app.exec();
     // Reading positions live on the shelf's books in memory; keep them.
     pagora::DashboardViewModel::instance().saveBeforeExit();
+    // Open books saved their notes as the event loop ended; let those writes finish.
+    pagora::ArchiveRepository::waitForSaves();
     return status;
 }

@@ -1,0 +1,109 @@
+#include "data/repositories/archive/archive_repository.h"
+
+#include "platform/preferences/preferences.h"
+#include "utils/console.h"
+#include "utils/logger.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace pagora {
+
+namespace {
+
+struct LoadResult {
+    ArchivePtr archive;  // null: start an empty one
+    QString error;       // set when the file exists but cannot be used
+};
+
+LoadResult readNotes(const QString& path) {
+    QFile file(path);
+    if (!file.exists()) return {};
+    if (!file.open(QIODevice::ReadOnly)) return {nullptr, file.errorString()};
+    const QByteArray text = file.readAll();
+    if (text.isEmpty()) return {};
+    try {
+        return {Archive::fromJsonText(text), {}};
+    } catch (const std::exception& error) {
+        return {nullptr, QString::fromUtf8(error.what())};
+    }
+}
+
+// One writer thread for all notes files: saves land in the order they were made.
+QThreadPool& writer() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool();
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
+
+bool writeNotes(const QString& path, const ArchivePtr& archive, const std::shared_ptr<ArchiveRepository::PathSet>& unreadable) {
+    {
+        // Until the unreadable file is safely renamed, nothing may be written over it.
+        std::lock_guard lock(unreadable->mutex);
+        if (unreadable->paths.contains(path)) {
+            if (QFile::exists(path) && !QFile::rename(path, path + QLatin1Char('.') + keptAsideSuffix())) return false;
+            unreadable->paths.remove(path);
+        }
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray text = archive->toJsonText();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (file.write(text) != text.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+}  // namespace
+
+ArchiveRepository::ArchiveRepository(QString notesDirectory)
+    : _directory(notesDirectory.isEmpty() ? defaultNotesDirectory() : std::move(notesDirectory)),
+      _unreadable(std::make_shared<PathSet>()) {}
+
+QString ArchiveRepository::defaultNotesDirectory() {
+    const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    return QDir::toNativeSeparators(documents.filePath(QStringLiteral("Pagora/notes")));
+}
+
+QString ArchiveRepository::notesPath(const Book& book) const {
+    return QDir::toNativeSeparators(QDir(_directory).filePath(book.md5 + QStringLiteral(".json")));
+}
+
+QCoro::Task<ArchivePtr> ArchiveRepository::loadArchive(const Book& book) {
+    const QString path = notesPath(book);
+    logger().d(QStringLiteral("loadArchive: ") + path);
+    QFuture<LoadResult> reading = QtConcurrent::run(readNotes, path);
+    const LoadResult result = co_await reading;
+    if (result.archive) {
+        consolePrint(QStringLiteral("archive: ") + result.archive->describe());
+        co_return result.archive;
+    }
+    if (!result.error.isEmpty()) {
+        logger().e(QStringLiteral("Error parsing archive file: ") + result.error);
+        // One bad record must not cost the user the whole file at the next save.
+        std::lock_guard lock(_unreadable->mutex);
+        _unreadable->paths.insert(path);
+    }
+    co_return Archive::empty();
+}
+
+QFuture<bool> ArchiveRepository::saveArchive(const Book& book, Archive& archive) {
+    archive.dateModified = LocalDateTime::now();
+    return QtConcurrent::run(&writer(), writeNotes, notesPath(book), archive.snapshot(), _unreadable);
+}
+
+void ArchiveRepository::waitForSaves() { writer().waitForDone(); }
+
+}  // namespace pagora

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "domain/models/archive/archive.h"
+#include "domain/models/book/book.h"
+
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+namespace pagora {
+
+// Reads and writes a book's notes file, <documents>/Pagora/notes/<md5>.json.
+class ArchiveRepository {
+public:
+    // `notesDirectory` is where the notes files are; by default <documents>/Pagora/notes.
+    explicit ArchiveRepository(QString notesDirectory = {});
+
+    static QString defaultNotesDirectory();
+    QString notesPath(const Book& book) const;
+
+    // The book's archive; a missing, empty or unreadable file gives an empty one. Never fails.
+    QCoro::Task<ArchivePtr> loadArchive(const Book& book);
+
+    // Sets `dateModified` to now and writes a copy of the archive, taken at once, on the writer
+    // thread. A file that could not be read is first renamed to "<md5>.json.bad-<time>"; while
+    // that fails, nothing is written over it. The future says whether the file was written.
+    QFuture<bool> saveArchive(const Book& book, Archive& archive);
+
+    // Blocks until every save started so far has finished (at the end of the program).
+    static void waitForSaves();
+
+    struct PathSet {
+        std::mutex mutex;
+        QSet<QString> paths;
+    };
+
+private:
+    QString _directory;
+    // Files that could not be read, to be kept aside before they are replaced; shared with the
+    // writer thread.
+    std::shared_ptr<PathSet> _unreadable;
+};
+
+}  // namespace pagora

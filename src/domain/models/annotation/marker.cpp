@@ -1,0 +1,101 @@
+#include "domain/models/annotation/marker.h"
+
+#include "domain/models/json_fields.h"
+#include "domain/models/tool/stroke.h"
+
+namespace pagora {
+
+using nlohmann::ordered_json;
+
+QString markerTypeName(MarkerType type) {
+    switch (type) {
+    case MarkerType::highlight: return QStringLiteral("highlight");
+    case MarkerType::underline: return QStringLiteral("underline");
+    case MarkerType::strikethrough: return QStringLiteral("strikethrough");
+    }
+    return {};
+}
+
+QString underlineStyleName(UnderlineStyle style) {
+    switch (style) {
+    case UnderlineStyle::solid: return QStringLiteral("solid");
+    case UnderlineStyle::dashed: return QStringLiteral("dashed");
+    case UnderlineStyle::dotted: return QStringLiteral("dotted");
+    case UnderlineStyle::wavy: return QStringLiteral("wavy");
+    }
+    return {};
+}
+
+std::optional<UnderlineStyle> underlineStyleFromName(const QString& name) {
+    for (UnderlineStyle style :
+         {UnderlineStyle::solid, UnderlineStyle::dashed, UnderlineStyle::dotted, UnderlineStyle::wavy})
+        if (underlineStyleName(style) == name) return style;
+    return std::nullopt;
+}
+
+ordered_json MarkerTool::toJson() const { return ordered_json{{"type", json::text(markerTypeName(type()))}}; }
+
+ordered_json UnderlineMarkerTool::toJson() const {
+    ordered_json out = MarkerTool::toJson();
+    out["style"] = json::text(underlineStyleName(style));
+    return out;
+}
+
+std::shared_ptr<MarkerTool> MarkerTool::fromJson(const ordered_json& json) {
+    const QString type = json::requireString(json, "type");
+    if (type == QLatin1String("highlight")) return std::make_shared<HighlightMarkerTool>();
+    if (type == QLatin1String("strikethrough")) return std::make_shared<StrikethroughMarkerTool>();
+    if (type == QLatin1String("underline")) {
+        const QString name = json::requireString(json, "style");
+        const std::optional<UnderlineStyle> style = underlineStyleFromName(name);
+        if (!style) throw FormatError("unknown underline style: " + name.toStdString());
+        return std::make_shared<UnderlineMarkerTool>(*style);
+    }
+    throw FormatError("Unknown tool type");
+}
+
+Marker::Marker(LocalDateTime timestamp, StrokePaint paint, int pageNumber, QList<QPointF> points,
+               std::shared_ptr<MarkerTool> tool, std::optional<PageTextRanges> textRanges)
+    : timestamp(timestamp), paint(paint), pageNumber(pageNumber), points(std::move(points)), tool(std::move(tool)),
+      textRanges(std::move(textRanges)) {}
+
+MarkerPtr Marker::fromSelection(StrokePaint paint, std::shared_ptr<MarkerTool> tool, PageTextRanges selection) {
+    QList<QPointF> points;
+    if (const auto& box = selection.firstRangeBounds) {
+        // PDF page space has y up: the top edge is the larger y.
+        points = {QPointF(box->left(), box->bottom()), QPointF(box->right(), box->top())};
+    }
+    const int page = selection.pageNumber;
+    return std::make_shared<Marker>(LocalDateTime::now(), paint, page, std::move(points), std::move(tool),
+                                    std::move(selection));
+}
+
+ordered_json Marker::toJson() const {
+    ordered_json json = ordered_json::object();
+    json["timestamp"] = json::text(timestamp.toIsoString(QLatin1Char(' ')));
+    json["paint"] = PaintJson::toJson(paint);
+    json["points"] = pointsToJson(points);
+    json["pageNumber"] = pageNumber;
+    json["tool"] = tool ? tool->toJson() : ordered_json(nullptr);
+    return json;
+}
+
+MarkerPtr Marker::fromJson(const ordered_json& json) {
+    const QString stamp = json::requireString(json, "timestamp");
+    const std::optional<LocalDateTime> timestamp = LocalDateTime::parse(stamp);
+    if (!timestamp) throw FormatError("unparsable marker timestamp: " + stamp.toStdString());
+    StrokePaint paint = PaintJson::fromJson(json::requireObject(json, "paint"));
+    QList<QPointF> points = pointsFromJson(json::requireArray(json, "points"));
+    const qint64 pageNumber = json::requireInteger(json, "pageNumber");
+    std::shared_ptr<MarkerTool> tool = MarkerTool::fromJson(json::requireObject(json, "tool"));
+    return std::make_shared<Marker>(*timestamp, paint, static_cast<int>(pageNumber), std::move(points),
+                                    std::move(tool));
+}
+
+MarkerPtr Marker::clone() const {
+    auto copy = std::make_shared<Marker>(*this);
+    if (tool) copy->tool = tool->clone();
+    return copy;
+}
+
+}  // namespace pagora

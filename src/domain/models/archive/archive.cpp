@@ -1,0 +1,125 @@
+#include "domain/models/archive/archive.h"
+
+#include "domain/models/json_fields.h"
+
+#include <QRegularExpression>
+
+namespace pagora {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+int pageKey(const std::string& key) {
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString text = QString::fromStdString(key);
+    bool ok = false;
+    const int page = text.toInt(&ok);
+    if (!decimal.match(text).hasMatch() || !ok) throw FormatError("page key is not an integer: " + key);
+    return page;
+}
+
+template <typename Record>
+PageMap<Record> readPages(const ordered_json& object, const char* key) {
+    if (!object.is_object()) throw FormatError(std::string("\"") + key + "\" must be an object");
+    PageMap<Record> pages;
+    for (const auto& [page, list] : object.items()) {
+        if (!list.is_array()) throw FormatError(std::string("each page of \"") + key + "\" must be an array");
+        QList<std::shared_ptr<Record>> records;
+        records.reserve(static_cast<qsizetype>(list.size()));
+        for (const ordered_json& record : list) records.append(Record::fromJson(record));
+        pages.set(pageKey(page), std::move(records));
+    }
+    return pages;
+}
+
+template <typename Record>
+ordered_json writePages(const PageMap<Record>& pages) {
+    ordered_json object = ordered_json::object();
+    for (const auto& [page, list] : pages.entries()) {
+        ordered_json array = ordered_json::array();
+        for (const auto& record : list) array.push_back(record->toJson());
+        object[std::to_string(page)] = std::move(array);
+    }
+    return object;
+}
+
+template <typename Record>
+PageMap<Record> copyPages(const PageMap<Record>& pages) {
+    PageMap<Record> copy;
+    for (const auto& [page, list] : pages.entries()) {
+        QList<std::shared_ptr<Record>> records;
+        records.reserve(list.size());
+        for (const auto& record : list) records.append(record->clone());
+        copy.set(page, std::move(records));
+    }
+    return copy;
+}
+
+}  // namespace
+
+Archive::Archive(LocalDateTime dateCreated, std::optional<LocalDateTime> dateModified, PageMap<Marker> initialMarkers,
+                 PageMap<Stroke> initialStrokes)
+    : dateCreated(dateCreated), dateModified(dateModified), markers(std::move(initialMarkers)),
+      strokes(std::move(initialStrokes)) {}
+
+ArchivePtr Archive::empty() {
+    const LocalDateTime now = LocalDateTime::now();
+    return std::make_shared<Archive>(now, now);
+}
+
+ordered_json Archive::toJson() const {
+    ordered_json json = ordered_json::object();
+    json["version"] = version;
+    json["dateCreated"] = json::text(dateCreated.toIsoString());
+    json["dateModified"] = dateModified ? ordered_json(json::text(dateModified->toIsoString())) : ordered_json(nullptr);
+    json["markers"] = writePages(markers);
+    json["strokes"] = writePages(strokes);
+    return json;
+}
+
+QByteArray Archive::toJsonText() const { return QByteArray::fromStdString(toJson().dump()); }
+
+ArchivePtr Archive::fromJson(const ordered_json& json) {
+    if (!json.is_object()) throw FormatError("the notes file must hold a JSON object");
+    const QString created = json::requireString(json, "dateCreated");
+    const std::optional<LocalDateTime> dateCreated = LocalDateTime::parse(created);
+    if (!dateCreated) throw FormatError("unparsable \"dateCreated\": " + created.toStdString());
+    std::optional<LocalDateTime> dateModified;
+    if (const ordered_json* modified = json::find(json, "dateModified")) {
+        if (!modified->is_string()) throw FormatError("\"dateModified\" must be a string");
+        dateModified = LocalDateTime::parse(QString::fromStdString(modified->get<std::string>()));
+        if (!dateModified) throw FormatError("unparsable \"dateModified\"");
+    }
+    auto archive = std::make_shared<Archive>(*dateCreated, dateModified,
+                                             readPages<Marker>(json::require(json, "markers"), "markers"));
+    if (const ordered_json* strokes = json::find(json, "strokes")) archive->strokes = readPages<Stroke>(*strokes, "strokes");
+    return archive;
+}
+
+ArchivePtr Archive::fromJsonText(const QByteArray& text) {
+    return fromJson(ordered_json::parse(text.constBegin(), text.constEnd()));
+}
+
+ArchivePtr Archive::snapshot() const {
+    auto copy = std::make_shared<Archive>(dateCreated, dateModified, copyPages(markers), copyPages(strokes));
+    copy->version = version;
+    return copy;
+}
+
+QString Archive::describe() const {
+    qsizetype markerCount = 0;
+    qsizetype strokeCount = 0;
+    for (const auto& entry : markers.entries()) markerCount += entry.second.size();
+    for (const auto& entry : strokes.entries()) strokeCount += entry.second.size();
+    return QStringLiteral("Archive(version: %1, dateCreated: %2, dateModified: %3, markers: %4 on %5 pages, "
+                          "strokes: %6 on %7 pages)")
+        .arg(version)
+        .arg(dateCreated.toIsoString(), dateModified ? dateModified->toIsoString() : QStringLiteral("null"))
+        .arg(markerCount)
+        .arg(markers.pageCount())
+        .arg(strokeCount)
+        .arg(strokes.pageCount());
+}
+
+}  // namespace pagora

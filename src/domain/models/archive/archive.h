@@ -1,0 +1,49 @@
+#pragma once
+
+#include "domain/models/annotation/marker.h"
+#include "domain/models/archive/page_map.h"
+#include "domain/models/local_date_time.h"
+#include "domain/models/tool/stroke.h"
+
+#include <QByteArray>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+
+namespace pagora {
+
+// One book's annotations: strokes and markers by page, in the order they were added.
+class Archive {
+public:
+    Archive(LocalDateTime dateCreated, std::optional<LocalDateTime> dateModified,
+            PageMap<Marker> initialMarkers = {}, PageMap<Stroke> initialStrokes = {});
+
+    // A new archive made now, with nothing in it.
+    static std::shared_ptr<Archive> empty();
+
+    int version = 0;
+    LocalDateTime dateCreated;
+    std::optional<LocalDateTime> dateModified;
+    PageMap<Marker> markers;
+    PageMap<Stroke> strokes;
+
+    nlohmann::ordered_json toJson() const;
+    // The notes file's text.
+    QByteArray toJsonText() const;
+    // Throws FormatError (and nlohmann's parse errors) for anything that is not a valid archive.
+    static std::shared_ptr<Archive> fromJson(const nlohmann::ordered_json& json);
+    static std::shared_ptr<Archive> fromJsonText(const QByteArray& text);
+
+    // A copy whose records are copies too, to be written off the UI thread while the original
+    // goes on changing.
+    std::shared_ptr<Archive> snapshot() const;
+
+    // A short description for the console.
+    QString describe() const;
+};
+
+using ArchivePtr = std::shared_ptr<Archive>;
+
+}  // namespace pagora

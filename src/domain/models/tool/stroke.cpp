@@ -1,0 +1,57 @@
+#include "domain/models/tool/stroke.h"
+
+#include "domain/models/json_fields.h"
+
+#include <QDateTime>
+
+namespace pagora {
+
+using nlohmann::ordered_json;
+
+Stroke::Stroke(QList<QPointF> points, int pageNumber, StrokePaint paint, std::shared_ptr<Tool> tool)
+    : paint(paint), pageNumber(pageNumber), points(std::move(points)), tool(std::move(tool)),
+      timestamp(QDateTime::currentMSecsSinceEpoch()) {}
+
+ordered_json pointsToJson(const QList<QPointF>& points) {
+    ordered_json array = ordered_json::array();
+    array.get_ref<ordered_json::array_t&>().reserve(static_cast<size_t>(points.size()));
+    for (const QPointF& point : points) array.push_back(ordered_json::array({point.x(), point.y()}));
+    return array;
+}
+
+QList<QPointF> pointsFromJson(const ordered_json& array) {
+    if (!array.is_array()) throw FormatError("\"points\" must be an array");
+    QList<QPointF> points;
+    points.reserve(static_cast<qsizetype>(array.size()));
+    for (const ordered_json& point : array) {
+        if (!point.is_array() || point.size() < 2) throw FormatError("a point must be [x, y]");
+        points.append(QPointF(json::requireNumber(point[0], "x"), json::requireNumber(point[1], "y")));
+    }
+    return points;
+}
+
+ordered_json Stroke::toJson() const {
+    ordered_json json = ordered_json::object();
+    json["paint"] = PaintJson::toJson(paint);
+    json["points"] = pointsToJson(points);
+    json["pageNumber"] = pageNumber;
+    json["tool"] = tool ? tool->toJson() : ordered_json(nullptr);
+    json["timestamp"] = timestamp;
+    return json;
+}
+
+std::shared_ptr<Stroke> Stroke::fromJson(const ordered_json& json) {
+    StrokePaint paint = PaintJson::fromJson(json::requireObject(json, "paint"));
+    const qint64 pageNumber = json::requireInteger(json, "pageNumber");
+    std::shared_ptr<Tool> tool = Tool::fromJson(json::requireObject(json, "tool"));
+    QList<QPointF> points = pointsFromJson(json::requireArray(json, "points"));
+    return std::make_shared<Stroke>(std::move(points), static_cast<int>(pageNumber), paint, std::move(tool));
+}
+
+std::shared_ptr<Stroke> Stroke::clone() const {
+    auto copy = std::make_shared<Stroke>(*this);
+    if (tool) copy->tool = tool->clone();
+    return copy;
+}
+
+}  // namespace pagora

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "domain/models/tool/stroke_paint.h"
+#include "domain/models/tool/tool.h"
+
+#include <QList>
+#include <QPointF>
+
+#include <memory>
+
+namespace pagora {
+
+// One drawn annotation. Points are in page space (points from the displayed page's top-left,
+// y down). Page lists, the eraser and the undo history hold the very same objects.
+class Stroke {
+public:
+    Stroke(QList<QPointF> points, int pageNumber, StrokePaint paint, std::shared_ptr<Tool> tool);
+
+    StrokePaint paint;
+    int pageNumber;
+    QList<QPointF> points;
+    std::shared_ptr<Tool> tool;
+    qint64 timestamp;  // ms since 1970 UTC; the time the record was made (or read)
+
+    nlohmann::ordered_json toJson() const;
+    // The stored "timestamp" is not read: a stroke read back is stamped now. Throws FormatError.
+    static std::shared_ptr<Stroke> fromJson(const nlohmann::ordered_json& json);
+    // A copy with its own tool, for work off the UI thread.
+    std::shared_ptr<Stroke> clone() const;
+};
+
+using StrokePtr = std::shared_ptr<Stroke>;
+
+// Points as the notes file writes them: [[x, y], ...].
+nlohmann::ordered_json pointsToJson(const QList<QPointF>& points);
+QList<QPointF> pointsFromJson(const nlohmann::ordered_json& array);
+
+}  // namespace pagora

@@ -1,0 +1,113 @@
+#include "ui/overlay_marker/marker_vm.h"
+
+#include "utils/console.h"
+#include "utils/logger.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace pagora {
+
+MarkerViewModel::MarkerViewModel(std::unique_ptr<ArchiveRepository> repository, QObject* parent)
+    : QObject(parent), _repository(std::move(repository)) {
+    _saveTimer.setSingleShot(true);
+    _saveTimer.setInterval(saveDelayMs);
+    connect(&_saveTimer, &QTimer::timeout, this, &MarkerViewModel::saveNow);
+    // Tabs still open when the program ends keep their annotations too.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &MarkerViewModel::saveNow);
+}
+
+MarkerViewModel::~MarkerViewModel() { saveNow(); }
+
+QCoro::Task<> MarkerViewModel::loadArchive(BookPtr book) {
+    _book = book;
+    QPointer<MarkerViewModel> self(this);
+    ArchivePtr loaded = co_await _repository->loadArchive(*book);
+    if (!self) co_return;
+    _archive = std::move(loaded);
+    notify();
+}
+
+void MarkerViewModel::notify() {
+    if (!_disposed) emit changed();
+}
+
+void MarkerViewModel::archiveChanged() {
+    _unsaved = true;
+    _saveTimer.start();  // restarted by every change: one save after a burst of them
+    notify();
+}
+
+void MarkerViewModel::addMarker(MarkerPtr marker) {
+    const int page = marker->pageNumber;
+    if (_archive) _archive->markers.append(page, marker);
+    _history.record({DrawActionType::addMarker, page, nullptr, std::move(marker)});
+    archiveChanged();
+}
+
+void MarkerViewModel::removeMarker(int pageNumber, const MarkerPtr& marker) {
+    if (!_archive || !_archive->markers.remove(pageNumber, marker)) return;
+    _history.record({DrawActionType::removeMarker, pageNumber, nullptr, marker});
+    archiveChanged();
+}
+
+void MarkerViewModel::addStroke(StrokePtr stroke, int pageNumber) {
+    const QString prefix = QStringLiteral("MarkerViewModel - addStroke: ");
+    consolePrint(prefix + QStringLiteral("开始添加笔画"));
+    consolePrint(prefix + QStringLiteral("目标页码 = %1").arg(pageNumber));
+    consolePrint(prefix + QStringLiteral("笔画页码 = %1").arg(stroke->pageNumber));
+    consolePrint(prefix + QStringLiteral("笔画点数 = %1").arg(stroke->points.size()));
+    if (_archive) {
+        if (!_archive->strokes.contains(pageNumber))
+            consolePrint(prefix + QStringLiteral("为页码 %1 创建新的笔画列表").arg(pageNumber));
+        _archive->strokes.append(pageNumber, stroke);
+        consolePrint(prefix + QStringLiteral("笔画添加成功"));
+        consolePrint(prefix + QStringLiteral("当前页面笔画总数: %1").arg(_archive->strokes.value(pageNumber).size()));
+    } else {
+        consolePrint(prefix + QStringLiteral("添加笔画时出错: %1").arg(QStringLiteral("the notes are not loaded yet")));
+        consolePrint(QStringLiteral("Stack trace: MarkerViewModel::addStroke"));
+    }
+    // The step is recorded whatever happened, so that undo stays in step with the user's actions.
+    _history.record({DrawActionType::addStroke, pageNumber, std::move(stroke), nullptr});
+    archiveChanged();
+}
+
+void MarkerViewModel::removeStroke(int pageNumber, const StrokePtr& stroke) {
+    if (!_archive || !_archive->strokes.remove(pageNumber, stroke)) return;
+    _history.record({DrawActionType::removeStroke, pageNumber, stroke, nullptr});
+    archiveChanged();
+}
+
+void MarkerViewModel::undo() {
+    if (_archive && canUndo()) {
+        _history.undo(*_archive);
+        archiveChanged();
+        return;
+    }
+    notify();  // listeners hear of it even when there was nothing to undo
+}
+
+void MarkerViewModel::redo() {
+    if (_archive && canRedo()) {
+        _history.redo(*_archive);
+        archiveChanged();
+        return;
+    }
+    notify();
+}
+
+void MarkerViewModel::saveNow() {
+    _saveTimer.stop();
+    if (!_unsaved || !_archive || !_book) return;
+    _unsaved = false;
+    _repository->saveArchive(*_book, *_archive);
+}
+
+void MarkerViewModel::dispose() {
+    logger().i(QStringLiteral("MarkerViewModel dispose"));
+    saveNow();
+    _disposed = true;
+}
+
+}  // namespace pagora

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "data/repositories/archive/archive_repository.h"
+#include "domain/models/action/action.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+namespace pagora {
+
+// The open book's annotations: the only way records are added or removed, so that every change
+// is recorded for undo and every view is told. Changes are saved to the notes file about a
+// second after the last one, when the view model is disposed of, and when the program ends.
+class MarkerViewModel : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int saveDelayMs = 1000;
+
+    explicit MarkerViewModel(std::unique_ptr<ArchiveRepository> repository, QObject* parent = nullptr);
+    ~MarkerViewModel() override;
+
+    // Null until loadArchive has finished: until then the book shows no annotations.
+    const ArchivePtr& archive() const { return _archive; }
+    const Action& history() const { return _history; }
+    ArchiveRepository& repository() { return *_repository; }
+
+    QCoro::Task<> loadArchive(BookPtr book);
+
+    void addMarker(MarkerPtr marker);
+    void removeMarker(int pageNumber, const MarkerPtr& marker);
+    void addStroke(StrokePtr stroke, int pageNumber);
+    void removeStroke(int pageNumber, const StrokePtr& stroke);
+
+    bool canUndo() const { return !_history.undoStack.isEmpty(); }
+    bool canRedo() const { return !_history.redoStack.isEmpty(); }
+    void undo();
+    void redo();
+
+    // Saves at once if anything changed since the last save.
+    void saveNow();
+    // The book's tab is closing: save what is left and tell nobody anything any more.
+    void dispose();
+
+signals:
+    void changed();
+
+private:
+    void notify();
+    void archiveChanged();
+
+    std::unique_ptr<ArchiveRepository> _repository;
+    ArchivePtr _archive;
+    BookPtr _book;
+    Action _history;
+    QTimer _saveTimer;
+    bool _unsaved = false;
+    bool _disposed = false;
+};
+
+}  // namespace pagora

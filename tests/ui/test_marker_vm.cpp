@@ -1,0 +1,121 @@
+#include "support/await.h"
+#include "support/capture_stdout.h"
+#include "ui/overlay_marker/marker_vm.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace pagora;
+
+class TestMarkerViewModel : public QObject {
+    Q_OBJECT
+private slots:
+    void recordsEveryChangeForUndo();
+    void removingWhatIsNotThereRecordsNothing();
+    void undoWithEmptyHistoryStillNotifies();
+    void addStrokeReportsOnTheConsole();
+    void changesAreSavedAfterAPauseAndOnDispose();
+};
+
+namespace {
+
+BookPtr book() {
+    return std::make_shared<Book>(QStringLiteral("fedcba9876543210fedcba9876543210"), QStringLiteral("b"),
+                                  QStringLiteral("/b.pdf"), QString());
+}
+
+StrokePtr pen(int page = 1) {
+    return std::make_shared<Stroke>(QList<QPointF>{{1, 1}, {2, 2}}, page, StrokePaint(), std::make_shared<Pen>());
+}
+
+MarkerPtr highlight(int page) {
+    return Marker::fromSelection(StrokePaint(), std::make_shared<HighlightMarkerTool>(),
+                                 {page, {{0, 4}}, QRectF(10, 10, 40, 12)});
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    BookPtr theBook = book();
+    MarkerViewModel vm{std::make_unique<ArchiveRepository>(dir.path())};
+    Fixture() { test::await(vm.loadArchive(theBook)); }
+    QString notes() { return vm.repository().notesPath(*theBook); }
+};
+
+}  // namespace
+
+void TestMarkerViewModel::recordsEveryChangeForUndo() {
+    Fixture f;
+    QSignalSpy changed(&f.vm, &MarkerViewModel::changed);
+    const StrokePtr a = pen();
+    f.vm.addStroke(a, 1);
+    const MarkerPtr m = highlight(3);
+    f.vm.addMarker(m);
+    f.vm.removeMarker(3, m);
+    QVERIFY(!f.vm.archive()->markers.contains(3));
+    QCOMPARE(f.vm.history().undoStack.size(), 3);
+    QCOMPARE(changed.count(), 3);
+
+    f.vm.undo();  // the removed marker is back: the same object, with its text ranges
+    QCOMPARE(f.vm.archive()->markers.value(3), QList<MarkerPtr>{m});
+    QVERIFY(m->textRanges.has_value());
+    QVERIFY(f.vm.canUndo() && f.vm.canRedo());
+    f.vm.undo();
+    f.vm.undo();
+    QVERIFY(f.vm.archive()->strokes.isEmpty() && f.vm.archive()->markers.isEmpty());
+    QVERIFY(!f.vm.canUndo());
+    f.vm.redo();
+    QCOMPARE(f.vm.archive()->strokes.value(1), QList<StrokePtr>{a});
+}
+
+void TestMarkerViewModel::removingWhatIsNotThereRecordsNothing() {
+    Fixture f;
+    QSignalSpy changed(&f.vm, &MarkerViewModel::changed);
+    f.vm.removeStroke(1, pen());
+    f.vm.removeMarker(1, highlight(1));
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(!f.vm.canUndo());
+}
+
+void TestMarkerViewModel::undoWithEmptyHistoryStillNotifies() {
+    Fixture f;
+    QSignalSpy changed(&f.vm, &MarkerViewModel::changed);
+    f.vm.undo();
+    f.vm.redo();
+    QCOMPARE(changed.count(), 2);
+}
+
+void TestMarkerViewModel::addStrokeReportsOnTheConsole() {
+    Fixture f;
+    test::CaptureStdout console;
+    f.vm.addStroke(pen(4), 4);
+    f.vm.addStroke(pen(4), 4);
+    const QString text = QString::fromUtf8(console.text());
+    QCOMPARE(text.count(QStringLiteral("MarkerViewModel - addStroke: 开始添加笔画")), 2);
+    QVERIFY(text.contains(QStringLiteral("MarkerViewModel - addStroke: 目标页码 = 4")));
+    QVERIFY(text.contains(QStringLiteral("MarkerViewModel - addStroke: 笔画点数 = 2")));
+    QCOMPARE(text.count(QStringLiteral("MarkerViewModel - addStroke: 为页码 4 创建新的笔画列表")), 1);
+    QVERIFY(text.contains(QStringLiteral("MarkerViewModel - addStroke: 当前页面笔画总数: 2")));
+}
+
+void TestMarkerViewModel::changesAreSavedAfterAPauseAndOnDispose() {
+    Fixture f;
+    f.vm.addStroke(pen(), 1);
+    QTest::qWait(MarkerViewModel::saveDelayMs / 2);
+    f.vm.addStroke(pen(), 1);  // a second change restarts the wait
+    QTest::qWait(MarkerViewModel::saveDelayMs * 3 / 4);
+    ArchiveRepository::waitForSaves();
+    QVERIFY(!QFile::exists(f.notes()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(f.notes()), 3000);
+    ArchiveRepository::waitForSaves();
+
+    f.vm.addMarker(highlight(2));
+    f.vm.dispose();  // the tab closes before the pause is over
+    ArchiveRepository::waitForSaves();
+    const ArchivePtr saved = test::await(ArchiveRepository(f.dir.path()).loadArchive(*f.theBook));
+    QCOMPARE(saved->strokes.value(1).size(), 2);
+    QCOMPARE(saved->markers.value(2).size(), 1);
+    QCOMPARE(saved->markers.value(2).first()->points.size(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestMarkerViewModel)
+#include "test_marker_vm.moc"
