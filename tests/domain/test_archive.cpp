@@ -44,6 +44,7 @@ class TestArchive : public QObject {
     Q_OBJECT
 private slots:
     void writesTheExactForm();
+    void textMatchesTheJsonTree();
     void strokesRoundTrip_data();
     void strokesRoundTrip();
     void markersRoundTrip_data();
@@ -75,6 +76,25 @@ void TestArchive::writesTheExactForm() {
         R"("points":[[1.5,2.0],[3.0,4.25]],"pageNumber":2,"tool":{"type":"shape","shapeType":"star","fillPaint":null},)"
         R"("timestamp":1700000000000}]}})";
     QCOMPARE(archive.toJsonText().toStdString(), expected);
+}
+
+void TestArchive::textMatchesTheJsonTree() {
+    // The notes file is written without a JSON tree; it must say exactly what the tree says.
+    Archive archive(LocalDateTime::now(), LocalDateTime::now());
+    const QString tricky = QStringLiteral("引号\" 反斜杠\\ 换行\n 制表\t 控制\x01 结束");
+    archive.strokes.append(1, stroke(std::make_shared<TextTool>(tricky, 12.5, 0xFF000000)));
+    archive.strokes.append(1, stroke(std::make_shared<ImageTool>(QStringLiteral("/图/a.png"), QSizeF(1e21, 1e-7))));
+    archive.strokes.append(9, stroke(std::make_shared<Shape>(ShapeType::triangle, paint(0x01020304, PaintingStyle::fill, 100000.0))));
+    archive.strokes.append(9, stroke(std::make_shared<MTool>(), 9));
+    archive.strokes.value(9).last()->points = {{0.1, 1.0 / 3}, {-2.5e-5, 123456789012345678.0}, {0, -0.0}};
+    archive.markers.append(2, marker(std::make_shared<StrikethroughMarkerTool>(), 2));
+    archive.markers.append(2, marker(std::make_shared<HighlightMarkerTool>(), 2));
+    QCOMPARE(archive.toJsonText().toStdString(), archive.toJson().dump());
+    // And the compact reader gives back what the tree reader gives.
+    const ArchivePtr compact = Archive::fromJsonText(archive.toJsonText());
+    const ArchivePtr tree = Archive::fromJson(archive.toJson());
+    QCOMPARE(compact->strokes.value(9).last()->points, tree->strokes.value(9).last()->points);
+    QCOMPARE(compact->strokes.value(9).last()->points, archive.strokes.value(9).last()->points);
 }
 
 void TestArchive::strokesRoundTrip_data() {

@@ -1,5 +1,7 @@
 #include "data/repositories/archive/archive_repository.h"
 
+#include "domain/models/archive/archive_text.h"
+
 #include "platform/preferences/preferences.h"
 #include "utils/console.h"
 #include "utils/logger.h"
@@ -56,14 +58,13 @@ bool writeNotes(const QString& path, const ArchivePtr& archive, const std::share
         }
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const QByteArray text = archive->toJsonText();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(text) != text.size()) {
+    if (!writeArchiveText(*archive, file)) {
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return file.commit();  // replaces the old file only now, complete and on disk
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ MarkerPtr Marker::fromJson(const ordered_json& json) {
     const std::optional<LocalDateTime> timestamp = LocalDateTime::parse(stamp);
     if (!timestamp) throw FormatError("unparsable marker timestamp: " + stamp.toStdString());
     StrokePaint paint = PaintJson::fromJson(json::requireObject(json, "paint"));
-    QList<QPointF> points = pointsFromJson(json::requireArray(json, "points"));
+    QList<QPointF> points = pointsFromJson(json::require(json, "points"));
     const qint64 pageNumber = json::requireInteger(json, "pageNumber");
     std::shared_ptr<MarkerTool> tool = MarkerTool::fromJson(json::requireObject(json, "tool"));
     return std::make_shared<Marker>(*timestamp, paint, static_cast<int>(pageNumber), std::move(points),

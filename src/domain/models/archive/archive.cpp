@@ -1,5 +1,6 @@
 #include "domain/models/archive/archive.h"
 
+#include "domain/models/archive/archive_text.h"
 #include "domain/models/json_fields.h"
 
 #include <QRegularExpression>
@@ -78,7 +79,7 @@ ordered_json Archive::toJson() const {
     return json;
 }
 
-QByteArray Archive::toJsonText() const { return QByteArray::fromStdString(toJson().dump()); }
+QByteArray Archive::toJsonText() const { return writeArchiveText(*this); }
 
 ArchivePtr Archive::fromJson(const ordered_json& json) {
     if (!json.is_object()) throw FormatError("the notes file must hold a JSON object");
@@ -97,9 +98,7 @@ ArchivePtr Archive::fromJson(const ordered_json& json) {
     return archive;
 }
 
-ArchivePtr Archive::fromJsonText(const QByteArray& text) {
-    return fromJson(ordered_json::parse(text.constBegin(), text.constEnd()));
-}
+ArchivePtr Archive::fromJsonText(const QByteArray& text) { return readArchiveText(text); }
 
 ArchivePtr Archive::snapshot() const {
     auto copy = std::make_shared<Archive>(dateCreated, dateModified, copyPages(markers), copyPages(strokes));

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <cstring>
+
 namespace pagora {
 
 using nlohmann::ordered_json;
@@ -20,6 +22,14 @@ ordered_json pointsToJson(const QList<QPointF>& points) {
 }
 
 QList<QPointF> pointsFromJson(const ordered_json& array) {
+    static_assert(sizeof(QPointF) == 2 * sizeof(double), "points are copied as pairs of doubles");
+    if (array.is_binary()) {
+        // Packed by the notes file reader: x, y, x, y, ... as doubles.
+        const auto& bytes = array.get_binary();
+        QList<QPointF> points(static_cast<qsizetype>(bytes.size() / (2 * sizeof(double))));
+        std::memcpy(static_cast<void*>(points.data()), bytes.data(), static_cast<size_t>(points.size()) * sizeof(QPointF));
+        return points;
+    }
     if (!array.is_array()) throw FormatError("\"points\" must be an array");
     QList<QPointF> points;
     points.reserve(static_cast<qsizetype>(array.size()));
@@ -44,7 +54,7 @@ std::shared_ptr<Stroke> Stroke::fromJson(const ordered_json& json) {
     StrokePaint paint = PaintJson::fromJson(json::requireObject(json, "paint"));
     const qint64 pageNumber = json::requireInteger(json, "pageNumber");
     std::shared_ptr<Tool> tool = Tool::fromJson(json::requireObject(json, "tool"));
-    QList<QPointF> points = pointsFromJson(json::requireArray(json, "points"));
+    QList<QPointF> points = pointsFromJson(json::require(json, "points"));
     return std::make_shared<Stroke>(std::move(points), static_cast<int>(pageNumber), paint, std::move(tool));
 }
 

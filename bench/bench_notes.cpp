@@ -1,0 +1,110 @@
+// Loading and saving a large notes file against nlohmann doing only its own part (parsing or
+// dumping the same text). Prints "ratio NAME VALUE" lines, medians of several runs.
+
+#include "data/repositories/archive/archive_repository.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace pagora;
+
+namespace {
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double millisecondsOf(const std::function<void()>& work) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// 2,000 strokes of 200 points and 2,000 markers over 100 pages.
+ArchivePtr bigArchive() {
+    auto archive = Archive::empty();
+    StrokePaint paint;
+    paint.color = 0xFF2196F3;
+    paint.style = PaintingStyle::stroke;
+    paint.strokeWidth = 2.5;
+    for (int i = 0; i < 2000; ++i) {
+        QList<QPointF> points;
+        points.reserve(200);
+        for (int p = 0; p < 200; ++p) points.append(QPointF(50.25 + p * 1.5 + i % 7, 100.125 + (p * 37 % 300) * 0.75));
+        std::shared_ptr<Tool> tool = i % 3 == 0 ? std::shared_ptr<Tool>(std::make_shared<Pen>())
+                                                : std::shared_ptr<Tool>(std::make_shared<Shape>(ShapeType::rectangle, paint));
+        const int page = 1 + i % 100;
+        archive->strokes.append(page, std::make_shared<Stroke>(std::move(points), page, paint, tool));
+    }
+    for (int i = 0; i < 2000; ++i) {
+        const int page = 1 + i % 100;
+        archive->markers.append(page, std::make_shared<Marker>(LocalDateTime::now(), paint, page,
+                                                               QList<QPointF>{{72.5, 700.25}, {300.75, 688.5}},
+                                                               std::make_shared<UnderlineMarkerTool>(UnderlineStyle::wavy)));
+    }
+    return archive;
+}
+
+ArchivePtr load(ArchiveRepository& repository, const Book& book) {
+    ArchivePtr result;
+    QEventLoop loop;
+    auto run = [&]() -> QCoro::Task<> {
+        result = co_await repository.loadArchive(book);
+        loop.quit();
+    };
+    run();
+    if (!result) loop.exec();
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    ArchiveRepository repository(dir.path());
+    const Book book(QStringLiteral("00000000000000000000000000000000"), QStringLiteral("bench"), QStringLiteral("/b.pdf"), {});
+    ArchivePtr archive = bigArchive();
+    const int runs = 5;
+
+    std::vector<double> save, dump;
+    for (int run = 0; run < runs; ++run) {
+        save.push_back(millisecondsOf([&] { repository.saveArchive(book, *archive).waitForFinished(); }));
+        const nlohmann::ordered_json tree = archive->toJson();
+        dump.push_back(millisecondsOf([&] {
+            const std::string text = tree.dump();
+            if (text.empty()) std::fprintf(stderr, "empty\n");
+        }));
+    }
+    QFile file(repository.notesPath(book));
+    file.open(QIODevice::ReadOnly);
+    const QByteArray text = file.readAll();
+    std::fprintf(stderr, "  notes file: %.1f MB\n", text.size() / 1e6);
+
+    std::vector<double> loadTimes, parse;
+    for (int run = 0; run < runs; ++run) {
+        ArchivePtr loaded;
+        loadTimes.push_back(millisecondsOf([&] { loaded = load(repository, book); }));
+        if (loaded->strokes.pageCount() != 100) std::fprintf(stderr, "load failed\n");
+        parse.push_back(millisecondsOf([&] {
+            const auto tree = nlohmann::ordered_json::parse(text.constBegin(), text.constEnd());
+            if (tree.empty()) std::fprintf(stderr, "empty\n");
+        }));
+    }
+    std::printf("ratio notes_load %.3f\n", median(loadTimes) / median(parse));
+    std::fprintf(stderr, "  notes_load: ours %.1f ms, nlohmann parse %.1f ms\n", median(loadTimes), median(parse));
+    std::printf("ratio notes_save %.3f\n", median(save) / median(dump));
+    std::fprintf(stderr, "  notes_save: ours %.1f ms, nlohmann dump %.1f ms\n", median(save), median(dump));
+    return 0;
+}

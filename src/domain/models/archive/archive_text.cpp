@@ -1,0 +1,398 @@
+#include "domain/models/archive/archive_text.h"
+
+#include "domain/models/archive/archive.h"
+#include "domain/models/json_fields.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace pagora {
+
+using nlohmann::ordered_json;
+
+// ---- writing ------------------------------------------------------------------------------------
+
+namespace {
+
+// Reals always carry a fraction part or an exponent, so that they read back as reals: the
+// shortest digits that read back exactly, placed as nlohmann places them (fixed notation while
+// the decimal point lies within -4 to 15 places, exponent notation beyond). Writes at most 32 chars.
+char* formatReal(double value, char* out) {
+    if (!std::isfinite(value)) value = 0.0;  // JSON has no infinities; a file that cannot be read loses more
+    char buffer[40];
+    const char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+    const char* p = buffer;
+    if (*p == '-') *out++ = *p++;
+    char digits[24];
+    int count = 0;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.') digits[count++] = *p;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
+    const int point = exponent + 1;  // digits before the decimal point
+    if (count <= point && point <= 15) {
+        out = std::copy(digits, digits + count, out);
+        out = std::fill_n(out, point - count, '0');
+        *out++ = '.';
+        *out++ = '0';
+    } else if (point > 0 && point <= 15) {
+        out = std::copy(digits, digits + point, out);
+        *out++ = '.';
+        out = std::copy(digits + point, digits + count, out);
+    } else if (point > -4 && point <= 0) {
+        *out++ = '0';
+        *out++ = '.';
+        out = std::fill_n(out, -point, '0');
+        out = std::copy(digits, digits + count, out);
+    } else {
+        *out++ = digits[0];
+        if (count > 1) {
+            *out++ = '.';
+            out = std::copy(digits + 1, digits + count, out);
+        }
+        *out++ = 'e';
+        *out++ = exponent < 0 ? '-' : '+';
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        if (magnitude < 10) *out++ = '0';
+        out = std::to_chars(out, out + 4, magnitude).ptr;
+    }
+    return out;
+}
+
+class Writer {
+public:
+    explicit Writer(QIODevice* sink = nullptr) : _sink(sink) { out.reserve(sink ? chunk + 4096 : 1 << 16); }
+
+    QByteArray out;
+
+    // With a sink, the text goes out in pieces, so that a large file never sits in memory whole.
+    bool flush(bool always = false) {
+        if (!_sink || (!always && out.size() < chunk)) return true;
+        const bool written = _sink->write(out) == out.size();
+        out.resize(0);
+        _failed = _failed || !written;
+        return written;
+    }
+    bool failed() const { return _failed; }
+
+    void raw(const char* text) { out.append(text); }
+    void key(const char* name) {
+        out += '"';
+        out += name;
+        out += "\":";
+    }
+    void integer(qint64 value) {
+        char buffer[24];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+        out.append(buffer, end - buffer);
+    }
+    void unsignedInteger(quint64 value) {
+        char buffer[24];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+        out.append(buffer, end - buffer);
+    }
+    void real(double value) {
+        char buffer[48];
+        out.append(buffer, formatReal(value, buffer) - buffer);
+    }
+    void string(const QString& value) {
+        const QByteArray utf8 = value.toUtf8();
+        out += '"';
+        for (const char c : utf8) {
+            switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+                    out.append(escaped);
+                } else {
+                    out += c;
+                }
+            }
+        }
+        out += '"';
+    }
+    void points(const QList<QPointF>& points) {
+        out += '[';
+        char buffer[112];
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            // One append per point: the points are most of the file.
+            char* p = buffer;
+            if (i) *p++ = ',';
+            *p++ = '[';
+            p = formatReal(points[i].x(), p);
+            *p++ = ',';
+            p = formatReal(points[i].y(), p);
+            *p++ = ']';
+            out.append(buffer, p - buffer);
+        }
+        out += ']';
+    }
+    void paint(const StrokePaint& paint) {
+        raw("{");
+        key("color");
+        unsignedInteger(paint.color);
+        raw(",");
+        key("style");
+        raw(paint.style == PaintingStyle::fill ? "\"PaintingStyle.fill\"" : "\"PaintingStyle.stroke\"");
+        raw(",");
+        key("strokeWidth");
+        real(paint.strokeWidth);
+        raw(",");
+        key("alpha");
+        unsignedInteger(paint.color >> 24);
+        raw("}");
+    }
+    void tool(const Tool* tool) {
+        if (!tool) {
+            raw("null");
+            return;
+        }
+        raw("{");
+        key("type");
+        string(toolTypeName(tool->type()));
+        if (const auto* shape = dynamic_cast<const Shape*>(tool)) {
+            raw(",");
+            key("shapeType");
+            string(shapeTypeName(shape->shapeType));
+            raw(",");
+            key("fillPaint");
+            if (shape->fillPaint)
+                paint(*shape->fillPaint);
+            else
+                raw("null");
+        } else if (const auto* text = dynamic_cast<const TextTool*>(tool)) {
+            raw(",");
+            key("text");
+            string(text->text);
+            raw(",");
+            key("fontSize");
+            real(text->fontSize);
+            raw(",");
+            key("color");
+            unsignedInteger(text->color);
+        } else if (const auto* image = dynamic_cast<const ImageTool*>(tool)) {
+            raw(",");
+            key("imagePath");
+            string(image->imagePath);
+            raw(",");
+            key("imageSize");
+            raw("{");
+            key("width");
+            real(image->imageSize.width());
+            raw(",");
+            key("height");
+            real(image->imageSize.height());
+            raw("}");
+        }
+        raw("}");
+    }
+    void markerTool(const MarkerTool* tool) {
+        if (!tool) {
+            raw("null");
+            return;
+        }
+        raw("{");
+        key("type");
+        string(markerTypeName(tool->type()));
+        if (const auto* underline = dynamic_cast<const UnderlineMarkerTool*>(tool)) {
+            raw(",");
+            key("style");
+            string(underlineStyleName(underline->style));
+        }
+        raw("}");
+    }
+    void marker(const Marker& marker) {
+        raw("{");
+        key("timestamp");
+        string(marker.timestamp.toIsoString(QLatin1Char(' ')));
+        raw(",");
+        key("paint");
+        paint(marker.paint);
+        raw(",");
+        key("points");
+        points(marker.points);
+        raw(",");
+        key("pageNumber");
+        integer(marker.pageNumber);
+        raw(",");
+        key("tool");
+        markerTool(marker.tool.get());
+        raw("}");
+    }
+    void stroke(const Stroke& stroke) {
+        raw("{");
+        key("paint");
+        paint(stroke.paint);
+        raw(",");
+        key("points");
+        points(stroke.points);
+        raw(",");
+        key("pageNumber");
+        integer(stroke.pageNumber);
+        raw(",");
+        key("tool");
+        tool(stroke.tool.get());
+        raw(",");
+        key("timestamp");
+        integer(stroke.timestamp);
+        raw("}");
+    }
+    template <typename Record, typename Write>
+    void pages(const PageMap<Record>& map, Write write) {
+        raw("{");
+        bool firstPage = true;
+        for (const auto& [page, list] : map.entries()) {
+            if (!firstPage) raw(",");
+            firstPage = false;
+            out += '"';
+            integer(page);
+            out += "\":[";
+            for (qsizetype i = 0; i < list.size(); ++i) {
+                if (i) raw(",");
+                write(*list[i]);
+                flush();
+            }
+            raw("]");
+        }
+        raw("}");
+    }
+
+private:
+    static constexpr qsizetype chunk = 1 << 18;
+    QIODevice* _sink;
+    bool _failed = false;
+};
+
+void writeArchive(Writer& w, const Archive& archive) {
+    w.raw("{");
+    w.key("version");
+    w.integer(archive.version);
+    w.raw(",");
+    w.key("dateCreated");
+    w.string(archive.dateCreated.toIsoString());
+    w.raw(",");
+    w.key("dateModified");
+    if (archive.dateModified)
+        w.string(archive.dateModified->toIsoString());
+    else
+        w.raw("null");
+    w.raw(",");
+    w.key("markers");
+    w.pages(archive.markers, [&](const Marker& m) { w.marker(m); });
+    w.raw(",");
+    w.key("strokes");
+    w.pages(archive.strokes, [&](const Stroke& s) { w.stroke(s); });
+    w.raw("}");
+}
+
+}  // namespace
+
+QByteArray writeArchiveText(const Archive& archive) {
+    Writer w;
+    writeArchive(w, archive);
+    return w.out;
+}
+
+bool writeArchiveText(const Archive& archive, QIODevice& device) {
+    Writer w(&device);
+    writeArchive(w, archive);
+    return w.flush(true) && !w.failed();
+}
+
+// ---- reading ------------------------------------------------------------------------------------
+
+namespace {
+
+// Builds the JSON tree as nlohmann would, except that every "points" array becomes one binary
+// value holding its coordinates as doubles (x, y, x, y, ...); pointsFromJson reads either form.
+class CompactPointsParser : public nlohmann::detail::json_sax_dom_parser<ordered_json> {
+    using Base = nlohmann::detail::json_sax_dom_parser<ordered_json>;
+
+public:
+    explicit CompactPointsParser(ordered_json& root) : Base(root, true) {}
+
+    std::string error;
+
+    bool key(string_t& name) {
+        _pointsNext = name == "points";
+        return Base::key(name);
+    }
+    bool start_array(std::size_t size) {
+        if (_depth > 0) {
+            if (++_depth != 2) return fail();
+            _coordinates = 0;
+            return true;
+        }
+        if (std::exchange(_pointsNext, false)) {
+            _depth = 1;
+            _bytes.clear();
+            return true;
+        }
+        return Base::start_array(size);
+    }
+    bool end_array() {
+        if (_depth == 2) {
+            if (_coordinates < 2) return fail();
+            _depth = 1;
+            return true;
+        }
+        if (_depth == 1) {
+            _depth = 0;
+            binary_t packed(std::move(_bytes));
+            return Base::binary(packed);
+        }
+        return Base::end_array();
+    }
+    bool number_integer(number_integer_t value) { return _depth ? coordinate(static_cast<double>(value)) : Base::number_integer(value); }
+    bool number_unsigned(number_unsigned_t value) { return _depth ? coordinate(static_cast<double>(value)) : Base::number_unsigned(value); }
+    bool number_float(number_float_t value, const string_t& text) { return _depth ? coordinate(value) : Base::number_float(value, text); }
+    bool null() { return _depth ? fail() : (_pointsNext = false, Base::null()); }
+    bool boolean(bool value) { return _depth ? fail() : (_pointsNext = false, Base::boolean(value)); }
+    bool string(string_t& value) { return _depth ? fail() : (_pointsNext = false, Base::string(value)); }
+    bool start_object(std::size_t size) { return _depth ? fail() : (_pointsNext = false, Base::start_object(size)); }
+
+private:
+    bool coordinate(double value) {
+        if (_depth != 2) return fail();
+        if (_coordinates++ < 2) {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+            _bytes.insert(_bytes.end(), bytes, bytes + sizeof value);
+        }
+        return true;
+    }
+    bool fail() {
+        error = "a point must be [x, y]";
+        return false;
+    }
+
+    bool _pointsNext = false;
+    int _depth = 0;  // 1 inside a points array, 2 inside one of its points
+    int _coordinates = 0;
+    std::vector<std::uint8_t> _bytes;
+};
+
+}  // namespace
+
+std::shared_ptr<Archive> readArchiveText(const QByteArray& text) {
+    ordered_json root;
+    CompactPointsParser parser(root);
+    if (!ordered_json::sax_parse(text.constBegin(), text.constEnd(), &parser))
+        throw FormatError(parser.error.empty() ? std::string("the notes file is not valid JSON") : parser.error);
+    return Archive::fromJson(root);
+}
+
+}  // namespace pagora

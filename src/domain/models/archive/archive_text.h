@@ -1,0 +1,24 @@
+#pragma once
+
+// The notes file as text, read and written without building a JSON tree of every point: a large
+// notes file holds hundreds of thousands of points, and a tree node for each of them costs more
+// than the rest of the work together.
+
+#include <QByteArray>
+
+#include <memory>
+
+class QIODevice;
+
+namespace pagora {
+
+class Archive;
+
+// The same text as `Archive::toJson().dump()`.
+QByteArray writeArchiveText(const Archive& archive);
+// The same, written to `device` piece by piece; false if a write failed.
+bool writeArchiveText(const Archive& archive, QIODevice& device);
+// The same archive as `Archive::fromJson(parse(text))`, with the same errors.
+std::shared_ptr<Archive> readArchiveText(const QByteArray& text);
+
+}  // namespace pagora
