@@ -140,6 +140,17 @@ std::optional<QStringList> Preferences::getStringList(const QString& key) const 
     return list;
 }
 
+std::optional<QList<std::pair<QString, QString>>> Preferences::getStringMap(const QString& key) const {
+    const ordered_json* value = find(key);
+    if (!value || !value->is_object()) return std::nullopt;
+    QList<std::pair<QString, QString>> map;
+    for (const auto& [name, item] : value->items()) {
+        if (!item.is_string()) return std::nullopt;
+        map.append({QString::fromStdString(name), QString::fromStdString(item.get<std::string>())});
+    }
+    return map;
+}
+
 QCoro::Task<bool> Preferences::setString(const QString& key, const QString& value) {
     return set(key, value.toStdString());
 }
@@ -154,6 +165,12 @@ QCoro::Task<bool> Preferences::setStringList(const QString& key, const QStringLi
     ordered_json list = ordered_json::array();
     for (const QString& item : value) list.push_back(item.toStdString());
     return set(key, std::move(list));
+}
+
+QCoro::Task<bool> Preferences::setStringMap(const QString& key, const QList<std::pair<QString, QString>>& value) {
+    ordered_json map = ordered_json::object();
+    for (const auto& [name, item] : value) map[name.toStdString()] = item.toStdString();
+    return set(key, std::move(map));
 }
 
 QCoro::Task<bool> Preferences::remove(const QString& key) {

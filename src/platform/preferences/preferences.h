@@ -43,6 +43,8 @@ public:
     std::optional<qint64> getInt(const QString& key) const;
     std::optional<double> getDouble(const QString& key) const;
     std::optional<QStringList> getStringList(const QString& key) const;
+    // An object whose values are all strings.
+    std::optional<QList<std::pair<QString, QString>>> getStringMap(const QString& key) const;
 
     // Each setter changes the value at once and completes when the file has been written;
     // the result says whether the write succeeded.
@@ -51,6 +53,7 @@ public:
     QCoro::Task<bool> setInt(const QString& key, qint64 value);
     QCoro::Task<bool> setDouble(const QString& key, double value);
     QCoro::Task<bool> setStringList(const QString& key, const QStringList& value);
+    QCoro::Task<bool> setStringMap(const QString& key, const QList<std::pair<QString, QString>>& value);
     QCoro::Task<bool> remove(const QString& key);
 
     // Keeps `text`, which some reader could not make sense of, in `<name>.bad-<time>` beside

@@ -1,0 +1,129 @@
+#include "translation/controllers/translator_controller.h"
+
+#include "platform/database/translation_database.h"
+#include "platform/preferences/preferences.h"
+#include "translation/global.h"
+#include "translation/services/translation/baidu.h"
+#include "translation/services/translation/bing.h"
+#include "translation/services/translation/caiyun.h"
+#include "translation/services/translation/deepl_free.h"
+#include "translation/services/translation/google.h"
+#include "translation/services/translation/niutrans.h"
+#include "translation/services/translation/volcengine.h"
+#include "translation/services/translation/volcengine_free.h"
+#include "translation/services/translation/yandex.h"
+#include "translation/services/translation/youdao.h"
+#include "translation/utils/languages.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDateTime>
+
+#include <memory>
+
+namespace pagora::translation {
+
+void TextController::setText(const QString& text) {
+    if (text == _text) return;
+    _text = text;
+    emit changed();
+}
+
+ServiceCall clientFor(const QString& id) {
+    static const QList<std::pair<QString, ServiceCall>> clients{
+        {QStringLiteral("bing"), &BingTranslation::translate},
+        {QStringLiteral("baidu"), &BaiduTranslation::translate},
+        {QStringLiteral("caiyun"), &CaiyunTranslation::translate},
+        {QStringLiteral("deeplFree"), &DeeplFreeTranslation::translate},
+        {QStringLiteral("google"), &GoogleTranslation::translate},
+        {QStringLiteral("yandex"), &YandexTranslation::translate},
+        {QStringLiteral("youdao"), &YoudaoTranslation::translate},
+        {QStringLiteral("niutrans"), &NiutransTranslation::translate},
+        {QStringLiteral("volcengine"), &VolcengineTranslation::translate},
+        {QStringLiteral("volcengineFree"), &VolcengineFreeTranslation::translate},
+    };
+    for (const auto& [name, call] : clients)
+        if (name == id) return call;
+    return nullptr;
+}
+
+TranslatorController::TranslatorController() : fromLanguage(autoDetect), toLanguage(QStringLiteral("中文")) {}
+
+TranslatorController& TranslatorController::_instance() {
+    // Lives for the whole run; never destroyed before exit.
+    static TranslatorController* instance = new TranslatorController();
+    return *instance;
+}
+
+QStringList TranslatorController::enabledServices() {
+    if (!_enabledTranslationServices)
+        _enabledTranslationServices =
+            prefs().getStringList(QStringLiteral("enabledTranslationServices")).value_or(QStringList{QStringLiteral("bing")});
+    return *_enabledTranslationServices;
+}
+
+void TranslatorController::setEnabledServices(const QStringList& services) {
+    _enabledTranslationServices = services;
+    prefs().setStringList(QStringLiteral("enabledTranslationServices"), services);  // not waited for
+}
+
+void TranslatorController::_updateStatus(TranslationStatus status) {
+    // Queued: listeners hear of it after the current step, in the order emitted.
+    QMetaObject::invokeMethod(this, [this, status] { emit onStatusChanged(status); }, Qt::QueuedConnection);
+}
+
+void TranslatorController::announceResults(const TranslationResults& results) {
+    QMetaObject::invokeMethod(this, [this, results] { emit onResultsChanged(results); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<TranslationResults> TranslatorController::translate() {
+    const QString text = textController.text();
+    if (text.isEmpty()) co_return TranslationResults();
+    _updateStatus(TranslationStatus::translating);
+    QStringList services;
+    try {
+        services = enabledServices();
+    } catch (const NotInitialized&) {
+        // The panel's start-up has not run yet: the whole request fails.
+        _updateStatus(TranslationStatus::error);
+        co_return TranslationResults();
+    }
+    _results.clear();
+    // Every service at once; each absorbs its own failures.
+    std::vector<QCoro::Task<>> pending;
+    pending.reserve(static_cast<size_t>(services.size()));
+    for (const QString& id : services) pending.push_back(_translateWithService(id, text));
+    for (QCoro::Task<>& task : pending) co_await task;
+    _updateStatus(TranslationStatus::success);
+    const TranslationResults results = _results;
+    announceResults(results);
+    co_return results;
+}
+
+QCoro::Task<> TranslatorController::_translateWithService(QString id, QString text) {
+    const ServiceCall call = clientFor(id);
+    if (!call) co_return;
+    QString answer;
+    try {
+        answer = co_await call(text, fromLanguage, toLanguage);
+    } catch (...) {
+        co_return;  // this service simply has no result
+    }
+    if (answer.isEmpty() || answer.startsWith(QLatin1String("error:"))) co_return;
+    _results[id] = answer;
+    try {
+        TranslationItem item{0, text, answer, fromLanguage, toLanguage, id, QDateTime::currentDateTime()};
+        QFuture<qint64> storing = database().putTranslation(std::move(item));
+        co_await storing;
+    } catch (...) {
+        // The translation stays in the results; the history lacks it.
+    }
+}
+
+QCoro::Task<TranslationResults> TranslatorController::setSelectedTextFromPdfReader(QString selectedText) {
+    if (selectedText.isEmpty()) co_return TranslationResults();
+    textController.setText(selectedText);
+    TranslationResults results = co_await translate();
+    co_return results;
+}
+
+}  // namespace pagora::translation

@@ -1,0 +1,31 @@
+#include "translation/services/translation/baidu.h"
+
+#include "translation/services/translation/json_answer.h"
+
+namespace pagora::translation {
+
+QString BaiduTranslation::_getMd5(const QString& text) { return md5Hex(text.toUtf8()); }
+
+QCoro::Task<QString> BaiduTranslation::translate(QString text, QString from, QString to) {
+    const auto source = codeFor(languages(), from);
+    const auto target = codeFor(languages(), to);
+    if (!source || !target) co_return unsupportedLanguage;
+    const QString appId = credential("baiduAppID");
+    const QString secret = credential("baiduAppKey");
+    const QString salt = QString::number(serviceClock().nowMs());
+    const QString sign = _getMd5(appId + text + salt + secret);
+    auto client = initDio();
+    const QUrl url = serviceEndpoint(QStringLiteral("baidu"), QStringLiteral("https://fanyi-api.baidu.com"),
+                        QStringLiteral("/api/trans/vip/translate"));
+    const Pairs query{{QStringLiteral("q"), text},
+         {QStringLiteral("from"), *source},
+         {QStringLiteral("to"), *target},
+         {QStringLiteral("appid"), appId},
+         {QStringLiteral("salt"), salt},
+         {QStringLiteral("sign"), sign}};
+    const Pairs headers;
+    const WebResponse response = co_await client->get(url, query, headers);
+    co_return joined(member(jsonOf(response), "trans_result"), "dst");
+}
+
+}  // namespace pagora::translation

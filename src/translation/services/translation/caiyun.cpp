@@ -1,0 +1,28 @@
+#include "translation/services/translation/caiyun.h"
+
+#include "translation/services/translation/json_answer.h"
+
+namespace pagora::translation {
+
+QCoro::Task<QString> CaiyunTranslation::translate(QString text, QString from, QString to) {
+    const auto source = codeFor(languages(), from);
+    const auto target = codeFor(languages(), to);
+    if (!source || !target) co_return unsupportedLanguage;
+    const QString token = credential("caiyunToken");
+    nlohmann::ordered_json request = nlohmann::ordered_json::object();
+    request["source"] = text.toStdString();
+    request["trans_type"] = (*source + QStringLiteral("2") + *target).toStdString();
+    request["request_id"] = "lex";
+    request["detect"] = "true";  // the text, as the service expects it
+    auto client = initDio();
+    const QUrl url = serviceEndpoint(QStringLiteral("caiyun"), QStringLiteral("https://api.interpreter.caiyunai.com"),
+                        QStringLiteral("/v1/translator"));
+    const Pairs query;
+    const Pairs headers{{QStringLiteral("content-type"), QStringLiteral("application/json")},
+         {QStringLiteral("x-authorization"), QStringLiteral("token ") + token}};
+    const QByteArray body = QByteArray::fromStdString(request.dump());
+    const WebResponse response = co_await client->post(url, query, headers, body);
+    co_return textOf(member(jsonOf(response), "target"));
+}
+
+}  // namespace pagora::translation

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "translation/services/translation/translation_service.h"
+
+namespace pagora::translation {
+
+class CaiyunTranslation {
+public:
+    static const LanguageTable& languages() { return caiyunLanguages(); }
+    // The translation, or "error:不支持的语言" without sending anything; other failures throw.
+    static QCoro::Task<QString> translate(QString text, QString from, QString to);
+
+};
+
+}  // namespace pagora::translation

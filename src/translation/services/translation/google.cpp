@@ -1,0 +1,32 @@
+#include "translation/services/translation/google.h"
+
+#include "translation/services/translation/json_answer.h"
+
+namespace pagora::translation {
+
+QCoro::Task<QString> GoogleTranslation::translate(QString text, QString from, QString to) {
+    const auto source = codeFor(languages(), from);
+    const auto target = codeFor(languages(), to);
+    if (!source || !target) co_return unsupportedLanguage;
+    auto client = initDio();
+    const QUrl url = serviceEndpoint(QStringLiteral("google"), QStringLiteral("https://translate.googleapis.com"),
+                        QStringLiteral("/translate_a/single"));
+    const Pairs query{{QStringLiteral("client"), QStringLiteral("gtx")},
+         {QStringLiteral("sl"), *source},
+         {QStringLiteral("tl"), *target},
+         {QStringLiteral("hl"), *target},
+         {QStringLiteral("ie"), QStringLiteral("UTF-8")},
+         {QStringLiteral("oe"), QStringLiteral("UTF-8")},
+         {QStringLiteral("otf"), QStringLiteral("1")},
+         {QStringLiteral("ssel"), QStringLiteral("0")},
+         {QStringLiteral("tsel"), QStringLiteral("0")},
+         {QStringLiteral("kc"), QStringLiteral("7")},
+         {QStringLiteral("q"), text}};
+    const Pairs headers{{QStringLiteral("content-type"), QStringLiteral("application/json")}};
+    const QString rawQuery = QStringLiteral("dt=at&dt=bd&dt=ex&dt=ld&dt=md&dt=qca&dt=rw&dt=rm&dt=ss&dt=t");
+    const WebResponse response = co_await client->get(url, query, headers, rawQuery);
+    // Only the first segment: the rest of the answer is not used.
+    co_return textOf(element(element(element(jsonOf(response), 0), 0), 0));
+}
+
+}  // namespace pagora::translation

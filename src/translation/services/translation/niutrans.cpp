@@ -1,0 +1,28 @@
+#include "translation/services/translation/niutrans.h"
+
+#include "translation/services/translation/json_answer.h"
+
+namespace pagora::translation {
+
+QCoro::Task<QString> NiutransTranslation::translate(QString text, QString from, QString to) {
+    const auto source = codeFor(languages(), from);
+    const auto target = codeFor(languages(), to);
+    if (!source || !target) co_return unsupportedLanguage;
+    const QString apiKey = credential("niutransApiKey");
+    auto client = initDio();
+    const QUrl url = serviceEndpoint(QStringLiteral("niutrans"), QStringLiteral("https://api.niutrans.com"),
+                        QStringLiteral("/NiuTransServer/translation"));
+    const Pairs query{{QStringLiteral("from"), *source},
+         {QStringLiteral("to"), *target},
+         {QStringLiteral("apikey"), apiKey},
+         {QStringLiteral("src_text"), text}};
+    const Pairs headers;
+    const QByteArray body = QByteArray();
+    const WebResponse response = co_await client->post(url, query, headers, body);
+    // The body is read as text and parsed, whatever type the answer declares.
+    const auto answer = nlohmann::ordered_json::parse(response.body.constBegin(), response.body.constEnd(), nullptr, false);
+    if (answer.is_discarded()) throw WebError("niutrans: the answer is not JSON");
+    co_return textOf(member(answer, "tgt_text"));
+}
+
+}  // namespace pagora::translation

@@ -1,0 +1,59 @@
+#include "translation/services/translation/translation_service.h"
+
+#include "platform/preferences/preferences.h"
+#include "translation/global.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QUuid>
+
+namespace pagora::translation {
+
+ServiceClock& serviceClock() {
+    static ServiceClock clock = [] {
+        ServiceClock made;
+        made.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+        made.nowUtc = [] { return QDateTime::currentDateTimeUtc(); };
+        made.deeplRandom = [] { return static_cast<int>(QRandomGenerator::global()->bounded(99999)); };
+        made.yandexSid = [] { return QUuid::createUuid().toString(QUuid::Id128); };
+        return made;
+    }();
+    return clock;
+}
+
+void resetServiceClock() {
+    ServiceClock& clock = serviceClock();
+    clock.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    clock.nowUtc = [] { return QDateTime::currentDateTimeUtc(); };
+    clock.deeplRandom = [] { return static_cast<int>(QRandomGenerator::global()->bounded(99999)); };
+    clock.yandexSid = [] { return QUuid::createUuid().toString(QUuid::Id128); };
+}
+
+QUrl serviceEndpoint(const QString& id, const QString& defaultBase, const QString& path) {
+    QString base = defaultBase;
+    if (const auto overrides = prefs().getStringMap(QStringLiteral("translationServiceEndpoints"))) {
+        for (const auto& [service, address] : *overrides)
+            if (service == id && !address.trimmed().isEmpty()) base = address.trimmed();
+    }
+    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    return QUrl(base + path);
+}
+
+QString credential(const char* key) {
+    return prefs().getString(QString::fromLatin1(key)).value_or(QString()).trimmed();
+}
+
+const nlohmann::ordered_json& jsonOf(const WebResponse& response) {
+    if (!response.json) throw WebError("the answer is not JSON");
+    return *response.json;
+}
+
+QString md5Hex(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+QString sha256Hex(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+}  // namespace pagora::translation

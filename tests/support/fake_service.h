@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponse>
+#include <QList>
+#include <QMap>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+#include <utility>
+
+namespace pagora::test {
+
+struct RecordedRequest {
+    QByteArray method;
+    QString path;
+    QList<std::pair<QString, QString>> query;  // decoded, in the order sent
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray& name) const {
+        for (const auto& [key, value] : headers)
+            if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+        return {};
+    }
+    bool hasHeader(const QByteArray& name) const {
+        for (const auto& entry : headers)
+            if (entry.first.compare(name, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    }
+    QStringList queryKeys() const {
+        QStringList keys;
+        for (const auto& entry : query) keys << entry.first;
+        return keys;
+    }
+    QString queryValue(const QString& key) const {
+        for (const auto& [name, value] : query)
+            if (name == key) return value;
+        return {};
+    }
+};
+
+// A web service on 127.0.0.1 that records every request and gives the answers it was told to.
+class FakeService {
+public:
+    FakeService() { _port = _server.listen(QHostAddress::LocalHost); }
+
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
+    quint16 port() const { return _port; }
+
+    void answer(const QString& path, QByteArray mimeType, QByteArray body, int status = 200) {
+        const bool known = _answers.contains(path);
+        _answers[path] = {std::move(mimeType), std::move(body), status};
+        if (known) return;
+        _server.route(path, [this, path](const QHttpServerRequest& request) {
+            RecordedRequest recorded;
+            const QByteArray methods[] = {"GET", "PUT", "DELETE", "POST", "HEAD", "OPTIONS", "PATCH"};
+            const int bit = static_cast<int>(request.method());
+            for (int i = 0; i < 7; ++i)
+                if (bit == (1 << i)) recorded.method = methods[i];
+            recorded.path = request.url().path();
+            recorded.query = request.query().queryItems(QUrl::FullyDecoded);
+            for (const auto& header : request.headers()) recorded.headers.append({header.first, header.second});
+            recorded.body = request.body();
+            requests.append(recorded);
+            const Answer& reply = _answers[path];
+            return QHttpServerResponse(reply.mimeType, reply.body,
+                                       static_cast<QHttpServerResponse::StatusCode>(reply.status));
+        });
+    }
+
+    QList<RecordedRequest> requests;
+
+private:
+    struct Answer {
+        QByteArray mimeType;
+        QByteArray body;
+        int status = 200;
+    };
+    QHttpServer _server;
+    QMap<QString, Answer> _answers;
+    quint16 _port = 0;
+};
+
+// Accepts connections and never answers.
+class SilentServer : public QTcpServer {
+public:
+    SilentServer() { listen(QHostAddress::LocalHost); }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
+};
+
+// An HTTP proxy that answers every request itself with one JSON body and records the request heads.
+class FakeProxy : public QTcpServer {
+public:
+    explicit FakeProxy(QByteArray json) : _json(std::move(json)) {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    _pending[socket] += socket->readAll();
+                    const qsizetype end = _pending[socket].indexOf("\r\n\r\n");
+                    if (end < 0) return;
+                    heads << _pending[socket].left(end);
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                                  QByteArray::number(_json.size()) + "\r\n\r\n" + _json);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(serverPort()); }
+    QList<QByteArray> heads;
+
+private:
+    QByteArray _json;
+    QMap<QTcpSocket*, QByteArray> _pending;
+};
+
+}  // namespace pagora::test
