@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <utility>
@@ -92,10 +93,11 @@ public:
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
 };
 
-// An HTTP proxy that answers every request itself with one JSON body and records the request heads.
+// Answers every request itself with one JSON body, after `delayMs`, and records the request heads:
+// a proxy, or a slow service.
 class FakeProxy : public QTcpServer {
 public:
-    explicit FakeProxy(QByteArray json) : _json(std::move(json)) {
+    explicit FakeProxy(QByteArray json, int delayMs = 0) : _json(std::move(json)), _delayMs(delayMs) {
         listen(QHostAddress::LocalHost);
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = nextPendingConnection()) {
@@ -104,9 +106,12 @@ public:
                     const qsizetype end = _pending[socket].indexOf("\r\n\r\n");
                     if (end < 0) return;
                     heads << _pending[socket].left(end);
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-                                  QByteArray::number(_json.size()) + "\r\n\r\n" + _json);
-                    socket->disconnectFromHost();
+                    _pending[socket].clear();
+                    QTimer::singleShot(_delayMs, socket, [this, socket] {
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                                      "Content-Length: " + QByteArray::number(_json.size()) + "\r\n\r\n" + _json);
+                        socket->disconnectFromHost();
+                    });
                 });
             }
         });
@@ -116,6 +121,7 @@ public:
 
 private:
     QByteArray _json;
+    int _delayMs;
     QMap<QTcpSocket*, QByteArray> _pending;
 };
 
