@@ -5,6 +5,7 @@
 #include "translation/controllers/translator_controller.h"
 #include "translation/global.h"
 #include "translation/services/translation/translation_service.h"
+#include "translation/utils/language_tables.h"
 #include "translation/utils/languages.h"
 #include "translation/utils/service_map.h"
 
@@ -183,6 +184,15 @@ void TestTranslatorController::registryAndLanguages() {
     test::await(store->setString(QStringLiteral("toLanguage"), QStringLiteral("英语")));
     QCOMPARE(initTranslationTo(), QStringLiteral("英语"));
     QCOMPARE(defaultEnabledLanguages().size(), 10);
+    // The language tables in full, as the services list them.
+    const QList<std::pair<const LanguageTable*, int>> sizes{
+        {&baiduLanguages(), 29},  {&caiyunLanguages(), 4}, {&niutransLanguages(), 450}, {&volcengineLanguages(), 123},
+        {&youdaoLanguages(), 113}, {&bingLanguages(), 23},  {&deeplLanguages(), 30},     {&googleLanguages(), 21},
+        {&yandexLanguages(), 18}};
+    for (const auto& [table, size] : sizes) QCOMPARE(table->size(), size);
+    QCOMPARE(codeFor(volcengineLanguages(), QStringLiteral("中文(台湾繁体)")), QStringLiteral("zh-Hant-tw"));
+    QCOMPARE(codeFor(niutransLanguages(), QStringLiteral("中古法语")), QStringLiteral("frm"));
+    QVERIFY(!codeFor(niutransLanguages(), QStringLiteral("自动")));
 }
 
 void TestTranslatorController::startUpAndStorage() {

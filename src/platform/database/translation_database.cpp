@@ -125,9 +125,11 @@ QList<ClipboardItem> TranslationDatabase::clipboardNewestFirst() const {
 }
 
 std::optional<ClipboardItem> TranslationDatabase::newestClipboard() const {
-    const QList<ClipboardItem> items = clipboardNewestFirst();
-    if (items.isEmpty()) return std::nullopt;
-    return items.first();
+    std::lock_guard lock(_mutex);
+    Statement select(_db, "SELECT id, text, time FROM ClipboardItem ORDER BY time DESC, id DESC LIMIT 1");
+    if (!select || sqlite3_step(select.get()) != SQLITE_ROW) return std::nullopt;
+    return ClipboardItem{sqlite3_column_int64(select.get(), 0), columnText(select.get(), 1),
+                         fromMicros(sqlite3_column_int64(select.get(), 2))};
 }
 
 }  // namespace pagora

@@ -43,7 +43,8 @@ public:
     bool usesProxy() const { return _proxied; }
 
     // `query` is sent in the given order, each value percent-encoded; `rawQueryPrefix`, when
-    // given, goes first as it is. Headers are sent in the given order.
+    // given, goes first as it is. Headers are sent in the given order. (Callers build the lists
+    // in variables first: GCC 12 mishandles brace-initialised arguments inside co_await.)
     QCoro::Task<WebResponse> get(QUrl url, Pairs query, Pairs headers, QString rawQueryPrefix = {});
     QCoro::Task<WebResponse> post(QUrl url, Pairs query, Pairs headers, QByteArray body, QString rawQueryPrefix = {});
 

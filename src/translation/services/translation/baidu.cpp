@@ -4,7 +4,9 @@
 
 namespace pagora::translation {
 
-QString BaiduTranslation::_getMd5(const QString& text) { return md5Hex(text.toUtf8()); }
+QString BaiduTranslation::_getMd5(const QString& text) {
+    return md5Hex(text.toUtf8());
+}
 
 QCoro::Task<QString> BaiduTranslation::translate(QString text, QString from, QString to) {
     const auto source = codeFor(languages(), from);
@@ -16,13 +18,10 @@ QCoro::Task<QString> BaiduTranslation::translate(QString text, QString from, QSt
     const QString sign = _getMd5(appId + text + salt + secret);
     auto client = initDio();
     const QUrl url = serviceEndpoint(QStringLiteral("baidu"), QStringLiteral("https://fanyi-api.baidu.com"),
-                        QStringLiteral("/api/trans/vip/translate"));
-    const Pairs query{{QStringLiteral("q"), text},
-         {QStringLiteral("from"), *source},
-         {QStringLiteral("to"), *target},
-         {QStringLiteral("appid"), appId},
-         {QStringLiteral("salt"), salt},
-         {QStringLiteral("sign"), sign}};
+                                     QStringLiteral("/api/trans/vip/translate"));
+    const Pairs query{{QStringLiteral("q"), text},     {QStringLiteral("from"), *source},
+                      {QStringLiteral("to"), *target}, {QStringLiteral("appid"), appId},
+                      {QStringLiteral("salt"), salt},  {QStringLiteral("sign"), sign}};
     const Pairs headers;
     const WebResponse response = co_await client->get(url, query, headers);
     co_return joined(member(jsonOf(response), "trans_result"), "dst");

@@ -16,10 +16,10 @@ QCoro::Task<QString> CaiyunTranslation::translate(QString text, QString from, QS
     request["detect"] = "true";  // the text, as the service expects it
     auto client = initDio();
     const QUrl url = serviceEndpoint(QStringLiteral("caiyun"), QStringLiteral("https://api.interpreter.caiyunai.com"),
-                        QStringLiteral("/v1/translator"));
+                                     QStringLiteral("/v1/translator"));
     const Pairs query;
     const Pairs headers{{QStringLiteral("content-type"), QStringLiteral("application/json")},
-         {QStringLiteral("x-authorization"), QStringLiteral("token ") + token}};
+                        {QStringLiteral("x-authorization"), QStringLiteral("token ") + token}};
     const QByteArray body = QByteArray::fromStdString(request.dump());
     const WebResponse response = co_await client->post(url, query, headers, body);
     co_return textOf(member(jsonOf(response), "target"));

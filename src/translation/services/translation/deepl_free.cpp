@@ -4,9 +4,13 @@
 
 namespace pagora::translation {
 
-qint64 DeeplFreeTranslation::_getRandom() { return (static_cast<qint64>(serviceClock().deeplRandom()) + 100000) * 1000; }
+qint64 DeeplFreeTranslation::_getRandom() {
+    return (static_cast<qint64>(serviceClock().deeplRandom()) + 100000) * 1000;
+}
 
-int DeeplFreeTranslation::_getICount(const QString& text) { return static_cast<int>(text.count(QLatin1Char('i'))); }
+int DeeplFreeTranslation::_getICount(const QString& text) {
+    return static_cast<int>(text.count(QLatin1Char('i')));
+}
 
 qint64 DeeplFreeTranslation::_getTimeStamp(int count) {
     const qint64 now = serviceClock().nowMs();
@@ -40,7 +44,8 @@ QCoro::Task<QString> DeeplFreeTranslation::translate(QString text, QString from,
     const qint64 id = _getRandom();
     const qint64 timestamp = _getTimeStamp(_getICount(text));
     auto client = initDio();
-    const QUrl url = serviceEndpoint(QStringLiteral("deeplFree"), QStringLiteral("https://www2.deepl.com"), QStringLiteral("/jsonrpc"));
+    const QUrl url = serviceEndpoint(QStringLiteral("deeplFree"), QStringLiteral("https://www2.deepl.com"),
+                                     QStringLiteral("/jsonrpc"));
     const Pairs query;
     const Pairs headers{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
     const QByteArray body = requestBody(text, *source, *target, id, timestamp);

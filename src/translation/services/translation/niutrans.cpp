@@ -11,16 +11,17 @@ QCoro::Task<QString> NiutransTranslation::translate(QString text, QString from, 
     const QString apiKey = credential("niutransApiKey");
     auto client = initDio();
     const QUrl url = serviceEndpoint(QStringLiteral("niutrans"), QStringLiteral("https://api.niutrans.com"),
-                        QStringLiteral("/NiuTransServer/translation"));
+                                     QStringLiteral("/NiuTransServer/translation"));
     const Pairs query{{QStringLiteral("from"), *source},
-         {QStringLiteral("to"), *target},
-         {QStringLiteral("apikey"), apiKey},
-         {QStringLiteral("src_text"), text}};
+                      {QStringLiteral("to"), *target},
+                      {QStringLiteral("apikey"), apiKey},
+                      {QStringLiteral("src_text"), text}};
     const Pairs headers;
     const QByteArray body = QByteArray();
     const WebResponse response = co_await client->post(url, query, headers, body);
     // The body is read as text and parsed, whatever type the answer declares.
-    const auto answer = nlohmann::ordered_json::parse(response.body.constBegin(), response.body.constEnd(), nullptr, false);
+    const auto answer =
+        nlohmann::ordered_json::parse(response.body.constBegin(), response.body.constEnd(), nullptr, false);
     if (answer.is_discarded()) throw WebError("niutrans: the answer is not JSON");
     co_return textOf(member(answer, "tgt_text"));
 }

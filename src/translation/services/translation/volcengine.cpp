@@ -38,7 +38,8 @@ QString VolcengineTranslation::_getAuthorization(const QString& bodyHash, const 
     const QString signedHeaders = QStringLiteral("content-type;host;x-content-sha256;x-date");
     const QString canonicalRequest = QStringLiteral("POST\n/\n") + actionQuery + QLatin1Char('\n') + canonicalHeaders +
                                      QLatin1Char('\n') + signedHeaders + QLatin1Char('\n') + bodyHash;
-    const QString credentialScope = shortDate + QLatin1Char('/') + region + QLatin1Char('/') + service + QStringLiteral("/request");
+    const QString credentialScope =
+        shortDate + QLatin1Char('/') + region + QLatin1Char('/') + service + QStringLiteral("/request");
     const QString stringToSign = QStringLiteral("HMAC-SHA256\n") + xDate + QLatin1Char('\n') + credentialScope +
                                  QLatin1Char('\n') + sha256Hex(canonicalRequest.toUtf8());
     const QByteArray kDate = hmac(secretKey.toUtf8(), shortDate);
@@ -61,8 +62,8 @@ QCoro::Task<QString> VolcengineTranslation::translate(QString text, QString from
     const QByteArray signedBody = QByteArray::fromStdString(request.dump());  // these exact bytes are hashed and sent
     const QString bodyHash = sha256Hex(signedBody);
     const QString xDate = _getXDate();
-    const QUrl url = serviceEndpoint(QStringLiteral("volcengine"), QStringLiteral("https://translate.volcengineapi.com"),
-                                     QStringLiteral("/"));
+    const QUrl url = serviceEndpoint(QStringLiteral("volcengine"),
+                                     QStringLiteral("https://translate.volcengineapi.com"), QStringLiteral("/"));
     const QString host = hostOf(url);
     const Pairs headers{{QStringLiteral("Authorization"), _getAuthorization(bodyHash, xDate, host)},
                         {QStringLiteral("Content-Type"), contentType},

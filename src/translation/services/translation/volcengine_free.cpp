@@ -13,7 +13,8 @@ QCoro::Task<QString> VolcengineFreeTranslation::translate(QString text, QString 
     request["target_language"] = target->toStdString();
     request["text"] = text.toStdString();
     auto client = initDio();
-    const QUrl url = serviceEndpoint(QStringLiteral("volcengineFree"), QStringLiteral("https://translate.volcengine.com"),
+    const QUrl url =
+        serviceEndpoint(QStringLiteral("volcengineFree"), QStringLiteral("https://translate.volcengine.com"),
                         QStringLiteral("/crx/translate/v1/"));
     const Pairs query;
     const Pairs headers{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};

@@ -4,7 +4,9 @@
 
 namespace pagora::translation {
 
-QString YandexTranslation::_getSid() { return serviceClock().yandexSid().remove(QLatin1Char('-')); }
+QString YandexTranslation::_getSid() {
+    return serviceClock().yandexSid().remove(QLatin1Char('-'));
+}
 
 QCoro::Task<QString> YandexTranslation::translate(QString text, QString from, QString to) {
     const auto source = codeFor(languages(), from);
@@ -15,8 +17,9 @@ QCoro::Task<QString> YandexTranslation::translate(QString text, QString from, QS
                                                  {QStringLiteral("text"), text}});
     auto client = initDio();
     const QUrl url = serviceEndpoint(QStringLiteral("yandex"), QStringLiteral("https://translate.yandex.net"),
-                        QStringLiteral("/api/v1/tr.json/translate"));
-    const Pairs query{{QStringLiteral("id"), _getSid() + QStringLiteral("-0-0")}, {QStringLiteral("srv"), QStringLiteral("android")}};
+                                     QStringLiteral("/api/v1/tr.json/translate"));
+    const Pairs query{{QStringLiteral("id"), _getSid() + QStringLiteral("-0-0")},
+                      {QStringLiteral("srv"), QStringLiteral("android")}};
     const Pairs headers{{QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded")}};
     const QByteArray body = form.toUtf8();
     const WebResponse response = co_await client->post(url, query, headers, body);
