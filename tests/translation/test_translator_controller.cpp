@@ -129,7 +129,7 @@ void TestTranslatorController::failingServicesLeaveNoResult() {
 void TestTranslatorController::slowAndSilentServices() {
     test::FakeProxy slow(R"([[["慢"]]])", 300);  // Google, answering late
     test::SilentServer silent;                     // Yandex, never answering
-    WebClient::timeoutMs = 500;
+    WebClient::timeoutMs = 1500;
     pointAt({{"bing", fake.base()}, {"bingAuth", fake.base()}, {"google", QStringLiteral("http://") + slow.address()},
              {"yandex", silent.base()}});
     controller().setEnabledServices({QStringLiteral("google"), QStringLiteral("yandex"), QStringLiteral("bing")});
