@@ -63,7 +63,11 @@ QStringList TranslatorController::enabledServices() {
 
 void TranslatorController::setEnabledServices(const QStringList& services) {
     _enabledTranslationServices = services;
-    prefs().setStringList(QStringLiteral("enabledTranslationServices"), services);  // not waited for
+    try {
+        prefs().setStringList(QStringLiteral("enabledTranslationServices"), services);  // not waited for
+    } catch (const NotInitialized&) {
+        // Kept in memory; the start-up has not opened the preferences yet.
+    }
 }
 
 void TranslatorController::_updateStatus(TranslationStatus status) {
