@@ -3,6 +3,8 @@
 
 #include "data/repositories/archive/archive_repository.h"
 
+#include "bench_support.h"
+
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -17,19 +19,10 @@
 
 using namespace pagora;
 
+using pagora::bench::median;
+using pagora::bench::millisecondsOf;
+
 namespace {
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double millisecondsOf(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
 
 // 2,000 strokes of 200 points and 2,000 markers over 100 pages.
 ArchivePtr bigArchive() {

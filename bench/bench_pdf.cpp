@@ -4,6 +4,8 @@
 #include "platform/pdf/pdf_document.h"
 #include "platform/pdf/text_searcher.h"
 
+#include "bench_support.h"
+
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -18,19 +20,10 @@
 
 using namespace pagora::pdf;
 
+using pagora::bench::median;
+using pagora::bench::millisecondsOf;
+
 namespace {
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double millisecondsOf(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
 
 QString findDocument(const QString& name) {
     QDirIterator it(QStringLiteral("/usr/share/doc"), {name}, QDir::Files, QDirIterator::Subdirectories);

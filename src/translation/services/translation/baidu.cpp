@@ -9,9 +9,10 @@ QString BaiduTranslation::_getMd5(const QString& text) {
 }
 
 QCoro::Task<QString> BaiduTranslation::translate(QString text, QString from, QString to) {
-    const auto source = codeFor(languages(), from);
-    const auto target = codeFor(languages(), to);
-    if (!source || !target) co_return unsupportedLanguage;
+    const std::optional<LanguageCodes> codes = codesFor(languages(), from, to);
+    if (!codes) co_return unsupportedLanguage;
+    const QString& source = codes->source;
+    const QString& target = codes->target;
     const QString appId = credential("baiduAppID");
     const QString secret = credential("baiduAppKey");
     const QString salt = QString::number(serviceClock().nowMs());
@@ -19,8 +20,8 @@ QCoro::Task<QString> BaiduTranslation::translate(QString text, QString from, QSt
     auto client = initDio();
     const QUrl url = serviceEndpoint(QStringLiteral("baidu"), QStringLiteral("https://fanyi-api.baidu.com"),
                                      QStringLiteral("/api/trans/vip/translate"));
-    const Pairs query{{QStringLiteral("q"), text},     {QStringLiteral("from"), *source},
-                      {QStringLiteral("to"), *target}, {QStringLiteral("appid"), appId},
+    const Pairs query{{QStringLiteral("q"), text},     {QStringLiteral("from"), source},
+                      {QStringLiteral("to"), target}, {QStringLiteral("appid"), appId},
                       {QStringLiteral("salt"), salt},  {QStringLiteral("sign"), sign}};
     const Pairs headers;
     const WebResponse response = co_await client->get(url, query, headers);

@@ -9,9 +9,10 @@ const char* const BingTranslation::userAgent =
     "Safari/537.36 Edg/113.0.1774.42";
 
 QCoro::Task<QString> BingTranslation::translate(QString text, QString from, QString to) {
-    const auto source = codeFor(languages(), from);
-    const auto target = codeFor(languages(), to);
-    if (!source || !target) co_return unsupportedLanguage;
+    const std::optional<LanguageCodes> codes = codesFor(languages(), from, to);
+    if (!codes) co_return unsupportedLanguage;
+    const QString& source = codes->source;
+    const QString& target = codes->target;
     const QString agent = QString::fromLatin1(userAgent);
     auto client = initDio();  // both requests go through this one client
     const QUrl urlToken = serviceEndpoint(QStringLiteral("bingAuth"), QStringLiteral("https://edge.microsoft.com"),
@@ -25,8 +26,8 @@ QCoro::Task<QString> BingTranslation::translate(QString text, QString from, QStr
     const QUrl url =
         serviceEndpoint(QStringLiteral("bing"), QStringLiteral("https://api-edge.cognitive.microsofttranslator.com"),
                         QStringLiteral("/translate"));
-    const Pairs query{{QStringLiteral("from"), *source},
-                      {QStringLiteral("to"), *target},
+    const Pairs query{{QStringLiteral("from"), source},
+                      {QStringLiteral("to"), target},
                       {QStringLiteral("api-version"), QStringLiteral("3.0")},
                       {QStringLiteral("includeSentenceLength"), QStringLiteral("true")}};
     const Pairs headers{

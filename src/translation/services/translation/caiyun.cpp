@@ -5,13 +5,14 @@
 namespace pagora::translation {
 
 QCoro::Task<QString> CaiyunTranslation::translate(QString text, QString from, QString to) {
-    const auto source = codeFor(languages(), from);
-    const auto target = codeFor(languages(), to);
-    if (!source || !target) co_return unsupportedLanguage;
+    const std::optional<LanguageCodes> codes = codesFor(languages(), from, to);
+    if (!codes) co_return unsupportedLanguage;
+    const QString& source = codes->source;
+    const QString& target = codes->target;
     const QString token = credential("caiyunToken");
     nlohmann::ordered_json request = nlohmann::ordered_json::object();
     request["source"] = text.toStdString();
-    request["trans_type"] = (*source + QStringLiteral("2") + *target).toStdString();
+    request["trans_type"] = (source + QStringLiteral("2") + target).toStdString();
     request["request_id"] = "lex";
     request["detect"] = "true";  // the text, as the service expects it
     auto client = initDio();

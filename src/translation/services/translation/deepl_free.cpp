@@ -38,9 +38,10 @@ QByteArray DeeplFreeTranslation::requestBody(const QString& text, const QString&
 }
 
 QCoro::Task<QString> DeeplFreeTranslation::translate(QString text, QString from, QString to) {
-    const auto source = codeFor(languages(), from);
-    const auto target = codeFor(languages(), to);
-    if (!source || !target) co_return unsupportedLanguage;
+    const std::optional<LanguageCodes> codes = codesFor(languages(), from, to);
+    if (!codes) co_return unsupportedLanguage;
+    const QString& source = codes->source;
+    const QString& target = codes->target;
     const qint64 id = _getRandom();
     const qint64 timestamp = _getTimeStamp(_getICount(text));
     auto client = initDio();
@@ -48,7 +49,7 @@ QCoro::Task<QString> DeeplFreeTranslation::translate(QString text, QString from,
                                      QStringLiteral("/jsonrpc"));
     const Pairs query;
     const Pairs headers{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
-    const QByteArray body = requestBody(text, *source, *target, id, timestamp);
+    const QByteArray body = requestBody(text, source, target, id, timestamp);
     const WebResponse response = co_await client->post(url, query, headers, body);
     co_return textOf(member(element(member(member(jsonOf(response), "result"), "texts"), 0), "text"));
 }

@@ -5,16 +5,17 @@
 namespace pagora::translation {
 
 QCoro::Task<QString> GoogleTranslation::translate(QString text, QString from, QString to) {
-    const auto source = codeFor(languages(), from);
-    const auto target = codeFor(languages(), to);
-    if (!source || !target) co_return unsupportedLanguage;
+    const std::optional<LanguageCodes> codes = codesFor(languages(), from, to);
+    if (!codes) co_return unsupportedLanguage;
+    const QString& source = codes->source;
+    const QString& target = codes->target;
     auto client = initDio();
     const QUrl url = serviceEndpoint(QStringLiteral("google"), QStringLiteral("https://translate.googleapis.com"),
                                      QStringLiteral("/translate_a/single"));
     const Pairs query{{QStringLiteral("client"), QStringLiteral("gtx")},
-                      {QStringLiteral("sl"), *source},
-                      {QStringLiteral("tl"), *target},
-                      {QStringLiteral("hl"), *target},
+                      {QStringLiteral("sl"), source},
+                      {QStringLiteral("tl"), target},
+                      {QStringLiteral("hl"), target},
                       {QStringLiteral("ie"), QStringLiteral("UTF-8")},
                       {QStringLiteral("oe"), QStringLiteral("UTF-8")},
                       {QStringLiteral("otf"), QStringLiteral("1")},

@@ -5,15 +5,16 @@
 namespace pagora::translation {
 
 QCoro::Task<QString> NiutransTranslation::translate(QString text, QString from, QString to) {
-    const auto source = codeFor(languages(), from);
-    const auto target = codeFor(languages(), to);
-    if (!source || !target) co_return unsupportedLanguage;
+    const std::optional<LanguageCodes> codes = codesFor(languages(), from, to);
+    if (!codes) co_return unsupportedLanguage;
+    const QString& source = codes->source;
+    const QString& target = codes->target;
     const QString apiKey = credential("niutransApiKey");
     auto client = initDio();
     const QUrl url = serviceEndpoint(QStringLiteral("niutrans"), QStringLiteral("https://api.niutrans.com"),
                                      QStringLiteral("/NiuTransServer/translation"));
-    const Pairs query{{QStringLiteral("from"), *source},
-                      {QStringLiteral("to"), *target},
+    const Pairs query{{QStringLiteral("from"), source},
+                      {QStringLiteral("to"), target},
                       {QStringLiteral("apikey"), apiKey},
                       {QStringLiteral("src_text"), text}};
     const Pairs headers;

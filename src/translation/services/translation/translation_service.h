@@ -9,11 +9,24 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 namespace pagora::translation {
 
 // What a client answers when it cannot translate between the two languages; nothing is sent.
 inline const QString unsupportedLanguage = QStringLiteral("error:不支持的语言");
+
+// A client's codes for the two languages, or none when its table lacks either.
+struct LanguageCodes {
+    QString source;
+    QString target;
+};
+inline std::optional<LanguageCodes> codesFor(const LanguageTable& table, const QString& from, const QString& to) {
+    const std::optional<QString> source = codeFor(table, from);
+    const std::optional<QString> target = codeFor(table, to);
+    if (!source || !target) return std::nullopt;
+    return LanguageCodes{*source, *target};
+}
 
 // The clocks and random sources of the clients, replaceable so that signatures can be checked.
 struct ServiceClock {

@@ -52,12 +52,13 @@ QString VolcengineTranslation::_getAuthorization(const QString& bodyHash, const 
 }
 
 QCoro::Task<QString> VolcengineTranslation::translate(QString text, QString from, QString to) {
-    const auto source = codeFor(languages(), from);
-    const auto target = codeFor(languages(), to);
-    if (!source || !target) co_return unsupportedLanguage;
+    const std::optional<LanguageCodes> codes = codesFor(languages(), from, to);
+    if (!codes) co_return unsupportedLanguage;
+    const QString& source = codes->source;
+    const QString& target = codes->target;
     nlohmann::ordered_json request = nlohmann::ordered_json::object();
-    request["SourceLanguage"] = source->toStdString();
-    request["TargetLanguage"] = target->toStdString();
+    request["SourceLanguage"] = source.toStdString();
+    request["TargetLanguage"] = target.toStdString();
     request["TextList"] = nlohmann::ordered_json::array({text.toStdString()});
     const QByteArray signedBody = QByteArray::fromStdString(request.dump());  // these exact bytes are hashed and sent
     const QString bodyHash = sha256Hex(signedBody);

@@ -5,12 +5,13 @@
 namespace pagora::translation {
 
 QCoro::Task<QString> VolcengineFreeTranslation::translate(QString text, QString from, QString to) {
-    const auto source = codeFor(languages(), from);
-    const auto target = codeFor(languages(), to);
-    if (!source || !target) co_return unsupportedLanguage;
+    const std::optional<LanguageCodes> codes = codesFor(languages(), from, to);
+    if (!codes) co_return unsupportedLanguage;
+    const QString& source = codes->source;
+    const QString& target = codes->target;
     nlohmann::ordered_json request = nlohmann::ordered_json::object();
-    request["source_language"] = source->toStdString();
-    request["target_language"] = target->toStdString();
+    request["source_language"] = source.toStdString();
+    request["target_language"] = target.toStdString();
     request["text"] = text.toStdString();
     auto client = initDio();
     const QUrl url =

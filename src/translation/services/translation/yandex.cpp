@@ -9,11 +9,12 @@ QString YandexTranslation::_getSid() {
 }
 
 QCoro::Task<QString> YandexTranslation::translate(QString text, QString from, QString to) {
-    const auto source = codeFor(languages(), from);
-    const auto target = codeFor(languages(), to);
-    if (!source || !target) co_return unsupportedLanguage;
-    const QString form = WebClient::encodeQuery({{QStringLiteral("source_lang"), *source},
-                                                 {QStringLiteral("target_lang"), *target},
+    const std::optional<LanguageCodes> codes = codesFor(languages(), from, to);
+    if (!codes) co_return unsupportedLanguage;
+    const QString& source = codes->source;
+    const QString& target = codes->target;
+    const QString form = WebClient::encodeQuery({{QStringLiteral("source_lang"), source},
+                                                 {QStringLiteral("target_lang"), target},
                                                  {QStringLiteral("text"), text}});
     auto client = initDio();
     const QUrl url = serviceEndpoint(QStringLiteral("yandex"), QStringLiteral("https://translate.yandex.net"),

@@ -14,9 +14,10 @@ QString YoudaoTranslation::_getSha256(const QString& appId, const QString& appSe
 }
 
 QCoro::Task<QString> YoudaoTranslation::translate(QString text, QString from, QString to) {
-    const auto source = codeFor(languages(), from);
-    const auto target = codeFor(languages(), to);
-    if (!source || !target) co_return unsupportedLanguage;
+    const std::optional<LanguageCodes> codes = codesFor(languages(), from, to);
+    if (!codes) co_return unsupportedLanguage;
+    const QString& source = codes->source;
+    const QString& target = codes->target;
     const QString appId = credential("youdaoAppID");
     const QString appSecret = credential("youdaoAppKey");
     const QString salt = QString::number(serviceClock().nowMs());
@@ -25,8 +26,8 @@ QCoro::Task<QString> YoudaoTranslation::translate(QString text, QString from, QS
     const QUrl url =
         serviceEndpoint(QStringLiteral("youdao"), QStringLiteral("https://openapi.youdao.com"), QStringLiteral("/api"));
     const Pairs query{{QStringLiteral("q"), text},
-                      {QStringLiteral("from"), *source},
-                      {QStringLiteral("to"), *target},
+                      {QStringLiteral("from"), source},
+                      {QStringLiteral("to"), target},
                       {QStringLiteral("appKey"), appId},
                       {QStringLiteral("salt"), salt},
                       {QStringLiteral("sign"), _getSha256(appId, appSecret, text, salt, curtime)},
