@@ -49,6 +49,7 @@ WorkerPool::WorkerPool(QString path, QByteArray password, int workerCount, Opene
     workerCount = std::max(1, workerCount);
     _workers.push_back(std::make_unique<Worker>(std::move(first)));
     for (int i = 1; i < workerCount; ++i) _workers.push_back(std::make_unique<Worker>());
+    _running.resize(static_cast<size_t>(workerCount));
     for (int i = 0; i < workerCount; ++i) _threads.emplace_back([this, i] { loop(i); });
 }
 
@@ -58,6 +59,9 @@ WorkerPool::~WorkerPool() {
         std::lock_guard lock(_mutex);
         _stopping = true;
         leftover.swap(_queue);
+        // A page being drawn for a document that is closing is not worth waiting for.
+        for (const auto& running : _running)
+            if (running) running->cancel();
     }
     _wake.notify_all();
     for (Job& job : leftover) {
@@ -129,6 +133,7 @@ void WorkerPool::loop(int index) {
             if (best != _queue.end()) {
                 job = std::move(*best);
                 _queue.erase(best);
+                _running[static_cast<size_t>(index)] = job->control;
             }
         }
         for (Job& gone : dropped)
@@ -140,6 +145,8 @@ void WorkerPool::loop(int index) {
             continue;
         }
         job->run(worker, job->control);
+        std::lock_guard lock(_mutex);
+        _running[static_cast<size_t>(index)].reset();
     }
 }
 

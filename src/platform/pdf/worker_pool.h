@@ -94,6 +94,7 @@ private:
     int _opened = 0;
     std::condition_variable _openedChanged;
     std::vector<std::unique_ptr<Worker>> _workers;
+    std::vector<std::shared_ptr<JobControl>> _running;  // per worker, so that closing aborts them
     std::vector<std::thread> _threads;
 };
 
