@@ -2,6 +2,7 @@
 #include "app/window_frame.h"
 #include "app/window_manager.h"
 #include "data/repositories/archive/archive_repository.h"
+#include "platform/preferences/preferences.h"
 #include "ui/home/vm/dashboard_vm.h"
 
 #include <QApplication>
@@ -31,7 +32,9 @@ int main(int argc, char* argv[]) {
     const int status = app.exec();
     // Reading positions live on the shelf's books in memory; keep them.
     pagora::DashboardViewModel::instance().saveBeforeExit();
-    // Open books saved their notes as the event loop ended; let those writes finish.
+    // Open books saved their notes as the event loop ended; let those writes finish, and any
+    // setting still on its way to disk.
     pagora::ArchiveRepository::waitForSaves();
+    pagora::Preferences::flushUserStore();
     return status;
 }

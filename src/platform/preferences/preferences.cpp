@@ -73,11 +73,22 @@ QString Preferences::defaultFilePath() {
         .filePath(QStringLiteral("preferences.json"));
 }
 
+namespace {
+
+Preferences* userStore = nullptr;
+
+}  // namespace
+
 QCoro::Task<Preferences*> Preferences::instance() {
     // Never destroyed: the store outlives every screen that holds it.
-    static Preferences* store = new Preferences(defaultFilePath());
+    if (!userStore) userStore = new Preferences(defaultFilePath());
+    Preferences* store = userStore;
     co_await store->ready();
     co_return store;
+}
+
+void Preferences::flushUserStore() {
+    if (userStore) userStore->flush();
 }
 
 QCoro::Task<> Preferences::ready() {

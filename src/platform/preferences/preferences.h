@@ -63,6 +63,8 @@ public:
 
     // Blocks until every write started so far has finished (used when the program ends).
     void flush();
+    // The same for the user's own store, if it was ever opened.
+    static void flushUserStore();
 
     struct LoadResult {
         nlohmann::ordered_json values = nlohmann::ordered_json::object();
