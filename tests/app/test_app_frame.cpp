@@ -4,6 +4,7 @@
 #include "theme/app_theme.h"
 
 #include <QApplication>
+#include <QWindow>
 #include <QtTest>
 
 using namespace pagora;
@@ -17,6 +18,7 @@ private slots:
     void centresOnTheScreenUnderTheCursor();
     void resizeEdges_data();
     void resizeEdges();
+    void draggingAnEdgeResizesTheWindow();
     void themeHasEveryRole();
     void resolvesLocales_data();
     void resolvesLocales();
@@ -68,6 +70,35 @@ void TestAppFrame::resizeEdges() {
     QFETCH(QPoint, position);
     QFETCH(int, edges);
     QCOMPARE(int(WindowFrame::edgesAt(position, QSize(1100, 700))), edges);
+}
+
+void TestAppFrame::draggingAnEdgeResizesTheWindow() {
+    QWidget window;
+    window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    window.resize(600, 400);
+    window.move(50, 50);
+    new WindowFrame(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWindow* native = window.windowHandle();
+
+    // The window system offers no resize of its own here, so the frame follows the pointer.
+    QTest::mousePress(native, Qt::LeftButton, {}, QPoint(598, 200));
+    QTest::mouseMove(native, QPoint(648, 230));
+    QTest::mouseRelease(native, Qt::LeftButton, {}, QPoint(648, 230));
+    QCOMPARE(window.size(), QSize(650, 400));
+
+    QTest::mousePress(native, Qt::LeftButton, {}, QPoint(1, 1));  // the top-left corner
+    QTest::mouseMove(native, QPoint(21, 11));
+    // The pointer stays where it is on the screen while the window moves under it.
+    QTest::mouseRelease(native, Qt::LeftButton, {}, native->mapFromGlobal(QPoint(71, 61)));
+    QCOMPARE(window.geometry(), QRect(70, 60, 630, 390));
+
+    // Inside, a press is the widgets' own.
+    QTest::mousePress(native, Qt::LeftButton, {}, QPoint(300, 200));
+    QTest::mouseMove(native, QPoint(350, 250));
+    QTest::mouseRelease(native, Qt::LeftButton, {}, QPoint(350, 250));
+    QCOMPARE(window.geometry(), QRect(70, 60, 630, 390));
 }
 
 void TestAppFrame::themeHasEveryRole() {

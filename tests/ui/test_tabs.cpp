@@ -23,6 +23,7 @@ private slots:
     void stripShowsTabsAndCloseButtons();
     void hiddenTabsKeepStateAndCannotTakeFocus();
     void windowButtonsFollowTheWindowState();
+    void draggingTheEmptyStripMovesTheWindow();
 
 private:
     NewTabbedViewController& tabs() { return NewTabbedViewController::_instance(); }
@@ -194,6 +195,37 @@ void TestTabs::windowButtonsFollowTheWindowState() {
 
     QTest::mouseClick(view->closeButton(), Qt::LeftButton);
     QVERIFY(!window.isVisible());
+}
+
+void TestTabs::draggingTheEmptyStripMovesTheWindow() {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new NewTabbedView;
+    layout->addWidget(view);
+    window.resize(800, 500);
+    window.move(100, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QPoint start = window.pos();
+
+    QWidget* empty = view->emptyStripArea();
+    const QPoint grab = empty->rect().center();
+    QTest::mousePress(empty, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(empty, grab + QPoint(40, 25));
+    QTest::mouseRelease(empty, Qt::LeftButton, {}, grab + QPoint(40, 25));
+    QCOMPARE(window.pos(), start + QPoint(40, 25));
+
+    // A press on a tab selects it and does not move the window.
+    tabs().addTab(new QWidget, QStringLiteral("Book"));
+    QTabBar* bar = view->tabBar();
+    const QPoint onTab = bar->tabRect(0).center();
+    const QPoint before = window.pos();
+    QTest::mousePress(bar, Qt::LeftButton, {}, onTab);
+    QTest::mouseMove(bar, onTab + QPoint(30, 0));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, onTab + QPoint(30, 0));
+    QCOMPARE(window.pos(), before);
+    QCOMPARE(tabs().controller().index(), 0);
 }
 
 QTEST_MAIN(TestTabs)
