@@ -36,8 +36,6 @@ QCoro::Task<> init(Preferences* store, QString workDir) {
     }
 }
 
-bool isInitialized() { return preferencesHandle != nullptr; }
-
 Preferences& prefs() {
     if (!preferencesHandle) throw NotInitialized("the translation preferences are not open yet");
     return *preferencesHandle;

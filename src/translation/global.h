@@ -26,7 +26,6 @@ QCoro::Task<> init(Preferences* store = nullptr, QString workDir = {});
 // The handles set by init; reading one before init throws NotInitialized.
 Preferences& prefs();
 TranslationDatabase& database();
-bool isInitialized();
 
 // The per-user application-support folder (neither created nor tested).
 QCoro::Task<QString> getWorkDir();

@@ -57,10 +57,5 @@ const ordered_json& requireObject(const ordered_json& object, const char* key) {
     return value;
 }
 
-const ordered_json& requireArray(const ordered_json& object, const char* key) {
-    const ordered_json& value = require(object, key);
-    if (!value.is_array()) fail(key, "an array");
-    return value;
-}
 
 }  // namespace pagora::json

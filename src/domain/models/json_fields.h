@@ -32,7 +32,6 @@ double requireReal(const ordered_json& object, const char* key);
 double requireNumber(const ordered_json& value, const char* what);
 QString requireString(const ordered_json& object, const char* key);
 const ordered_json& requireObject(const ordered_json& object, const char* key);
-const ordered_json& requireArray(const ordered_json& object, const char* key);
 
 inline std::string text(const QString& value) { return value.toStdString(); }
 
