@@ -119,10 +119,9 @@ void TestTextSearcher::typingRestartsTheWait() {
     searcher.startTextSearch(QStringLiteral("ab"));
     QTest::qWait(200);
     searcher.startTextSearch(QStringLiteral("abc"));
-    QTest::qWait(400);  // 600 ms after "ab", 400 after "abc": nothing yet
-    QCOMPARE(searcher.searchSession(), before);
     waitUntilDone(searcher);
-    QCOMPARE(searcher.searchSession(), before + 1);
+    QTest::qWait(PdfTextSearcher::searchDelayMs);  // time enough for a forgotten "ab" to run too
+    QCOMPARE(searcher.searchSession(), before + 1);  // only "abc" was searched
     QCOMPARE(searcher.searchedQuery(), QStringLiteral("abc"));
     QCOMPARE(searcher.matches().size(), 6);
 }

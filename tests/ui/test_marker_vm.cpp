@@ -102,7 +102,7 @@ void TestMarkerViewModel::changesAreSavedAfterAPauseAndOnDispose() {
     f.vm.addStroke(pen(), 1);
     QTest::qWait(MarkerViewModel::saveDelayMs / 2);
     f.vm.addStroke(pen(), 1);  // a second change restarts the wait
-    QTest::qWait(MarkerViewModel::saveDelayMs * 3 / 4);
+    QTest::qWait(MarkerViewModel::saveDelayMs * 6 / 10);  // past the first change's pause, not the second's
     ArchiveRepository::waitForSaves();
     QVERIFY(!QFile::exists(f.notes()));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(f.notes()), 3000);
