@@ -140,11 +140,10 @@ void WorkerPool::loop(int index) {
             if (gone.discard) gone.discard();
         if (!job) continue;
 
-        if (!worker.isOpen() || job->control->cancelled.load()) {
-            if (job->discard) job->discard();
-            continue;
-        }
-        job->run(worker, job->control);
+        if (worker.isOpen() && !job->control->cancelled.load())
+            job->run(worker, job->control);
+        else if (job->discard)
+            job->discard();
         std::lock_guard lock(_mutex);
         _running[static_cast<size_t>(index)].reset();
     }

@@ -9,25 +9,25 @@
 
 namespace pagora::translation {
 
-ServiceClock& serviceClock() {
-    static ServiceClock clock = [] {
-        ServiceClock made;
-        made.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
-        made.nowUtc = [] { return QDateTime::currentDateTimeUtc(); };
-        made.deeplRandom = [] { return static_cast<int>(QRandomGenerator::global()->bounded(99999)); };
-        made.yandexSid = [] { return QUuid::createUuid().toString(QUuid::Id128); };
-        return made;
-    }();
-    return clock;
-}
+namespace {
 
-void resetServiceClock() {
-    ServiceClock& clock = serviceClock();
+ServiceClock systemClock() {
+    ServiceClock clock;
     clock.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
     clock.nowUtc = [] { return QDateTime::currentDateTimeUtc(); };
     clock.deeplRandom = [] { return static_cast<int>(QRandomGenerator::global()->bounded(99999)); };
     clock.yandexSid = [] { return QUuid::createUuid().toString(QUuid::Id128); };
+    return clock;
 }
+
+}  // namespace
+
+ServiceClock& serviceClock() {
+    static ServiceClock clock = systemClock();
+    return clock;
+}
+
+void resetServiceClock() { serviceClock() = systemClock(); }
 
 QUrl serviceEndpoint(const QString& id, const QString& defaultBase, const QString& path) {
     QString base = defaultBase;
