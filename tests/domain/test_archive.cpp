@@ -56,6 +56,8 @@ private slots:
     void pageKeysAreIntegers();
     void rejects_data();
     void rejects();
+    void readersAgree_data();
+    void readersAgree();
     void markerFromSelectionHasItsPoints();
     void undoRedo();
     void newStepEmptiesRedo();
@@ -216,6 +218,10 @@ void TestArchive::rejects_data() {
     QTest::newRow("point not a number") << strokeWith("[1.5,2.0]", R"(["1.5",2.0])") << QString();
     QTest::newRow("missing points") << strokeWith(R"("points":)", R"("pts":)") << QString();
     QTest::newRow("page as real") << strokeWith(R"("pageNumber":1)", R"("pageNumber":1.0)") << QString();
+    QTest::newRow("stroke page beyond 32 bits") << strokeWith(R"("pageNumber":1)", R"("pageNumber":4294967297)")
+                                                << QStringLiteral("\"pageNumber\" must be a 32-bit integer");
+    QTest::newRow("marker page beyond 32 bits") << markerWith(R"("pageNumber":1)", R"("pageNumber":-4294967295)")
+                                                << QStringLiteral("\"pageNumber\" must be a 32-bit integer");
     QTest::newRow("unknown marker tool") << markerWith(R"("type":"underline","style":"solid")", R"("type":"box")")
                                          << QStringLiteral("Unknown tool type");
     QTest::newRow("unknown underline style") << markerWith(R"("style":"solid")", R"("style":"double")") << QString();
@@ -237,6 +243,65 @@ void TestArchive::rejects() {
     } catch (const std::exception& error) {
         if (!message.isEmpty()) QCOMPARE(QString::fromUtf8(error.what()), message);
     }
+}
+
+// The streaming reader and the tree reader must take and refuse the same files, the same way.
+void TestArchive::readersAgree_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("accepted");
+    const QByteArray pen = stroke(std::make_shared<Pen>())->toJson().dump().c_str();
+    const QByteArray head = R"({"dateCreated":"2024-01-01T08:00:00.000","markers":{},"strokes":{"1":[)";
+    auto strokeWith = [&](const char* from, const char* to) {
+        QByteArray record = pen;
+        record.replace(from, to);
+        return head + record + "]}}";
+    };
+    const QByteArray under = marker(std::make_shared<UnderlineMarkerTool>())->toJson().dump().c_str();
+    auto markerWith = [&](const char* from, const char* to) {
+        QByteArray record = under;
+        record.replace(from, to);
+        return QByteArray(R"({"dateCreated":"2024-01-01T08:00:00.000","markers":{"1":[)") + record + "]}}";
+    };
+    QTest::newRow("point with a third element") << strokeWith("[1.5,2.0]", R"([1.5,2.0,"z"])") << true;
+    QTest::newRow("point with nested extras") << strokeWith("[1.5,2.0]", R"([1.5,2.0,[3,{"a":[]}],null,true])") << true;
+    QTest::newRow("marker point with a third element") << markerWith("[72.0,732.0]", "[72.0,732.0,1]") << true;
+    QTest::newRow("points inside the tool") << strokeWith(R"({"type":"pen"})", R"({"type":"pen","points":[1,"a"]})") << true;
+    QTest::newRow("points inside the paint") << strokeWith(R"("alpha":128)", R"("alpha":128,"points":{"x":[[1]]})") << true;
+    QTest::newRow("points at the top level") << QByteArray(R"({"points":[7],"dateCreated":"2024-01-01T08:00:00.000","markers":{}})") << true;
+    QTest::newRow("points in an unknown section")
+        << QByteArray(R"({"dateCreated":"2024-01-01T08:00:00.000","markers":{},"extra":{"1":[{"points":[[1]]}]}})") << true;
+    QTest::newRow("bad points, then good ones")
+        << strokeWith(R"("points":)", R"("points":[["a"]],"points":)") << true;
+    QTest::newRow("good points, then bad ones")
+        << strokeWith(R"("pageNumber")", R"("points":[[1]],"pageNumber")") << false;
+    QTest::newRow("short point") << strokeWith("[1.5,2.0]", "[1.5]") << false;
+    QTest::newRow("point as an object") << strokeWith("[1.5,2.0]", R"({"x":1.5,"y":2.0})") << false;
+    QTest::newRow("point as a number") << strokeWith("[1.5,2.0]", "1.5") << false;
+    QTest::newRow("x not a number") << strokeWith("[1.5,2.0]", "[[1.5],2.0]") << false;
+    QTest::newRow("y not a number") << strokeWith("[1.5,2.0]", "[1.5,null,3]") << false;
+    QTest::newRow("bad point and bad paint") << strokeWith("[1.5,2.0]", "[1.5]").replace("PaintingStyle.stroke", "dash") << false;
+    QTest::newRow("points not an array") << strokeWith("[[1.5,2.0],[3.0,4.25]]", R"("none")") << false;
+    QTest::newRow("page beyond 32 bits") << strokeWith(R"("pageNumber":1)", R"("pageNumber":4294967297)") << false;
+}
+
+void TestArchive::readersAgree() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, accepted);
+    auto read = [](auto reader) -> std::pair<QByteArray, QString> {
+        try {
+            const ArchivePtr archive = reader();
+            for (const auto& entry : archive->strokes.entries())
+                for (const StrokePtr& s : entry.second) s->timestamp = 0;  // stamped when read
+            return {archive->toJsonText(), QString()};
+        } catch (const std::exception& error) {
+            return {QByteArray(), QString::fromUtf8(error.what())};
+        }
+    };
+    const auto streamed = read([&] { return Archive::fromJsonText(text); });
+    const auto tree = read([&] { return Archive::fromJson(ordered_json::parse(text.toStdString())); });
+    QCOMPARE(streamed.second, tree.second);
+    QCOMPARE(streamed.first, tree.first);
+    QCOMPARE(streamed.second.isEmpty(), accepted);
 }
 
 void TestArchive::markerFromSelectionHasItsPoints() {

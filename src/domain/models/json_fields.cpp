@@ -1,5 +1,7 @@
 #include "domain/models/json_fields.h"
 
+#include <limits>
+
 namespace pagora::json {
 
 namespace {
@@ -32,6 +34,12 @@ qint64 requireInteger(const ordered_json& object, const char* key) {
         return static_cast<qint64>(number);
     }
     return value.get<qint64>();
+}
+
+int requireInt(const ordered_json& object, const char* key) {
+    const qint64 value = requireInteger(object, key);
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) fail(key, "a 32-bit integer");
+    return static_cast<int>(value);
 }
 
 double requireReal(const ordered_json& object, const char* key) {

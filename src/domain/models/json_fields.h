@@ -26,6 +26,8 @@ const ordered_json* find(const ordered_json& object, const char* key);
 const ordered_json& require(const ordered_json& object, const char* key);
 
 qint64 requireInteger(const ordered_json& object, const char* key);
+// An integer that fits an int; a larger one is refused rather than cut down.
+int requireInt(const ordered_json& object, const char* key);
 // A real number as written with a fraction part or exponent; an integer is refused.
 double requireReal(const ordered_json& object, const char* key);
 // Any JSON number, integer or real.

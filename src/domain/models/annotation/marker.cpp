@@ -86,9 +86,9 @@ MarkerPtr Marker::fromJson(const ordered_json& json) {
     if (!timestamp) throw FormatError("unparsable marker timestamp: " + stamp.toStdString());
     StrokePaint paint = PaintJson::fromJson(json::requireObject(json, "paint"));
     QList<QPointF> points = pointsFromJson(json::require(json, "points"));
-    const qint64 pageNumber = json::requireInteger(json, "pageNumber");
+    const int pageNumber = json::requireInt(json, "pageNumber");
     std::shared_ptr<MarkerTool> tool = MarkerTool::fromJson(json::requireObject(json, "tool"));
-    return std::make_shared<Marker>(*timestamp, paint, static_cast<int>(pageNumber), std::move(points),
+    return std::make_shared<Marker>(*timestamp, paint, pageNumber, std::move(points),
                                     std::move(tool));
 }
 

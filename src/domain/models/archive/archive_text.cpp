@@ -317,71 +317,137 @@ bool writeArchiveText(const Archive& archive, QIODevice& device) {
 
 namespace {
 
-// Builds the JSON tree as nlohmann would, except that every "points" array becomes one binary
-// value holding its coordinates as doubles (x, y, x, y, ...); pointsFromJson reads either form.
+// Builds the JSON tree as nlohmann would, except that the "points" array of each record (and
+// only there: the same key elsewhere is left alone) becomes one binary value holding its
+// coordinates as doubles (x, y, x, y, ...); pointsFromJson reads either form. A points array the
+// tree reader would refuse becomes an empty binary value whose subtype names the fault, so that
+// both readers refuse the same files with the same errors, in the same order.
 class CompactPointsParser : public nlohmann::detail::json_sax_dom_parser<ordered_json> {
     using Base = nlohmann::detail::json_sax_dom_parser<ordered_json>;
+
+    // Where a container sits in the notes file.
+    enum class Frame : std::uint8_t { other, root, pages, pageList, record };
 
 public:
     explicit CompactPointsParser(ordered_json& root) : Base(root, true) {}
 
-    std::string error;
-
     bool key(string_t& name) {
-        _pointsNext = name == "points";
+        if (_inPoints) return true;  // a key inside something a point holds
+        _key = name;
         return Base::key(name);
     }
+    bool start_object(std::size_t size) {
+        if (_inPoints) return nested();
+        Frame frame = Frame::other;
+        if (_frames.empty())
+            frame = Frame::root;
+        else if (_frames.back() == Frame::root && (_key == "markers" || _key == "strokes"))
+            frame = Frame::pages;
+        else if (_frames.back() == Frame::pageList)
+            frame = Frame::record;
+        _frames.push_back(frame);
+        return Base::start_object(size);
+    }
+    bool end_object() {
+        if (_inPoints) return endNested();
+        _frames.pop_back();
+        return Base::end_object();
+    }
     bool start_array(std::size_t size) {
-        if (_depth > 0) {
-            if (++_depth != 2) return fail();
+        if (_inPoints) {
+            if (_skip > 0 || _depth == 2) return nested();
+            _depth = 2;  // a point
             _coordinates = 0;
+            _xNumber = _yNumber = false;
             return true;
         }
-        if (std::exchange(_pointsNext, false)) {
+        if (!_frames.empty() && _frames.back() == Frame::record && _key == "points") {
+            _inPoints = true;
             _depth = 1;
+            _skip = 0;
+            _fault = PointsFault::none;
             _bytes.clear();
             return true;
         }
+        _frames.push_back(!_frames.empty() && _frames.back() == Frame::pages ? Frame::pageList : Frame::other);
         return Base::start_array(size);
     }
     bool end_array() {
+        if (!_inPoints) {
+            _frames.pop_back();
+            return Base::end_array();
+        }
+        if (_skip > 0) return endNested();
         if (_depth == 2) {
-            if (_coordinates < 2) return fail();
             _depth = 1;
+            if (_coordinates < 2)
+                found(PointsFault::notAPoint);
+            else if (!_xNumber)
+                found(PointsFault::xNotANumber);
+            else if (!_yNumber)
+                found(PointsFault::yNotANumber);
             return true;
         }
-        if (_depth == 1) {
-            _depth = 0;
-            binary_t packed(std::move(_bytes));
-            return Base::binary(packed);
-        }
-        return Base::end_array();
+        _inPoints = false;
+        _depth = 0;
+        binary_t packed(_fault == PointsFault::none ? std::move(_bytes) : std::vector<std::uint8_t>{});
+        if (_fault != PointsFault::none) packed.set_subtype(static_cast<std::uint8_t>(_fault));
+        return Base::binary(packed);
     }
-    bool number_integer(number_integer_t value) { return _depth ? coordinate(static_cast<double>(value)) : Base::number_integer(value); }
-    bool number_unsigned(number_unsigned_t value) { return _depth ? coordinate(static_cast<double>(value)) : Base::number_unsigned(value); }
-    bool number_float(number_float_t value, const string_t& text) { return _depth ? coordinate(value) : Base::number_float(value, text); }
-    bool null() { return _depth ? fail() : (_pointsNext = false, Base::null()); }
-    bool boolean(bool value) { return _depth ? fail() : (_pointsNext = false, Base::boolean(value)); }
-    bool string(string_t& value) { return _depth ? fail() : (_pointsNext = false, Base::string(value)); }
-    bool start_object(std::size_t size) { return _depth ? fail() : (_pointsNext = false, Base::start_object(size)); }
+    bool number_integer(number_integer_t value) { return _inPoints ? number(static_cast<double>(value)) : Base::number_integer(value); }
+    bool number_unsigned(number_unsigned_t value) { return _inPoints ? number(static_cast<double>(value)) : Base::number_unsigned(value); }
+    bool number_float(number_float_t value, const string_t& text) { return _inPoints ? number(value) : Base::number_float(value, text); }
+    bool null() { return _inPoints ? other() : Base::null(); }
+    bool boolean(bool value) { return _inPoints ? other() : Base::boolean(value); }
+    bool string(string_t& value) { return _inPoints ? other() : Base::string(value); }
 
 private:
-    bool coordinate(double value) {
-        if (_depth != 2) return fail();
-        if (_coordinates++ < 2) {
+    void found(PointsFault fault) {
+        if (_fault == PointsFault::none) _fault = fault;
+    }
+    // A number inside a points array: a coordinate when it is the first or second of a point.
+    bool number(double value) {
+        if (_skip > 0) return true;
+        if (_depth == 1) {
+            found(PointsFault::notAPoint);
+            return true;
+        }
+        const int index = _coordinates++;
+        if (index < 2) {
+            (index == 0 ? _xNumber : _yNumber) = true;
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
             _bytes.insert(_bytes.end(), bytes, bytes + sizeof value);
         }
         return true;
     }
-    bool fail() {
-        error = "a point must be [x, y]";
-        return false;
+    // Any other value inside a points array: a fault, unless it follows a point's two coordinates.
+    bool other() {
+        if (_skip > 0) return true;
+        if (_depth == 1)
+            found(PointsFault::notAPoint);
+        else
+            ++_coordinates;  // leaves its flag unset, so a coordinate that is not a number is caught at the end
+        return true;
+    }
+    bool nested() {
+        if (_skip == 0) other();
+        ++_skip;
+        return true;
+    }
+    bool endNested() {
+        --_skip;
+        return true;
     }
 
-    bool _pointsNext = false;
+    std::vector<Frame> _frames;
+    string_t _key;
+    bool _inPoints = false;
     int _depth = 0;  // 1 inside a points array, 2 inside one of its points
+    int _skip = 0;   // depth inside a container that is not part of the coordinates
     int _coordinates = 0;
+    bool _xNumber = false;
+    bool _yNumber = false;
+    PointsFault _fault = PointsFault::none;
     std::vector<std::uint8_t> _bytes;
 };
 
@@ -391,7 +457,7 @@ std::shared_ptr<Archive> readArchiveText(const QByteArray& text) {
     ordered_json root;
     CompactPointsParser parser(root);
     if (!ordered_json::sax_parse(text.constBegin(), text.constEnd(), &parser))
-        throw FormatError(parser.error.empty() ? std::string("the notes file is not valid JSON") : parser.error);
+        throw FormatError("the notes file is not valid JSON");
     return Archive::fromJson(root);
 }
 

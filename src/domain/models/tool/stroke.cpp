@@ -24,8 +24,14 @@ ordered_json pointsToJson(const QList<QPointF>& points) {
 QList<QPointF> pointsFromJson(const ordered_json& array) {
     static_assert(sizeof(QPointF) == 2 * sizeof(double), "points are copied as pairs of doubles");
     if (array.is_binary()) {
-        // Packed by the notes file reader: x, y, x, y, ... as doubles.
         const auto& bytes = array.get_binary();
+        if (bytes.has_subtype()) {
+            switch (static_cast<PointsFault>(bytes.subtype())) {
+            case PointsFault::xNotANumber: throw FormatError("\"x\" must be a number");
+            case PointsFault::yNotANumber: throw FormatError("\"y\" must be a number");
+            default: throw FormatError("a point must be [x, y]");
+            }
+        }
         QList<QPointF> points(static_cast<qsizetype>(bytes.size() / (2 * sizeof(double))));
         std::memcpy(static_cast<void*>(points.data()), bytes.data(), static_cast<size_t>(points.size()) * sizeof(QPointF));
         return points;
@@ -52,10 +58,10 @@ ordered_json Stroke::toJson() const {
 
 std::shared_ptr<Stroke> Stroke::fromJson(const ordered_json& json) {
     StrokePaint paint = PaintJson::fromJson(json::requireObject(json, "paint"));
-    const qint64 pageNumber = json::requireInteger(json, "pageNumber");
+    const int pageNumber = json::requireInt(json, "pageNumber");
     std::shared_ptr<Tool> tool = Tool::fromJson(json::requireObject(json, "tool"));
     QList<QPointF> points = pointsFromJson(json::require(json, "points"));
-    return std::make_shared<Stroke>(std::move(points), static_cast<int>(pageNumber), paint, std::move(tool));
+    return std::make_shared<Stroke>(std::move(points), pageNumber, paint, std::move(tool));
 }
 
 std::shared_ptr<Stroke> Stroke::clone() const {

@@ -33,6 +33,11 @@ using StrokePtr = std::shared_ptr<Stroke>;
 
 // Points as the notes file writes them: [[x, y], ...].
 nlohmann::ordered_json pointsToJson(const QList<QPointF>& points);
+// Reads the JSON array, or the packed form of the notes file reader: a binary value of doubles
+// (x, y, x, y, ...), or an empty one whose subtype is a PointsFault.
 QList<QPointF> pointsFromJson(const nlohmann::ordered_json& array);
+
+// Why a list of points cannot be read.
+enum class PointsFault : std::uint8_t { none, notAPoint, xNotANumber, yNotANumber };
 
 }  // namespace pagora
