@@ -47,7 +47,8 @@ TranslationDatabase& database() {
 }
 
 QCoro::Task<QString> getWorkDir() {
-    if (!workDirOverride.isEmpty()) co_return workDirOverride;
+    // A copy: QCoro moves from a non-const lvalue given to co_return, which would empty the global.
+    if (!workDirOverride.isEmpty()) co_return QString(workDirOverride);
     co_return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 

@@ -203,6 +203,8 @@ void TestTranslatorController::startUpAndStorage() {
     test::await(translation::init(store.get(), dir.filePath(QStringLiteral("work"))));
     QCOMPARE(&database(), first);
     QVERIFY(QDir(test::await(getFontDir())).exists());
+    // Asked again and again, the work directory stays the one given (never the user's own).
+    for (int i = 0; i < 2; ++i) QCOMPARE(test::await(getWorkDir()), dir.filePath(QStringLiteral("work")));
 
     // Clipboard records, newest first; times come back as stored.
     const QDateTime early = QDateTime::currentDateTime().addSecs(-60);
