@@ -46,19 +46,33 @@ void TestBookRepository::savedShelfLoadsBackInOrder() {
 }
 
 void TestBookRepository::unreadableShelf_data() {
-    QTest::addColumn<QString>("shelf");
-    QTest::newRow("not JSON") << QStringLiteral("[{\"md5\":");
-    QTest::newRow("not an array") << QStringLiteral("{\"md5\": \"m\"}");
-    QTest::newRow("element not an object") << QStringLiteral("[1]");
-    QTest::newRow("one book lacks its path")
-        << QStringLiteral(R"([{"md5":"m","name":"good","path":"/g.pdf","image":""},)"
-                          R"({"md5":"m","name":"bad","image":""}])");
+    // The stored preference value, as JSON, and the text that must be kept aside.
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("kept");
+    auto text = [](const char* shelf) {
+        return std::make_pair(QByteArray::fromStdString(nlohmann::ordered_json(shelf).dump()), QString::fromUtf8(shelf));
+    };
+    const std::pair<const char*, const char*> texts[] = {
+        {"not JSON", "[{\"md5\":"},
+        {"not an array", "{\"md5\": \"m\"}"},
+        {"element not an object", "[1]"},
+        {"one book lacks its path",
+         R"([{"md5":"m","name":"good","path":"/g.pdf","image":""},{"md5":"m","name":"bad","image":""}])"},
+    };
+    for (const auto& [name, shelf] : texts) {
+        const auto [stored, kept] = text(shelf);
+        QTest::newRow(name) << stored << kept;
+    }
+    // Stored as JSON rather than as a string holding JSON.
+    const QByteArray array = R"([{"md5":"m","name":"a","path":"/a.pdf","image":""}])";
+    QTest::newRow("an array, not a string") << array << QString::fromUtf8(array);
+    QTest::newRow("a number") << QByteArray("12") << QStringLiteral("12");
 }
 
 void TestBookRepository::unreadableShelf() {
-    QFETCH(QString, shelf);
-    PreferencesFixture fixture;
-    QVERIFY(await(fixture.prefs->setString(QStringLiteral("bookshelf"), shelf)));
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, kept);
+    PreferencesFixture fixture("{\"bookshelf\": " + stored + "}");
 
     BookRepository repository(QStringLiteral("bookshelf"), fixture.prefs.get());
     await(repository.loadBooks());
@@ -71,7 +85,7 @@ void TestBookRepository::unreadableShelf() {
     QCOMPARE(aside.size(), 1);
     QFile keptFile(dir.filePath(aside.first()));
     QVERIFY(keptFile.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(keptFile.readAll()), shelf);
+    QCOMPARE(QString::fromUtf8(keptFile.readAll()), kept);
     QVERIFY(fixture.prefs->getString(QStringLiteral("bookshelf"))->contains(QStringLiteral("\"new\"")));
 
     // Later saves keep nothing more aside.

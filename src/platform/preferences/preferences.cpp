@@ -122,6 +122,12 @@ std::optional<QString> Preferences::getString(const QString& key) const {
     return QString::fromStdString(value->get<std::string>());
 }
 
+std::optional<QByteArray> Preferences::jsonText(const QString& key) const {
+    const ordered_json* value = find(key);
+    if (!value) return std::nullopt;
+    return QByteArray::fromStdString(value->dump());
+}
+
 std::optional<bool> Preferences::getBool(const QString& key) const {
     const ordered_json* value = find(key);
     if (!value || !value->is_boolean()) return std::nullopt;

@@ -43,6 +43,8 @@ public:
     std::optional<qint64> getInt(const QString& key) const;
     std::optional<double> getDouble(const QString& key) const;
     std::optional<QStringList> getStringList(const QString& key) const;
+    // The value under `key` as JSON text, whatever its type; nothing when it is absent or null.
+    std::optional<QByteArray> jsonText(const QString& key) const;
     // An object whose values are all strings.
     std::optional<QList<std::pair<QString, QString>>> getStringMap(const QString& key) const;
 

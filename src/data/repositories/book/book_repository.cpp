@@ -33,7 +33,12 @@ BookList BookRepository::decode(const QByteArray& text) {
 QCoro::Task<> BookRepository::loadBooks() {
     Preferences* prefs = co_await store();
     const std::optional<QString> text = prefs->getString(_storageKey);
-    if (!text) co_return;
+    if (!text) {
+        // A value of another type is no shelf either, and must survive the next save just the same.
+        if (const std::optional<QByteArray> other = prefs->jsonText(_storageKey))
+            prefs->keepAsideBeforeNextWrite(_storageKey + QStringLiteral(".json"), *other);
+        co_return;
+    }
     const QByteArray utf8 = text->toUtf8();
     try {
         _books = decode(utf8);
