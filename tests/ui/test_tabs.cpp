@@ -74,6 +74,13 @@ void TestTabs::sameTitleSelectsTheExistingTab() {
 
     tabs().addTab(new QWidget, QStringLiteral("book"));  // titles are case-sensitive
     QCOMPARE(tabs().controller().length(), 4);
+
+    // Selecting the tab already selected changes nothing, so it tells no one.
+    QSignalSpy indexChanged(&tabs().controller(), &TabController::changed);
+    tabs().controller().setIndex(tabs().controller().index());
+    QCOMPARE(indexChanged.count(), 0);
+    tabs().controller().setIndex(0);
+    QCOMPARE(indexChanged.count(), 1);
 }
 
 void TestTabs::closingFollowsTheRules() {

@@ -18,7 +18,7 @@ namespace {
 const QColor stripColour = QColor::fromRgba(0xFFF5F5F5);
 constexpr int maxTitleWidth = 200;
 
-// _createCustomTheme: the strip's look.
+// The strip's look.
 QString tabBarStyle() {
     return QStringLiteral(
         "QTabBar { background: #F5F5F5; }"

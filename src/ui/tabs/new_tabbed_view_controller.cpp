@@ -12,6 +12,7 @@ int TabController::indexOf(const QString& title) const {
 }
 
 void TabController::setIndex(int index) {
+    if (index == _index) return;
     _index = index;
     emit changed();
 }
