@@ -70,8 +70,9 @@ struct OpenOptions {
     qint64 cacheBytes = RenderCache::defaultBudget;
 };
 
-// An open PDF. Its pages are rendered and read on worker threads; results reach the thread that
-// opened it through queued calls. Create, use and destroy it on one thread (the UI thread).
+// An open PDF. Its pages are rendered and read on worker threads; results reach its home thread
+// (the thread given to openBlocking, or the one that called open) through queued calls. Use and
+// destroy it on that thread (the UI thread); it may be opened on any.
 class PdfDocument {
 public:
     using Options = OpenOptions;
