@@ -1,4 +1,5 @@
 #include "platform/pdf/pdf_document.h"
+#include "platform/pdf/worker_pool.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPainter>
@@ -6,6 +7,9 @@
 #include <QtTest>
 
 #include <mupdf/fitz.h>
+
+#include <future>
+#include <mutex>
 
 using namespace pagora::pdf;
 
@@ -55,7 +59,7 @@ private slots:
     void tilesEqualTheWholePage();
     void renderedPageIsDrawn();
     void cancelledRendersNeverArrive();
-    void visibleRendersRunBeforePrefetch();
+    void jobsRunByPriority();
     void cacheStaysWithinItsBudget();
     void pageTextIsLoadedOnce();
 };
@@ -298,26 +302,38 @@ void TestPdfDocument::cancelledRendersNeverArrive() {
     QCOMPARE(arrived, 0);
 }
 
-void TestPdfDocument::visibleRendersRunBeforePrefetch() {
-    const PdfDocumentPtr document = openSample({.workers = 1, .cacheBytes = 0});
-    QObject receiver;
+void TestPdfDocument::jobsRunByPriority() {
+    // One worker, held by a first job until everything is queued: the order cannot depend on how
+    // fast this thread queues the rest.
+    detail::WorkerPool pool(fixture("sample.pdf"), {}, 1, {}, 16u << 20);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::mutex mutex;
     QStringList order;
-    auto request = [&](int page, int priority, const QString& name) {
-        document->render({page, 1.0, 1.0, QRect(), priority}, &receiver, [&order, name](const QImage&) { order << name; });
+    auto job = [&](const QString& name) {
+        return [&mutex, &order, name](detail::Worker&, const std::shared_ptr<detail::JobControl>&) {
+            std::lock_guard lock(mutex);
+            order << name;
+        };
     };
-    request(1, Priority::prefetch, QStringLiteral("prefetch 1"));
-    request(2, Priority::prefetch, QStringLiteral("prefetch 2"));
-    request(3, Priority::prefetch, QStringLiteral("prefetch 3"));
-    RenderTicket raised = document->render({4, 1.0, 1.0, QRect(), Priority::prefetch}, &receiver,
-                                           [&order](const QImage&) { order << QStringLiteral("raised 4"); });
-    request(5, Priority::visible, QStringLiteral("visible 5"));
-    raised.setPriority(Priority::visible);
-    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 5, 20000);
-    // The first prefetch may already be running; everything visible comes before the rest.
-    const qsizetype visible = order.indexOf(QStringLiteral("visible 5"));
-    const qsizetype raisedAt = order.indexOf(QStringLiteral("raised 4"));
-    QVERIFY2(visible < order.indexOf(QStringLiteral("prefetch 2")), qPrintable(order.join(QStringLiteral(", "))));
-    QVERIFY2(raisedAt < order.indexOf(QStringLiteral("prefetch 2")), qPrintable(order.join(QStringLiteral(", "))));
+    pool.submit(Priority::visible, 0, [released](detail::Worker&, const auto&) { released.wait(); });
+    pool.submit(Priority::prefetch, 0, job(QStringLiteral("prefetch 1")));
+    pool.submit(Priority::search, 1, job(QStringLiteral("search 2")));
+    pool.submit(Priority::prefetch, 2, job(QStringLiteral("prefetch 3")));
+    const auto raised = pool.submit(Priority::prefetch, 3, job(QStringLiteral("raised 4")));
+    pool.submit(Priority::visible, 4, job(QStringLiteral("visible 5")));
+    const auto dropped = pool.submit(Priority::visible, 4, job(QStringLiteral("cancelled")));
+    raised->priority.store(Priority::visible);
+    dropped->cancel();
+    release.set_value();
+    const auto all = [&] {
+        std::lock_guard lock(mutex);
+        return order.size() == 5;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(all(), 20000);
+    // Highest priority first; among equals, the oldest first.
+    std::lock_guard lock(mutex);
+    QCOMPARE(order, (QStringList{"raised 4", "visible 5", "prefetch 1", "prefetch 3", "search 2"}));
 }
 
 void TestPdfDocument::cacheStaysWithinItsBudget() {

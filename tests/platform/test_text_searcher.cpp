@@ -117,7 +117,7 @@ void TestTextSearcher::typingRestartsTheWait() {
     searcher.setDocument(PdfDocument::openBlocking(fixture("sample.pdf")).document);
     const int before = searcher.searchSession();
     searcher.startTextSearch(QStringLiteral("ab"));
-    QTest::qWait(200);
+    QThread::msleep(200);  // typing: no events run, so the wait for "ab" cannot end before "abc" comes
     searcher.startTextSearch(QStringLiteral("abc"));
     waitUntilDone(searcher);
     QTest::qWait(PdfTextSearcher::searchDelayMs);  // time enough for a forgotten "ab" to run too

@@ -100,12 +100,16 @@ void TestMarkerViewModel::addStrokeReportsOnTheConsole() {
 void TestMarkerViewModel::changesAreSavedAfterAPauseAndOnDispose() {
     Fixture f;
     f.vm.addStroke(pen(), 1);
-    QTest::qWait(MarkerViewModel::saveDelayMs / 2);
+    // No events run while the test sleeps, so the first change's wait cannot end before the second
+    // change, however slow the machine.
+    QThread::msleep(MarkerViewModel::saveDelayMs / 2);
     f.vm.addStroke(pen(), 1);  // a second change restarts the wait
-    QTest::qWait(MarkerViewModel::saveDelayMs * 6 / 10);  // past the first change's pause, not the second's
-    ArchiveRepository::waitForSaves();
-    QVERIFY(!QFile::exists(f.notes()));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(f.notes()), 3000);
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(f.notes()), 10000);
+    // Saved a whole pause after the second change (coarse timers may fire up to 5% early).
+    QVERIFY2(sinceSecond.elapsed() >= MarkerViewModel::saveDelayMs * 95 / 100,
+             qPrintable(QString::number(sinceSecond.elapsed())));
     ArchiveRepository::waitForSaves();
 
     f.vm.addMarker(highlight(2));
