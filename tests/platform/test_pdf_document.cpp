@@ -200,7 +200,9 @@ void TestPdfDocument::chineseText() {
 
 void TestPdfDocument::outlineTree() {
     const PdfDocumentPtr document = openSample();
-    const QList<OutlineNode> outline = wait(document->outline());
+    const std::optional<QList<OutlineNode>> read = wait(document->outline());
+    QVERIFY(read);
+    const QList<OutlineNode>& outline = *read;
     QCOMPARE(outline.size(), 4);
     QCOMPARE(outline[0].title, QStringLiteral("Chapter 1"));
     QCOMPARE(outline[0].dest->pageNumber, 1);
@@ -220,7 +222,7 @@ void TestPdfDocument::outlineTree() {
 
 void TestPdfDocument::links() {
     const PdfDocumentPtr document = openSample();
-    QList<PdfLink> links = wait(document->links(1));
+    QList<PdfLink> links = wait(document->links(1)).value();
     QCOMPARE(links.size(), 2);
     std::sort(links.begin(), links.end(), [](const PdfLink& a, const PdfLink& b) { return a.rect.top() < b.rect.top(); });
     QCOMPARE(links[0].url, QStringLiteral("https://example.com/docs"));
@@ -229,7 +231,9 @@ void TestPdfDocument::links() {
     QVERIFY(links[1].url.isEmpty());
     QCOMPARE(links[1].dest->pageNumber, 3);
     QCOMPARE(*links[1].dest->point, QPointF(0, 95));
-    QVERIFY(wait(document->links(2)).isEmpty());
+    const auto none = wait(document->links(2));
+    QVERIFY(none && none->isEmpty());  // read, and there are none
+    QVERIFY(!wait(document->links(9)));  // no such page
 }
 
 void TestPdfDocument::tilesEqualTheWholePage_data() {
@@ -323,7 +327,7 @@ void TestPdfDocument::jobsRunByPriority() {
     const auto raised = pool.submit(Priority::prefetch, 3, job(QStringLiteral("raised 4")));
     pool.submit(Priority::visible, 4, job(QStringLiteral("visible 5")));
     const auto dropped = pool.submit(Priority::visible, 4, job(QStringLiteral("cancelled")));
-    raised->priority.store(Priority::visible);
+    raised->setPriority(Priority::visible);
     dropped->cancel();
     release.set_value();
     const auto all = [&] {

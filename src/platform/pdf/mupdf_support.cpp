@@ -1,11 +1,17 @@
 #include "platform/pdf/mupdf_support.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <mupdf/pdf.h>
 
+#include <cerrno>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pagora::pdf::detail {
 
@@ -13,13 +19,55 @@ namespace {
 
 void silent(void*, const char*) {}
 
-bool looksLikePdf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    return file.read(1024).contains("%PDF-");
-}
+// Page trees and outlines nest a few levels in real files; anything this deep is an attack or
+// garbage, and MuPDF's own recursive walks would overflow the stack on it.
+constexpr int maxTreeDepth = 256;
+constexpr qsizetype maxOutlineNodes = 1 << 20;
 
 }  // namespace
+
+QByteArray FileStamp::key() const {
+    QByteArray bytes;
+    for (const qint64 value : {static_cast<qint64>(device), static_cast<qint64>(inode), size, modifiedNs, changedNs})
+        bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    return bytes;
+}
+
+OpenError checkFile(const QString& path, FileStamp* stamp) {
+    const QByteArray local = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(local.constData(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? OpenError::fileMissing : OpenError::unreadable;
+    if (!S_ISREG(info.st_mode)) return OpenError::notAFile;
+    // Non-blocking, in case the path became a FIFO since: opening one for reading would wait for a writer.
+    const int fd = ::open(local.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? OpenError::fileMissing : OpenError::unreadable;
+    OpenError result = OpenError::none;
+    char head[1024];
+    ssize_t length = -1;
+    if (::fstat(fd, &info) != 0) {
+        result = OpenError::unreadable;
+    } else if (!S_ISREG(info.st_mode)) {
+        result = OpenError::notAFile;
+    } else {
+        do {
+            length = ::read(fd, head, sizeof head);
+        } while (length < 0 && errno == EINTR);
+        if (length < 0)
+            result = OpenError::unreadable;
+        else if (!QByteArray::fromRawData(head, length).contains("%PDF-"))
+            result = OpenError::notPdf;
+    }
+    ::close(fd);
+    if (stamp) {
+        stamp->device = info.st_dev;
+        stamp->inode = info.st_ino;
+        stamp->size = info.st_size;
+        stamp->modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        stamp->changedNs = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    }
+    return result;
+}
 
 OpenedDocument::~OpenedDocument() {
     if (doc) fz_drop_document(ctx, doc);
@@ -41,14 +89,8 @@ OpenedDocument& OpenedDocument::operator=(OpenedDocument&& other) noexcept {
 
 OpenedDocument OpenedDocument::open(const QString& path, const QByteArray& password, size_t storeBytes) {
     OpenedDocument opened;
-    if (!QFileInfo(path).isFile()) {
-        opened.error = OpenError::fileMissing;
-        return opened;
-    }
-    if (!looksLikePdf(path)) {
-        opened.error = OpenError::notPdf;
-        return opened;
-    }
+    opened.error = checkFile(path);
+    if (opened.error != OpenError::none) return opened;
     // A context of its own: MuPDF's allocation lock would otherwise be shared by every thread.
     opened.ctx = fz_new_context(nullptr, nullptr, storeBytes);
     if (!opened.ctx) {
@@ -96,71 +138,177 @@ OpenedDocument OpenedDocument::open(const QString& path, const QByteArray& passw
 
 namespace {
 
-// Appends the page objects below `node` to `out` in document order; returns the new count.
-int collectPages(fz_context* ctx, pdf_obj* node, pdf_obj** out, int capacity, int count) {
-    if (!node || count >= capacity || pdf_mark_obj(ctx, node)) return count;  // marked: a cycle
-    pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
-    if (pdf_is_array(ctx, kids) && !pdf_name_eq(ctx, pdf_dict_get(ctx, node, PDF_NAME(Type)), PDF_NAME(Page))) {
-        const int length = pdf_array_len(ctx, kids);
-        for (int i = 0; i < length && count < capacity; ++i)
-            count = collectPages(ctx, pdf_array_get(ctx, kids, i), out, capacity, count);
-    } else {
-        out[count++] = node;
+// MuPDF's page lookup, done for every page in one go. MuPDF finds page i by going down from the
+// root, skipping whole subtrees by their /Count; where the counts lie, the pages it finds are not
+// the leaves in tree order, and only following its rules gives the pages it draws.
+class PageTree {
+public:
+    PageTree(fz_context* ctx, pdf_obj* root) : _ctx(ctx), _root(root) {}
+
+    // Both run inside guarded blocks: they call MuPDF, so they throw nothing of their own and keep
+    // their working state in members (a MuPDF error unwinds past their frames).
+
+    // Page references held by the distinct nodes of the tree: no more pages can be real. -1 when
+    // the tree is absurdly deep.
+    qint64 leafReferences() {
+        qint64 leaves = 0;
+        _seen = {_root};
+        _stack = {{_root, 1}};
+        while (!_stack.empty()) {
+            const auto [node, depth] = _stack.back();
+            _stack.pop_back();
+            if (depth > maxTreeDepth) return -1;
+            for (const Kid& kid : kidsOf(node)) {
+                if (kid.leaf)
+                    ++leaves;
+                else if (_seen.insert(kid.object).second)
+                    _stack.push_back({kid.object, depth + 1});
+            }
+        }
+        return leaves;
     }
-    pdf_unmark_obj(ctx, node);
-    return count;
+
+    // The page object MuPDF finds for index `page`, or null where it finds none.
+    pdf_obj* lookup(qint64 page) {
+        pdf_obj* node = _root;
+        qint64 skip = page;
+        _path.clear();
+        for (;;) {
+            if (static_cast<int>(_path.size()) >= maxTreeDepth) {
+                tooDeep = true;
+                return nullptr;
+            }
+            if (std::find(_path.begin(), _path.end(), node) != _path.end()) return nullptr;  // a cycle
+            _path.push_back(node);
+            const Kid* hit = find(node, skip);
+            if (!hit) return nullptr;
+            if (hit->leaf) return hit->object;
+            skip -= hit->start;
+            node = hit->object;
+        }
+    }
+
+    bool tooDeep = false;
+
+private:
+    struct Kid {
+        pdf_obj* object;
+        qint64 start;  // the first skip value this kid takes
+        qint64 end;    // one past the last
+        bool leaf;
+    };
+    struct Node {
+        std::vector<Kid> kids;
+        bool ordered = true;  // no negative count: the ranges follow one another
+    };
+
+    // MuPDF's test: a node of the tree is /Type /Pages, or, untyped, has /Kids and no /MediaBox.
+    const std::vector<Kid>& kidsOf(pdf_obj* node) {
+        const auto known = _nodes.find(node);
+        if (known != _nodes.end()) return known->second.kids;
+        Node& entry = _nodes[node];
+        pdf_obj* kids = pdf_dict_get(_ctx, node, PDF_NAME(Kids));
+        const int length = pdf_array_len(_ctx, kids);
+        entry.kids.reserve(static_cast<size_t>(length));
+        qint64 offset = 0;
+        for (int i = 0; i < length; ++i) {
+            pdf_obj* kid = pdf_resolve_indirect(_ctx, pdf_array_get(_ctx, kids, i));
+            pdf_obj* type = pdf_dict_get(_ctx, kid, PDF_NAME(Type));
+            const bool inner = type ? pdf_name_eq(_ctx, type, PDF_NAME(Pages))
+                                    : pdf_dict_get(_ctx, kid, PDF_NAME(Kids)) && !pdf_dict_get(_ctx, kid, PDF_NAME(MediaBox));
+            const qint64 count = inner ? pdf_dict_get_int(_ctx, kid, PDF_NAME(Count)) : 1;
+            entry.ordered = entry.ordered && count >= 0;
+            entry.kids.push_back({kid, offset, offset + count, !inner});
+            offset += count;
+        }
+        return entry.kids;
+    }
+
+    const Kid* find(pdf_obj* parent, qint64 skip) {
+        const std::vector<Kid>& kids = kidsOf(parent);
+        if (_nodes.at(parent).ordered) {
+            // The first kid whose range ends after `skip` holds it (empty ranges are passed over).
+            const auto it = std::upper_bound(kids.begin(), kids.end(), skip,
+                                             [](qint64 value, const Kid& kid) { return value < kid.end; });
+            return it != kids.end() && it->start <= skip ? &*it : nullptr;
+        }
+        for (const Kid& kid : kids)
+            if (kid.start <= skip && skip < kid.end) return &kid;
+        return nullptr;
+    }
+
+    fz_context* _ctx;
+    pdf_obj* _root;
+    std::unordered_map<pdf_obj*, Node> _nodes;
+    std::vector<pdf_obj*> _path;
+    std::unordered_set<pdf_obj*> _seen;
+    std::vector<std::pair<pdf_obj*, int>> _stack;
+};
+
+// The rotation the transform applies: where the PDF's x axis points on the displayed page.
+int rotationOf(const fz_matrix& m) {
+    const double degrees = std::atan2(m.b, m.a) * 180.0 / M_PI;
+    return ((static_cast<int>(std::lround(degrees / 90.0)) * 90) % 360 + 360) % 360;
 }
+
+PageGeometry geometryOf(const fz_rect& box, const fz_matrix& m) {
+    const fz_rect bounds = fz_transform_rect(box, m);
+    // Page space starts at the page's top-left corner.
+    const QTransform pdfToPage(m.a, m.b, m.c, m.d, m.e - bounds.x0, m.f - bounds.y0);
+    return PageGeometry(QSizeF(bounds.x1 - bounds.x0, bounds.y1 - bounds.y0), rotationOf(m), pdfToPage);
+}
+
+// What a page MuPDF cannot find or read is shown as until drawing it fails: US Letter.
+PageGeometry placeholderGeometry() { return geometryOf(fz_make_rect(0, 0, 612, 792), fz_make_matrix(1, 0, 0, -1, 0, 792)); }
 
 }  // namespace
 
 QList<PageGeometry> readGeometry(fz_context* ctx, fz_document* doc) {
     pdf_document* pdf = pdf_specifics(ctx, doc);
-    const int count = fz_count_pages(ctx, doc);
-    std::vector<fz_rect> boxes(static_cast<size_t>(count));
-    std::vector<fz_matrix> transforms(static_cast<size_t>(count));
-    std::vector<int> rotations(static_cast<size_t>(count), 0);
-    fz_rect* boxData = boxes.data();
-    fz_matrix* transformData = transforms.data();
-    int* rotationData = rotations.data();
-
-    if (pdf) {
-        std::vector<pdf_obj*> pageObjects(static_cast<size_t>(count), nullptr);
-        pdf_obj** objectData = pageObjects.data();
-        guarded(ctx, [&] {
-            // One walk down the page tree finds every page object in order. (MuPDF's own page
-            // tree map does the same but loses its page objects when dropped.)
-            const int found = collectPages(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/Pages"), objectData,
-                                           count, 0);
-            for (int i = 0; i < count; ++i) {
-                // A damaged tree that the walk cannot follow: MuPDF's lookup copes with more.
-                pdf_obj* page = found == count ? objectData[i] : pdf_lookup_page_obj(ctx, pdf, i);
-                pdf_page_obj_transform(ctx, page, &boxData[i], &transformData[i]);
-                int rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Rotate)));
-                rotate = ((rotate % 360) + 360) % 360;
-                rotationData[i] = rotate - rotate % 90;
-            }
-        });
-    } else {
-        guarded(ctx, [&] {
-            for (int i = 0; i < count; ++i) {
-                fz_page* page = fz_load_page(ctx, doc, i);
-                boxData[i] = fz_bound_page(ctx, page);
-                transformData[i] = fz_identity;
-                fz_drop_page(ctx, page);
-            }
-        });
-    }
-
+    int count = 0;
+    guarded(ctx, [&] { count = fz_count_pages(ctx, doc); });
     QList<PageGeometry> geometry;
-    geometry.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        const fz_matrix& m = transforms[static_cast<size_t>(i)];
-        const fz_rect bounds = fz_transform_rect(boxes[static_cast<size_t>(i)], m);
-        // Page space starts at the page's top-left corner.
-        const QTransform pdfToPage(m.a, m.b, m.c, m.d, m.e - bounds.x0, m.f - bounds.y0);
-        geometry.append(PageGeometry(QSizeF(bounds.x1 - bounds.x0, bounds.y1 - bounds.y0),
-                                     rotations[static_cast<size_t>(i)], pdfToPage));
+    if (!pdf) {
+        for (int i = 0; i < count; ++i) {
+            fz_rect bounds{};
+            guarded(ctx, [&] {
+                fz_page* page = fz_load_page(ctx, doc, i);
+                bounds = fz_bound_page(ctx, page);
+                fz_drop_page(ctx, page);
+            });
+            geometry.append(geometryOf(bounds, fz_identity));
+        }
+        return geometry;
     }
+
+    pdf_obj* root = nullptr;
+    guarded(ctx, [&] { root = pdf_resolve_indirect(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/Pages")); });
+    if (!root) throw MuPdfError("no page tree");
+    PageTree tree(ctx, root);
+    const qint64 real = guardedValue<qint64>(ctx, [&] { return tree.leafReferences(); });
+    if (real < 0) throw MuPdfError("the page tree is nested too deeply");
+    const int pages = static_cast<int>(std::min<qint64>(count, real));
+    geometry.reserve(pages);
+    int found = 0;
+    for (int i = 0; i < pages; ++i) {
+        pdf_obj* page = guardedValue<pdf_obj*>(ctx, [&] { return tree.lookup(i); });
+        if (tree.tooDeep) throw MuPdfError("the page tree is nested too deeply");
+        if (!page) {
+            geometry.append(placeholderGeometry());
+            continue;
+        }
+        fz_rect box{};
+        fz_matrix transform{};
+        bool read = true;
+        try {
+            guarded(ctx, [&] { pdf_page_obj_transform(ctx, page, &box, &transform); });
+        } catch (const MuPdfError&) {
+            read = false;
+        }
+        geometry.append(read ? geometryOf(box, transform) : placeholderGeometry());
+        ++found;
+    }
+    if (found == 0) throw MuPdfError("no page can be found");
     return geometry;
 }
 
@@ -187,19 +335,32 @@ void appendBreak(ExtractedText& out, bool withBoxes) {
 
 }  // namespace
 
-ExtractedText extractText(fz_context* ctx, fz_document* doc, int pageIndex, bool withBoxes) {
+ExtractedText extractText(fz_context* ctx, fz_document* doc, int pageIndex, bool withBoxes, fz_cookie* cookie) {
     fz_stext_page* stext = nullptr;
     fz_page* page = nullptr;
+    fz_device* device = nullptr;
     try {
         guarded(ctx, [&] {
             page = fz_load_page(ctx, doc, pageIndex);
             fz_stext_options options{};
             options.flags = 0;  // fixed: character indices stored with markers depend on it
-            stext = fz_new_stext_page_from_page(ctx, page, &options);
+            // As fz_new_stext_page_from_page does (the page's own contents), but abortable.
+            stext = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
+            device = fz_new_stext_device(ctx, stext, &options);
+            fz_run_page_contents(ctx, page, device, fz_identity, cookie);
+            fz_close_device(ctx, device);
         });
     } catch (const MuPdfError&) {
+        fz_drop_device(ctx, device);
+        fz_drop_stext_page(ctx, stext);
         fz_drop_page(ctx, page);
         throw;
+    }
+    fz_drop_device(ctx, device);
+    if (cookie && cookie->abort) {
+        fz_drop_stext_page(ctx, stext);
+        fz_drop_page(ctx, page);
+        throw MuPdfError("aborted");
     }
     // Both handles are owned from here; nothing below calls into MuPDF in a way that can throw.
     ExtractedText out;
@@ -218,6 +379,138 @@ ExtractedText extractText(fz_context* ctx, fz_document* doc, int pageIndex, bool
     fz_drop_stext_page(ctx, stext);
     fz_drop_page(ctx, page);
     return out;
+}
+
+fz_display_list* recordDisplayList(fz_context* ctx, fz_document* doc, int pageIndex, fz_cookie* cookie) {
+    fz_page* page = nullptr;
+    fz_display_list* list = nullptr;
+    fz_device* device = nullptr;
+    try {
+        guarded(ctx, [&] {
+            page = fz_load_page(ctx, doc, pageIndex);
+            list = fz_new_display_list(ctx, fz_bound_page(ctx, page));
+            device = fz_new_list_device(ctx, list);
+            fz_run_page(ctx, page, device, fz_identity, cookie);
+            fz_close_device(ctx, device);
+        });
+    } catch (const MuPdfError&) {
+        fz_drop_device(ctx, device);
+        fz_drop_display_list(ctx, list);
+        fz_drop_page(ctx, page);
+        throw;
+    }
+    fz_drop_device(ctx, device);
+    fz_drop_page(ctx, page);
+    if (cookie && cookie->abort) {
+        fz_drop_display_list(ctx, list);
+        throw MuPdfError("aborted");
+    }
+    return list;
+}
+
+namespace {
+
+struct OutlineItem {
+    OutlineNode node;
+    int parent;
+    std::vector<int> children;
+};
+
+// One outline entry's title and destination. Runs MuPDF only; `uri` is MuPDF's to free.
+struct OutlineEntry {
+    const char* title = nullptr;
+    pdf_obj* first = nullptr;
+    pdf_obj* next = nullptr;
+    char* uri = nullptr;
+    bool external = false;
+    int pageIndex = -1;
+    float x = NAN;
+    float y = NAN;
+};
+
+void readOutlineEntry(fz_context* ctx, fz_document* doc, pdf_document* pdf, pdf_obj* item, OutlineEntry& entry) {
+    entry.first = pdf_resolve_indirect(ctx, pdf_dict_get(ctx, item, PDF_NAME(First)));
+    entry.next = pdf_resolve_indirect(ctx, pdf_dict_get(ctx, item, PDF_NAME(Next)));
+    entry.title = pdf_to_text_string(ctx, pdf_dict_get(ctx, item, PDF_NAME(Title)));
+}
+
+void readOutlineDestination(fz_context* ctx, fz_document* doc, pdf_document* pdf, pdf_obj* item, OutlineEntry& entry) {
+    if (pdf_obj* dest = pdf_dict_get(ctx, item, PDF_NAME(Dest)))
+        entry.uri = pdf_parse_link_dest(ctx, pdf, dest);
+    else if (pdf_obj* action = pdf_dict_get(ctx, item, PDF_NAME(A)))
+        entry.uri = pdf_parse_link_action(ctx, pdf, action, -1);
+    if (!entry.uri) return;
+    entry.external = fz_is_external_link(ctx, entry.uri);
+    if (entry.external) return;
+    const fz_location location = fz_resolve_link(ctx, doc, entry.uri, &entry.x, &entry.y);
+    if (location.page >= 0) entry.pageIndex = fz_page_number_from_location(ctx, doc, location);
+}
+
+}  // namespace
+
+QList<OutlineNode> readOutline(fz_context* ctx, fz_document* doc, const std::atomic<bool>* cancelled) {
+    pdf_document* pdf = pdf_specifics(ctx, doc);
+    if (!pdf) return {};
+    pdf_obj* first = nullptr;
+    guarded(ctx, [&] {
+        first = pdf_resolve_indirect(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/Outlines/First"));
+    });
+
+    // Entries in document order (each before its children), walked without recursion.
+    std::vector<OutlineItem> items;
+    std::vector<int> roots;
+    std::unordered_set<pdf_obj*> seen;
+    struct Pending {
+        pdf_obj* item;
+        int parent;
+        int depth;
+    };
+    std::vector<Pending> stack;
+    if (first) stack.push_back({first, -1, 1});
+    while (!stack.empty()) {
+        if (cancelled && cancelled->load()) break;
+        const Pending pending = stack.back();
+        stack.pop_back();
+        if (pending.depth > maxTreeDepth) throw MuPdfError("the outline is nested too deeply");
+        if (!pending.item || !seen.insert(pending.item).second) continue;  // the end, or a cycle
+        if (static_cast<qsizetype>(items.size()) >= maxOutlineNodes) throw MuPdfError("the outline is too large");
+
+        OutlineEntry entry;
+        try {
+            guarded(ctx, [&] { readOutlineEntry(ctx, doc, pdf, pending.item, entry); });
+        } catch (const MuPdfError&) {
+            continue;  // an entry that cannot be read ends its list of siblings
+        }
+        OutlineItem made{{QString::fromUtf8(entry.title ? entry.title : ""), std::nullopt, {}}, pending.parent, {}};
+        try {
+            guarded(ctx, [&] { readOutlineDestination(ctx, doc, pdf, pending.item, entry); });
+        } catch (const MuPdfError&) {
+            // An entry whose destination cannot be resolved is still shown.
+        }
+        fz_free(ctx, entry.uri);
+        if (entry.pageIndex >= 0) {
+            PdfDest dest{entry.pageIndex + 1, std::nullopt};
+            if (std::isfinite(entry.x) && std::isfinite(entry.y)) dest.point = QPointF(entry.x, entry.y);
+            made.node.dest = dest;
+        }
+        const int index = static_cast<int>(items.size());
+        (pending.parent < 0 ? roots : items[static_cast<size_t>(pending.parent)].children).push_back(index);
+        items.push_back(std::move(made));
+        // The next sibling waits until this entry's children are done.
+        stack.push_back({entry.next, pending.parent, pending.depth});
+        stack.push_back({entry.first, index, pending.depth + 1});
+    }
+
+    // Children come after their parents: build the tree from the last entry back.
+    for (size_t i = items.size(); i-- > 0;) {
+        OutlineItem& item = items[i];
+        item.node.children.reserve(static_cast<qsizetype>(item.children.size()));
+        for (const int child : item.children) item.node.children.append(std::move(items[static_cast<size_t>(child)].node));
+    }
+    QList<OutlineNode> tree;
+    tree.reserve(static_cast<qsizetype>(roots.size()));
+    for (const int root : roots) tree.append(std::move(items[static_cast<size_t>(root)].node));
+    return tree;
 }
 
 }  // namespace pagora::pdf::detail

@@ -7,11 +7,15 @@
 
 #include <QByteArray>
 
+#include <atomic>
+
 #include <mupdf/fitz.h>
 
+#include <array>
 #include <list>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace pagora::pdf::detail {
 
@@ -34,6 +38,28 @@ void guarded(fz_context* ctx, Body&& body) {
     if (failed) throw MuPdfError(failure);
 }
 
+// What identifies a file's version without reading it: an edit changes the modification and
+// change times, whatever its length.
+struct FileStamp {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    QByteArray key() const;
+};
+
+// Whether `path` names a readable regular file that starts like a PDF. Never blocks: a FIFO or
+// device is refused before it is opened for reading.
+OpenError checkFile(const QString& path, FileStamp* stamp = nullptr);
+
+template <typename T, typename Body>
+T guardedValue(fz_context* ctx, Body&& body) {
+    T value{};
+    guarded(ctx, [&] { value = body(); });
+    return value;
+}
+
 // A context of its own plus the document opened in it. Used by one thread at a time.
 class OpenedDocument {
 public:
@@ -53,7 +79,16 @@ public:
 };
 
 // Page sizes, rotation and transforms read from the page objects, without loading the pages.
+// Page i is the page object MuPDF's own lookup finds for i, so sizes agree with what it draws; a
+// page it cannot find gets a placeholder size (drawing it fails). The count is bounded by the
+// page references the file really holds. Throws MuPdfError when no page can be found or the
+// page tree is absurdly deep.
 QList<PageGeometry> readGeometry(fz_context* ctx, fz_document* doc);
+
+// The outline, read without MuPDF's recursive loader (which overflows the stack on a deeply
+// nested outline and maps the whole page tree). Throws MuPdfError for an outline beyond a sane
+// depth or size; stops early (returning what it has) when `cancelled` turns true.
+QList<OutlineNode> readOutline(fz_context* ctx, fz_document* doc, const std::atomic<bool>* cancelled = nullptr);
 
 // The text of one page as the layer defines it: blocks and lines in MuPDF's reading order,
 // lines separated by "\n", one box per UTF-16 code unit (page space; empty for "\n").
@@ -61,6 +96,11 @@ struct ExtractedText {
     QString text;
     std::vector<std::array<float, 4>> boxes;  // x0, y0, x1, y1
 };
-ExtractedText extractText(fz_context* ctx, fz_document* doc, int pageIndex, bool withBoxes);
+// Throws MuPdfError, also when `cookie` aborted the work.
+ExtractedText extractText(fz_context* ctx, fz_document* doc, int pageIndex, bool withBoxes, fz_cookie* cookie = nullptr);
+
+// A page's display list, recorded with `cookie` so that it can be aborted. Throws MuPdfError,
+// also when aborted (an incomplete list must never be kept).
+fz_display_list* recordDisplayList(fz_context* ctx, fz_document* doc, int pageIndex, fz_cookie* cookie);
 
 }  // namespace pagora::pdf::detail

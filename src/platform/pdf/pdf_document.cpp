@@ -4,8 +4,6 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
-#include <QCryptographicHash>
-#include <QFile>
 #include <QPointer>
 #include <QPromise>
 #include <QThread>
@@ -23,19 +21,40 @@ namespace pagora::pdf {
 
 using detail::guarded;
 using detail::JobControl;
+using detail::JobQueue;
 using detail::MuPdfError;
 using detail::Worker;
 using detail::WorkerPool;
 
 namespace detail {
 
+// Where the workers deliver to: an object on the document's home thread, reachable until the
+// document closes. Posting and closing are serialised, so nothing is posted to a deleted object.
+class Mailbox {
+public:
+    explicit Mailbox(QObject* target) : _target(target) {}
+
+    template <typename Call>
+    void post(Call&& call) {
+        std::lock_guard lock(_mutex);
+        if (_target) QMetaObject::invokeMethod(_target, std::forward<Call>(call), Qt::QueuedConnection);
+    }
+    void close() {
+        std::lock_guard lock(_mutex);
+        _target = nullptr;
+    }
+
+private:
+    std::mutex _mutex;
+    QObject* _target;
+};
+
 struct DocumentState {
     QString path;
     QList<PageGeometry> pages;
     std::shared_ptr<RenderCache> cache;
-    // Lives on the document's thread; results from the workers are queued through it, and it
-    // outlives the workers, so posting to it is always safe.
-    std::unique_ptr<QObject> mailbox;
+    std::unique_ptr<QObject> home;  // on the document's thread
+    std::shared_ptr<Mailbox> mailbox;
 
     std::mutex textMutex;
     std::map<int, QFuture<std::shared_ptr<const PageText>>> texts;  // by page number
@@ -46,32 +65,45 @@ struct DocumentState {
 
     std::unique_ptr<WorkerPool> pool;  // declared last: its threads stop before the rest goes
 
-    QString searchText(Worker& worker, int pageIndex);
+    // Null when the page was cancelled before its text was read.
+    std::optional<QString> searchText(Worker& worker, int pageIndex, JobControl& control);
 };
 
-struct ScanRun {
-    std::mutex mutex;
+// One scan of every page's text. Workers take pages one by one; each scan job works for a short
+// slice of time and then queues its successor, so that renders never wait long behind a search
+// and the queue holds no more than one scan job per worker.
+struct ScanRun : std::enable_shared_from_this<ScanRun> {
+    static constexpr auto slice = std::chrono::milliseconds(20);
+
     std::atomic<bool> cancelled{false};
-    std::vector<std::optional<QList<PdfTextMatch>>> results;
-    int next = 0;
-    std::vector<std::shared_ptr<JobControl>> controls;
+    std::atomic<int> nextPage{0};
+    int pageCount = 0;
     PdfDocument::Matcher matcher;
     PdfDocument::Delivery deliver;
     QPointer<QObject> receiver;
-    QObject* mailbox = nullptr;
+    std::shared_ptr<Mailbox> mailbox;
 
-    void complete(int pageIndex, QList<PdfTextMatch> matches);
+    std::mutex mutex;
+    std::vector<std::optional<QList<PdfTextMatch>>> results;  // by page, until delivered
+    std::vector<std::shared_ptr<JobControl>> controls;        // the scan's queued or running jobs
+    int complete = 0;                                         // pages [0, complete) are done
+    QList<PdfTextMatch> pending;                              // done, not yet delivered
+    bool deliveryPosted = false;
+
+    void finish(int pageIndex, QList<PdfTextMatch> matches);
+    void deliverPending();
 };
 
-QString DocumentState::searchText(Worker& worker, int pageIndex) {
+std::optional<QString> DocumentState::searchText(Worker& worker, int pageIndex, JobControl& control) {
     {
         std::lock_guard lock(searchMutex);
         if (const auto& known = searchTexts[static_cast<size_t>(pageIndex)]) return *known;
     }
     QString text;
     try {
-        text = extractText(worker.ctx(), worker.doc(), pageIndex, false).text;
+        text = extractText(worker.ctx(), worker.doc(), pageIndex, false, &control.cookie).text;
     } catch (const MuPdfError&) {
+        if (control.cancelled.load()) return std::nullopt;
         // A page that cannot be read has no text to find.
     }
     std::lock_guard lock(searchMutex);
@@ -79,25 +111,81 @@ QString DocumentState::searchText(Worker& worker, int pageIndex) {
     return text;
 }
 
-void ScanRun::complete(int pageIndex, QList<PdfTextMatch> matches) {
+void ScanRun::finish(int pageIndex, QList<PdfTextMatch> matches) {
     std::lock_guard lock(mutex);
     results[static_cast<size_t>(pageIndex)] = std::move(matches);
-    QList<PdfTextMatch> batch;
-    int last = -1;
-    while (next < static_cast<int>(results.size()) && results[static_cast<size_t>(next)]) {
-        batch += *results[static_cast<size_t>(next)];
-        results[static_cast<size_t>(next)]->clear();
-        last = next++;
+    const int before = complete;
+    while (complete < pageCount && results[static_cast<size_t>(complete)]) {
+        pending += *results[static_cast<size_t>(complete)];
+        results[static_cast<size_t>(complete)].reset();
+        ++complete;
     }
-    if (last < 0 || cancelled.load()) return;
-    // Posted under the lock, so that batches arrive in page order.
-    QMetaObject::invokeMethod(
-        mailbox,
-        [target = receiver, deliver = deliver, last, batch = std::move(batch)] {
-            if (target) deliver(last + 1, batch);
-        },
-        Qt::QueuedConnection);
+    if (complete == before || deliveryPosted || cancelled.load()) return;
+    // One delivery on its way at a time: it takes whatever has completed by the time it runs.
+    deliveryPosted = true;
+    mailbox->post([run = shared_from_this()] { run->deliverPending(); });
 }
+
+void ScanRun::deliverPending() {
+    QList<PdfTextMatch> batch;
+    int last = 0;
+    {
+        std::lock_guard lock(mutex);
+        batch.swap(pending);
+        last = complete;
+        deliveryPosted = false;
+    }
+    if (receiver && !cancelled.load()) deliver(last, batch);
+}
+
+// Tears closed documents down on a thread of its own, one after another, so that closing never
+// waits for workers to finish a page or for MuPDF to free its memory.
+class Closer {
+public:
+    static Closer& instance() {
+        static Closer* closer = new Closer();  // never destroyed: the thread runs until the process ends
+        return *closer;
+    }
+
+    void retire(std::function<void()> work) {
+        {
+            std::lock_guard lock(_mutex);
+            _work.push_back(std::move(work));
+            ++_pending;
+        }
+        _wake.notify_one();
+    }
+
+    void waitUntilIdle() {
+        std::unique_lock lock(_mutex);
+        _idle.wait(lock, [&] { return _pending == 0; });
+    }
+
+private:
+    Closer() { std::thread([this] { loop(); }).detach(); }
+
+    void loop() {
+        for (;;) {
+            std::function<void()> work;
+            {
+                std::unique_lock lock(_mutex);
+                _wake.wait(lock, [&] { return !_work.empty(); });
+                work = std::move(_work.front());
+                _work.pop_front();
+            }
+            work();
+            work = nullptr;  // what it holds is freed here too
+            std::lock_guard lock(_mutex);
+            if (--_pending == 0) _idle.notify_all();
+        }
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::condition_variable _idle;
+    std::deque<std::function<void()>> _work;
+    int _pending = 0;
+};
 
 }  // namespace detail
 
@@ -110,36 +198,20 @@ constexpr size_t keptPageTexts = 64;
 
 int defaultWorkerCount() { return std::clamp(QThread::idealThreadCount(), 1, 2); }
 
-// Same content, same pages: the size, the first and the last 64 KiB (which hold the header,
-// the trailer and the last cross-reference section) identify a PDF well enough to reuse its
-// page sizes.
-QByteArray contentKey(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    constexpr qint64 span = 65536;
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    const qint64 size = file.size();
-    hash.addData(QByteArray::number(size));
-    hash.addData(file.read(span));
-    if (size > span) {
-        file.seek(std::max(span, size - span));
-        hash.addData(file.readAll());
-    }
-    return hash.result();
-}
-
 struct GeometryMemory {
     std::mutex mutex;
     QHash<QByteArray, QList<PageGeometry>> byContent;
 };
 
+// Page sizes of files opened before, by file version (device, inode, size, modification and change
+// times): an edited file is never taken for the old one.
 GeometryMemory& geometryMemory() {
     static GeometryMemory memory;
     return memory;
 }
 
-// Runs `work` on a worker and hands back its result; a job that never runs, or fails in MuPDF,
-// gives a default value.
+// Runs `work` on a worker and hands back its result; a job that never runs, is aborted, or fails
+// in MuPDF gives a default value (an empty optional, a null pointer).
 template <typename T, typename Work>
 QFuture<T> runJob(WorkerPool& pool, int priority, int pageIndex, Work work) {
     auto promise = std::make_shared<QPromise<T>>();
@@ -153,10 +225,11 @@ QFuture<T> runJob(WorkerPool& pool, int priority, int pageIndex, Work work) {
                 value = work(worker, *control);
             } catch (const MuPdfError&) {
             }
+            if (control->cancelled.load()) value = T{};
             promise->addResult(std::move(value));
             promise->finish();
         },
-        [promise] {
+        [promise](const std::shared_ptr<JobControl>&) {
             promise->addResult(T{});
             promise->finish();
         });
@@ -238,7 +311,7 @@ private:
 
 // A page image to draw into; `cost` is the memory it really takes.
 QImage newPageImage(QSize size, qint64* cost) {
-    const qsizetype bytesPerLine = (size.width() * 3 + 3) / 4 * 4;
+    const qsizetype bytesPerLine = (qsizetype(size.width()) * 3 + 3) / 4 * 4;
     const size_t bytes = static_cast<size_t>(bytesPerLine) * static_cast<size_t>(size.height());
     if (bytes >= ImageMemory::hugePage) {
         const size_t length = (bytes + ImageMemory::hugePage - 1) / ImageMemory::hugePage * ImageMemory::hugePage;
@@ -265,13 +338,14 @@ QImage newPageImage(QSize size, qint64* cost) {
 
 QImage renderTile(Worker& worker, JobControl& control, int pageIndex, float scale, const QRect& tile, qint64* cost) {
     fz_context* ctx = worker.ctx();
-    fz_display_list* list = worker.displayList(pageIndex);
+    fz_display_list* list = worker.displayList(pageIndex, &control.cookie);
+    if (control.cancelled.load()) return {};
     const fz_matrix ctm = fz_scale(scale, scale);
     const fz_irect page = fz_round_rect(fz_transform_rect(fz_bound_display_list(ctx, list), ctm));
     const fz_irect box = fz_make_irect(page.x0 + tile.left(), page.y0 + tile.top(), page.x0 + tile.left() + tile.width(),
                                        page.y0 + tile.top() + tile.height());
     QImage image = newPageImage(tile.size(), cost);
-    if (image.isNull()) return {};
+    if (image.isNull() || control.cancelled.load()) return {};
     unsigned char* samples = image.bits();
     const int stride = static_cast<int>(image.bytesPerLine());
 
@@ -304,29 +378,6 @@ QImage renderTile(Worker& worker, JobControl& control, int pageIndex, float scal
     return image;
 }
 
-QList<OutlineNode> convertOutline(fz_context* ctx, fz_document* doc, fz_outline* node) {
-    QList<OutlineNode> nodes;
-    for (; node; node = node->next) {
-        OutlineNode converted;
-        converted.title = QString::fromUtf8(node->title ? node->title : "");
-        if (node->uri && node->page.page >= 0) {
-            int pageIndex = -1;
-            try {
-                guarded(ctx, [&] { pageIndex = fz_page_number_from_location(ctx, doc, node->page); });
-            } catch (const MuPdfError&) {
-            }
-            if (pageIndex >= 0) {
-                PdfDest dest{pageIndex + 1, std::nullopt};
-                if (std::isfinite(node->x) && std::isfinite(node->y)) dest.point = QPointF(node->x, node->y);
-                converted.dest = dest;
-            }
-        }
-        converted.children = convertOutline(ctx, doc, node->down);
-        nodes << converted;
-    }
-    return nodes;
-}
-
 }  // namespace
 
 void RenderTicket::cancel() {
@@ -334,57 +385,84 @@ void RenderTicket::cancel() {
 }
 
 void RenderTicket::setPriority(int priority) {
-    if (_control) _control->priority.store(priority);
+    if (_control) _control->setPriority(priority);
 }
 
 void TextScan::cancel() {
     if (!_run) return;
     _run->cancelled.store(true);
-    for (const auto& control : _run->controls) control->cancel();
+    std::vector<std::shared_ptr<JobControl>> controls;
+    {
+        std::lock_guard lock(_run->mutex);
+        controls.swap(_run->controls);
+    }
+    for (const auto& control : controls) control->cancel();
 }
 
 PdfDocument::PdfDocument(std::unique_ptr<DocumentState> state) : _state(std::move(state)) {}
 
 PdfDocument::~PdfDocument() {
-    _state->pool.reset();
-    // The closed document's images are free now; give back what no other document takes soon.
+    // Here, on the home thread: no delivery from now on, and nothing more for the workers.
+    _state->mailbox->close();
+    _state->home.reset();
+    auto left = std::make_shared<std::map<JobQueue::Key, JobQueue::Job>>(_state->pool->stop());
+    // The rest on the closer's thread: the queued jobs hear that they will not run (their futures
+    // finish), the workers finish aborting and are joined, and everything is freed there.
+    std::shared_ptr<DocumentState> state(std::move(_state));
+    detail::Closer::instance().retire([state = std::move(state), left = std::move(left)]() mutable {
+        for (auto& [key, job] : *left)
+            if (job.discard) job.discard(job.control);
+        left.reset();
+        state.reset();
+    });
+    // The closed document's images are free soon; give back what no other document takes.
     if (QCoreApplication* app = QCoreApplication::instance())
         QTimer::singleShot(ImageMemory::idleRelease + std::chrono::seconds(1), app,
                            [] { ImageMemory::instance().releaseIdle(); });
 }
 
+void PdfDocument::waitForClosed() { detail::Closer::instance().waitUntilIdle(); }
+
 PdfDocument::OpenResult PdfDocument::openBlocking(const QString& path, const QByteArray& password, Options options,
                                                   QThread* home) {
-    const int workers = options.workers > 0 ? options.workers : defaultWorkerCount();
-    const QByteArray key = password.isEmpty() ? contentKey(path) : QByteArray();
+    try {
+        detail::FileStamp stamp;
+        if (const OpenError error = detail::checkFile(path, &stamp); error != OpenError::none) return {nullptr, error};
+        const int workers = options.workers > 0 ? options.workers : defaultWorkerCount();
+        const QByteArray key = password.isEmpty() ? stamp.key() : QByteArray();
 
-    auto state = std::make_unique<DocumentState>();
-    state->path = path;
-    detail::OpenedDocument first;
-    {
-        std::lock_guard lock(geometryMemory().mutex);
-        if (!key.isEmpty()) state->pages = geometryMemory().byContent.value(key);
-    }
-    if (state->pages.isEmpty()) {
-        // Not seen before: open it here; the first worker keeps this context and document.
-        first = detail::OpenedDocument::open(path, password, storeBytesPerWorker);
-        if (first.error != OpenError::none) return {nullptr, first.error};
-        try {
-            state->pages = detail::readGeometry(first.ctx, first.doc);
-        } catch (const MuPdfError&) {
-            return {nullptr, OpenError::damaged};
-        }
-        if (!key.isEmpty() && !fz_needs_password(first.ctx, first.doc)) {
+        auto state = std::make_unique<DocumentState>();
+        state->path = path;
+        detail::OpenedDocument first;
+        {
             std::lock_guard lock(geometryMemory().mutex);
-            geometryMemory().byContent.insert(key, state->pages);
+            if (!key.isEmpty()) state->pages = geometryMemory().byContent.value(key);
         }
+        if (state->pages.isEmpty()) {
+            // Not seen before: open it here; the first worker keeps this context and document.
+            first = detail::OpenedDocument::open(path, password, storeBytesPerWorker);
+            if (first.error != OpenError::none) return {nullptr, first.error};
+            try {
+                state->pages = detail::readGeometry(first.ctx, first.doc);
+            } catch (const MuPdfError&) {
+                return {nullptr, OpenError::damaged};
+            }
+            if (!key.isEmpty() && !fz_needs_password(first.ctx, first.doc)) {
+                std::lock_guard lock(geometryMemory().mutex);
+                geometryMemory().byContent.insert(key, state->pages);
+            }
+        }
+        state->cache = std::make_shared<RenderCache>(options.cacheBytes);
+        state->searchTexts.resize(static_cast<size_t>(state->pages.size()));
+        state->home = std::make_unique<QObject>();
+        state->home->moveToThread(home ? home : QThread::currentThread());
+        state->mailbox = std::make_shared<detail::Mailbox>(state->home.get());
+        state->pool = std::make_unique<WorkerPool>(path, password, workers, std::move(first), storeBytesPerWorker);
+        return {std::shared_ptr<PdfDocument>(new PdfDocument(std::move(state))), OpenError::none};
+    } catch (const std::exception&) {
+        // Memory the file's claims would take (a page count of billions), or any other surprise.
+        return {nullptr, OpenError::damaged};
     }
-    state->cache = std::make_shared<RenderCache>(options.cacheBytes);
-    state->searchTexts.resize(static_cast<size_t>(state->pages.size()));
-    state->mailbox = std::make_unique<QObject>();
-    state->mailbox->moveToThread(home ? home : QThread::currentThread());
-    state->pool = std::make_unique<WorkerPool>(path, password, workers, std::move(first), storeBytesPerWorker);
-    return {std::shared_ptr<PdfDocument>(new PdfDocument(std::move(state))), OpenError::none};
 }
 
 QCoro::Task<PdfDocument::OpenResult> PdfDocument::open(QString path, QByteArray password, Options options) {
@@ -416,12 +494,16 @@ void PdfDocument::forgetKnownPages() {
 RenderCache& PdfDocument::cache() { return *_state->cache; }
 
 QRect PdfDocument::renderRect(int pageNumber, qreal scale) const {
-    // MuPDF's own rounding of the scaled page box.
+    if (!(scale > 0) || !std::isfinite(scale)) return {};
+    // MuPDF's own rounding of the scaled page box, kept where an int and a QRect can hold it.
+    constexpr double largest = 1 << 30;
     const QSizeF size = geometry(pageNumber).size();
     const float s = static_cast<float>(scale);
-    const int width = static_cast<int>(std::ceil(static_cast<float>(size.width()) * s - 0.001f));
-    const int height = static_cast<int>(std::ceil(static_cast<float>(size.height()) * s - 0.001f));
-    return QRect(0, 0, std::max(width, 0), std::max(height, 0));
+    auto extent = [s, largest](qreal length) {
+        const double scaled = std::ceil(static_cast<double>(static_cast<float>(length) * s) - 0.001);
+        return static_cast<int>(std::clamp(std::isfinite(scaled) ? scaled : largest, 0.0, largest));
+    };
+    return QRect(0, 0, extent(size.width()), extent(size.height()));
 }
 
 namespace {
@@ -430,8 +512,13 @@ RenderCache::Key cacheKey(const PdfDocument& document, const RenderRequest& requ
     const qreal scale = request.zoom * request.devicePixelRatio;
     const QRect whole = document.renderRect(request.pageNumber, scale);
     const QRect tile = request.tile.isNull() ? whole : request.tile.intersected(whole);
-    return {request.pageNumber, static_cast<int>(std::lround(scale * 1000)),
-            static_cast<int>(std::lround(request.devicePixelRatio * 1000)), tile};
+    return {request.pageNumber, static_cast<int>(std::lround(std::clamp(scale, 0.0, 1e6) * 1000)),
+            static_cast<int>(std::lround(std::clamp(request.devicePixelRatio, 0.0, 1e3) * 1000)), tile};
+}
+
+bool tooLarge(const QRect& tile) {
+    return tile.width() > PdfDocument::maxImageSide || tile.height() > PdfDocument::maxImageSide ||
+           qint64(tile.width()) * tile.height() > PdfDocument::maxImagePixels;
 }
 
 }  // namespace
@@ -444,32 +531,41 @@ std::optional<QImage> PdfDocument::cachedImage(const RenderRequest& request) con
 RenderTicket PdfDocument::render(const RenderRequest& request, QObject* receiver,
                                  std::function<void(const QImage&)> done) {
     if (request.pageNumber < 1 || request.pageNumber > pageCount()) return {};
+    if (!(request.devicePixelRatio > 0) || !std::isfinite(request.devicePixelRatio)) return {};
     const RenderCache::Key key = cacheKey(*this, request);
     if (key.tile.isEmpty()) return {};
     const float scale = static_cast<float>(request.zoom * request.devicePixelRatio);
     const qreal ratio = request.devicePixelRatio;
     const int pageIndex = request.pageNumber - 1;
+    const bool refused = tooLarge(key.tile);
     QPointer<QObject> target(receiver);
-    QObject* mailbox = _state->mailbox.get();
+    std::shared_ptr<detail::Mailbox> mailbox = _state->mailbox;
     std::shared_ptr<RenderCache> cache = _state->cache;
+    auto deliver = [mailbox, target, done](const std::shared_ptr<JobControl>& control, QImage image) {
+        mailbox->post([target, done, image = std::move(image), control] {
+            if (target && !control->cancelled.load()) done(image);
+        });
+    };
     return RenderTicket(_state->pool->submit(
-        request.priority, pageIndex, [=](Worker& worker, const std::shared_ptr<JobControl>& control) {
+        request.priority, pageIndex,
+        [=](Worker& worker, const std::shared_ptr<JobControl>& control) {
             QImage image;
             qint64 cost = 0;
-            try {
-                image = renderTile(worker, *control, pageIndex, scale, key.tile, &cost);
-            } catch (const MuPdfError&) {
-                return;
+            if (!refused) {
+                try {
+                    image = renderTile(worker, *control, pageIndex, scale, key.tile, &cost);
+                } catch (const MuPdfError&) {
+                }
             }
-            if (image.isNull()) return;
-            image.setDevicePixelRatio(ratio);
-            cache->insert(key, image, cost);
-            QMetaObject::invokeMethod(
-                mailbox,
-                [target, done, image, control] {
-                    if (target && !control->cancelled.load()) done(image);
-                },
-                Qt::QueuedConnection);
+            if (control->cancelled.load()) return;
+            if (!image.isNull()) {
+                image.setDevicePixelRatio(ratio);
+                cache->insert(key, image, cost);
+            }
+            deliver(control, std::move(image));
+        },
+        [deliver](const std::shared_ptr<JobControl>& control) {
+            if (!control->cancelled.load()) deliver(control, QImage());
         }));
 }
 
@@ -484,9 +580,10 @@ QFuture<std::shared_ptr<const PageText>> PdfDocument::pageText(int pageNumber) {
         return known->second;
     }
     const PageGeometry geometry = this->geometry(pageNumber);
-    QFuture<Result> loading =
-        runJob<Result>(*state->pool, Priority::text, pageNumber - 1, [pageNumber, geometry](Worker& worker, JobControl&) {
-            detail::ExtractedText extracted = detail::extractText(worker.ctx(), worker.doc(), pageNumber - 1, true);
+    QFuture<Result> loading = runJob<Result>(
+        *state->pool, Priority::text, pageNumber - 1, [pageNumber, geometry](Worker& worker, JobControl& control) {
+            detail::ExtractedText extracted =
+                detail::extractText(worker.ctx(), worker.doc(), pageNumber - 1, true, &control.cookie);
             return std::make_shared<const PageText>(pageNumber, std::move(extracted.text), std::move(extracted.boxes),
                                                     geometry);
         });
@@ -502,21 +599,18 @@ QFuture<std::shared_ptr<const PageText>> PdfDocument::pageText(int pageNumber) {
     return loading;
 }
 
-QFuture<QList<OutlineNode>> PdfDocument::outline() {
-    return runJob<QList<OutlineNode>>(*_state->pool, Priority::text, 0, [](Worker& worker, JobControl&) {
-        fz_context* ctx = worker.ctx();
-        fz_outline* root = nullptr;
-        guarded(ctx, [&] { root = fz_load_outline(ctx, worker.doc()); });
-        QList<OutlineNode> nodes = convertOutline(ctx, worker.doc(), root);
-        fz_drop_outline(ctx, root);
-        return nodes;
-    });
+QFuture<std::optional<QList<OutlineNode>>> PdfDocument::outline() {
+    return runJob<std::optional<QList<OutlineNode>>>(
+        *_state->pool, Priority::text, 0, [](Worker& worker, JobControl& control) -> std::optional<QList<OutlineNode>> {
+            return detail::readOutline(worker.ctx(), worker.doc(), &control.cancelled);
+        });
 }
 
-QFuture<QList<PdfLink>> PdfDocument::links(int pageNumber) {
-    if (pageNumber < 1 || pageNumber > pageCount()) return QtFuture::makeReadyFuture(QList<PdfLink>());
-    return runJob<QList<PdfLink>>(*_state->pool, Priority::text, pageNumber - 1, [pageNumber](Worker& worker,
-                                                                                             JobControl&) {
+QFuture<std::optional<QList<PdfLink>>> PdfDocument::links(int pageNumber) {
+    using Result = std::optional<QList<PdfLink>>;
+    if (pageNumber < 1 || pageNumber > pageCount()) return QtFuture::makeReadyFuture(Result());
+    return runJob<Result>(*_state->pool, Priority::text, pageNumber - 1, [pageNumber](Worker& worker,
+                                                                                      JobControl&) -> Result {
         fz_context* ctx = worker.ctx();
         fz_document* doc = worker.doc();
         fz_page* page = nullptr;
@@ -563,26 +657,55 @@ QFuture<QList<PdfLink>> PdfDocument::links(int pageNumber) {
     });
 }
 
+namespace {
+
+// Takes pages of the scan until its time slice is used up, then queues its successor.
+void runScanSlice(const std::shared_ptr<detail::ScanRun>& run, DocumentState* state, Worker& worker, JobControl& control);
+
+void queueScanJob(const std::shared_ptr<detail::ScanRun>& run, DocumentState* state) {
+    if (run->cancelled.load() || run->nextPage.load() >= run->pageCount) return;
+    // Submitted outside the scan's lock: a pool that is stopping discards the job at once.
+    std::shared_ptr<JobControl> control = state->pool->submit(
+        Priority::search, run->nextPage.load(),
+        [run, state](Worker& worker, const std::shared_ptr<JobControl>& control) {
+            runScanSlice(run, state, worker, *control);
+        },
+        [run](const std::shared_ptr<JobControl>& control) {
+            // Nobody can read the pages: they count as pages without text, so that the scan ends.
+            if (control->cancelled.load() || run->cancelled.load()) return;
+            for (int page = run->nextPage.fetch_add(run->pageCount); page < run->pageCount; ++page) run->finish(page, {});
+        });
+    std::lock_guard lock(run->mutex);
+    // Finished jobs leave the list as new ones come.
+    std::erase_if(run->controls, [](const std::shared_ptr<JobControl>& held) { return held.use_count() == 1; });
+    run->controls.push_back(std::move(control));
+}
+
+void runScanSlice(const std::shared_ptr<detail::ScanRun>& run, DocumentState* state, Worker& worker, JobControl& control) {
+    const auto until = std::chrono::steady_clock::now() + detail::ScanRun::slice;
+    while (!run->cancelled.load() && !control.cancelled.load()) {
+        const int page = run->nextPage.fetch_add(1);
+        if (page >= run->pageCount) return;
+        const std::optional<QString> text = state->searchText(worker, page, control);
+        if (!text) return;  // aborted: the scan or the document is going
+        run->finish(page, run->matcher(page + 1, *text));
+        if (std::chrono::steady_clock::now() >= until) break;
+    }
+    if (!control.cancelled.load()) queueScanJob(run, state);
+}
+
+}  // namespace
+
 TextScan PdfDocument::scanText(Matcher matcher, QObject* receiver, Delivery deliver) {
     auto run = std::make_shared<detail::ScanRun>();
+    run->pageCount = pageCount();
     run->results.resize(static_cast<size_t>(pageCount()));
     run->matcher = std::move(matcher);
     run->deliver = std::move(deliver);
     run->receiver = receiver;
-    run->mailbox = _state->mailbox.get();
-    DocumentState* state = _state.get();
-    run->controls.reserve(static_cast<size_t>(pageCount()));
-    for (int index = 0; index < pageCount(); ++index) {
-        run->controls.push_back(state->pool->submit(
-            Priority::search, index,
-            [run, state, index](Worker& worker, const std::shared_ptr<JobControl>&) {
-                if (run->cancelled.load()) return;
-                const QString text = state->searchText(worker, index);
-                run->complete(index, run->matcher(index + 1, text));
-            },
-            // A page no worker could read still counts, so the pages after it are delivered.
-            [run, index] { run->complete(index, {}); }));
-    }
+    run->mailbox = _state->mailbox;
+    // One job per worker; each hands on to the next when its slice is over.
+    for (int i = 0; i < workerCount(); ++i) queueScanJob(run, _state.get());
     return TextScan(run);
 }
 

@@ -39,7 +39,8 @@ struct RenderRequest {
     int priority = Priority::visible;
 };
 
-// A queued or running render: it can be re-prioritised, or cancelled when no longer wanted.
+// A queued or running render: it can be re-prioritised, or cancelled when no longer wanted (a
+// cancelled render never calls back).
 class RenderTicket {
 public:
     RenderTicket() = default;
@@ -81,7 +82,12 @@ public:
         OpenError error = OpenError::none;
     };
 
+    // The largest image one render makes: larger pages are drawn as tiles.
+    static constexpr int maxImageSide = 16384;
+    static constexpr qint64 maxImagePixels = qint64(1) << 26;
+
     // Opens the file and reads every page's size. `home` is the thread that will use the document.
+    // Never throws and never blocks on a path: every failure is an error value.
     static OpenResult openBlocking(const QString& path, const QByteArray& password = {}, Options options = {},
                                    QThread* home = nullptr);
     // The same, off the calling thread.
@@ -90,7 +96,12 @@ public:
     // Forgets the page sizes kept from earlier openings (they make opening a known file instant).
     static void forgetKnownPages();
 
+    // Closing returns at once: queued work is dropped (futures finish as failed), running work is
+    // aborted, and no callback runs any more; the workers stop and free their memory in the
+    // background.
     ~PdfDocument();
+    // Blocks until every closed document has been torn down (for tests and measurements).
+    static void waitForClosed();
     PdfDocument(const PdfDocument&) = delete;
     PdfDocument& operator=(const PdfDocument&) = delete;
 
@@ -103,21 +114,28 @@ public:
     bool waitUntilWorkersReady(int timeoutMs = 30000);
 
     // The whole page in device pixels at `scale` (zoom x device pixel ratio); tiles lie within it.
+    // Empty for a scale that is not a positive number; bounded for absurdly large pages.
     QRect renderRect(int pageNumber, qreal scale) const;
     std::optional<QImage> cachedImage(const RenderRequest& request) const;
     // Renders on a worker; `done` runs on this document's thread with the image (RGB888, device
-    // pixel ratio set), unless the ticket was cancelled or `receiver` is gone by then.
+    // pixel ratio set), or with a null image when the page cannot be drawn (a MuPDF error, an
+    // image beyond maxImageSide or maxImagePixels, no worker could open the file). It does not run
+    // when the ticket was cancelled, `receiver` is gone, or the document was closed. An invalid
+    // ticket means nothing was queued (a page out of range, an empty tile).
     RenderTicket render(const RenderRequest& request, QObject* receiver, std::function<void(const QImage&)> done);
     RenderCache& cache();
 
-    // A page's text with character boxes, loaded once and shared; null if it cannot be read.
+    // A page's text with character boxes, loaded once and shared; null if it cannot be read (a
+    // page without text gives an empty text).
     QFuture<std::shared_ptr<const PageText>> pageText(int pageNumber);
-    QFuture<QList<OutlineNode>> outline();
-    QFuture<QList<PdfLink>> links(int pageNumber);
+    // Nothing when the outline or the page's links cannot be read; an empty list when there are none.
+    QFuture<std::optional<QList<OutlineNode>>> outline();
+    QFuture<std::optional<QList<PdfLink>>> links(int pageNumber);
 
     // Reads every page's text on the workers and runs `matcher` there; `deliver` gets the results
-    // on this document's thread in page order, as soon as a run of pages is complete, with the
-    // number of the last page it covers. Page texts are kept, so a second scan reads nothing again.
+    // on this document's thread in page order, with the number of the last page they cover, as
+    // runs of pages complete (batched to the pace the thread takes them). A page that cannot be
+    // read counts as one without text. Page texts are kept, so a second scan reads nothing again.
     using Matcher = std::function<QList<PdfTextMatch>(int pageNumber, const QString& text)>;
     using Delivery = std::function<void(int lastPageNumber, const QList<PdfTextMatch>& matches)>;
     TextScan scanText(Matcher matcher, QObject* receiver, Delivery deliver);

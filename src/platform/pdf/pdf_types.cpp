@@ -27,6 +27,8 @@ QString openErrorMessage(OpenError error) {
     switch (error) {
     case OpenError::none: return {};
     case OpenError::fileMissing: return QStringLiteral("文件不存在");
+    case OpenError::notAFile: return QStringLiteral("所选路径不是文件");
+    case OpenError::unreadable: return QStringLiteral("无法读取文件，请检查文件权限");
     case OpenError::notPdf: return QStringLiteral("不是 PDF 文件");
     case OpenError::damaged: return QStringLiteral("PDF 文件已损坏，无法打开");
     case OpenError::passwordRequired: return QStringLiteral("此 PDF 需要密码");

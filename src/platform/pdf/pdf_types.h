@@ -64,7 +64,8 @@ struct PdfLink {
     std::optional<PdfDest> dest;
 };
 
-enum class OpenError { none, fileMissing, notPdf, damaged, passwordRequired, wrongPassword };
+// `notAFile`: a folder, pipe or device; `unreadable`: no permission, or reading failed.
+enum class OpenError { none, fileMissing, notAFile, unreadable, notPdf, damaged, passwordRequired, wrongPassword };
 
 // A message for the user, in the program's language.
 QString openErrorMessage(OpenError error);
