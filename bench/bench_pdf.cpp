@@ -5,10 +5,13 @@
 #include "platform/pdf/text_searcher.h"
 
 #include "bench_support.h"
+#include "support/pdf_builder.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
 
 
 #include <mupdf/fitz.h>
@@ -137,6 +140,39 @@ double oursSearch(const PdfDocumentPtr& document, const QString& query) {
     return ms;
 }
 
+// A full scan of `document` with the calling thread's longest stall measured by a 1 ms timer:
+// the time between two ticks, beyond the tick itself.
+struct ScanTiming {
+    double ms = 0;
+    double longestStallMs = 0;
+};
+
+ScanTiming timedScan(const PdfDocumentPtr& document, const QString& query) {
+    QObject receiver;
+    int lastPage = 0;
+    QElapsedTimer sinceTick;
+    double longest = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6 - 1.0);
+        sinceTick.restart();
+    });
+    ScanTiming run;
+    run.ms = millisecondsOf([&] {
+        sinceTick.start();
+        ticker.start();
+        const TextScan scan = document->scanText(
+            [query](int page, const QString& text) { return PdfTextSearcher::findMatches(page, text, query); },
+            &receiver, [&](int last, const QList<PdfTextMatch>&) { lastPage = last; });
+        while (lastPage < document->pageCount()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ticker.stop();
+    });
+    run.longestStallMs = longest;
+    return run;
+}
+
 std::vector<int> pageRange(int first, int count) {
     std::vector<int> pages(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) pages[static_cast<size_t>(i)] = first + i;
@@ -156,7 +192,7 @@ int main(int argc, char* argv[]) {
     }
     std::fprintf(stderr, "documents: %s, %s, %s\n", qPrintable(pgf), qPrintable(source3), qPrintable(chinese));
     const int runs = 5;
-    // An optional argument picks one section: open, render, search, chinese, cache.
+    // An optional argument picks one section: open, render, search, close, search200k, chinese, cache.
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     auto wanted = [&](const char* section) { return only.isEmpty() || only == QLatin1String(section); };
 
@@ -217,6 +253,61 @@ int main(int argc, char* argv[]) {
         }
         printRatio("search_first", median(cold), median(raw));
         printRatio("search_again", median(again), median(cold));
+    }
+
+    if (wanted("close")) {  // closing after a full search costs the calling thread next to nothing
+        std::vector<double> close;
+        for (int run = 0; run < runs; ++run) {
+            PdfDocumentPtr document = openOurs(pgf, 0);
+            timedScan(document, QStringLiteral("the"));
+            // And some renders still queued or running, as when a tab closes while the user reads.
+            QObject receiver;
+            for (int page = 1; page <= 40; ++page)
+                document->render({page, 3.0, 1.0, QRect(), Priority::prefetch}, &receiver, [](const QImage&) {});
+            close.push_back(millisecondsOf([&] { document.reset(); }));
+            PdfDocument::waitForClosed();
+        }
+        std::printf("figure close_ms_after_search %.3f ms\n", median(close));
+        std::fflush(stdout);
+        // The outline, read without MuPDF's loader, is no slower to come.
+        PdfDocumentPtr document = openOurs(pgf, 0);
+        qsizetype entries = 0;
+        const double outlineMs = millisecondsOf([&] {
+            const auto outline = document->outline().result();
+            std::vector<const QList<OutlineNode>*> lists{&*outline};
+            while (!lists.empty()) {
+                const QList<OutlineNode>* list = lists.back();
+                lists.pop_back();
+                entries += list->size();
+                for (const OutlineNode& node : *list) lists.push_back(&node.children);
+            }
+        });
+        std::fprintf(stderr, "  pgfmanual outline: %lld entries in %.1f ms\n", static_cast<long long>(entries), outlineMs);
+        Raw raw(pgf);
+        const double rawMs = millisecondsOf([&] { fz_drop_outline(raw.ctx, fz_load_outline(raw.ctx, raw.doc)); });
+        printRatio("outline", outlineMs, rawMs);
+    }
+
+    if (wanted("search200k")) {  // search speed must not fall with the page count, nor stall the thread
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("pages.pdf"));
+        const double made = millisecondsOf([&] { pagora::test::writeFile(file, pagora::test::manyPages(200000)); });
+        PdfDocumentPtr many;
+        const double opened = millisecondsOf([&] { many = openOurs(file, 0); });
+        std::fprintf(stderr, "  200,000 pages: written in %.0f ms, opened in %.0f ms\n", made, opened);
+        PdfDocumentPtr manual = openOurs(pgf, 0);
+        const ScanTiming manualRun = timedScan(manual, QStringLiteral("the"));
+        const ScanTiming manyRun = timedScan(many, QStringLiteral("the"));
+        const double manualRate = manual->pageCount() / (manualRun.ms / 1000);
+        const double manyRate = many->pageCount() / (manyRun.ms / 1000);
+        std::printf("figure search_pages_per_s_pgfmanual %.0f pages/s\n", manualRate);
+        std::printf("figure search_pages_per_s_200k %.0f pages/s\n", manyRate);
+        std::printf("figure search_longest_stall_ms_200k %.1f ms\n", manyRun.longestStallMs);
+        std::fflush(stdout);
+        const double closing = millisecondsOf([&] { many.reset(); });
+        std::fprintf(stderr, "  pgfmanual: %d pages in %.0f ms (longest stall %.1f ms); 200,000 pages in %.0f ms; "
+                             "closing the 200,000 pages: %.2f ms\n",
+                     manual->pageCount(), manualRun.ms, manualRun.longestStallMs, manyRun.ms, closing);
     }
 
     if (wanted("chinese") && !chinese.isEmpty()) {  // Chinese text is found as well as Latin

@@ -291,7 +291,12 @@ QList<PageGeometry> readGeometry(fz_context* ctx, fz_document* doc) {
     geometry.reserve(pages);
     int found = 0;
     for (int i = 0; i < pages; ++i) {
-        pdf_obj* page = guardedValue<pdf_obj*>(ctx, [&] { return tree.lookup(i); });
+        pdf_obj* page = nullptr;
+        try {
+            page = guardedValue<pdf_obj*>(ctx, [&] { return tree.lookup(i); });
+        } catch (const MuPdfError&) {
+            // An object on the way that cannot be read: MuPDF cannot find this page either.
+        }
         if (tree.tooDeep) throw MuPdfError("the page tree is nested too deeply");
         if (!page) {
             geometry.append(placeholderGeometry());

@@ -410,8 +410,10 @@ PdfDocument::~PdfDocument() {
     // finish), the workers finish aborting and are joined, and everything is freed there.
     std::shared_ptr<DocumentState> state(std::move(_state));
     detail::Closer::instance().retire([state = std::move(state), left = std::move(left)]() mutable {
-        for (auto& [key, job] : *left)
+        for (auto& [key, job] : *left) {
+            job.control->cancelled.store(true);  // nobody is waiting for a render or a scan any more
             if (job.discard) job.discard(job.control);
+        }
         left.reset();
         state.reset();
     });
