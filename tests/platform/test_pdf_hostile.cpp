@@ -114,6 +114,21 @@ QByteArray inconsistentCounts() {
     return pdf.build(catalog);
 }
 
+// One page whose /MediaBox lies more than 64 KiB from either end of the file.
+QByteArray pageInTheMiddle(int width, int height) {
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    pdf.add(PdfBuilder::stream(QByteArray(100000, ' ')));
+    const int resources = pagora::test::helveticaResources(pdf);
+    const int root = pdf.reserve();
+    const int page = pdf.reserve();
+    pdf.set(page, pagora::test::textPage(pdf, root, resources, "edited", width, height));
+    pdf.add(PdfBuilder::stream(QByteArray(100000, ' ')));
+    pdf.set(root, "<< /Type /Pages /Kids [" + PdfBuilder::ref(page) + "] /Count 1 >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(root) + " >>");
+    return pdf.build(catalog);
+}
+
 QByteArray pageTreeCycle() {
     PdfBuilder pdf;
     const int catalog = pdf.reserve();
@@ -332,7 +347,7 @@ void TestPdfHostile::hugePagesRenderOnlyAsTiles() {
 
 void TestPdfHostile::editedFileIsNotTakenForTheOld() {
     const QString file = path("edited.pdf");
-    QVERIFY(writeFile(file, pagesUnder({""}, "1", 600, 800)));
+    QVERIFY(writeFile(file, pageInTheMiddle(600, 800)));
     QCOMPARE(PdfDocument::openBlocking(file).document->geometry(1).size(), QSizeF(600, 800));
     // The same length, changed in the middle.
     QByteArray bytes = readAll(file);
