@@ -3,6 +3,8 @@
 #include "platform/preferences/preferences.h"
 #include "utils/logger.h"
 
+#include <QCoro/QCoroSignal>
+
 #include <QFileInfo>
 #include <QStringList>
 
@@ -47,10 +49,21 @@ DashboardViewModel& DashboardViewModel::instance() {
 }
 
 QCoro::Task<> DashboardViewModel::loadBooks() {
+    if (_loading) {
+        co_await qCoro(this, &DashboardViewModel::loadFinished);
+        co_return;
+    }
+    _loading = true;
     co_await _repository->loadBooks();
+    _loading = false;
     _loaded = true;
     _sortBooks();
     emit changed();
+    emit loadFinished();
+}
+
+QCoro::Task<> DashboardViewModel::waitUntilLoaded() {
+    if (!_loaded) co_await loadBooks();
 }
 
 bool DashboardViewModel::isBookExists(const QString& path) const {
@@ -58,6 +71,7 @@ bool DashboardViewModel::isBookExists(const QString& path) const {
 }
 
 QCoro::Task<bool> DashboardViewModel::addBook(BookPtr book) {
+    co_await waitUntilLoaded();
     if (isBookExists(book->path)) co_return false;
     _repository->books().append(std::move(book));
     _sortBooks();

@@ -31,7 +31,11 @@ public:
     // Whether the stored shelf has been read; before that, saving would overwrite it.
     bool isLoaded() const { return _loaded; }
 
+    // A second call while the first is reading waits for it.
     QCoro::Task<> loadBooks();
+    // Loads the stored shelf first if that has not happened yet.
+    QCoro::Task<> waitUntilLoaded();
+    // Waits for the stored shelf first: adding to a shelf not yet read would save over it.
     QCoro::Task<bool> addBook(BookPtr book);
     bool isBookExists(const QString& path) const;
     void setSortOption(SortOption option);
@@ -46,6 +50,7 @@ public:
 
 signals:
     void changed();
+    void loadFinished();
 
 private:
     std::unique_ptr<BookRepository> _repository;
@@ -53,6 +58,7 @@ private:
     SortDirection _sortDirection = SortDirection::ascending;
     FileSizeReader _fileSize;
     bool _loaded = false;
+    bool _loading = false;
 };
 
 // The name order of the shelf: names starting with an ASCII digit first (by code units),

@@ -2,28 +2,180 @@
 
 #include "theme/app_theme.h"
 #include "ui/home/vm/dashboard_vm.h"
+#include "ui/home/widgets/book_import.h"
+#include "ui/home/widgets/icon.h"
+#include "ui/home/widgets/placeholder_screen.h"
+#include "ui/home/widgets/shelf.h"
+#include "ui/tabs/new_tabbed_view_controller.h"
 
-#include <QListWidget>
+#include <QEvent>
+#include <QFileDialog>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace pagora {
 
-DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent), _shelf(new QListWidget(this)) {
+namespace {
+
+const QColor railColour = QColor::fromRgba(0xFFF5F5F5);
+
+QColor role(const char* name) { return AppTheme::lightTheme().color(QLatin1String(name)); }
+
+QToolButton* iconButton(const QString& icon, int size, const QColor& colour, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText(icon);
+    button->setFont(iconFont(size));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 6px; border-radius: 8px; }"
+                                         "QToolButton:hover { background: rgba(0, 0, 0, 18); }")
+                              .arg(colour.name(QColor::HexArgb)));
+    return button;
+}
+
+}  // namespace
+
+DashboardScreen::DashboardScreen(QWidget* parent)
+    : QWidget(parent), _rail(new QWidget(this)), _railContent(new QWidget(_rail)), _hotStrip(new QWidget(this)),
+      _shelf(new BookshelfWidget([](const BookPtr& book) {
+          NewTabbedViewController::_instance().addTab(new PlaceholderScreen(book->name, book), book->name);
+      })) {
     setObjectName(QStringLiteral("dashboardScreen"));
-    setAutoFillBackground(true);
+    setAutoFillBackground(true);  // the window itself is translucent
     QPalette p = palette();
-    p.setColor(QPalette::Window, AppTheme::lightTheme().color(QStringLiteral("surfaceContainerLowest")));
+    p.setColor(QPalette::Window, role("surfaceContainerLowest"));
     setPalette(p);
 
-    _shelf->setFrameShape(QFrame::NoFrame);
-    _shelf->setFocusPolicy(Qt::NoFocus);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->addWidget(_shelf);
+    // The rail: 8 wide and its content invisible while closed, 48 wide and opaque while open.
+    _rail->setObjectName(QStringLiteral("navigationRail"));
+    _rail->setAutoFillBackground(true);
+    QPalette railPalette = _rail->palette();
+    railPalette.setColor(QPalette::Window, railColour);
+    _rail->setPalette(railPalette);
+    _rail->setFixedWidth(railClosedWidth);
+    _rail->installEventFilter(this);
+    auto* railLayout = new QVBoxLayout(_railContent);
+    railLayout->setContentsMargins(0, 16, 0, 0);
+    railLayout->setSpacing(4);
+    QColor itemColour = QColor::fromRgba(0xFF333333);
+    itemColour.setAlphaF(0.7);
+    for (const NavItem& item : _navItems) {
+        QToolButton* button = iconButton(item.icon, 20, itemColour, _railContent);
+        button->setObjectName(QStringLiteral("nav_") + item.id);
+        connect(button, &QToolButton::clicked, this, [id = item.id] { navigate(id); });
+        railLayout->addWidget(button, 0, Qt::AlignHCenter);
+    }
+    railLayout->addStretch();
+    auto* opacity = new QGraphicsOpacityEffect(_railContent);
+    opacity->setOpacity(0);
+    _railContent->setGraphicsEffect(opacity);
+    _railContent->setGeometry(0, 0, railOpenWidth, 0);
+    _railAnimation.setDuration(200);
+    _railAnimation.setEasingCurve(QEasingCurve::InOutCubic);
+    _railAnimation.setStartValue(0.0);
+    _railAnimation.setEndValue(1.0);
+    connect(&_railAnimation, &QVariantAnimation::valueChanged, this, [this, opacity](const QVariant& value) {
+        const qreal t = value.toReal();
+        _rail->setFixedWidth(qRound(railClosedWidth + (railOpenWidth - railClosedWidth) * t));
+        opacity->setOpacity(t);
+    });
 
-    connect(&DashboardViewModel::instance(), &DashboardViewModel::changed, this, &DashboardScreen::refresh);
-    refresh();
+    // The invisible strip along the left edge that opens the rail.
+    _hotStrip->setObjectName(QStringLiteral("railHotStrip"));
+    _hotStrip->setAttribute(Qt::WA_Hover);
+    _hotStrip->installEventFilter(this);
+
+    // Header: title at the left; "同步", sort and "添加" at the right.
+    auto* title = new QLabel(QStringLiteral("我的文件"), this);
+    title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: bold; color: %1;").arg(role("onSurface").name()));
+    auto* sync = new QPushButton(QStringLiteral("同步"), this);
+    sync->setObjectName(QStringLiteral("syncButton"));
+    sync->setCursor(Qt::PointingHandCursor);
+    sync->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 8px 12px;"
+                                       " font-size: 14px; border-radius: 18px; }"
+                                       "QPushButton:hover { background: rgba(103, 80, 164, 20); }")
+                            .arg(role("primary").name()));
+    connect(sync, &QPushButton::clicked, this, [] { DashboardViewModel::instance().updateCurrentBook(); });
+
+    QToolButton* sort = iconButton(QStringLiteral("sort"), 22, role("onSurfaceVariant"), this);
+    sort->setObjectName(QStringLiteral("sortButton"));
+    sort->setToolTip(QStringLiteral("排序方式"));
+    auto* menu = new QMenu(sort);
+    menu->setObjectName(QStringLiteral("sortMenu"));
+    menu->setAttribute(Qt::WA_TranslucentBackground);
+    menu->setWindowFlags(menu->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    menu->setStyleSheet(QStringLiteral("QMenu { background: %1; border: 1px solid rgba(0, 0, 0, 30); border-radius: 8px;"
+                                       " padding: 4px 0; font-size: 14px; }"
+                                       "QMenu::item { height: 40px; padding: 0 24px; color: %2; }"
+                                       "QMenu::item:selected { background: rgba(0, 0, 0, 15); }")
+                            .arg(role("surface").name(), role("onSurface").name()));
+    for (const SortOption option : {SortOption::fileName, SortOption::fileSize})
+        menu->addAction(sortOptionLabel(option), this, [option] { DashboardViewModel::instance().setSortOption(option); });
+    connect(sort, &QToolButton::clicked, this, [sort, menu] { menu->popup(sort->mapToGlobal(QPoint(0, 40))); });
+
+    auto* add = new QPushButton(QStringLiteral("添加"), this);
+    add->setObjectName(QStringLiteral("addButton"));
+    add->setCursor(Qt::PointingHandCursor);
+    add->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; padding: 8px 20px;"
+                                      " font-size: 14px; border-radius: 18px; }"
+                                      "QPushButton:hover { background: %3; }")
+                           .arg(role("onPrimary").name(), role("primary").name(), role("primary").lighter(115).name()));
+    connect(add, &QPushButton::clicked, this, &DashboardScreen::addFromDialog);
+
+    auto* header = new QHBoxLayout();
+    header->setContentsMargins(24, 32, 24, 0);
+    header->setSpacing(8);
+    header->addWidget(title);
+    header->addStretch();
+    header->addWidget(sync);
+    header->addWidget(sort);
+    header->addWidget(add);
+    auto* headerBox = new QWidget(this);
+    headerBox->setLayout(header);
+    headerBox->setFixedHeight(32 + 40);
+
+    auto* content = new QVBoxLayout();
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(0);
+    content->addWidget(headerBox);
+    auto* shelfBox = new QVBoxLayout();
+    shelfBox->setContentsMargins(24, 24, 24, 0);
+    shelfBox->addWidget(_shelf);
+    content->addLayout(shelfBox, 1);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_rail);
+    layout->addLayout(content, 1);
+    _hotStrip->raise();
+}
+
+void DashboardScreen::navigate(const QString& id) {
+    if (id == QLatin1String("tools"))
+        NewTabbedViewController::_instance().addTab(new PlaceholderScreen(QStringLiteral("PDF 工具")), QStringLiteral("PDF 工具"));
+    else if (id == QLatin1String("settings"))
+        NewTabbedViewController::_instance().addTab(new PlaceholderScreen(QStringLiteral("设置")), QStringLiteral("设置"));
+}
+
+void DashboardScreen::openRail(bool open) {
+    if (open == _isRailOpen) return;
+    _isRailOpen = open;
+    _hotStrip->setVisible(!open);
+    _railAnimation.setDirection(open ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
+    if (_railAnimation.state() != QAbstractAnimation::Running) _railAnimation.start();
+}
+
+void DashboardScreen::addFromDialog() {
+    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty()) return;  // cancelled
+    importChosenFile(this, path);
 }
 
 void DashboardScreen::showEvent(QShowEvent* event) {
@@ -34,9 +186,16 @@ void DashboardScreen::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, [] { DashboardViewModel::instance().loadBooks(); });
 }
 
-void DashboardScreen::refresh() {
-    _shelf->clear();
-    for (const BookPtr& book : DashboardViewModel::instance().books()) _shelf->addItem(book->name);
+void DashboardScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _hotStrip->setGeometry(0, 0, hotStripWidth, height());
+    _railContent->setGeometry(0, 0, railOpenWidth, height());
+}
+
+bool DashboardScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _hotStrip && event->type() == QEvent::Enter) openRail(true);
+    if (watched == _rail && event->type() == QEvent::Leave) openRail(false);
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace pagora

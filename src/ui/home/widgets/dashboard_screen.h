@@ -1,24 +1,52 @@
 #pragma once
 
+#include <QList>
+#include <QVariantAnimation>
 #include <QWidget>
-
-class QListWidget;
 
 namespace pagora {
 
-// The home tab: the bookshelf. Asks the shelf to load after its first frame.
+class BookshelfWidget;
+
+struct NavItem {
+    QString id;    // "tools" or "settings"
+    QString icon;  // Material Icons ligature
+};
+
+// The home tab: a hidden navigation rail at the left edge, the header ("我的文件", "同步", sort,
+// "添加") and the shelf. Asks the shelf to load once, after its first frame.
 class DashboardScreen : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int railClosedWidth = 8;
+    static constexpr int railOpenWidth = 48;
+    static constexpr int hotStripWidth = 20;
+
     explicit DashboardScreen(QWidget* parent = nullptr);
+
+    bool isRailOpen() const { return _isRailOpen; }
+    const QList<NavItem>& navItems() const { return _navItems; }
+    BookshelfWidget* shelf() const { return _shelf; }
+    void openRail(bool open);
+    // "tools" opens "PDF 工具", "settings" opens "设置"; anything else does nothing.
+    static void navigate(const QString& id);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void refresh();
+    void addFromDialog();
 
-    QListWidget* _shelf;
+    bool _isRailOpen = false;
+    QList<NavItem> _navItems{{QStringLiteral("tools"), QStringLiteral("construction")},
+                             {QStringLiteral("settings"), QStringLiteral("settings")}};
+    QWidget* _rail;
+    QWidget* _railContent;
+    QWidget* _hotStrip;
+    BookshelfWidget* _shelf;
+    QVariantAnimation _railAnimation;  // 0 closed, 1 open: width and opacity follow
     bool _loadRequested = false;
 };
 

@@ -1,0 +1,76 @@
+#include "platform/pdf/thumbnail.h"
+
+#include "platform/pdf/mupdf_support.h"
+
+#include <cmath>
+
+namespace pagora::pdf {
+
+using detail::guarded;
+using detail::MuPdfError;
+
+namespace {
+
+constexpr size_t thumbnailStoreBytes = 16u << 20;
+
+}  // namespace
+
+Thumbnail renderThumbnail(const QString& path, int width, const std::atomic<bool>* cancelled) {
+    auto stopped = [cancelled] { return cancelled && cancelled->load(); };
+    Thumbnail result;
+    if (width <= 0 || width > 4096) {
+        result.error = QStringLiteral("invalid thumbnail width");
+        return result;
+    }
+    detail::OpenedDocument opened = detail::OpenedDocument::open(path, {}, thumbnailStoreBytes);
+    if (opened.error != OpenError::none) {
+        result.error = openErrorMessage(opened.error);
+        return result;
+    }
+    if (stopped()) return result;
+    fz_context* ctx = opened.ctx;
+    fz_page* page = nullptr;
+    fz_rect bounds{};
+    try {
+        guarded(ctx, [&] {
+            page = fz_load_page(ctx, opened.doc, 0);
+            bounds = fz_bound_page(ctx, page);
+        });
+    } catch (const MuPdfError& error) {
+        fz_drop_page(ctx, page);
+        result.error = QString::fromUtf8(error.what());
+        return result;
+    }
+    const double pageWidth = bounds.x1 - bounds.x0;
+    const double pageHeight = bounds.y1 - bounds.y0;
+    const double height = pageWidth > 0 ? std::ceil(width * pageHeight / pageWidth) : 0;
+    if (!(height >= 1 && height <= 8 * 4096) || stopped()) {
+        fz_drop_page(ctx, page);
+        if (!stopped()) result.error = QStringLiteral("the page has no usable size");
+        return result;
+    }
+    QImage image(width, static_cast<int>(height), QImage::Format_RGB888);
+    const float scale = static_cast<float>(width / pageWidth);
+    fz_pixmap* pixmap = nullptr;
+    fz_device* device = nullptr;
+    try {
+        guarded(ctx, [&] {
+            pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), image.width(), image.height(), nullptr, 0,
+                                             static_cast<int>(image.bytesPerLine()), image.bits());
+            fz_clear_pixmap_with_value(ctx, pixmap, 0xFF);
+            const fz_matrix ctm = fz_pre_translate(fz_scale(scale, scale), -bounds.x0, -bounds.y0);
+            device = fz_new_draw_device(ctx, ctm, pixmap);
+            fz_run_page(ctx, page, device, fz_identity, nullptr);
+            fz_close_device(ctx, device);
+        });
+        result.image = std::move(image);
+    } catch (const MuPdfError& error) {
+        result.error = QString::fromUtf8(error.what());
+    }
+    fz_drop_device(ctx, device);
+    fz_drop_pixmap(ctx, pixmap);
+    fz_drop_page(ctx, page);
+    return result;
+}
+
+}  // namespace pagora::pdf

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "domain/models/book/book.h"
+
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <functional>
+
+namespace pagora {
+
+class Cover;
+
+// One book on the shelf: its cover, name, last reading date and size. Tapping it opens the book.
+// The widget reaches `margin` beyond the card on each side, where the card grows on hover and
+// casts its shadow.
+class BookCard : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int margin = 8;
+
+    using OpenAction = std::function<void(const BookPtr&)>;
+    BookCard(BookPtr book, OpenAction open, QWidget* parent = nullptr);
+    ~BookCard() override;
+
+    const BookPtr& book() const { return _book; }
+    void setBook(BookPtr book);
+    Cover& cover() { return *_cover; }
+    bool isHovered() const { return _hovered; }
+    qreal scale() const { return _scale; }
+
+    static QString _formatDate(const LocalDateTime& time);
+    static QString _formatFileSize(const QString& fileSize);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QRectF cardRect() const;
+
+    BookPtr _book;
+    OpenAction _open;
+    Cover* _cover;
+    bool _hovered = false;
+    qreal _scale = 1.0;
+    QVariantAnimation _scaleAnimation;
+    QVariantAnimation _spinner;
+};
+
+}  // namespace pagora

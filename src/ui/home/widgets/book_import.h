@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+class QWidget;
+
+namespace pagora {
+
+// The two ways a book comes onto the shelf: the "添加" dialog and a drop on the shelf. Both wait
+// for the stored shelf to be loaded, hash the file off the UI thread and record its real size.
+
+// "a.b.pdf" gives "a": the file name up to its first ".".
+QString nameFromChosenFile(const QString& path);
+QCoro::Task<> importChosenFile(QWidget* parent, QString path);
+// Dropped files keep their whole file name, extension included.
+QCoro::Task<> importDroppedFile(QWidget* parent, QString path);
+
+// The modal alerts of the shelf, with one button "确定".
+void showDuplicateDialog(QWidget* parent, const QString& name);
+void showUnsupportedFormatDialog(QWidget* parent);
+
+}  // namespace pagora

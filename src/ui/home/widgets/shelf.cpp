@@ -1,0 +1,200 @@
+#include "ui/home/widgets/shelf.h"
+
+#include "ui/home/vm/dashboard_vm.h"
+#include "ui/home/widgets/book_card.h"
+#include "ui/home/widgets/book_import.h"
+#include "ui/home/widgets/cover.h"
+#include "utils/console.h"
+
+#include <QDragEnterEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace pagora {
+
+namespace {
+
+const QColor dropBlue = QColor::fromRgba(0xFF007AFF);
+
+// The file location the first dragged item carries, if any: a file URL, or a URI list.
+std::optional<QUrl> firstLocation(const QMimeData* data) {
+    if (!data) return std::nullopt;
+    if (data->hasUrls() && !data->urls().isEmpty()) return data->urls().first();
+    if (data->hasFormat(QStringLiteral("text/uri-list"))) {
+        const QStringList lines = QString::fromUtf8(data->data(QStringLiteral("text/uri-list"))).split(QLatin1Char('\n'));
+        for (const QString& line : lines) {
+            const QString trimmed = line.trimmed();
+            if (!trimmed.isEmpty() && !trimmed.startsWith(QLatin1Char('#'))) return QUrl(trimmed);
+        }
+    }
+    return std::nullopt;
+}
+
+// The blue frame of a drag over the shelf, drawn above the grid.
+class DropBorder : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(dropBlue, 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+    }
+};
+
+}  // namespace
+
+BookshelfWidget::BookshelfWidget(OpenAction open, QWidget* parent)
+    : QWidget(parent), _open(std::move(open)), _pages(new QStackedLayout(this)), _emptyPage(new QWidget(this)),
+      _emptyText(new QLabel(QStringLiteral("书架为空，点击右下角添加书籍"), _emptyPage)),
+      _dropHint(new QLabel(QStringLiteral("或将 PDF 文件拖放到这里"), _emptyPage)), _scroll(new QScrollArea(this)),
+      _grid(new QWidget()), _border(new DropBorder(this)) {
+    setAcceptDrops(true);
+    _emptyText->setObjectName(QStringLiteral("emptyShelfText"));
+    _emptyText->setAlignment(Qt::AlignCenter);
+    _emptyText->setStyleSheet(QStringLiteral("color: #8E8E93; font-size: 14px;"));
+    _dropHint->setObjectName(QStringLiteral("dropHint"));
+    _dropHint->setAlignment(Qt::AlignCenter);
+    _dropHint->setStyleSheet(QStringLiteral("color: #007AFF; font-size: 14px; font-weight: bold;"));
+    _dropHint->hide();
+    auto* empty = new QVBoxLayout(_emptyPage);
+    empty->addStretch();
+    empty->addWidget(_emptyText);
+    empty->addSpacing(16);
+    empty->addWidget(_dropHint);
+    empty->addStretch();
+
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(false);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setWidget(_grid);
+    _scroll->viewport()->setAutoFillBackground(false);
+    _grid->setAutoFillBackground(false);
+    _scroll->viewport()->installEventFilter(this);
+    connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &BookshelfWidget::updateOnScreen);
+
+    _pages->addWidget(_emptyPage);
+    _pages->addWidget(_scroll);
+    _border->setAttribute(Qt::WA_TransparentForMouseEvents);
+    _border->hide();
+
+    connect(&DashboardViewModel::instance(), &DashboardViewModel::changed, this, &BookshelfWidget::refresh);
+    refresh();
+}
+
+QList<BookCard*> BookshelfWidget::cards() const { return _cards; }
+
+void BookshelfWidget::refresh() {
+    const BookList& books = DashboardViewModel::instance().books();
+    // Cards follow their books: a book keeps its card (and its loaded cover) when the order changes.
+    QHash<const Book*, BookCard*> existing;
+    for (BookCard* card : _cards) existing.insert(card->book().get(), card);
+    QList<BookCard*> cards;
+    cards.reserve(books.size());
+    for (const BookPtr& book : books) {
+        BookCard* card = existing.take(book.get());
+        if (!card) {
+            card = new BookCard(book, _open, _grid);
+            card->show();
+        }
+        cards << card;
+    }
+    for (BookCard* gone : std::as_const(existing)) delete gone;
+    _cards = cards;
+    _pages->setCurrentWidget(_cards.isEmpty() ? _emptyPage : static_cast<QWidget*>(_scroll));
+    layoutCards();
+}
+
+void BookshelfWidget::layoutCards() {
+    const int available = _scroll->viewport()->width() - 2 * gap;
+    const int columns = std::max(1, static_cast<int>(std::ceil(static_cast<double>(available) / (maxColumnWidth + gap))));
+    const double width = std::max(1.0, (available - gap * (columns - 1)) / static_cast<double>(columns));
+    const double height = width / cardRatio;
+    for (int i = 0; i < _cards.size(); ++i) {
+        const int row = i / columns;
+        const int column = i % columns;
+        const QRectF card(gap + column * (width + gap), gap + row * (height + gap), width, height);
+        _cards[i]->setGeometry(card.toRect().adjusted(-BookCard::margin, -BookCard::margin, BookCard::margin,
+                                                      BookCard::margin));
+    }
+    const int rows = (static_cast<int>(_cards.size()) + columns - 1) / columns;
+    _grid->resize(_scroll->viewport()->width(), static_cast<int>(2 * gap + rows * height + std::max(0, rows - 1) * gap));
+    updateOnScreen();
+}
+
+void BookshelfWidget::updateOnScreen() {
+    // Covers load only for cards in sight (and a row beyond), and stop when they leave.
+    const QRect sight = QRect(QPoint(0, _scroll->verticalScrollBar()->value()), _scroll->viewport()->size())
+                            .adjusted(0, -200, 0, 200);
+    const bool shown = isVisible() && _pages->currentWidget() == _scroll;
+    for (BookCard* card : std::as_const(_cards)) card->cover().setOnScreen(shown && sight.intersects(card->geometry()));
+}
+
+void BookshelfWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _border->setGeometry(rect());
+    layoutCards();
+}
+
+bool BookshelfWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _scroll->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        layoutCards();
+    return QWidget::eventFilter(watched, event);
+}
+
+void BookshelfWidget::setDragOver(bool over) {
+    if (over == _isDragOver) return;
+    _isDragOver = over;
+    _border->setVisible(over);
+    _border->raise();
+    _dropHint->setVisible(over);
+}
+
+void BookshelfWidget::dragEnterEvent(QDragEnterEvent* event) {
+    if (!firstLocation(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    setDragOver(true);
+}
+
+void BookshelfWidget::dragMoveEvent(QDragMoveEvent* event) {
+    if (!firstLocation(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void BookshelfWidget::dragLeaveEvent(QDragLeaveEvent* event) {
+    QWidget::dragLeaveEvent(event);
+    setDragOver(false);
+}
+
+void BookshelfWidget::dropEvent(QDropEvent* event) {
+    setDragOver(false);
+    const std::optional<QUrl> location = firstLocation(event->mimeData());
+    if (!location) return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    if (!location->isLocalFile()) {
+        consolePrint(QStringLiteral("Error reading file: not a local file: ") + location->toString());
+        return;
+    }
+    importDroppedFile(this, location->toLocalFile());  // runs on its own; dialogs appear as needed
+}
+
+}  // namespace pagora
