@@ -17,6 +17,7 @@ private slots:
     void fileHash_data();
     void fileHash();
     void fileHashOfMissingFileFails();
+    void fileIsHashedOncePerVersion();
 };
 
 void TestUtils::loggerDrawsBoxesOfTheLineWidth() {
@@ -80,6 +81,28 @@ void TestUtils::fileHashOfMissingFileFails() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("missing.pdf"));
     QVERIFY_THROWS_EXCEPTION(FileError, test::await(FileUtils::calculateFileHash(path)));
+}
+
+void TestUtils::fileIsHashedOncePerVersion() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.pdf"));
+    auto write = [&](const QByteArray& bytes, const QDateTime& modified) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.flush();  // written before the time is set, or closing would change it again
+        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    };
+    const QDateTime then = QDateTime::currentDateTime().addSecs(-3600);
+    write("first version", then);
+    const QString first = FileUtils::fileHashBlocking(path);
+    // Same path, size and time: the file is not read again, so the known digest comes back.
+    write("other version", then);
+    QCOMPARE(test::await(FileUtils::calculateFileHash(path)), first);
+    // A new modification time is a new version.
+    write("other version", then.addSecs(60));
+    QCOMPARE(FileUtils::fileHashBlocking(path),
+             QString::fromLatin1(QCryptographicHash::hash("other version", QCryptographicHash::Md5).toHex()));
 }
 
 QTEST_GUILESS_MAIN(TestUtils)

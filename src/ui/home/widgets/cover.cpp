@@ -21,6 +21,7 @@ namespace pagora {
 namespace {
 
 const QColor boxGrey = QColor::fromRgba(0xFFF2F2F7);
+std::atomic<int> renders{0};
 const QColor iconGrey = QColor::fromRgba(0xFF8E8E93);
 
 struct Loaded {
@@ -60,6 +61,7 @@ Loaded loadBlocking(const QString& path, const std::shared_ptr<std::atomic<bool>
                 return loaded;
             }
         }
+        ++renders;
         pdf::Thumbnail thumbnail = pdf::renderThumbnail(path, Cover::width, cancelled.get());
         if (cancelled->load()) return loaded;
         if (thumbnail.image.isNull()) {
@@ -172,6 +174,8 @@ void Cover::paint(QPainter& painter, const QRectF& box, qreal radius, int spinne
     }
     painter.restore();
 }
+
+int CoverLoader::renderCount() { return renders.load(); }
 
 CoverLoader& CoverLoader::instance() {
     static CoverLoader* loader = new CoverLoader();

@@ -71,10 +71,12 @@ public:
     static CoverLoader& instance();
 
     void request(Cover* cover);
-    // Calls back on the UI thread when everything asked for so far has finished (for tests).
     int pending() const { return static_cast<int>(_queue.size()) + _active; }
+    // Covers drawn from their PDF rather than found in the cache, this run (for tests and measurements).
+    static int renderCount();
 
 signals:
+    // Nothing queued or loading any more.
     void idle();
 
 private:

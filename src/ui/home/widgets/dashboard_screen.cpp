@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -108,8 +109,7 @@ DashboardScreen::DashboardScreen(QWidget* parent)
     sort->setToolTip(QStringLiteral("排序方式"));
     auto* menu = new QMenu(sort);
     menu->setObjectName(QStringLiteral("sortMenu"));
-    menu->setAttribute(Qt::WA_TranslucentBackground);
-    menu->setWindowFlags(menu->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    menu->installEventFilter(this);  // rounded by a mask: no window system compositing needed
     menu->setStyleSheet(QStringLiteral("QMenu { background: %1; border: 1px solid rgba(0, 0, 0, 30); border-radius: 8px;"
                                        " padding: 4px 0; font-size: 14px; }"
                                        "QMenu::item { height: 40px; padding: 0 24px; color: %2; }"
@@ -193,6 +193,11 @@ void DashboardScreen::resizeEvent(QResizeEvent* event) {
 }
 
 bool DashboardScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (auto* menu = qobject_cast<QMenu*>(watched); menu && event->type() == QEvent::Resize) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(menu->rect()), 8, 8);
+        menu->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    }
     if (watched == _hotStrip && event->type() == QEvent::Enter) openRail(true);
     if (watched == _rail && event->type() == QEvent::Leave) openRail(false);
     return QWidget::eventFilter(watched, event);

@@ -1,0 +1,297 @@
+// The dashboard as a user meets it, offscreen: drops, the add dialog's path, alerts, cards and covers.
+// The shelf is the program's one shelf, stored in the test-mode preferences: cases build on each
+// other in the order below.
+
+#include "platform/file_cache/file_cache.h"
+#include "platform/preferences/preferences.h"
+#include "support/await.h"
+#include "ui/home/vm/dashboard_vm.h"
+#include "ui/home/widgets/book_card.h"
+#include "ui/home/widgets/book_import.h"
+#include "ui/home/widgets/cover.h"
+#include "ui/home/widgets/dashboard_screen.h"
+#include "ui/home/widgets/placeholder_screen.h"
+#include "ui/home/widgets/shelf.h"
+#include "ui/tabs/new_tabbed_view_controller.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QtTest>
+
+using namespace pagora;
+
+namespace {
+
+QString fixture(const char* name) { return QStringLiteral(PAGORA_TEST_PDF_DIR "/") + QLatin1String(name); }
+
+// The alert on screen, if any: its title and text; it is closed.
+std::optional<std::pair<QString, QString>> takeAlert() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (!box || !box->isVisible()) continue;
+        const auto seen = std::make_pair(box->windowTitle(), box->text());
+        if (box->buttons().size() != 1 || box->buttons().first()->text() != QStringLiteral("确定")) return std::nullopt;
+        box->buttons().first()->click();
+        return seen;
+    }
+    return std::nullopt;
+}
+
+QStringList shelfNames() {
+    QStringList names;
+    for (const BookPtr& book : DashboardViewModel::instance().books()) names << book->name;
+    return names;
+}
+
+QMimeData* filesDragged(const QStringList& paths) {
+    auto* data = new QMimeData();
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    return data;
+}
+
+void drop(QWidget* target, QMimeData* data) {
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent dropped(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
+}
+
+}  // namespace
+
+class TestDashboardScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void formats_data();
+    void formats();
+    void importWhileLoadingKeepsTheStoredBooks();
+    void droppedAndChosenNamesDiffer();
+    void onlyTheFirstDroppedFileIsAdded();
+    void onlyPdfFilesAreAccepted();
+    void dragOverShowsTheDropLook();
+    void secondCoverComesFromTheCache();
+    void damagedBookShowsTheIconAndStillOpens();
+    void railOpensToolsAndSettings();
+
+private:
+    QTemporaryDir _dir;
+    std::unique_ptr<DashboardScreen> _screen;
+};
+
+void TestDashboardScreen::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(_dir.isValid());
+    // Two books already on the stored shelf.
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QVERIFY(QDir().mkpath(config));
+    QFile prefs(QDir(config).filePath(QStringLiteral("preferences.json")));
+    QVERIFY(prefs.open(QIODevice::WriteOnly));
+    const QByteArray shelf =
+        R"([{"md5":"00000000000000000000000000000001","name":"Stored one","path":"/nowhere/one.pdf","image":""},)"
+        R"({"md5":"00000000000000000000000000000002","name":"Stored two","path":"/nowhere/two.pdf","image":""}])";
+    prefs.write(QByteArray(R"({"bookshelf": )") + nlohmann::ordered_json(shelf.toStdString()).dump().c_str() + "}");
+    prefs.close();
+    QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).removeRecursively();
+}
+
+void TestDashboardScreen::formats_data() {
+    QTest::addColumn<QString>("fileSize");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString() << QStringLiteral("1 B");
+    QTest::newRow("not a number") << QStringLiteral("many") << QStringLiteral("0 B");
+    QTest::newRow("bytes") << QStringLiteral("1023") << QStringLiteral("1023 B");
+    QTest::newRow("2048") << QStringLiteral("2048") << QStringLiteral("2.0 KB");
+    QTest::newRow("1536") << QStringLiteral("1536") << QStringLiteral("1.5 KB");
+    QTest::newRow("just under a MB") << QStringLiteral("1048575") << QStringLiteral("1024.0 KB");
+    QTest::newRow("MB") << QStringLiteral("5767168") << QStringLiteral("5.5 MB");
+}
+
+void TestDashboardScreen::formats() {
+    QFETCH(QString, fileSize);
+    QFETCH(QString, text);
+    QCOMPARE(BookCard::_formatFileSize(fileSize), text);
+    QCOMPARE(BookCard::_formatDate({QDateTime(QDate(2024, 3, 5), QTime(9, 30)), 0}), QStringLiteral("2024-03-05"));
+}
+
+void TestDashboardScreen::importWhileLoadingKeepsTheStoredBooks() {
+    // Nothing has loaded the shelf yet: the drop waits for it, then adds to it.
+    QVERIFY(!DashboardViewModel::instance().isLoaded());
+    const QString report = _dir.filePath(QStringLiteral("Report.PDF"));
+    QVERIFY(QFile::copy(fixture("sample.pdf"), report));
+    test::await(importDroppedFile(nullptr, report));
+    QCOMPARE(shelfNames(), (QStringList{"Report.PDF", "Stored one", "Stored two"}));
+    // What is stored holds all three.
+    Preferences* store = test::await(Preferences::instance());
+    QVERIFY(store->getString(QStringLiteral("bookshelf"))->contains(QStringLiteral("Stored two")));
+    QVERIFY(store->getString(QStringLiteral("bookshelf"))->contains(QStringLiteral("Report.PDF")));
+
+    _screen = std::make_unique<DashboardScreen>();
+    _screen->resize(1100, 700);
+    _screen->show();
+    QTRY_COMPARE(_screen->shelf()->cards().size(), 3);
+}
+
+void TestDashboardScreen::droppedAndChosenNamesDiffer() {
+    const QString report = _dir.filePath(QStringLiteral("Report.PDF"));
+    const BookPtr added = DashboardViewModel::instance().books().first();
+    QCOMPARE(added->name, QStringLiteral("Report.PDF"));  // the extension test ignores case
+    QCOMPARE(added->fileFormat, QStringLiteral("PDF"));
+    QCOMPARE(added->fileSize, QString::number(QFileInfo(report).size()));  // the real size, not "1 B"
+    QCOMPARE(added->md5.size(), 32);
+
+    // The same path through "添加": the duplicate test is by path, the name is cut at the first ".".
+    test::await(importChosenFile(_screen.get(), report));
+    const auto alert = takeAlert();
+    QVERIFY(alert);
+    QCOMPARE(alert->first, QStringLiteral("添加失败"));
+    QCOMPARE(alert->second, QStringLiteral("《Report》已经存在于书架中。"));
+    QCOMPARE(nameFromChosenFile(QStringLiteral("/books/a.b.pdf")), QStringLiteral("a"));
+    QCOMPARE(DashboardViewModel::instance().books().size(), 3);
+}
+
+void TestDashboardScreen::onlyTheFirstDroppedFileIsAdded() {
+    const QString first = _dir.filePath(QStringLiteral("first.pdf"));
+    const QString second = _dir.filePath(QStringLiteral("second.pdf"));
+    QVERIFY(QFile::copy(fixture("sample.pdf"), first));
+    QVERIFY(QFile::copy(fixture("sample.pdf"), second));
+    std::unique_ptr<QMimeData> data(filesDragged({first, second}));
+    drop(_screen->shelf(), data.get());
+    QTRY_COMPARE(DashboardViewModel::instance().books().size(), 4);
+    QVERIFY(shelfNames().contains(QStringLiteral("first.pdf")));
+    QVERIFY(!DashboardViewModel::instance().isBookExists(second));
+}
+
+void TestDashboardScreen::onlyPdfFilesAreAccepted() {
+    const QString notes = _dir.filePath(QStringLiteral("notes.txt"));
+    QFile file(notes);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a book");
+    file.close();
+    std::unique_ptr<QMimeData> data(filesDragged({notes}));
+    drop(_screen->shelf(), data.get());
+    const auto alert = takeAlert();
+    QVERIFY(alert);
+    QCOMPARE(alert->first, QStringLiteral("不支持的文件格式"));
+    QCOMPARE(alert->second, QStringLiteral("只支持 PDF 文件格式。"));
+    QCOMPARE(DashboardViewModel::instance().books().size(), 4);
+
+    // Text that is no file location is refused while dragging.
+    QMimeData text;
+    text.setText(QStringLiteral("hello"));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(_screen->shelf(), &enter);
+    QVERIFY(!enter.isAccepted());
+    QVERIFY(!_screen->shelf()->isDragOver());
+}
+
+void TestDashboardScreen::dragOverShowsTheDropLook() {
+    // An empty shelf of its own: the text, and the second line while a file is over it.
+    BookshelfWidget shelf([](const BookPtr&) {});
+    shelf.resize(600, 400);
+    shelf.show();
+    auto* hint = shelf.findChild<QLabel*>(QStringLiteral("dropHint"));
+    QVERIFY(hint);
+    std::unique_ptr<QMimeData> data(filesDragged({fixture("sample.pdf")}));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&shelf, &enter);
+    QVERIFY(enter.isAccepted());
+    QCOMPARE(enter.dropAction(), Qt::CopyAction);
+    QVERIFY(shelf.isDragOver());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(&shelf, &leave);
+    QVERIFY(!shelf.isDragOver());
+    QVERIFY(!hint->isVisibleTo(&shelf));
+}
+
+void TestDashboardScreen::secondCoverComesFromTheCache() {
+    QVERIFY(QDir(FileCache::covers().directory()).removeRecursively());  // cards may have cached it already
+    const int rendered = CoverLoader::renderCount();
+    Cover first(fixture("sample.pdf"));
+    first.setOnScreen(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!first.isLoading(), 20000);
+    QVERIFY(!first.error());
+    QCOMPARE(first.image().width(), Cover::width);
+    QCOMPARE(first.image().height(), 259);  // 200 x 792 / 612, rounded up
+    QVERIFY(FileCache::covers().find(*first.key()));
+    QCOMPARE(CoverLoader::renderCount(), rendered + 1);
+
+    Cover second(fixture("sample.pdf"));
+    second.setOnScreen(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!second.isLoading(), 20000);
+    QCOMPARE(second.image().convertToFormat(QImage::Format_RGB888), first.image());
+    QCOMPARE(CoverLoader::renderCount(), rendered + 1);  // found, not drawn again
+
+    // A cover that leaves the screen before its turn never loads.
+    Cover away(fixture("damaged.pdf"));
+    away.setOnScreen(true);
+    away.setOnScreen(false);
+    QTRY_COMPARE(CoverLoader::instance().pending(), 0);
+    QVERIFY(away.isLoading());
+}
+
+void TestDashboardScreen::damagedBookShowsTheIconAndStillOpens() {
+    const QString broken = _dir.filePath(QStringLiteral("broken.pdf"));
+    QVERIFY(QFile::copy(fixture("broken.pdf"), broken));
+    test::await(importDroppedFile(nullptr, broken));
+    BookCard* card = nullptr;
+    QTRY_VERIFY((card = [&]() -> BookCard* {
+        for (BookCard* c : _screen->shelf()->cards())
+            if (c->book()->path == broken) return c;
+        return nullptr;
+    }()));
+    _screen->shelf()->scrollArea()->ensureWidgetVisible(card);
+    QTRY_VERIFY_WITH_TIMEOUT(!card->cover().isLoading(), 20000);
+    QVERIFY(card->cover().error());
+    QVERIFY(card->cover().image().isNull());
+
+    QTest::mouseClick(card, Qt::LeftButton, Qt::NoModifier, card->rect().center());
+    NewTabbedViewController& tabs = NewTabbedViewController::_instance();
+    const TabEntry& opened = tabs.controller().tabs()[tabs.controller().index()];
+    QCOMPARE(opened.title, QStringLiteral("broken.pdf"));
+    auto* reader = qobject_cast<PlaceholderScreen*>(opened.screen);
+    QVERIFY(reader);
+    QCOMPARE(reader->book().get(), card->book().get());  // the shelf's own record
+    // A second tap selects the same tab.
+    const qsizetype count = tabs.controller().length();
+    tabs.controller().setIndex(0);
+    QTest::mouseClick(card, Qt::LeftButton, Qt::NoModifier, card->rect().center());
+    QCOMPARE(tabs.controller().length(), count);
+    QCOMPARE(tabs.controller().tabs()[tabs.controller().index()].title, QStringLiteral("broken.pdf"));
+}
+
+void TestDashboardScreen::railOpensToolsAndSettings() {
+    // The offscreen pointer starts at the window's corner, inside the strip: move it away first.
+    QCursor::setPos(_screen->mapToGlobal(QPoint(600, 300)));
+    _screen->openRail(false);
+    QVERIFY(!_screen->isRailOpen());
+    auto* strip = _screen->findChild<QWidget*>(QStringLiteral("railHotStrip"));
+    QVERIFY(strip);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(strip, &enter);
+    QVERIFY(_screen->isRailOpen());
+    auto* rail = _screen->findChild<QWidget*>(QStringLiteral("navigationRail"));
+    QTRY_COMPARE(rail->width(), DashboardScreen::railOpenWidth);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(rail, &leave);
+    QVERIFY(!_screen->isRailOpen());
+    QTRY_COMPARE(rail->width(), DashboardScreen::railClosedWidth);
+
+    NewTabbedViewController& tabs = NewTabbedViewController::_instance();
+    _screen->findChild<QAbstractButton*>(QStringLiteral("nav_tools"))->click();
+    QCOMPARE(tabs.controller().tabs()[tabs.controller().index()].title, QStringLiteral("PDF 工具"));
+    _screen->findChild<QAbstractButton*>(QStringLiteral("nav_settings"))->click();
+    QCOMPARE(tabs.controller().tabs()[tabs.controller().index()].title, QStringLiteral("设置"));
+    const qsizetype count = tabs.controller().length();
+    DashboardScreen::navigate(QStringLiteral("unknown"));
+    QCOMPARE(tabs.controller().length(), count);
+}
+
+QTEST_MAIN(TestDashboardScreen)
+#include "test_dashboard_screen.moc"
