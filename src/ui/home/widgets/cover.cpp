@@ -110,6 +110,7 @@ void Cover::setPath(const QString& path) {
     _cancelled.reset();
     _path = path;
     _image = QImage();
+    _scaled = QImage();
     _key.reset();
     _error.reset();
     _loading = true;
@@ -145,6 +146,7 @@ void Cover::finish(QImage image, std::optional<QString> key, std::optional<QStri
     _error = std::move(error);
     if (_error) consolePrint(QStringLiteral("Error loading thumbnail: ") + *_error);
     _image = std::move(image);
+    _scaled = QImage();
     emit changed();
 }
 
@@ -165,10 +167,11 @@ void Cover::paint(QPainter& painter, const QRectF& box, qreal radius, int spinne
         painter.setPen(QPen(iconGrey, 2.5, Qt::SolidLine, Qt::RoundCap));
         painter.drawArc(spinner, -spinnerAngle * 16, 270 * 16);
     } else if (!_image.isNull() && !_error) {
-        const QSizeF fitted = QSizeF(_image.size()).scaled(box.size(), Qt::KeepAspectRatio);
-        const QRectF target(box.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+        const QSize fitted = QSizeF(_image.size()).scaled(box.size(), Qt::KeepAspectRatio).toSize();
+        if (_scaled.size() != fitted) _scaled = _image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QRectF target(box.center() - QPointF(fitted.width() / 2.0, fitted.height() / 2.0), QSizeF(fitted));
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, _image);
+        painter.drawImage(target, _scaled);
     } else {
         drawIcon(painter, box, QStringLiteral("description"), 48, iconGrey);
     }

@@ -60,6 +60,7 @@ private:
     bool _onScreen = false;
     bool _done = false;
     std::shared_ptr<std::atomic<bool>> _cancelled;
+    mutable QImage _scaled;  // the picture at the size it was last painted, so scrolling does not rescale it
 };
 
 // Loads covers a few at a time; requests of covers that left the screen are dropped.
