@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -173,7 +174,8 @@ void DashboardScreen::openRail(bool open) {
 }
 
 void DashboardScreen::addFromDialog() {
-    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("PDF (*.pdf)"));
+    const QString path = QFileDialog::getOpenFileName(
+        this, QString(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty()) return;  // cancelled
     importChosenFile(this, path);
 }
