@@ -530,6 +530,26 @@ std::optional<QImage> PdfDocument::cachedImage(const RenderRequest& request) con
     return _state->cache->find(cacheKey(*this, request));
 }
 
+std::optional<QImage> PdfDocument::bestCachedImage(int pageNumber, qreal scale) const {
+    if (pageNumber < 1 || pageNumber > pageCount()) return std::nullopt;
+    std::optional<QImage> best;
+    qreal bestScale = 0;
+    for (const auto& [key, image] : _state->cache->imagesOfPage(pageNumber)) {
+        const qreal held = key.scaleMilli / 1000.0;
+        // A tile is not the whole page (the key's scale is rounded: allow a pixel).
+        const QRect whole = renderRect(pageNumber, held);
+        if (key.tile.topLeft() != QPoint(0, 0) || std::abs(key.tile.width() - whole.width()) > 1 ||
+            std::abs(key.tile.height() - whole.height()) > 1)
+            continue;
+        const bool better = !best || (held >= scale ? bestScale < scale || held < bestScale : bestScale < scale && held > bestScale);
+        if (better) {
+            best = image;
+            bestScale = held;
+        }
+    }
+    return best;
+}
+
 RenderTicket PdfDocument::render(const RenderRequest& request, QObject* receiver,
                                  std::function<void(const QImage&)> done) {
     if (request.pageNumber < 1 || request.pageNumber > pageCount()) return {};

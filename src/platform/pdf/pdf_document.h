@@ -117,6 +117,9 @@ public:
     // Empty for a scale that is not a positive number; bounded for absurdly large pages.
     QRect renderRect(int pageNumber, qreal scale) const;
     std::optional<QImage> cachedImage(const RenderRequest& request) const;
+    // The whole-page image held for the page that comes closest to `scale` (the smallest one at
+    // least as sharp, else the sharpest), to show scaled while the right one is drawn.
+    std::optional<QImage> bestCachedImage(int pageNumber, qreal scale) const;
     // Renders on a worker; `done` runs on this document's thread with the image (RGB888, device
     // pixel ratio set), or with a null image when the page cannot be drawn (a MuPDF error, an
     // image beyond maxImageSide or maxImagePixels, no worker could open the file). It does not run

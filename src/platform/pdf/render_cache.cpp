@@ -7,6 +7,14 @@ size_t qHash(const RenderCache::Key& key, size_t seed) {
                       key.tile.width(), key.tile.height());
 }
 
+QList<std::pair<RenderCache::Key, QImage>> RenderCache::imagesOfPage(int pageNumber) const {
+    std::lock_guard lock(_mutex);
+    QList<std::pair<Key, QImage>> images;
+    for (const Entry& entry : _entries)
+        if (entry.key.pageNumber == pageNumber) images.append({entry.key, entry.image});
+    return images;
+}
+
 std::optional<QImage> RenderCache::find(const Key& key) {
     std::lock_guard lock(_mutex);
     const auto found = _index.constFind(key);

@@ -27,6 +27,8 @@ public:
     explicit RenderCache(qint64 budgetBytes = defaultBudget) : _budget(budgetBytes) {}
 
     std::optional<QImage> find(const Key& key);
+    // Every image held of one page, at any scale (their use is not counted).
+    QList<std::pair<Key, QImage>> imagesOfPage(int pageNumber) const;
     // `cost` is the memory the image takes; by default its pixel bytes.
     void insert(const Key& key, const QImage& image, qint64 cost = -1);
     void clear();

@@ -32,8 +32,19 @@ PdfTextSearcher::~PdfTextSearcher() { stopScan(); }
 
 void PdfTextSearcher::setDocument(PdfDocumentPtr document) {
     if (document == _document) return;
+    // Another document: nothing of the old search holds any more.
+    _delay.stop();
     stopScan();
     _document = std::move(document);
+    _searchedQuery.clear();
+    _pendingQuery.clear();
+    _matches.clear();
+    _currentIndex.reset();
+    _isSearching = false;
+    _searchingPage.reset();
+    _totalPages.reset();
+    ++_searchSession;
+    emit changed();
 }
 
 void PdfTextSearcher::startTextSearch(const QString& query) {

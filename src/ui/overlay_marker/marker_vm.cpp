@@ -101,7 +101,12 @@ void MarkerViewModel::saveNow() {
     _saveTimer.stop();
     if (!_unsaved || !_archive || !_book) return;
     _unsaved = false;
-    _repository->saveArchive(*_book, *_archive);
+    // A failed write is not forgotten: the change stays unsaved, for the next change or the close.
+    _repository->saveArchive(*_book, *_archive).then(this, [this](bool written) {
+        if (written) return;
+        logger().e(QStringLiteral("MarkerViewModel: the notes could not be saved; trying again at the next change"));
+        _unsaved = true;
+    });
 }
 
 void MarkerViewModel::dispose() {

@@ -34,6 +34,9 @@ public:
     void addStroke(StrokePtr stroke, int pageNumber);
     void removeStroke(int pageNumber, const StrokePtr& stroke);
 
+    // The text selected in the view, page by page; set by the view without notifying.
+    QList<PageTextRanges> selectedTextRanges;
+
     bool canUndo() const { return !_history.undoStack.isEmpty(); }
     bool canRedo() const { return !_history.redoStack.isEmpty(); }
     void undo();

@@ -7,6 +7,7 @@
 #include "ui/home/widgets/placeholder_screen.h"
 #include "ui/home/widgets/shelf.h"
 #include "ui/tabs/new_tabbed_view_controller.h"
+#include "ui/viewer/widgets/reader_screen.h"
 
 #include <QEvent>
 #include <QFileDialog>
@@ -46,7 +47,7 @@ QToolButton* iconButton(const QString& icon, int size, const QColor& colour, QWi
 DashboardScreen::DashboardScreen(QWidget* parent)
     : QWidget(parent), _rail(new QWidget(this)), _railContent(new QWidget(_rail)), _hotStrip(new QWidget(this)),
       _shelf(new BookshelfWidget([](const BookPtr& book) {
-          NewTabbedViewController::_instance().addTab(new PlaceholderScreen(book->name, book), book->name);
+          NewTabbedViewController::_instance().addTab(new ReaderScreen(book), book->name);
       })) {
     setObjectName(QStringLiteral("dashboardScreen"));
     setAutoFillBackground(true);  // the window itself is translucent

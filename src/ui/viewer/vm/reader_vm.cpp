@@ -1,0 +1,107 @@
+#include "ui/viewer/vm/reader_vm.h"
+
+#include "platform/pdf/text_searcher.h"
+#include "utils/console.h"
+#include "utils/logger.h"
+
+#include <QFileInfo>
+
+namespace pagora {
+
+ReaderViewModel::ReaderViewModel(BookPtr book, QObject* parent) : QObject(parent), currentBook(std::move(book)) {}
+
+ReaderViewModel::~ReaderViewModel() = default;
+
+pdf::PdfTextSearcher& ReaderViewModel::textSearcher() {
+    if (!_textSearcher) {
+        _textSearcher = new pdf::PdfTextSearcher(this);
+        _textSearcher->setDocument(viewerController.document());
+        connect(&viewerController, &PdfViewerController::readyChanged, _textSearcher,
+                [this] { _textSearcher->setDocument(viewerController.document()); });
+        connect(_textSearcher, &pdf::PdfTextSearcher::changed, this, &ReaderViewModel::_update);
+        connect(_textSearcher, &pdf::PdfTextSearcher::goToMatchRequested, this,
+                [this](const pdf::PdfTextMatch& match) { viewerController.goToPage(match.pageNumber); });
+    }
+    return *_textSearcher;
+}
+
+void ReaderViewModel::setDoublePageMode(bool on) {
+    if (on == _isDoublePageMode) return;
+    _isDoublePageMode = on;
+    emit changed();
+}
+
+void ReaderViewModel::setCurrentPage(int page) {
+    currentBook->lastReadPage = page;
+    emit changed();
+}
+
+void ReaderViewModel::goBy(int step) {
+    if (const std::optional<int> shown = viewerController.pageNumber()) currentBook->lastReadPage = *shown;
+    viewerController.goToPage(currentBook->lastReadPage + step);  // the view clamps, and ignores it until ready
+    emit changed();
+}
+
+void ReaderViewModel::goToNextPage() { goBy(1); }
+
+void ReaderViewModel::goToPreviousPage() { goBy(-1); }
+
+void ReaderViewModel::zoomUp() {
+    viewerController.zoomUp();
+    emit changed();
+}
+
+void ReaderViewModel::zoomDown() {
+    viewerController.zoomDown();
+    emit changed();
+}
+
+void ReaderViewModel::toggleSearch(const QString& query) {
+    _isSearching = !query.isEmpty();
+    if (!query.isEmpty()) _performSearch(query);
+    emit changed();
+}
+
+void ReaderViewModel::_performSearch(const QString& query) { textSearcher().startTextSearch(query); }
+
+void ReaderViewModel::toggleSplitViewMode() {
+    _isSplitViewMode = !_isSplitViewMode;
+    emit changed();
+}
+
+void ReaderViewModel::setSecondDocument(const QString& path) {
+    _secondDocumentPath = path;
+    emit changed();
+}
+
+std::optional<QString> ReaderViewModel::getSecondDocumentName() const {
+    if (!_secondDocumentPath) return std::nullopt;
+    // Either separator: a path may come from another system.
+    const qsizetype cut = std::max(_secondDocumentPath->lastIndexOf(QLatin1Char('/')),
+                                   _secondDocumentPath->lastIndexOf(QLatin1Char('\\')));
+    return _secondDocumentPath->mid(cut + 1);
+}
+
+SecondDocumentType ReaderViewModel::getSecondDocumentType() const {
+    const std::optional<QString> name = getSecondDocumentName();
+    if (!name) return SecondDocumentType::none;
+    const QString lower = name->toLower();
+    if (lower.endsWith(QLatin1String(".pdf"))) return SecondDocumentType::pdf;
+    if (lower.endsWith(QLatin1String(".md"))) return SecondDocumentType::markdown;
+    return SecondDocumentType::unsupported;
+}
+
+void ReaderViewModel::dispose() {
+    if (_disposed) return;
+    _disposed = true;
+    logger().i(QStringLiteral("ReaderViewModel dispose"));
+    try {
+        if (_textSearcher) disconnect(_textSearcher, nullptr, this, nullptr);
+        consolePrint(QStringLiteral("ReaderViewModel 所有资源已释放"));
+    } catch (const std::exception& error) {
+        consolePrint(QStringLiteral("ReaderViewModel dispose错误: ") + QString::fromUtf8(error.what()));
+    }
+    blockSignals(true);
+}
+
+}  // namespace pagora

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "domain/models/annotation/marker.h"
+#include "domain/models/book/book.h"
+#include "platform/pdf/pdf_document.h"
+#include "ui/viewer/widgets/page_layout.h"
+
+#include <QAbstractScrollArea>
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QPointer>
+#include <QVariantAnimation>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pagora {
+
+class ReaderViewModel;
+class MarkerViewModel;
+
+// A light per-page layer the view asks to paint, above the page and its painters, and to take
+// pointer input first (the drawing overlay). Coordinates are the view's; `page` is where the page
+// is shown in the view.
+class PageOverlay {
+public:
+    virtual ~PageOverlay() = default;
+    virtual void paint(QPainter& painter, int pageNumber, const QRectF& page) = 0;
+    // True when the overlay took the event.
+    virtual bool mousePress(int pageNumber, const QRectF& page, QMouseEvent* event) { return false; }
+    virtual bool mouseMove(int pageNumber, const QRectF& page, QMouseEvent* event) { return false; }
+    virtual bool mouseRelease(int pageNumber, const QRectF& page, QMouseEvent* event) { return false; }
+};
+
+// The main PDF view: one scroll area showing the book's pages singly or in pairs, rendered
+// through the PDF layer (visible pages first, tiles at high zoom, a scaled image of another zoom
+// while the sharp one is drawn), with text selection, links, a page thumb, and per-page painters
+// and overlays for the annotation layers.
+class CustomPdfViewer : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    static constexpr qreal wheelFactor = 0.2;
+    static constexpr int arrowStep = 25;
+    static constexpr int thumbWidth = 40;
+    static constexpr int thumbHeight = 25;
+    // A whole page is drawn as one image up to this many device pixels; beyond, as tiles.
+    static constexpr qint64 wholePagePixels = qint64(4) << 20;
+    static constexpr int tileSize = 1024;
+
+    CustomPdfViewer(ReaderViewModel* reader, MarkerViewModel* markers, QWidget* parent = nullptr);
+    ~CustomPdfViewer() override;
+
+    // Opens the book's file (once; the screen calls it when it is first shown).
+    void openDocument();
+
+    const pdf::PdfDocumentPtr& document() const { return _document; }
+    bool isReady() const { return static_cast<bool>(_document); }
+    // The error shown instead of the pages, if the book could not be opened.
+    const QString& errorText() const { return _errorText; }
+    std::optional<int> currentPageNumber() const { return _currentPage; }
+    qreal zoom() const { return _zoom; }
+    const PageLayout& layout() const { return _layout; }
+    QList<qreal> zoomSteps() const;
+    // Where a page is shown, in viewport coordinates.
+    QRectF pageRectInView(int pageNumber) const;
+
+    void setZoom(qreal zoom, QPointF anchor);
+    void zoomUp();
+    void zoomDown();
+    // Brings the page's top to the top of the view (the last page: its bottom to the bottom when
+    // it is shorter than the view); animated over 200 ms unless `animate` is false.
+    void goToPage(int pageNumber, bool animate = true);
+    void goToDest(const pdf::PdfDest& dest, bool animate = true);
+
+    using PagePainter = std::function<void(QPainter& painter, int pageNumber, const QRectF& page, qreal zoom)>;
+    void addPagePainter(PagePainter painter) { _painters.append(std::move(painter)); }
+    void addPageOverlay(PageOverlay* overlay) { _overlays.append(overlay); }
+
+    const QList<PageTextRanges>& selection() const { return _selection; }
+    QString selectedText() const;
+    void clearSelection();
+
+    // Frames painted so far, and those in which a visible page had nothing to show (for measurements).
+    int paintedFrames() const { return _paintedFrames; }
+    int blankFrames() const { return _blankFrames; }
+
+signals:
+    void documentReady();
+    void openFailed(pdf::OpenError error);
+    void currentPageChanged(int pageNumber);
+    void selectionChanged();
+    // A web link the user agreed to open, for the system's opener.
+    void urlOpened(const QString& url);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    struct Wanted;
+    struct TileKey {
+        int pageNumber;
+        int scaleMilli;
+        QRect tile;
+        friend bool operator==(const TileKey&, const TileKey&) = default;
+    };
+    friend size_t qHash(const TileKey& key, size_t seed);
+
+    QCoro::Task<> open(QByteArray password);
+    void askPassword(bool wrong);
+    void showError(const QString& text);
+    void relayout();
+    void updateScrollBars();
+    QPointF contentOffset() const;
+    int pageAt(QPointF viewPoint, bool nearest) const;
+    QPointF toPage(int pageNumber, QPointF viewPoint) const;
+    void updateCurrentPage();
+    void scheduleRequests();
+    void updateRequests();
+    void request(const pdf::RenderRequest& request, int priority, QHash<TileKey, pdf::RenderTicket>& kept);
+    qreal baseScale(int pageNumber, qreal scale) const;
+    bool paintPage(QPainter& painter, int pageNumber, const QRectF& rect, const QRectF& visible);
+    void paintThumb(QPainter& painter);
+    QRectF thumbRect() const;
+    void loadPageData(int pageNumber);
+    std::optional<pdf::PdfLink> linkAt(QPointF viewPoint) const;
+    void followLink(const pdf::PdfLink& link);
+    void selectTo(int pageNumber, int index);
+    void storeSelection();
+    void scrollTo(QPointF target, bool animate);
+
+    QPointer<ReaderViewModel> _reader;
+    QPointer<MarkerViewModel> _markers;
+    pdf::PdfDocumentPtr _document;
+    QString _errorText;
+    bool _opening = false;
+    bool _restored = false;
+    bool _doublePage = false;
+    PageLayout _layout;
+    qreal _zoom = 1.0;
+    std::optional<int> _currentPage;
+    QHash<TileKey, pdf::RenderTicket> _pending;
+    QSet<TileKey> _failed;
+    bool _requestsScheduled = false;
+    QHash<int, std::shared_ptr<const pdf::PageText>> _texts;
+    QHash<int, QList<pdf::PdfLink>> _links;
+    QSet<int> _loading;
+    QList<PagePainter> _painters;
+    QList<PageOverlay*> _overlays;
+    QVariantAnimation _scrollAnimation;
+
+    // Pointer gestures.
+    enum class Drag { none, pan, select, thumb, overlay };
+    Drag _drag = Drag::none;
+    QPointF _pressAt;
+    QPoint _panFrom;
+    bool _moved = false;
+    int _overlayPage = 0;
+    PageOverlay* _overlay = nullptr;
+    std::optional<std::pair<int, int>> _anchor;  // page, character
+    std::optional<std::pair<int, int>> _focus;
+    QList<PageTextRanges> _selection;
+
+    int _paintedFrames = 0;
+    int _blankFrames = 0;
+};
+
+}  // namespace pagora

@@ -1,0 +1,91 @@
+#include "ui/viewer/widgets/reader_screen.h"
+
+#include "data/repositories/archive/archive_repository.h"
+#include "theme/app_theme.h"
+#include "ui/home/vm/dashboard_vm.h"
+#include "ui/overlay_marker/marker_vm.h"
+#include "ui/viewer/vm/reader_vm.h"
+#include "ui/viewer/widgets/pdfviewer.h"
+#include "utils/logger.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace pagora {
+
+namespace {
+
+QColor role(const char* name) { return AppTheme::lightTheme().color(QLatin1String(name)); }
+
+// Until the annotation toolbar and the sidebars are built: their places, in their colours.
+QWidget* standIn(const QString& name, QSize size, const QColor& colour, QWidget* parent) {
+    auto* widget = new QWidget(parent);
+    widget->setObjectName(name);
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    if (size.width() > 0) widget->setFixedWidth(size.width());
+    if (size.height() > 0) widget->setFixedHeight(size.height());
+    return widget;
+}
+
+}  // namespace
+
+ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, MarkerViewModel* markers, QWidget* parent)
+    : QWidget(parent), _book(std::move(book)), _viewer(new CustomPdfViewer(reader, markers, this)) {
+    setAutoFillBackground(true);  // the window itself is translucent
+    QPalette p = palette();
+    p.setColor(QPalette::Window, role("surfaceContainerLow"));
+    setPalette(p);
+
+    markers->loadArchive(_book);  // not waited for: the notes appear when they are read
+    reader->currentBook = _book;
+    // Opening the book is reading it: the card's "last reading" date follows.
+    _book->lastReadTime = LocalDateTime::now();
+    logger().i(QStringLiteral("currentPage: %1").arg(_book->lastReadPage));
+
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(standIn(QStringLiteral("leftFoldedSidebar"), {48, 0}, role("surfaceContainerLowest"), this));
+    row->addWidget(_viewer, 1);
+    row->addWidget(standIn(QStringLiteral("rightFoldedStrip"), {40, 0}, role("surfaceContainerLowest"), this));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(standIn(QStringLiteral("topBar"), {0, 44}, role("surfaceContainerLowest"), this));
+    column->addLayout(row, 1);
+    _viewer->openDocument();
+}
+
+ReaderScreeninner::~ReaderScreeninner() { logger().i(QStringLiteral("ReaderScreeninner dispose")); }
+
+ReaderScreen::ReaderScreen(BookPtr book, QWidget* parent)
+    : QWidget(parent), _book(book), _reader(std::make_unique<ReaderViewModel>(book)),
+      _markers(std::make_unique<MarkerViewModel>(std::make_unique<ArchiveRepository>())) {
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, role("surfaceContainerLow"));
+    setPalette(p);
+    new QVBoxLayout(this);
+    layout()->setContentsMargins(0, 0, 0, 0);
+}
+
+ReaderScreen::~ReaderScreen() {
+    if (!_inner) return;  // never shown: nothing was opened
+    delete _inner;        // the view lets its document go (closing returns at once)
+    _reader->dispose();
+    _markers->dispose();  // saves the notes
+    DashboardViewModel::instance().updateCurrentBook();  // and the shelf, with the reading position
+}
+
+void ReaderScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (_inner) return;
+    _inner = new ReaderScreeninner(_book, _reader.get(), _markers.get(), this);
+    layout()->addWidget(_inner);
+}
+
+}  // namespace pagora

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "domain/models/book/book.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace pagora {
+
+class CustomPdfViewer;
+class MarkerViewModel;
+class ReaderViewModel;
+
+// The content of a reader tab: top bar, folded sidebars and the reading area.
+class ReaderScreeninner : public QWidget {
+    Q_OBJECT
+public:
+    ReaderScreeninner(BookPtr book, ReaderViewModel* reader, MarkerViewModel* markers, QWidget* parent = nullptr);
+    ~ReaderScreeninner() override;
+
+    CustomPdfViewer* viewer() const { return _viewer; }
+
+private:
+    BookPtr _book;
+    CustomPdfViewer* _viewer;
+};
+
+// One book's tab. It owns the tab's view models; its content, and with it the PDF, starts only
+// when the tab is first shown (a screen for a tab that already exists is thrown away unopened).
+// Closing the tab saves the notes and the shelf and lets the document go without waiting.
+class ReaderScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReaderScreen(BookPtr book, QWidget* parent = nullptr);
+    ~ReaderScreen() override;
+
+    const BookPtr& book() const { return _book; }
+    ReaderViewModel& reader() { return *_reader; }
+    MarkerViewModel& markers() { return *_markers; }
+    // Null until the tab has been shown.
+    ReaderScreeninner* inner() const { return _inner; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    BookPtr _book;
+    std::unique_ptr<ReaderViewModel> _reader;
+    std::unique_ptr<MarkerViewModel> _markers;
+    QPointer<ReaderScreeninner> _inner;
+};
+
+}  // namespace pagora

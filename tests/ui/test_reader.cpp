@@ -1,0 +1,309 @@
+// The reader tab offscreen: layout and zoom as pure functions, then the view with real PDFs.
+
+#include "platform/pdf/text_searcher.h"
+#include "support/await.h"
+#include "support/pdf_builder.h"
+#include "ui/overlay_marker/marker_vm.h"
+#include "ui/viewer/vm/reader_vm.h"
+#include "ui/viewer/widgets/page_layout.h"
+#include "ui/viewer/widgets/pdfviewer.h"
+#include "ui/viewer/widgets/reader_screen.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace pagora;
+
+Q_DECLARE_METATYPE(QList<QSizeF>)
+Q_DECLARE_METATYPE(QList<QRectF>)
+
+namespace {
+
+QString fixture(const char* name) { return QStringLiteral(PAGORA_TEST_PDF_DIR "/") + QLatin1String(name); }
+
+BookPtr bookAt(const QString& path, int lastReadPage = 0) {
+    auto book = std::make_shared<Book>(QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("b"), path, QString());
+    book->lastReadPage = lastReadPage;
+    return book;
+}
+
+// A reader tab shown at a fixed size, with its document open.
+struct Tab {
+    std::unique_ptr<ReaderScreen> screen;
+    CustomPdfViewer* viewer = nullptr;
+
+    explicit Tab(BookPtr book, bool waitForDocument = true) : screen(std::make_unique<ReaderScreen>(book)) {
+        screen->resize(1000, 700);
+        screen->show();
+        viewer = screen->inner()->viewer();
+        if (waitForDocument) QTRY_VERIFY_WITH_TIMEOUT(viewer->isReady(), 20000);
+    }
+    // Waits for the page's text, so that the view can select it.
+    void waitForText(int page) {
+        const auto text = viewer->document()->pageText(page);
+        QTRY_VERIFY_WITH_TIMEOUT(text.isFinished(), 10000);
+        QTest::qWait(0);
+    }
+    QPoint at(int page, QPointF pagePoint) const {
+        return (viewer->pageRectInView(page).topLeft() + pagePoint * viewer->zoom()).toPoint();
+    }
+};
+
+}  // namespace
+
+class TestReader : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void layouts_data();
+    void layouts();
+    void zoomStepsAndLimits();
+    void secondDocumentType_data();
+    void secondDocumentType();
+    void requestsBeforeTheDocumentAreIgnored();
+    void opensAtTheLastReadPage();
+    void pagingClampsAndStepsOnePage();
+    void searchWaitsForTyping();
+    void webLinkAsksFirst();
+    void selectionAcrossAPageBreak();
+    void damagedFileShowsTheError();
+    void closingWhilePagesRender();
+
+private:
+    QTemporaryDir _dir;
+};
+
+void TestReader::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(pagora::test::writeFile(_dir.filePath(QStringLiteral("twenty.pdf")), pagora::test::manyPages(20)));
+}
+
+void TestReader::layouts_data() {
+    QTest::addColumn<QList<QSizeF>>("sizes");
+    QTest::addColumn<bool>("doublePage");
+    QTest::addColumn<QList<QRectF>>("pages");
+    QTest::addColumn<QSizeF>("document");
+    const QSizeF a4(595, 842);
+    QTest::newRow("single, narrower page left-aligned")
+        << QList<QSizeF>{a4, {300, 400}} << false << QList<QRectF>{{8, 8, 595, 842}, {8, 858, 300, 400}}
+        << QSizeF(611, 1266);
+    // Five pages in pairs: (1, 2), (3, 4), then 5 alone on the left.
+    QTest::newRow("double, five pages")
+        << QList<QSizeF>(5, a4) << true
+        << QList<QRectF>{{8, 8, 595, 842}, {607, 8, 595, 842}, {8, 858, 595, 842}, {607, 858, 595, 842}, {8, 1708, 595, 842}}
+        << QSizeF(1214, 2558);
+    // A landscape page beside a portrait one: centred in a row as high as the taller.
+    QTest::newRow("double, landscape beside portrait")
+        << QList<QSizeF>{{842, 595}, a4} << true << QList<QRectF>{{8, 131.5, 842, 595}, {854, 8, 595, 842}}
+        << QSizeF(1708, 858);
+}
+
+void TestReader::layouts() {
+    QFETCH(QList<QSizeF>, sizes);
+    QFETCH(bool, doublePage);
+    QFETCH(QList<QRectF>, pages);
+    QFETCH(QSizeF, document);
+    const PageLayout layout = layoutPages(sizes, doublePage);
+    QCOMPARE(layout.pages, pages);
+    QCOMPARE(layout.document, document);
+}
+
+void TestReader::zoomStepsAndLimits() {
+    const PageLayout layout = layoutPages({{600, 800}}, false);  // 616 x 816 with the margins
+    const QSizeF view(1232, 408);
+    // Whole page: 408 / 816 = 0.5; page width: 1232 / 616 = 2.
+    const QList<qreal> steps = zoomSteps(view, layout);
+    QCOMPARE(steps, (QList<qreal>{0.5, 2, 4, 8}));
+    QCOMPARE(nextZoomStep(steps, 0.5), 2.0);
+    QCOMPARE(nextZoomStep(steps, 1.98), 2.0);
+    QCOMPARE(nextZoomStep(steps, 1.995), 4.0);  // a step less than 0.01 above is passed over
+    QCOMPARE(nextZoomStep(steps, 8), 8.0);
+    QCOMPARE(previousZoomStep(steps, 2), 0.5);
+    QCOMPARE(previousZoomStep(steps, 0.5), 0.5);
+    QCOMPARE(clampZoom(0.2, view, layout), 0.5);  // never below a whole page in view
+    QCOMPARE(clampZoom(20, view, layout), 8.0);
+    QCOMPARE(clampZoom(0.01, QSizeF(10, 10), layout), 0.1);
+}
+
+void TestReader::secondDocumentType_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("none") << QString() << int(SecondDocumentType::none) << QString();
+    QTest::newRow("markdown, any case") << QStringLiteral("C:\\docs\\Notes.MD") << int(SecondDocumentType::markdown)
+                                        << QStringLiteral("Notes.MD");
+    QTest::newRow("text") << QStringLiteral("C:\\docs\\a.txt") << int(SecondDocumentType::unsupported)
+                          << QStringLiteral("a.txt");
+    QTest::newRow("pdf") << QStringLiteral("/home/u/b.pdf") << int(SecondDocumentType::pdf) << QStringLiteral("b.pdf");
+}
+
+void TestReader::secondDocumentType() {
+    QFETCH(QString, path);
+    QFETCH(int, type);
+    QFETCH(QString, name);
+    ReaderViewModel reader(bookAt(fixture("sample.pdf")));
+    if (!path.isNull()) reader.setSecondDocument(path);
+    QCOMPARE(int(reader.getSecondDocumentType()), type);
+    QCOMPARE(reader.getSecondDocumentName().value_or(QString()), name);
+}
+
+void TestReader::requestsBeforeTheDocumentAreIgnored() {
+    ReaderViewModel reader(bookAt(fixture("sample.pdf"), 2));
+    QSignalSpy changed(&reader, &ReaderViewModel::changed);
+    reader.goToNextPage();
+    reader.goToPreviousPage();
+    reader.zoomUp();
+    reader.zoomDown();
+    QCOMPARE(reader.currentBook->lastReadPage, 2);
+    QCOMPARE(changed.count(), 4);
+    reader.setDoublePageMode(false);  // the value it has: nobody is told
+    QCOMPARE(changed.count(), 4);
+}
+
+void TestReader::opensAtTheLastReadPage() {
+    BookPtr book = bookAt(_dir.filePath(QStringLiteral("twenty.pdf")), 12);
+    Tab tab(book);
+    QCOMPARE(tab.viewer->currentPageNumber(), 12);
+    QCOMPARE(book->lastReadPage, 12);
+    QVERIFY(qAbs(tab.viewer->pageRectInView(12).top()) < 1);  // its top at the view's top
+    // The first zoom: the first page as wide as the view less 100.
+    const qreal viewWidth = tab.viewer->viewport()->width();
+    QVERIFY(qAbs(tab.viewer->zoom() - (viewWidth - 100) / 612.0) < 1e-6);
+    tab.screen->reader().goToNextPage();
+    QTRY_COMPARE(book->lastReadPage, 13);  // the shelf's own Book
+    QVERIFY(book->lastReadTime.time.secsTo(QDateTime::currentDateTime()) < 60);  // opening is reading
+
+    BookPtr never = bookAt(fixture("sample.pdf"), 0);
+    Tab first(never);
+    QCOMPARE(first.viewer->currentPageNumber(), 1);
+}
+
+void TestReader::pagingClampsAndStepsOnePage() {
+    BookPtr book = bookAt(fixture("sample.pdf"), 3);
+    Tab tab(book);
+    ReaderViewModel& reader = tab.screen->reader();
+    reader.setDoublePageMode(true);
+    QTRY_COMPARE(tab.viewer->layout().pages[3].left() > tab.viewer->layout().pages[2].left(), true);
+    reader.goToNextPage();  // from 3, the left page of (3, 4): to 4, not 5
+    QTRY_COMPARE(book->lastReadPage, 4);
+    reader.setDoublePageMode(false);
+    for (int i = 0; i < 6; ++i) {
+        reader.goToNextPage();
+        QTest::qWait(250);
+    }
+    QTRY_COMPARE(book->lastReadPage, 5);  // the last page, and no further
+    QScrollBar* bar = tab.viewer->verticalScrollBar();
+    QCOMPARE(bar->value(), bar->maximum());  // its bottom at the bottom
+    for (int i = 0; i < 7; ++i) {
+        reader.goToPreviousPage();
+        QTest::qWait(250);
+    }
+    QTRY_COMPARE(book->lastReadPage, 1);
+    QVERIFY(qAbs(tab.viewer->pageRectInView(1).top()) < 1);
+}
+
+void TestReader::searchWaitsForTyping() {
+    Tab tab(bookAt(fixture("sample.pdf")));
+    ReaderViewModel& reader = tab.screen->reader();
+    pdf::PdfTextSearcher& searcher = reader.textSearcher();
+    const int before = searcher.searchSession();
+    reader.toggleSearch(QStringLiteral("ab"));
+    QVERIFY(reader.isSearching());
+    QThread::msleep(200);  // typing on: no event runs, so the wait for "ab" cannot end first
+    reader.toggleSearch(QStringLiteral("abc"));
+    QTRY_VERIFY_WITH_TIMEOUT(searcher.searchedQuery() == QStringLiteral("abc") && !searcher.isSearching(), 10000);
+    QCOMPARE(searcher.searchSession(), before + 1);
+    QCOMPARE(searcher.matches().size(), 6);
+    reader.toggleSearch(QString());
+    QVERIFY(!reader.isSearching());
+    QCOMPARE(searcher.matches().size(), 6);  // the marks stay until the next search
+}
+
+void TestReader::webLinkAsksFirst() {
+    Tab tab(bookAt(fixture("sample.pdf")));
+    QSignalSpy opened(tab.viewer, &CustomPdfViewer::urlOpened);
+    tab.waitForText(1);
+    const auto links = tab.viewer->document()->links(1);  // queued after the view's own request
+    QTRY_VERIFY_WITH_TIMEOUT(links.isFinished(), 10000);
+    QTest::qWait(0);
+    const int scrolled = tab.viewer->verticalScrollBar()->value();
+    // "https://example.com/docs" covers (72, 172) to (200, 192) on page 1.
+    const QPoint link = tab.at(1, QPointF(100, 182));
+    QTest::mouseClick(tab.viewer->viewport(), Qt::LeftButton, Qt::NoModifier, link);
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY((box = tab.viewer->findChild<QMessageBox*>(QStringLiteral("urlConfirmation"))));
+    QCOMPARE(box->windowTitle(), QStringLiteral("Navigate to URL?"));
+    QVERIFY(box->text().contains(QStringLiteral("https://example.com/docs")));
+    QAbstractButton* cancel = nullptr;
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == QStringLiteral("取消")) cancel = button;
+    QVERIFY(cancel);
+    QCOMPARE(box->buttons().size(), 2);
+    cancel->click();
+    QCOMPARE(opened.count(), 0);
+    QCOMPARE(tab.viewer->verticalScrollBar()->value(), scrolled);
+    QCOMPARE(tab.viewer->currentPageNumber(), 1);
+}
+
+void TestReader::selectionAcrossAPageBreak() {
+    Tab tab(bookAt(fixture("sample.pdf")));
+    tab.waitForText(1);
+    tab.waitForText(2);
+    const auto first = tab.viewer->document()->pageText(1).result();
+    const auto second = tab.viewer->document()->pageText(2).result();
+    // From "ABC" on page 1 (a line that is no link) to the end of "中文" on page 2: a whole page
+    // in view, that line near the top.
+    const int world = static_cast<int>(first->text().lastIndexOf(QStringLiteral("ABC")));
+    tab.viewer->setZoom(0.1, QPointF(0, 0));
+    QScrollBar* bar = tab.viewer->verticalScrollBar();
+    bar->setValue(bar->value() + qRound(tab.viewer->pageRectInView(1).top() + first->charBox(world).top() * tab.viewer->zoom()) - 20);
+    tab.viewer->viewport()->repaint();
+    QTest::qWait(0);
+    const QPoint from = tab.at(1, first->charBox(world).center());
+    QVERIFY(tab.viewer->viewport()->rect().contains(from));
+    const QPoint to = tab.at(2, second->charBox(1).center());
+    QVERIFY(tab.viewer->viewport()->rect().contains(to));
+    QTest::mousePress(tab.viewer->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), tab.viewer->viewport()->mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tab.viewer->viewport(), &move);
+    QTest::mouseRelease(tab.viewer->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+
+    const QList<PageTextRanges>& ranges = tab.screen->markers().selectedTextRanges;
+    QCOMPARE(ranges.size(), 2);
+    QCOMPARE(ranges[0].pageNumber, 1);
+    QCOMPARE(ranges[0].ranges, (QList<TextRange>{{world, static_cast<int>(first->text().size())}}));
+    QVERIFY(ranges[0].firstRangeBounds.has_value());
+    QCOMPARE(ranges[1].pageNumber, 2);
+    QCOMPARE(ranges[1].ranges, (QList<TextRange>{{0, 2}}));
+    QCOMPARE(tab.viewer->selectedText(), first->text().mid(world) + QStringLiteral("\n中文"));
+    // Ctrl+C copies it.
+    QTest::keyClick(tab.viewer, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), tab.viewer->selectedText());
+}
+
+void TestReader::damagedFileShowsTheError() {
+    Tab tab(bookAt(fixture("broken.pdf")), false);
+    QTRY_VERIFY_WITH_TIMEOUT(!tab.viewer->errorText().isEmpty(), 20000);
+    QVERIFY(!tab.viewer->isReady());
+    QCOMPARE(tab.viewer->errorText(), pdf::openErrorMessage(pdf::OpenError::damaged));
+    // The rest of the tab is there.
+    QVERIFY(tab.screen->findChild<QWidget*>(QStringLiteral("topBar")));
+    tab.screen->reader().goToNextPage();  // nothing to go to, and no failure
+}
+
+void TestReader::closingWhilePagesRender() {
+    auto tab = std::make_unique<Tab>(bookAt(_dir.filePath(QStringLiteral("twenty.pdf")), 5));
+    tab->viewer->setZoom(6, QPointF(100, 100));
+    tab->viewer->viewport()->repaint();
+    QTest::qWait(0);  // renders are queued now
+    tab.reset();
+    pdf::PdfDocument::waitForClosed();
+}
+
+QTEST_MAIN(TestReader)
+#include "test_reader.moc"
