@@ -13,6 +13,7 @@
 #include "ui/home/widgets/placeholder_screen.h"
 #include "ui/home/widgets/shelf.h"
 #include "ui/tabs/new_tabbed_view_controller.h"
+#include "ui/viewer/widgets/reader_screen.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -255,7 +256,7 @@ void TestDashboardScreen::damagedBookShowsTheIconAndStillOpens() {
     NewTabbedViewController& tabs = NewTabbedViewController::_instance();
     const TabEntry& opened = tabs.controller().tabs()[tabs.controller().index()];
     QCOMPARE(opened.title, QStringLiteral("broken.pdf"));
-    auto* reader = qobject_cast<PlaceholderScreen*>(opened.screen);
+    auto* reader = qobject_cast<ReaderScreen*>(opened.screen);
     QVERIFY(reader);
     QCOMPARE(reader->book().get(), card->book().get());  // the shelf's own record
     // A second tap selects the same tab.
