@@ -62,6 +62,8 @@ private slots:
     void jobsRunByPriority();
     void cacheStaysWithinItsBudget();
     void pageTextIsLoadedOnce();
+    void openOffTheCallingThread();
+    void bestCachedImageOfAnotherScale();
 };
 
 void TestPdfDocument::openErrors_data() {
@@ -363,6 +365,52 @@ void TestPdfDocument::pageTextIsLoadedOnce() {
     QCOMPARE(wait(first).get(), wait(second).get());
     QCOMPARE(wait(document->pageText(3))->text(), QStringLiteral("Landscape page abc"));
     QVERIFY(!wait(document->pageText(99)));
+}
+
+void TestPdfDocument::openOffTheCallingThread() {
+    // The asynchronous path the reader takes: results come back to the calling thread.
+    bool done = false;
+    PdfDocument::OpenResult result;
+    auto open = [](PdfDocument::OpenResult* out, bool* finished) -> QCoro::Task<> {
+        *out = co_await PdfDocument::open(fixture("sample.pdf"));
+        *finished = true;
+    };
+    open(&result, &done);
+    QVERIFY(!done);  // it does not open on the calling thread
+    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    QVERIFY(result.document);
+    QCOMPARE(result.document->pageCount(), 5);
+    QObject receiver;
+    bool rendered = false;
+    result.document->render({1, 0.5, 1.0, QRect(), Priority::visible}, &receiver, [&](const QImage& image) {
+        QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
+        rendered = !image.isNull();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(rendered, 20000);
+
+    PdfDocument::OpenResult missing;
+    done = false;
+    auto openMissing = [](PdfDocument::OpenResult* out, bool* finished) -> QCoro::Task<> {
+        *out = co_await PdfDocument::open(fixture("no_such.pdf"));
+        *finished = true;
+    };
+    openMissing(&missing, &done);
+    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    QCOMPARE(missing.error, OpenError::fileMissing);
+    QVERIFY(!missing.document);
+}
+
+void TestPdfDocument::bestCachedImageOfAnotherScale() {
+    const PdfDocumentPtr document = openSample();
+    QVERIFY(!document->bestCachedImage(1, 2.0));
+    renderNow(*document, {1, 1.0, 1.0, QRect(), Priority::visible});
+    renderNow(*document, {1, 3.0, 1.0, QRect(), Priority::visible});
+    renderNow(*document, {1, 4.0, 1.0, QRect(0, 0, 100, 100), Priority::visible});  // a tile never stands in
+    // The smallest image at least as sharp; else the sharpest there is.
+    QCOMPARE(document->bestCachedImage(1, 2.0)->width(), document->renderRect(1, 3.0).width());
+    QCOMPARE(document->bestCachedImage(1, 0.5)->width(), document->renderRect(1, 1.0).width());
+    QCOMPARE(document->bestCachedImage(1, 6.0)->width(), document->renderRect(1, 3.0).width());
+    QVERIFY(!document->bestCachedImage(2, 1.0));
 }
 
 QTEST_MAIN(TestPdfDocument)

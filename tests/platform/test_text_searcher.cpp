@@ -31,6 +31,7 @@ private slots:
     void newQueryClearsTheOldMatchesFirst();
     void stepsThroughMatches();
     void searchBeforeTheDocumentIsReadyFindsNothing();
+    void anotherDocumentStartsAfresh();
     void findsChinese();
 
 private:
@@ -208,6 +209,28 @@ void TestTextSearcher::findsChinese() {
     QCOMPARE(searcher.matches()[0].pageNumber, 2);
     QCOMPARE(searcher.matches()[1].start, 10);
     QCOMPARE(searcher.matches()[1].fragments[0].text, QStringLiteral("第二行中文"));
+}
+
+void TestTextSearcher::anotherDocumentStartsAfresh() {
+    PdfTextSearcher searcher;
+    searcher.setDocument(PdfDocument::openBlocking(fixture("sample.pdf")).document);
+    searcher.startTextSearch(QStringLiteral("abc"));
+    QVERIFY(QTest::qWaitFor([&] { return searcher.isSearching() || !searcher.matches().isEmpty(); }, 5000));
+    QSignalSpy changed(&searcher, &PdfTextSearcher::changed);
+    const int session = searcher.searchSession();
+    searcher.setDocument(PdfDocument::openBlocking(fixture("damaged.pdf")).document);
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!searcher.isSearching());
+    QVERIFY(searcher.matches().isEmpty());
+    QVERIFY(searcher.searchedQuery().isEmpty());
+    QVERIFY(!searcher.searchingPageNumber());
+    QVERIFY(searcher.searchSession() > session);
+    // The same query is searched again, in the new document; the old search delivers nothing more.
+    QTest::qWait(50);
+    QVERIFY(searcher.matches().isEmpty());
+    searcher.startTextSearch(QStringLiteral("abc"));
+    waitUntilDone(searcher);
+    QCOMPARE(searcher.searchedQuery(), QStringLiteral("abc"));
 }
 
 QTEST_MAIN(TestTextSearcher)

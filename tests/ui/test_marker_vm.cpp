@@ -15,6 +15,7 @@ private slots:
     void undoWithEmptyHistoryStillNotifies();
     void addStrokeReportsOnTheConsole();
     void changesAreSavedAfterAPauseAndOnDispose();
+    void aFailedSaveIsTriedAgain();
 };
 
 namespace {
@@ -119,6 +120,29 @@ void TestMarkerViewModel::changesAreSavedAfterAPauseAndOnDispose() {
     QCOMPARE(saved->strokes.value(1).size(), 2);
     QCOMPARE(saved->markers.value(2).size(), 1);
     QCOMPARE(saved->markers.value(2).first()->points.size(), 2);
+}
+
+void TestMarkerViewModel::aFailedSaveIsTriedAgain() {
+    // The notes folder's place is taken by a file: nothing can be written there.
+    QTemporaryDir dir;
+    const QString notes = dir.filePath(QStringLiteral("notes"));
+    QFile blocker(notes);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const BookPtr theBook = book();
+    MarkerViewModel vm{std::make_unique<ArchiveRepository>(notes)};
+    test::await(vm.loadArchive(theBook));
+    vm.addStroke(pen(), 1);
+    vm.saveNow();
+    ArchiveRepository::waitForSaves();
+    QTRY_VERIFY(vm.hasUnsavedChanges());  // not forgotten
+
+    // Once the folder can be made, the close saves everything.
+    QVERIFY(QFile::remove(notes));
+    vm.dispose();
+    ArchiveRepository::waitForSaves();
+    const ArchivePtr saved = test::await(ArchiveRepository(notes).loadArchive(*theBook));
+    QCOMPARE(saved->strokes.value(1).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestMarkerViewModel)

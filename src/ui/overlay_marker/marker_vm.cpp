@@ -1,5 +1,7 @@
 #include "ui/overlay_marker/marker_vm.h"
 
+#include "ui/common/when_ready.h"
+
 #include "utils/console.h"
 #include "utils/logger.h"
 
@@ -102,7 +104,7 @@ void MarkerViewModel::saveNow() {
     if (!_unsaved || !_archive || !_book) return;
     _unsaved = false;
     // A failed write is not forgotten: the change stays unsaved, for the next change or the close.
-    _repository->saveArchive(*_book, *_archive).then(this, [this](bool written) {
+    whenReady(_repository->saveArchive(*_book, *_archive), this, [this](bool written) {
         if (written) return;
         logger().e(QStringLiteral("MarkerViewModel: the notes could not be saved; trying again at the next change"));
         _unsaved = true;

@@ -42,8 +42,10 @@ public:
     void undo();
     void redo();
 
-    // Saves at once if anything changed since the last save.
+    // Saves at once if anything changed since the last save; a failed save leaves the change
+    // unsaved, to be tried again at the next change or the close.
     void saveNow();
+    bool hasUnsavedChanges() const { return _unsaved; }
     // The book's tab is closing: save what is left and tell nobody anything any more.
     void dispose();
 

@@ -2,6 +2,7 @@
 
 #include "platform/pdf/text_searcher.h"
 #include "theme/app_theme.h"
+#include "ui/common/when_ready.h"
 #include "ui/overlay_marker/marker_vm.h"
 #include "ui/viewer/vm/reader_vm.h"
 
@@ -490,11 +491,11 @@ void CustomPdfViewer::paintThumb(QPainter& painter) {
 void CustomPdfViewer::loadPageData(int pageNumber) {
     if (_loading.contains(pageNumber) || _texts.contains(pageNumber)) return;
     _loading.insert(pageNumber);
-    _document->pageText(pageNumber).then(this, [this, pageNumber](std::shared_ptr<const pdf::PageText> text) {
+    whenReady(_document->pageText(pageNumber), this, [this, pageNumber](std::shared_ptr<const pdf::PageText> text) {
         if (text) _texts.insert(pageNumber, std::move(text));
         viewport()->update();
     });
-    _document->links(pageNumber).then(this, [this, pageNumber](std::optional<QList<pdf::PdfLink>> links) {
+    whenReady(_document->links(pageNumber), this, [this, pageNumber](std::optional<QList<pdf::PdfLink>> links) {
         if (links) _links.insert(pageNumber, *links);
     });
 }
