@@ -2,6 +2,7 @@
 #include "app/window_frame.h"
 #include "app/window_manager.h"
 #include "data/repositories/archive/archive_repository.h"
+#include "platform/pdf/pdf_document.h"
 #include "platform/preferences/preferences.h"
 #include "ui/home/vm/dashboard_vm.h"
 
@@ -10,6 +11,7 @@
 
 int main(int argc, char* argv[]) {
     // 1. Bind to the host.
+    pagora::pdf::PdfDocument::limitHeapGrowth();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pagora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Pagora"));

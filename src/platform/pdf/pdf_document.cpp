@@ -15,6 +15,7 @@
 #include <list>
 #include <map>
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 namespace pagora::pdf {
@@ -175,6 +176,7 @@ private:
             }
             work();
             work = nullptr;  // what it holds is freed here too
+            malloc_trim(0);  // a closed book's memory goes back to the system, not to this process's free lists
             std::lock_guard lock(_mutex);
             if (--_pending == 0) _idle.notify_all();
         }
@@ -193,7 +195,7 @@ using detail::DocumentState;
 
 namespace {
 
-constexpr size_t storeBytesPerWorker = 64u << 20;
+constexpr size_t storeBytesPerWorker = 32u << 20;
 constexpr size_t keptPageTexts = 64;
 
 int defaultWorkerCount() { return std::clamp(QThread::idealThreadCount(), 1, 2); }
@@ -244,7 +246,7 @@ QFuture<T> runJob(WorkerPool& pool, int priority, int pageIndex, Work work) {
 class ImageMemory {
 public:
     static constexpr size_t hugePage = 2u << 20;
-    static constexpr size_t kept = 128u << 20;
+    static constexpr size_t kept = 32u << 20;
     static constexpr std::chrono::seconds idleRelease{30};
 
     static ImageMemory& instance() {
@@ -425,6 +427,11 @@ PdfDocument::~PdfDocument() {
 
 void PdfDocument::waitForClosed() { detail::Closer::instance().waitUntilIdle(); }
 
+void PdfDocument::limitHeapGrowth() {
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
+}
+
 PdfDocument::OpenResult PdfDocument::openBlocking(const QString& path, const QByteArray& password, Options options,
                                                   QThread* home) {
     try {
@@ -528,6 +535,12 @@ bool tooLarge(const QRect& tile) {
 std::optional<QImage> PdfDocument::cachedImage(const RenderRequest& request) const {
     if (request.pageNumber < 1 || request.pageNumber > pageCount()) return std::nullopt;
     return _state->cache->find(cacheKey(*this, request));
+}
+
+void PdfDocument::adoptImage(const RenderRequest& request, const QImage& image) {
+    if (request.pageNumber < 1 || request.pageNumber > pageCount()) return;
+    const RenderCache::Key key = cacheKey(*this, request);
+    if (image.size() == key.tile.size()) _state->cache->insert(key, image);
 }
 
 std::optional<QImage> PdfDocument::bestCachedImage(int pageNumber, qreal scale) const {

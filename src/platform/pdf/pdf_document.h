@@ -102,6 +102,11 @@ public:
     ~PdfDocument();
     // Blocks until every closed document has been torn down (for tests and measurements).
     static void waitForClosed();
+    // For the program to call once at start: MuPDF's large buffers (pixmaps, decoded images,
+    // display lists) come and go with every page, and glibc, which raises its mmap threshold after
+    // each such free, would keep them in the heaps of the worker threads; a fixed threshold
+    // returns them to the system.
+    static void limitHeapGrowth();
     PdfDocument(const PdfDocument&) = delete;
     PdfDocument& operator=(const PdfDocument&) = delete;
 
@@ -120,6 +125,9 @@ public:
     // The whole-page image held for the page that comes closest to `scale` (the smallest one at
     // least as sharp, else the sharpest), to show scaled while the right one is drawn.
     std::optional<QImage> bestCachedImage(int pageNumber, qreal scale) const;
+    // Keeps an image drawn elsewhere (a preview of the page) as the render of `request`, when it
+    // has that render's size.
+    void adoptImage(const RenderRequest& request, const QImage& image);
     // Renders on a worker; `done` runs on this document's thread with the image (RGB888, device
     // pixel ratio set), or with a null image when the page cannot be drawn (a MuPDF error, an
     // image beyond maxImageSide or maxImagePixels, no worker could open the file). It does not run

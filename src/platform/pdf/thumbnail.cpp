@@ -73,4 +73,64 @@ Thumbnail renderThumbnail(const QString& path, int width, const std::atomic<bool
     return result;
 }
 
+PagePreview renderPagePreview(const QString& path, int pageNumber, int viewWidth, qreal devicePixelRatio) {
+    PagePreview preview;
+    detail::OpenedDocument opened = detail::OpenedDocument::open(path, {}, thumbnailStoreBytes);
+    if (opened.error != OpenError::none) return preview;
+    fz_context* ctx = opened.ctx;
+    fz_page* first = nullptr;
+    fz_page* page = nullptr;
+    fz_rect firstBounds{};
+    fz_rect bounds{};
+    try {
+        guarded(ctx, [&] {
+            const int count = fz_count_pages(ctx, opened.doc);
+            first = fz_load_page(ctx, opened.doc, 0);
+            firstBounds = fz_bound_page(ctx, first);
+            page = fz_load_page(ctx, opened.doc, std::clamp(pageNumber, 1, count) - 1);
+            bounds = fz_bound_page(ctx, page);
+        });
+    } catch (const MuPdfError&) {
+        fz_drop_page(ctx, page);
+        fz_drop_page(ctx, first);
+        return preview;
+    }
+    fz_drop_page(ctx, first);
+    const qreal firstWidth = firstBounds.x1 - firstBounds.x0;
+    preview.zoom = firstWidth > 0 ? std::clamp((viewWidth - 100) / firstWidth, 0.1, 8.0) : 1.0;
+    preview.pageSize = QSizeF(bounds.x1 - bounds.x0, bounds.y1 - bounds.y0);
+    // The size and origin PdfDocument::renderRect and its renders use.
+    const float scale = static_cast<float>(preview.zoom * devicePixelRatio);
+    const int width = static_cast<int>(std::ceil(static_cast<float>(preview.pageSize.width()) * scale - 0.001f));
+    const int height = static_cast<int>(std::ceil(static_cast<float>(preview.pageSize.height()) * scale - 0.001f));
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || qint64(width) * height > (qint64(1) << 26)) {
+        fz_drop_page(ctx, page);
+        return preview;
+    }
+    QImage image(width, height, QImage::Format_RGB888);
+    fz_pixmap* pixmap = nullptr;
+    fz_device* device = nullptr;
+    try {
+        guarded(ctx, [&] {
+            const fz_matrix ctm = fz_scale(scale, scale);
+            const fz_irect box = fz_round_rect(fz_transform_rect(bounds, ctm));
+            pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), width, height, nullptr, 0,
+                                             static_cast<int>(image.bytesPerLine()), image.bits());
+            pixmap->x = box.x0;
+            pixmap->y = box.y0;
+            fz_clear_pixmap_with_value(ctx, pixmap, 0xFF);
+            device = fz_new_draw_device(ctx, fz_identity, pixmap);
+            fz_run_page(ctx, page, device, ctm, nullptr);
+            fz_close_device(ctx, device);
+        });
+        image.setDevicePixelRatio(devicePixelRatio);
+        preview.image = std::move(image);
+    } catch (const MuPdfError&) {
+    }
+    fz_drop_device(ctx, device);
+    fz_drop_pixmap(ctx, pixmap);
+    fz_drop_page(ctx, page);
+    return preview;
+}
+
 }  // namespace pagora::pdf

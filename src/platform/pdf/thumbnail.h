@@ -17,4 +17,14 @@ struct Thumbnail {
 // Blocking: call it off the UI thread. Checks `cancelled` before each costly step.
 Thumbnail renderThumbnail(const QString& path, int width, const std::atomic<bool>* cancelled = nullptr);
 
+// A page as a reader first shows it, drawn straight from the file while the document's page sizes
+// are still being read: at zoom (viewWidth − 100) ÷ the first page's width, for the display's
+// `devicePixelRatio`, sized and placed exactly as PdfDocument::render would draw it.
+struct PagePreview {
+    QImage image;  // null on failure
+    qreal zoom = 0;
+    QSizeF pageSize;  // points
+};
+PagePreview renderPagePreview(const QString& path, int pageNumber, int viewWidth, qreal devicePixelRatio);
+
 }  // namespace pagora::pdf

@@ -64,7 +64,7 @@ private:
         fz_display_list* list;
     };
     std::deque<CachedList> _lists;  // most recent first
-    static constexpr size_t maxLists = 8;  // a vector-heavy page's list can take megabytes
+    static constexpr size_t maxLists = 3;  // a vector-heavy page's list can take megabytes
 };
 
 // Jobs by priority (highest first), then by age (oldest first).

@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -105,6 +106,21 @@ void CustomPdfViewer::openDocument() {
 QCoro::Task<> CustomPdfViewer::open(QByteArray password) {
     QPointer<CustomPdfViewer> self(this);
     const QString path = _reader->currentBook->path;
+    if (password.isEmpty() && !_preview) {
+        // The page comes first, straight from the file; a large book's page sizes are read after
+        // it, so that the two do not share the processor.
+        const int page = std::max(1, _reader->currentBook->lastReadPage);
+        const int width = viewport()->width();
+        const qreal ratio = viewport()->devicePixelRatioF();
+        QFuture<pdf::PagePreview> previewing =
+            QtConcurrent::run([path, page, width, ratio] { return pdf::renderPagePreview(path, page, width, ratio); });
+        pdf::PagePreview preview = co_await previewing;
+        if (!self) co_return;
+        if (!preview.image.isNull()) {
+            _preview = std::move(preview);
+            viewport()->update();
+        }
+    }
     PdfDocument::OpenResult result =
         co_await PdfDocument::open(path, password, {.workers = 0, .cacheBytes = renderCacheBudget});
     if (!self) co_return;
@@ -131,6 +147,12 @@ QCoro::Task<> CustomPdfViewer::open(QByteArray password) {
     const int page = std::clamp(_reader->currentBook->lastReadPage, 1, _document->pageCount());
     goToPage(page, false);
     _restored = true;
+    if (_preview) {
+        // Drawn at the very size and zoom the view now wants: it is that page's render.
+        if (qFuzzyCompare(_preview->zoom, _zoom) && page == std::max(1, _reader->currentBook->lastReadPage))
+            _document->adoptImage({page, _zoom, viewport()->devicePixelRatioF(), QRect(), Priority::visible}, _preview->image);
+        _preview.reset();
+    }
     _reader->viewerController.attach(this, _document);
     updateCurrentPage();
     viewport()->update();
@@ -418,6 +440,16 @@ bool CustomPdfViewer::paintPage(QPainter& painter, int pageNumber, const QRectF&
 void CustomPdfViewer::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), role("surfaceContainerLow"));
+    if (!_document && _preview && _errorText.isEmpty()) {
+        // The page being opened, where the view will show it: its top at the view's top.
+        const QSizeF size = _preview->pageSize * _preview->zoom;
+        const QRectF rect(std::max(0.0, (viewport()->width() - size.width()) / 2), 0, size.width(), size.height());
+        painter.fillRect(rect, Qt::white);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect, _preview->image);
+        if (!std::exchange(_firstPageShown, true)) emit firstPageShown();
+        return;
+    }
     if (!_document) {
         painter.setPen(role("onSurfaceVariant"));
         QFont font = painter.font();
@@ -460,6 +492,10 @@ void CustomPdfViewer::paintEvent(QPaintEvent*) {
         for (PageOverlay* overlay : std::as_const(_overlays)) overlay->paint(painter, page, rect);
     }
     if (blank) ++_blankFrames;
+    else if (!_firstPageShown && _currentPage) {
+        _firstPageShown = true;
+        emit firstPageShown();
+    }
     paintThumb(painter);
     scheduleRequests();
 }

@@ -3,6 +3,7 @@
 #include "domain/models/annotation/marker.h"
 #include "domain/models/book/book.h"
 #include "platform/pdf/pdf_document.h"
+#include "platform/pdf/thumbnail.h"
 #include "ui/viewer/widgets/page_layout.h"
 
 #include <QAbstractScrollArea>
@@ -87,6 +88,8 @@ public:
 
 signals:
     void documentReady();
+    // The page being opened is on screen for the first time (its preview or its render).
+    void firstPageShown();
     void openFailed(pdf::OpenError error);
     void currentPageChanged(int pageNumber);
     void selectionChanged();
@@ -169,6 +172,10 @@ private:
     std::optional<std::pair<int, int>> _anchor;  // page, character
     std::optional<std::pair<int, int>> _focus;
     QList<PageTextRanges> _selection;
+
+    // The page being opened, drawn straight from the file while the document's page sizes are read.
+    std::optional<pdf::PagePreview> _preview;
+    bool _firstPageShown = false;
 
     int _paintedFrames = 0;
     int _blankFrames = 0;
