@@ -383,6 +383,8 @@ ExtractedText extractText(fz_context* ctx, fz_document* doc, int pageIndex, bool
     }
     fz_drop_stext_page(ctx, stext);
     fz_drop_page(ctx, page);
+    out.text.squeeze();
+    out.boxes.shrink_to_fit();  // kept for many pages: no room beyond what the page holds
     return out;
 }
 

@@ -526,13 +526,27 @@ void CustomPdfViewer::paintThumb(QPainter& painter) {
 
 void CustomPdfViewer::loadPageData(int pageNumber) {
     if (_loading.contains(pageNumber) || _texts.contains(pageNumber)) return;
+    // Only pages near the view keep their text and links: a whole book's would take megabytes.
+    constexpr int kept = 24;
+    if (_loading.size() >= kept) {
+        QList<int> held = _loading.values();
+        const int centre = _currentPage.value_or(pageNumber);
+        std::sort(held.begin(), held.end(), [centre](int a, int b) { return std::abs(a - centre) > std::abs(b - centre); });
+        for (qsizetype i = 0; i < held.size() - kept / 2; ++i) {
+            if (std::any_of(_selection.begin(), _selection.end(), [&](const PageTextRanges& r) { return r.pageNumber == held[i]; }))
+                continue;  // a selected page keeps its text
+            _loading.remove(held[i]);
+            _texts.remove(held[i]);
+            _links.remove(held[i]);
+        }
+    }
     _loading.insert(pageNumber);
     whenReady(_document->pageText(pageNumber), this, [this, pageNumber](std::shared_ptr<const pdf::PageText> text) {
-        if (text) _texts.insert(pageNumber, std::move(text));
+        if (text && _loading.contains(pageNumber)) _texts.insert(pageNumber, std::move(text));
         viewport()->update();
     });
     whenReady(_document->links(pageNumber), this, [this, pageNumber](std::optional<QList<pdf::PdfLink>> links) {
-        if (links) _links.insert(pageNumber, *links);
+        if (links && _loading.contains(pageNumber)) _links.insert(pageNumber, *links);
     });
 }
 
