@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -71,6 +72,7 @@ private slots:
     void webLinkAsksFirst();
     void selectionAcrossAPageBreak();
     void damagedFileShowsTheError();
+    void passwordIsAskedAgainUntilRightOrCancelled();
     void closingWhilePagesRender();
 
 private:
@@ -294,6 +296,36 @@ void TestReader::damagedFileShowsTheError() {
     // The rest of the tab is there.
     QVERIFY(tab.screen->findChild<QWidget*>(QStringLiteral("topBar")));
     tab.screen->reader().goToNextPage();  // nothing to go to, and no failure
+}
+
+void TestReader::passwordIsAskedAgainUntilRightOrCancelled() {
+    auto answer = [](CustomPdfViewer* viewer, const QString& password) -> QString {
+        QInputDialog* prompt = nullptr;
+        if (!QTest::qWaitFor([&] { return (prompt = viewer->findChild<QInputDialog*>(QStringLiteral("passwordPrompt"))); }, 20000))
+            return QStringLiteral("no prompt");
+        const QString asked = prompt->labelText();
+        if (password.isNull()) {
+            prompt->reject();
+        } else {
+            prompt->setTextValue(password);
+            prompt->accept();
+        }
+        QTest::qWait(0);
+        return asked;
+    };
+    {
+        Tab tab(bookAt(fixture("protected.pdf")), false);
+        QVERIFY(answer(tab.viewer, QStringLiteral("guess")).contains(QStringLiteral("请输入密码")));
+        QVERIFY(answer(tab.viewer, QStringLiteral("secret")).contains(QStringLiteral("密码错误")));  // asked again
+        QTRY_VERIFY_WITH_TIMEOUT(tab.viewer->isReady(), 20000);
+        QCOMPARE(tab.viewer->document()->pageCount(), 1);
+    }
+    {
+        Tab tab(bookAt(fixture("protected.pdf")), false);
+        answer(tab.viewer, QString());  // cancelled
+        QTRY_VERIFY(!tab.viewer->errorText().isEmpty());
+        QVERIFY(!tab.viewer->isReady());
+    }
 }
 
 void TestReader::closingWhilePagesRender() {
