@@ -2,6 +2,7 @@
 // scrolling, zooming without blank pages, and the memory a whole read takes.
 // Prints "ratio NAME VALUE" and "figure NAME VALUE UNIT" lines.
 
+#include "platform/preferences/preferences.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/widgets/pdfviewer.h"
 #include "ui/viewer/widgets/reader_screen.h"
@@ -85,7 +86,7 @@ int main(int argc, char* argv[]) {
     {  // opening at page 100 to that page painted, against raw MuPDF opening and drawing it
         std::vector<double> ours, oursKnown, raw;
         float scale = 1;
-        for (int run = 0; run < 5; ++run) {
+        for (int run = 0; run < 9; ++run) {
             for (const bool known : {false, true}) {
                 if (!known) pdf::PdfDocument::forgetKnownPages();
                 ReaderScreen* screen = nullptr;
@@ -100,8 +101,9 @@ int main(int argc, char* argv[]) {
                     scale = static_cast<float>((viewer->viewport()->width() - 100) / 612.0);
                 });
                 (known ? oursKnown : ours).push_back(ms);
-                delete screen;
+                delete screen;  // which saves the shelf: let that finish before the next run
                 pdf::PdfDocument::waitForClosed();
+                Preferences::flushUserStore();
             }
             raw.push_back(rawFirstPage(pgf, 99, scale));
         }

@@ -195,7 +195,7 @@ using detail::DocumentState;
 
 namespace {
 
-constexpr size_t storeBytesPerWorker = 32u << 20;
+constexpr size_t storeBytesPerWorker = 64u << 20;
 constexpr size_t keptPageTexts = 64;
 
 int defaultWorkerCount() { return std::clamp(QThread::idealThreadCount(), 1, 2); }

@@ -118,7 +118,7 @@ QCoro::Task<> CustomPdfViewer::open(QByteArray password) {
         if (!self) co_return;
         if (!preview.image.isNull()) {
             _preview = std::move(preview);
-            viewport()->update();
+            viewport()->repaint();  // at once, not at the next frame: this is the moment the book appears
         }
     }
     PdfDocument::OpenResult result =
