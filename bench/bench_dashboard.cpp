@@ -29,17 +29,11 @@
 using namespace pagora;
 using pagora::bench::median;
 using pagora::bench::millisecondsOf;
+using pagora::bench::findDocument;
+using pagora::bench::waitFor;
+
 
 namespace {
-
-QString findDocument(const QString& name) {
-    QDirIterator it(QStringLiteral("/usr/share/doc"), {name}, QDir::Files, QDirIterator::Subdirectories);
-    return it.hasNext() ? it.next() : QString();
-}
-
-void waitFor(const std::function<bool()>& done) {
-    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-}
 
 // Raw MuPDF: the first page rendered 200 pixels wide, then PNG-encoded by MuPDF.
 double rawCover(const QString& path) {

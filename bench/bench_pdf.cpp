@@ -25,13 +25,10 @@ using namespace pagora::pdf;
 
 using pagora::bench::median;
 using pagora::bench::millisecondsOf;
+using pagora::bench::findDocument;
+
 
 namespace {
-
-QString findDocument(const QString& name) {
-    QDirIterator it(QStringLiteral("/usr/share/doc"), {name}, QDir::Files, QDirIterator::Subdirectories);
-    return it.hasNext() ? it.next() : QString();
-}
 
 void printRatio(const char* name, double ours, double raw) {
     std::printf("ratio %s %.3f\n", name, ours / raw);

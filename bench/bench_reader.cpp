@@ -22,17 +22,11 @@
 using namespace pagora;
 using pagora::bench::median;
 using pagora::bench::millisecondsOf;
+using pagora::bench::findDocument;
+using pagora::bench::waitFor;
+
 
 namespace {
-
-QString findDocument(const QString& name) {
-    QDirIterator it(QStringLiteral("/usr/share/doc"), {name}, QDir::Files, QDirIterator::Subdirectories);
-    return it.hasNext() ? it.next() : QString();
-}
-
-void waitFor(const std::function<bool()>& done) {
-    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-}
 
 BookPtr bookFor(const QString& path, int page) {
     auto book = std::make_shared<Book>(QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("pgfmanual"),

@@ -2,7 +2,10 @@
 
 // Shared by the benchmarks: every figure is a median of several timed runs.
 
+#include <QCoreApplication>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QString>
 
 #include <algorithm>
 #include <functional>
@@ -20,6 +23,17 @@ inline double millisecondsOf(const std::function<void()>& work) {
     timer.start();
     work();
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// A real-world document from the TeX Live documentation `make bench` installs; empty if missing.
+inline QString findDocument(const QString& name) {
+    QDirIterator it(QStringLiteral("/usr/share/doc"), {name}, QDir::Files, QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
+}
+
+// Runs the event loop until `done` says so.
+inline void waitFor(const std::function<bool()>& done) {
+    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
 }  // namespace pagora::bench
