@@ -1,4 +1,7 @@
+#include "app/launch.h"
+#include "app/launcher.h"
 #include "app/my_app.h"
+#include "app/single_instance.h"
 #include "app/window_frame.h"
 #include "app/window_manager.h"
 #include "data/repositories/archive/archive_repository.h"
@@ -7,15 +10,39 @@
 #include "ui/home/vm/dashboard_vm.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
+#include <cstdio>
+
 int main(int argc, char* argv[]) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const pagora::LaunchRequest request = pagora::parseArguments(arguments);
+    if (!request.error.isEmpty()) {
+        std::fprintf(stderr, "pagora: %s\n%s", qPrintable(request.error), qPrintable(pagora::helpText()));
+        return 2;
+    }
+    if (request.help || request.version) {
+        std::fputs(qPrintable(request.help ? pagora::helpText() : pagora::versionText()), stdout);
+        return 0;
+    }
+
     // 1. Bind to the host.
     pagora::pdf::PdfDocument::limitHeapGrowth();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pagora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Pagora"));
     QApplication::setDesktopFileName(QStringLiteral("pagora"));
+
+    // One window per user session: a running Pagora takes the files and this launch ends.
+    pagora::SingleInstance instance;
+    if (!request.traceFirstPage) {
+        if (pagora::SingleInstance::handOff(request)) return 0;
+        instance.listen();
+    }
 
     // 4. The application frame (built first here: the window it lives in is the one prepared below).
     pagora::MyApp::installFrame(app);
@@ -24,14 +51,19 @@ int main(int argc, char* argv[]) {
     // 2-3. Prepare the window, then show and focus it once the event loop runs.
     pagora::WindowManager::prepare(&window);
     new pagora::WindowFrame(&window);
-    QTimer::singleShot(0, &window, [&window] {
+    pagora::Launcher launcher(&window, sinceStart);
+    QObject::connect(&instance, &pagora::SingleInstance::requested, &launcher,
+                     [&launcher](const pagora::LaunchRequest& later) { launcher.open(later); });
+    QTimer::singleShot(0, &window, [&window, &launcher, request] {
         window.show();
         window.raise();
         window.activateWindow();
         window.setFocus(Qt::ActiveWindowFocusReason);
+        launcher.start(request);  // the files given, or the last session's tabs
     });
 
     const int status = app.exec();
+    launcher.rememberTabs();
     // Reading positions live on the shelf's books in memory; keep them.
     pagora::DashboardViewModel::instance().saveBeforeExit();
     // Open books saved their notes as the event loop ended; let those writes finish, and any

@@ -425,6 +425,8 @@ PdfDocument::~PdfDocument() {
                            [] { ImageMemory::instance().releaseIdle(); });
 }
 
+OpenError PdfDocument::checkFile(const QString& path) { return detail::checkFile(path); }
+
 void PdfDocument::waitForClosed() { detail::Closer::instance().waitUntilIdle(); }
 
 void PdfDocument::limitHeapGrowth() {

@@ -93,6 +93,9 @@ public:
     // The same, off the calling thread.
     static QCoro::Task<OpenResult> open(QString path, QByteArray password = {}, Options options = {});
 
+    // Whether `path` is a readable regular file that starts like a PDF; never blocks on the path.
+    static OpenError checkFile(const QString& path);
+
     // Forgets the page sizes kept from earlier openings (they make opening a known file instant).
     static void forgetKnownPages();
 

@@ -1,5 +1,6 @@
 #include "ui/home/widgets/book_import.h"
 
+#include "platform/pdf/pdf_document.h"
 #include "ui/home/vm/dashboard_vm.h"
 #include "utils/console.h"
 #include "utils/file_utils.h"
@@ -36,6 +37,30 @@ QCoro::Task<BookPtr> bookFor(QString path, QString name, QString fileFormat) {
 }
 
 }  // namespace
+
+QCoro::Task<BookPtr> shelveFile(QString path, QString* error) {
+    QFuture<pdf::OpenError> checking = QtConcurrent::run([path] { return pdf::PdfDocument::checkFile(path); });
+    const pdf::OpenError problem = co_await checking;
+    if (problem != pdf::OpenError::none) {
+        *error = pdf::openErrorMessage(problem);
+        co_return BookPtr();
+    }
+    DashboardViewModel& shelf = DashboardViewModel::instance();
+    co_await shelf.waitUntilLoaded();
+    for (const BookPtr& book : shelf.books())
+        if (book->path == path) co_return book;
+    BookPtr book;
+    try {
+        book = co_await bookFor(path, QFileInfo(path).fileName(), QStringLiteral("PDF"));
+    } catch (const std::exception& failure) {
+        *error = QString::fromUtf8(failure.what());
+        co_return BookPtr();
+    }
+    co_await shelf.addBook(book);
+    for (const BookPtr& shelved : shelf.books())
+        if (shelved->path == path) co_return shelved;
+    co_return book;
+}
 
 QString nameFromChosenFile(const QString& path) {
     const QString file = QFileInfo(path).fileName();

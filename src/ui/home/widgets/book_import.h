@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/models/book/book.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -15,6 +17,11 @@ QString nameFromChosenFile(const QString& path);
 QCoro::Task<> importChosenFile(QWidget* parent, QString path);
 // Dropped files keep their whole file name, extension included.
 QCoro::Task<> importDroppedFile(QWidget* parent, QString path);
+
+// The shelf's book for a file given to the program (a command line, another launch): the one
+// already on the shelf at that path, else a new one added as a dropped file would be. Null, with
+// the reason in `error`, for a file that is missing, unreadable or no PDF.
+QCoro::Task<BookPtr> shelveFile(QString path, QString* error);
 
 // The modal alerts of the shelf, with one button "确定".
 void showDuplicateDialog(QWidget* parent, const QString& name);

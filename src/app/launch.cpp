@@ -1,0 +1,87 @@
+#include "app/launch.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace pagora {
+
+namespace {
+
+struct Options {
+    QCommandLineParser parser;
+    QCommandLineOption page{QStringLiteral("page"), QStringLiteral("Open the first file at page N."), QStringLiteral("N")};
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Show the version and exit.")};
+    QCommandLineOption trace{QStringLiteral("trace-first-page"),
+                             QStringLiteral("Print the milliseconds from start to the first page on screen, then quit.")};
+
+    Options() {
+        parser.setApplicationDescription(QStringLiteral("Pagora: a PDF reader and annotator."));
+        parser.addOptions({page, help, version, trace});
+        parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("PDF files to open."), QStringLiteral("[FILE…]"));
+    }
+};
+
+}  // namespace
+
+LaunchRequest parseArguments(const QStringList& arguments) {
+    Options options;
+    LaunchRequest request;
+    if (!options.parser.parse(arguments)) {
+        request.error = options.parser.errorText();
+        return request;
+    }
+    request.help = options.parser.isSet(options.help);
+    request.version = options.parser.isSet(options.version);
+    request.traceFirstPage = options.parser.isSet(options.trace);
+    if (options.parser.isSet(options.page)) {
+        bool ok = false;
+        const int page = options.parser.value(options.page).toInt(&ok);
+        if (!ok || page < 1) {
+            request.error = QStringLiteral("--page takes a page number from 1 up");
+            return request;
+        }
+        request.page = page;
+    }
+    for (const QString& file : options.parser.positionalArguments())
+        request.files << QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+    if (request.page && request.files.isEmpty()) request.error = QStringLiteral("--page needs a file to open");
+    return request;
+}
+
+QString helpText() {
+    Options options;
+    // Without an application object the parser does not know the program's name.
+    return options.parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("pagora"));
+}
+
+QString versionText() { return QStringLiteral("Pagora %1\n").arg(QStringLiteral(PAGORA_VERSION)); }
+
+QByteArray encodeRequest(const LaunchRequest& request) {
+    QJsonObject object{{QStringLiteral("files"), QJsonArray::fromStringList(request.files)}};
+    if (request.page) object.insert(QStringLiteral("page"), *request.page);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+std::optional<LaunchRequest> decodeRequest(const QByteArray& line) {
+    const QJsonDocument document = QJsonDocument::fromJson(line.trimmed());
+    if (!document.isObject()) return std::nullopt;
+    const QJsonObject object = document.object();
+    LaunchRequest request;
+    for (const QJsonValue& file : object.value(QStringLiteral("files")).toArray()) {
+        if (!file.isString()) return std::nullopt;
+        request.files << file.toString();
+    }
+    if (object.contains(QStringLiteral("page"))) {
+        const int page = object.value(QStringLiteral("page")).toInt(0);
+        if (page < 1) return std::nullopt;
+        request.page = page;
+    }
+    return request;
+}
+
+}  // namespace pagora

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace pagora {
+
+// What the command line asks for: `pagora [FILE…] [--page N]`, `--help`, `--version`.
+struct LaunchRequest {
+    QStringList files;        // absolute paths, in the order given
+    std::optional<int> page;  // for the first file
+    bool help = false;
+    bool version = false;
+    QString error;            // a usage error, for stderr
+    // The program reports when the first page is on screen (milliseconds since it started) and
+    // quits: for measurements.
+    bool traceFirstPage = false;
+};
+
+// `arguments` includes the program name, as QCoreApplication::arguments() gives it.
+LaunchRequest parseArguments(const QStringList& arguments);
+QString helpText();
+QString versionText();
+
+// The request as one line of JSON, and back (for handing it to a running instance).
+QByteArray encodeRequest(const LaunchRequest& request);
+std::optional<LaunchRequest> decodeRequest(const QByteArray& line);
+
+}  // namespace pagora

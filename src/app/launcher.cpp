@@ -1,0 +1,151 @@
+#include "app/launcher.h"
+
+#include "platform/preferences/preferences.h"
+#include "ui/home/vm/dashboard_vm.h"
+#include "ui/home/widgets/book_import.h"
+#include "ui/tabs/new_tabbed_view_controller.h"
+#include "ui/viewer/vm/reader_vm.h"
+#include "ui/viewer/widgets/pdfviewer.h"
+#include "ui/viewer/widgets/reader_screen.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace pagora {
+
+namespace {
+
+const QString openTabsKey = QStringLiteral("openTabs");
+const QString selectedTabKey = QStringLiteral("openTabsSelected");
+const QString restoreKey = QStringLiteral("restoreOpenTabs");
+
+// Opens (or selects) the book's reader tab; at `page` when one is given.
+void openTab(const BookPtr& book, std::optional<int> page) {
+    NewTabbedViewController& tabs = NewTabbedViewController::_instance();
+    const int existing = tabs.controller().indexOf(book->name);
+    if (existing >= 0) {
+        tabs.addTab(nullptr, book->name);
+        if (auto* reader = qobject_cast<ReaderScreen*>(tabs.controller().tabs()[existing].screen); reader && page)
+            reader->reader().viewerController.goToPage(*page);
+        return;
+    }
+    if (page) book->lastReadPage = *page;
+    tabs.addTab(new ReaderScreen(book), book->name);
+}
+
+}  // namespace
+
+Launcher::Launcher(QWidget* window, QElapsedTimer sinceStart, QObject* parent)
+    : QObject(parent), _window(window), _sinceStart(sinceStart) {}
+
+void Launcher::report(const QString& path, const QString& problem) {
+    const QString message = QStringLiteral("无法打开 %1：%2").arg(path, problem);
+    if (_window && _window->isVisible()) {
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("无法打开文件"), message, QMessageBox::NoButton, _window);
+        box->setObjectName(QStringLiteral("openFailure"));
+        box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    } else {
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    }
+}
+
+void Launcher::traceWhenShown(QWidget* screen) {
+    auto* reader = qobject_cast<ReaderScreen*>(screen);
+    if (!reader) return;
+    // The reader's content starts when it is shown; its view reports the first page.
+    QTimer::singleShot(0, this, [this, reader = QPointer<ReaderScreen>(reader)] {
+        if (!reader || !reader->inner()) return;
+        connect(reader->inner()->viewer(), &CustomPdfViewer::firstPageShown, this, [this] {
+            std::printf("first page shown after %lld ms\n", static_cast<long long>(_sinceStart.elapsed()));
+            std::fflush(stdout);
+            QApplication::quit();
+        });
+    });
+}
+
+QCoro::Task<> Launcher::open(LaunchRequest request) {
+    QPointer<Launcher> self(this);
+    bool first = true;
+    for (const QString& path : request.files) {
+        QString problem;
+        const BookPtr book = co_await shelveFile(path, &problem);
+        if (!self) co_return;
+        if (!book) {
+            report(path, problem);
+            continue;
+        }
+        openTab(book, first ? request.page : std::nullopt);
+        if (_trace && first) {
+            NewTabbedViewController& tabs = NewTabbedViewController::_instance();
+            traceWhenShown(tabs.controller().tabs()[tabs.controller().index()].screen);
+        }
+        first = false;
+    }
+    if (_window) {
+        _window->show();
+        _window->raise();
+        _window->activateWindow();
+    }
+}
+
+QCoro::Task<> Launcher::start(LaunchRequest request) {
+    QPointer<Launcher> self(this);
+    _trace = request.traceFirstPage;
+    if (!request.files.isEmpty()) {
+        co_await open(request);
+        if (!self) co_return;
+        _store = co_await Preferences::instance();
+    } else {
+        co_await restoreTabs();
+    }
+}
+
+void Launcher::rememberTabs() {
+    QStringList paths;
+    int selected = -1;
+    const TabController& tabs = NewTabbedViewController::_instance().controller();
+    for (int i = 0; i < tabs.length(); ++i) {
+        auto* reader = qobject_cast<ReaderScreen*>(tabs.tabs()[i].screen);
+        if (!reader) continue;
+        if (i == tabs.index()) selected = static_cast<int>(paths.size());
+        paths << reader->book()->path;
+    }
+    if (!_store) return;
+    // Set now; written by the store's writer, which the program waits for at exit.
+    _store->setStringList(openTabsKey, paths);
+    _store->setInt(selectedTabKey, selected);
+}
+
+QCoro::Task<> Launcher::restoreTabs() {
+    QPointer<Launcher> self(this);
+    Preferences* store = co_await Preferences::instance();
+    if (!self) co_return;
+    _store = store;
+    if (!store->getBool(restoreKey).value_or(true)) co_return;
+    const QStringList paths = store->getStringList(openTabsKey).value_or(QStringList());
+    const qint64 selected = store->getInt(selectedTabKey).value_or(-1);
+    if (paths.isEmpty()) co_return;
+    DashboardViewModel& shelf = DashboardViewModel::instance();
+    co_await shelf.waitUntilLoaded();
+    if (!self) co_return;
+    NewTabbedViewController& tabs = NewTabbedViewController::_instance();
+    QString selectedTitle;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (!QFileInfo(paths[i]).isFile()) continue;  // gone since: skipped
+        for (const BookPtr& book : shelf.books()) {
+            if (book->path != paths[i]) continue;
+            openTab(book, std::nullopt);  // at its last page, kept on the shelf
+            if (i == selected) selectedTitle = book->name;
+            break;
+        }
+    }
+    if (!selectedTitle.isEmpty()) tabs.addTab(nullptr, selectedTitle);
+}
+
+}  // namespace pagora

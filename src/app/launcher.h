@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/launch.h"
+
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+namespace pagora {
+
+class Preferences;
+
+// Opens the files the program is given (on its command line or by a later launch) in reader tabs,
+// and brings back the tabs of the last session.
+class Launcher : public QObject {
+    Q_OBJECT
+public:
+    Launcher(QWidget* window, QElapsedTimer sinceStart, QObject* parent = nullptr);
+
+    // At start: the files given, or else the last session's tabs.
+    QCoro::Task<> start(LaunchRequest request);
+    QCoro::Task<> open(LaunchRequest request);
+    // The open reader tabs (paths in order, the selected one), for the next start.
+    void rememberTabs();
+    // Reopens them after the home tab, at their pages, skipping files that are gone; unless the
+    // preference "restoreOpenTabs" is false.
+    QCoro::Task<> restoreTabs();
+
+private:
+    void report(const QString& path, const QString& problem);
+    void traceWhenShown(QWidget* reader);
+
+    QPointer<QWidget> _window;
+    Preferences* _store = nullptr;
+    QElapsedTimer _sinceStart;
+    bool _trace = false;
+};
+
+}  // namespace pagora
