@@ -4,7 +4,10 @@ BUILD_TYPE ?= Debug
 BENCH_DIR ?= build-release
 SANITIZE_DIR ?= build-sanitize
 
-.PHONY: setup build run test test-sanitized bench clean
+PREFIX ?= $(HOME)/.local
+INSTALL_BUILD_DIR ?= build-release
+
+.PHONY: setup build run test test-sanitized bench install clean
 
 setup:
 	@bash scripts/setup.sh
@@ -31,6 +34,17 @@ bench: setup
 	@[ -f $(BENCH_DIR)/build.ninja ] || cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	@cmake --build $(BENCH_DIR)
 	@bash bench/run.sh $(BENCH_DIR)/bench
+
+# The program, its desktop entry and icon, under PREFIX (default ~/.local).
+install: setup
+	@[ -f $(INSTALL_BUILD_DIR)/build.ninja ] || cmake -S . -B $(INSTALL_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	@cmake --build $(INSTALL_BUILD_DIR) --target pagora
+	install -D -m 755 $(INSTALL_BUILD_DIR)/src/pagora $(PREFIX)/bin/pagora
+	install -D -m 644 assets/desktop/pagora.desktop $(PREFIX)/share/applications/pagora.desktop
+	sed -i 's|^Exec=pagora|Exec=$(PREFIX)/bin/pagora|' $(PREFIX)/share/applications/pagora.desktop
+	install -D -m 644 assets/desktop/pagora.svg $(PREFIX)/share/icons/hicolor/scalable/apps/pagora.svg
+	@if command -v update-desktop-database >/dev/null 2>&1; then update-desktop-database -q $(PREFIX)/share/applications; fi
+	@echo "Installed Pagora under $(PREFIX)"
 
 clean:
 	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(SANITIZE_DIR)
