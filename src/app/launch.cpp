@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace pagora {
 
@@ -56,7 +57,10 @@ LaunchRequest parseArguments(const QStringList& arguments) {
 QString helpText() {
     Options options;
     // Without an application object the parser does not know the program's name.
-    return options.parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("pagora"));
+    // The program's own name, whatever binary (a test) asks.
+    QString text = options.parser.helpText();
+    static const QRegularExpression usage(QStringLiteral("^Usage: \\S+"));
+    return text.replace(usage, QStringLiteral("Usage: pagora"));
 }
 
 QString versionText() { return QStringLiteral("Pagora %1\n").arg(QStringLiteral(PAGORA_VERSION)); }

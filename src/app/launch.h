@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -29,3 +30,5 @@ QByteArray encodeRequest(const LaunchRequest& request);
 std::optional<LaunchRequest> decodeRequest(const QByteArray& line);
 
 }  // namespace pagora
+
+Q_DECLARE_METATYPE(pagora::LaunchRequest)

@@ -71,6 +71,11 @@ void Launcher::traceWhenShown(QWidget* screen) {
 
 QCoro::Task<> Launcher::open(LaunchRequest request) {
     QPointer<Launcher> self(this);
+    if (!_store) {
+        Preferences* store = co_await Preferences::instance();
+        if (!self) co_return;
+        _store = store;
+    }
     bool first = true;
     for (const QString& path : request.files) {
         QString problem;
@@ -78,6 +83,7 @@ QCoro::Task<> Launcher::open(LaunchRequest request) {
         if (!self) co_return;
         if (!book) {
             report(path, problem);
+            first = false;  // the page was asked for this file
             continue;
         }
         openTab(book, first ? request.page : std::nullopt);

@@ -1,0 +1,202 @@
+// Launching Pagora: the command line, handing files to a running instance (with the real program
+// as the second process), a stale socket, and the last session's tabs.
+
+#include "app/launch.h"
+#include "app/launcher.h"
+#include "app/single_instance.h"
+#include "platform/preferences/preferences.h"
+#include "support/await.h"
+#include "ui/home/vm/dashboard_vm.h"
+#include "ui/tabs/new_tabbed_view_controller.h"
+#include "ui/viewer/widgets/reader_screen.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace pagora;
+
+namespace {
+
+QString fixture(const char* name) { return QStringLiteral(PAGORA_TEST_PDF_DIR "/") + QLatin1String(name); }
+
+}  // namespace
+
+class TestLaunch : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void arguments_data();
+    void arguments();
+    void requestsTravelAsOneLine();
+    void secondLaunchHandsItsFilesOver();
+    void staleSocketIsCleanedUp();
+    void openingAddsToTheShelfAndReportsBadFiles();
+    void lastSessionComesBackWithoutDeletedFiles();
+
+private:
+    QTemporaryDir _dir;
+    QTemporaryDir _runtime;
+};
+
+void TestLaunch::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    // A runtime folder of the test's own, as the session gives each user (mode 0700).
+    QVERIFY(_runtime.isValid());
+    QFile::setPermissions(_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", _runtime.path().toUtf8());
+}
+
+void TestLaunch::arguments_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("page");  // 0: none
+    QTest::addColumn<bool>("usageError");
+    const QString cwd = QDir::currentPath();
+    QTest::newRow("no file") << QStringList{"pagora"} << QStringList() << 0 << false;
+    QTest::newRow("one file") << QStringList{"pagora", "/books/a.pdf"} << QStringList{"/books/a.pdf"} << 0 << false;
+    QTest::newRow("two files, relative") << QStringList{"pagora", "a.pdf", "../b.pdf"}
+                                         << QStringList{QDir::cleanPath(cwd + "/a.pdf"), QDir::cleanPath(cwd + "/../b.pdf")}
+                                         << 0 << false;
+    QTest::newRow("--page 5") << QStringList{"pagora", "--page", "5", "/books/a.pdf"} << QStringList{"/books/a.pdf"} << 5
+                              << false;
+    QTest::newRow("--page without a file") << QStringList{"pagora", "--page", "5"} << QStringList() << 5 << true;
+    QTest::newRow("--page 0") << QStringList{"pagora", "--page", "0", "/a.pdf"} << QStringList() << 0 << true;
+    QTest::newRow("unknown option") << QStringList{"pagora", "--frobnicate"} << QStringList() << 0 << true;
+}
+
+void TestLaunch::arguments() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, files);
+    QFETCH(int, page);
+    QFETCH(bool, usageError);
+    const LaunchRequest request = parseArguments(arguments);
+    QCOMPARE(!request.error.isEmpty(), usageError);
+    if (usageError) return;
+    QCOMPARE(request.files, files);
+    QCOMPARE(request.page.value_or(0), page);
+    QVERIFY(parseArguments({"pagora", "--help"}).help);
+    QVERIFY(parseArguments({"pagora", "--version"}).version);
+    QVERIFY(helpText().contains(QStringLiteral("pagora")));
+}
+
+void TestLaunch::requestsTravelAsOneLine() {
+    LaunchRequest request;
+    request.files = {QStringLiteral("/books/甲 乙.pdf"), QStringLiteral("/b.pdf")};
+    request.page = 7;
+    const QByteArray line = encodeRequest(request);
+    QVERIFY(line.endsWith('\n') && line.count('\n') == 1);
+    const auto back = decodeRequest(line);
+    QVERIFY(back);
+    QCOMPARE(back->files, request.files);
+    QCOMPARE(back->page, request.page);
+    QVERIFY(!decodeRequest("not json\n"));
+    QVERIFY(!decodeRequest(R"({"files":[1]})"));
+}
+
+void TestLaunch::secondLaunchHandsItsFilesOver() {
+    // This process plays the running Pagora; the real program is the second launch.
+    SingleInstance running;
+    QVERIFY(running.listen());
+    QVERIFY(QFileInfo(SingleInstance::socketPath()).absolutePath().startsWith(_runtime.path()));
+    QSignalSpy requested(&running, &SingleInstance::requested);
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(PAGORA_BINARY), {fixture("sample.pdf"), QStringLiteral("--page"), QStringLiteral("2")});
+    QTRY_COMPARE_WITH_TIMEOUT(requested.count(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 20000);
+    QCOMPARE(second.exitCode(), 0);  // it handed over and ended, with no window of its own
+    const auto request = requested.first().first().value<LaunchRequest>();
+    QCOMPARE(request.files, QStringList{fixture("sample.pdf")});
+    QCOMPARE(request.page, 2);
+}
+
+void TestLaunch::staleSocketIsCleanedUp() {
+    // A socket file left by a run that crashed: bound, never removed, nobody listening.
+    const QByteArray path = QFile::encodeName(SingleInstance::socketPath());
+    QFile::remove(SingleInstance::socketPath());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    QVERIFY(QFile::exists(SingleInstance::socketPath()));
+
+    QVERIFY(!SingleInstance::handOff(LaunchRequest(), 1000));  // nobody answers: this launch runs
+    SingleInstance instance;
+    QVERIFY(instance.listen());
+    QSignalSpy requested(&instance, &SingleInstance::requested);
+    bool handed = false;
+    std::thread client([&] { handed = SingleInstance::handOff(LaunchRequest(), 5000); });
+    QTRY_COMPARE_WITH_TIMEOUT(requested.count(), 1, 10000);
+    client.join();
+    QVERIFY(handed);
+}
+
+void TestLaunch::openingAddsToTheShelfAndReportsBadFiles() {
+    const QString book = _dir.filePath(QStringLiteral("Given Book.pdf"));
+    QVERIFY(QFile::copy(fixture("sample.pdf"), book));
+    const QString notes = _dir.filePath(QStringLiteral("notes.txt"));
+    QFile text(notes);
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("plain text");
+    text.close();
+
+    QWidget window;
+    Launcher launcher(&window, QElapsedTimer());
+    LaunchRequest request;
+    request.files = {_dir.filePath(QStringLiteral("missing.pdf")), notes, book};
+    request.page = 3;
+    test::await(launcher.open(request));
+    // Only the PDF was added, under its whole file name; the bad files were reported, not added.
+    DashboardViewModel& shelf = DashboardViewModel::instance();
+    QCOMPARE(shelf.books().size(), 1);
+    QCOMPARE(shelf.books().first()->name, QStringLiteral("Given Book.pdf"));
+    QCOMPARE(shelf.books().first()->fileFormat, QStringLiteral("PDF"));
+    NewTabbedViewController& tabs = NewTabbedViewController::_instance();
+    QCOMPARE(tabs.controller().tabs()[tabs.controller().index()].title, QStringLiteral("Given Book.pdf"));
+    QCOMPARE(shelf.books().first()->lastReadPage, 0);  // --page is for the first file, which failed
+
+    // A path already on the shelf is not added again; its tab is selected.
+    tabs.controller().setIndex(0);
+    request.files = {book};
+    test::await(launcher.open(request));
+    QCOMPARE(shelf.books().size(), 1);
+    QCOMPARE(tabs.controller().tabs()[tabs.controller().index()].title, QStringLiteral("Given Book.pdf"));
+}
+
+void TestLaunch::lastSessionComesBackWithoutDeletedFiles() {
+    const QString kept = _dir.filePath(QStringLiteral("Given Book.pdf"));
+    const QString gone = _dir.filePath(QStringLiteral("Gone.pdf"));
+    QVERIFY(QFile::copy(fixture("sample.pdf"), gone));
+    QWidget window;
+    Launcher launcher(&window, QElapsedTimer());
+    LaunchRequest request;
+    request.files = {gone};
+    test::await(launcher.open(request));
+    NewTabbedViewController& tabs = NewTabbedViewController::_instance();
+    QCOMPARE(tabs.controller().length(), 3);  // home, "Given Book.pdf", "Gone.pdf"
+    launcher.rememberTabs();
+    Preferences* store = test::await(Preferences::instance());
+    QCOMPARE(store->getStringList(QStringLiteral("openTabs")), (QStringList{kept, gone}));
+
+    // The next start: the tabs are gone, and so is one file.
+    while (tabs.controller().length() > 1) tabs.closeTab(static_cast<int>(tabs.controller().length()) - 1);
+    QVERIFY(QFile::remove(gone));
+    Launcher next(&window, QElapsedTimer());
+    test::await(next.restoreTabs());
+    QStringList titles;
+    for (const TabEntry& tab : tabs.controller().tabs()) titles << tab.title;
+    QCOMPARE(titles, (QStringList{"主页", "Given Book.pdf"}));
+}
+
+QTEST_MAIN(TestLaunch)
+#include "test_launch.moc"
