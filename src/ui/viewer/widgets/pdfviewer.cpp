@@ -156,6 +156,7 @@ QCoro::Task<> CustomPdfViewer::open(QByteArray password) {
     _reader->viewerController.attach(this, _document);
     updateCurrentPage();
     viewport()->update();
+    emit zoomChanged(_zoom);
     emit documentReady();
 }
 
@@ -250,6 +251,7 @@ void CustomPdfViewer::setZoom(qreal zoom, QPointF anchor) {
     if (qFuzzyCompare(zoom, _zoom)) return;
     const QPointF documentPoint = (anchor - contentOffset()) / _zoom;
     _zoom = zoom;
+    emit zoomChanged(_zoom);
     updateScrollBars();
     const QPointF target = documentPoint * _zoom - anchor;
     horizontalScrollBar()->setValue(qRound(target.x()));

@@ -92,6 +92,7 @@ signals:
     void firstPageShown();
     void openFailed(pdf::OpenError error);
     void currentPageChanged(int pageNumber);
+    void zoomChanged(qreal zoom);
     void selectionChanged();
     // A web link the user agreed to open, for the system's opener.
     void urlOpened(const QString& url);

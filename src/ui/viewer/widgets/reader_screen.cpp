@@ -4,7 +4,12 @@
 #include "theme/app_theme.h"
 #include "ui/home/vm/dashboard_vm.h"
 #include "ui/overlay_marker/marker_vm.h"
+#include "ui/common/when_ready.h"
+#include "ui/viewer/vm/outline.h"
 #include "ui/viewer/vm/reader_vm.h"
+#include "ui/viewer/vm/side_vm.h"
+#include "ui/viewer/widgets/lsb/left_expanded_sidebar.h"
+#include "ui/viewer/widgets/lsb/left_folded_sidebar.h"
 #include "ui/viewer/widgets/pdfviewer.h"
 #include "utils/logger.h"
 
@@ -33,7 +38,8 @@ QWidget* standIn(const QString& name, QSize size, const QColor& colour, QWidget*
 
 }  // namespace
 
-ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, MarkerViewModel* markers, QWidget* parent)
+ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, MarkerViewModel* markers, SideViewModel* side,
+                                     OutlineViewModel* outline, QWidget* parent)
     : QWidget(parent), _book(std::move(book)), _viewer(new CustomPdfViewer(reader, markers, this)) {
     setAutoFillBackground(true);  // the window itself is translucent
     QPalette p = palette();
@@ -49,7 +55,8 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     auto* row = new QHBoxLayout();
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(standIn(QStringLiteral("leftFoldedSidebar"), {48, 0}, role("surfaceContainerLowest"), this));
+    row->addWidget(new LeftFoldedSidebar(reader, side, _viewer, this));
+    row->addWidget(new LeftExpandedSideBar(side, outline, reader, this));
     row->addWidget(_viewer, 1);
     row->addWidget(standIn(QStringLiteral("rightFoldedStrip"), {40, 0}, role("surfaceContainerLowest"), this));
     auto* column = new QVBoxLayout(this);
@@ -57,6 +64,12 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     column->setSpacing(0);
     column->addWidget(standIn(QStringLiteral("topBar"), {0, 44}, role("surfaceContainerLowest"), this));
     column->addLayout(row, 1);
+    // The outline, once the document is there, for the outline panel.
+    connect(_viewer, &CustomPdfViewer::documentReady, this, [this, outline = QPointer<OutlineViewModel>(outline)] {
+        whenReady(_viewer->document()->outline(), this, [outline](std::optional<QList<pdf::OutlineNode>> nodes) {
+            if (outline && nodes) outline->setOutline(std::move(*nodes));
+        });
+    });
     _viewer->openDocument();
 }
 
@@ -64,7 +77,8 @@ ReaderScreeninner::~ReaderScreeninner() { logger().i(QStringLiteral("ReaderScree
 
 ReaderScreen::ReaderScreen(BookPtr book, QWidget* parent)
     : QWidget(parent), _book(book), _reader(std::make_unique<ReaderViewModel>(book)),
-      _markers(std::make_unique<MarkerViewModel>(std::make_unique<ArchiveRepository>())) {
+      _markers(std::make_unique<MarkerViewModel>(std::make_unique<ArchiveRepository>())),
+      _side(std::make_unique<SideViewModel>()), _outline(std::make_unique<OutlineViewModel>()) {
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, role("surfaceContainerLow"));
@@ -84,7 +98,7 @@ ReaderScreen::~ReaderScreen() {
 void ReaderScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (_inner) return;
-    _inner = new ReaderScreeninner(_book, _reader.get(), _markers.get(), this);
+    _inner = new ReaderScreeninner(_book, _reader.get(), _markers.get(), _side.get(), _outline.get(), this);
     layout()->addWidget(_inner);
 }
 

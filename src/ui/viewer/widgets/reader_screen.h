@@ -11,13 +11,16 @@ namespace pagora {
 
 class CustomPdfViewer;
 class MarkerViewModel;
+class OutlineViewModel;
 class ReaderViewModel;
+class SideViewModel;
 
 // The content of a reader tab: top bar, folded sidebars and the reading area.
 class ReaderScreeninner : public QWidget {
     Q_OBJECT
 public:
-    ReaderScreeninner(BookPtr book, ReaderViewModel* reader, MarkerViewModel* markers, QWidget* parent = nullptr);
+    ReaderScreeninner(BookPtr book, ReaderViewModel* reader, MarkerViewModel* markers, SideViewModel* side,
+                      OutlineViewModel* outline, QWidget* parent = nullptr);
     ~ReaderScreeninner() override;
 
     CustomPdfViewer* viewer() const { return _viewer; }
@@ -39,6 +42,8 @@ public:
     const BookPtr& book() const { return _book; }
     ReaderViewModel& reader() { return *_reader; }
     MarkerViewModel& markers() { return *_markers; }
+    SideViewModel& side() { return *_side; }
+    OutlineViewModel& outline() { return *_outline; }
     // Null until the tab has been shown.
     ReaderScreeninner* inner() const { return _inner; }
 
@@ -49,6 +54,8 @@ private:
     BookPtr _book;
     std::unique_ptr<ReaderViewModel> _reader;
     std::unique_ptr<MarkerViewModel> _markers;
+    std::unique_ptr<SideViewModel> _side;
+    std::unique_ptr<OutlineViewModel> _outline;
     QPointer<ReaderScreeninner> _inner;
 };
 

@@ -1,0 +1,29 @@
+#include "ui/viewer/vm/side_vm.h"
+
+#include "utils/console.h"
+
+namespace pagora {
+
+void SideViewModel::toggleOutline(int code) {
+    if (code == _leftPanel) {
+        _isLeftOpen = !_isLeftOpen;
+    } else {
+        _leftPanel = code;
+        _isLeftOpen = true;
+    }
+    consolePrint(QStringLiteral("toggleOutline: %1").arg(_isLeftOpen ? QStringLiteral("true") : QStringLiteral("false")));
+    emit changed();
+}
+
+void SideViewModel::toggleROutline(int code) {
+    consolePrint(QString::number(code));
+    if (code == _rightPanel) {
+        _isRightOpen = !_isRightOpen;
+    } else {
+        _rightPanel = code;
+        _isRightOpen = true;
+    }
+    emit changed();
+}
+
+}  // namespace pagora

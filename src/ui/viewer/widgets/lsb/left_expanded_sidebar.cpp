@@ -1,0 +1,149 @@
+#include "ui/viewer/widgets/lsb/left_expanded_sidebar.h"
+
+#include "theme/app_theme.h"
+#include "ui/home/widgets/icon.h"
+#include "ui/viewer/vm/outline.h"
+#include "ui/viewer/vm/reader_vm.h"
+#include "ui/viewer/vm/side_vm.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pagora {
+
+namespace {
+
+QColor role(const char* name) { return AppTheme::lightTheme().color(QLatin1String(name)); }
+
+// An outline entry's title: pressing it goes to the entry's destination.
+class TitleLabel : public QLabel {
+public:
+    TitleLabel(const pdf::OutlineNode& node, QPointer<ReaderViewModel> reader, QWidget* parent)
+        : QLabel(node.title, parent), _dest(node.dest), _reader(std::move(reader)) {
+        setObjectName(QStringLiteral("outlineTitle"));
+        setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(_dest ? QStringLiteral("#000000") : QStringLiteral("#8E8E93")));
+        setWordWrap(true);
+        if (_dest) setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && _dest && _reader) _reader->viewerController.goToDest(*_dest);
+    }
+
+private:
+    std::optional<pdf::PdfDest> _dest;
+    QPointer<ReaderViewModel> _reader;
+};
+
+}  // namespace
+
+OutlineView::OutlineView(OutlineViewModel* outline, ReaderViewModel* reader, QWidget* parent)
+    : QWidget(parent), _outline(outline), _reader(reader), _scroll(new QScrollArea(this)) {
+    setObjectName(QStringLiteral("outlineView"));
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(true);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_scroll);
+    connect(outline, &OutlineViewModel::changed, this, &OutlineView::rebuild);
+    rebuild();
+}
+
+void OutlineView::rebuild() {
+    if (!_outline) return;
+    const int scrolled = _scroll->verticalScrollBar() ? _scroll->verticalScrollBar()->value() : 0;
+    auto* column = new QWidget();
+    column->setAutoFillBackground(false);
+    auto* rows = new QVBoxLayout(column);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    // Depth first, without recursion: the outline may be deep.
+    std::vector<std::pair<const pdf::OutlineNode*, int>> stack;
+    const QList<pdf::OutlineNode>& top = _outline->outline();
+    for (auto it = top.rbegin(); it != top.rend(); ++it) stack.push_back({&*it, 0});
+    while (!stack.empty()) {
+        const auto [node, depth] = stack.back();
+        stack.pop_back();
+        const qreal indent = 20.0 * depth;
+        const QString key = OutlineViewModel::nodeKey(node->title, indent);
+        auto* row = new QWidget(column);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(static_cast<int>(indent) + 16, 8, 16, 8);
+        line->setSpacing(0);
+        const bool hasChildren = !node->children.isEmpty();
+        const bool expanded = hasChildren && _outline->isExpanded(key);
+        if (hasChildren) {
+            auto* toggle = new QToolButton(row);
+            toggle->setObjectName(QStringLiteral("outlineToggle"));
+            toggle->setText(expanded ? QStringLiteral("expand_more") : QStringLiteral("chevron_right"));
+            toggle->setFont(iconFont(12));
+            toggle->setAutoRaise(true);
+            toggle->setFixedSize(14, 14);
+            toggle->setStyleSheet(QStringLiteral("QToolButton { color: #8E8E93; border: none; }"));
+            connect(toggle, &QToolButton::clicked, _outline, [outline = _outline, key] { outline->toggleOutlineNode(key); });
+            line->addWidget(toggle, 0, Qt::AlignTop);
+        }
+        line->addSpacing(hasChildren ? 8 : 20);
+        line->addWidget(new TitleLabel(*node, _reader, row), 1);
+        rows->addWidget(row);
+        if (expanded)
+            for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) stack.push_back({&*it, depth + 1});
+    }
+    rows->addStretch();
+    _scroll->setWidget(column);
+    _scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+LeftExpandedSideBar::LeftExpandedSideBar(SideViewModel* side, OutlineViewModel* outline, ReaderViewModel* reader,
+                                         QWidget* parent)
+    : QWidget(parent), _side(side), _outline(outline), _reader(reader), _layout(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("leftExpandedSideBar"));
+    setFixedWidth(panelWidth);
+    _layout->setContentsMargins(0, 0, 1, 0);
+    connect(side, &SideViewModel::changed, this, &LeftExpandedSideBar::rebuild);
+    rebuild();
+}
+
+void LeftExpandedSideBar::rebuild() {
+    if (!_side) return;
+    setVisible(_side->isLeftOpen());
+    if (_side->leftPanel() == _shown) return;
+    _shown = _side->leftPanel();
+    delete _content;
+    _content = nullptr;
+    switch (_shown) {
+    case 0:
+        _content = new OutlineView(_outline, _reader, this);
+        break;
+    case 2: {
+        auto* label = new QLabel(QStringLiteral("书签"), this);
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(role("onSurface").name()));
+        _content = label;
+        break;
+    }
+    default:
+        _content = new QWidget(this);  // thumbnails and search come with their own views
+        break;
+    }
+    _layout->addWidget(_content);
+}
+
+void LeftExpandedSideBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), role("surfaceContainerLow"));
+    QColor line(128, 128, 128);
+    line.setAlphaF(0.5);
+    painter.setPen(QPen(line, 0.5));
+    painter.drawLine(QPointF(width() - 0.25, 0), QPointF(width() - 0.25, height()));
+}
+
+}  // namespace pagora

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace pagora {
+
+class OutlineViewModel;
+class ReaderViewModel;
+class SideViewModel;
+
+// The outline: one row per entry, children indented by 20 under an expanded entry.
+class OutlineView : public QWidget {
+    Q_OBJECT
+public:
+    OutlineView(OutlineViewModel* outline, ReaderViewModel* reader, QWidget* parent = nullptr);
+    void rebuild();
+
+private:
+    QPointer<OutlineViewModel> _outline;
+    QPointer<ReaderViewModel> _reader;
+    QScrollArea* _scroll;
+};
+
+// The 250-wide panel beside the folded strip: outline, bookmarks, thumbnails or search.
+class LeftExpandedSideBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int panelWidth = 250;
+
+    LeftExpandedSideBar(SideViewModel* side, OutlineViewModel* outline, ReaderViewModel* reader, QWidget* parent = nullptr);
+    // Shows the chosen panel (and hides itself while the side is closed).
+    void rebuild();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPointer<SideViewModel> _side;
+    QPointer<OutlineViewModel> _outline;
+    QPointer<ReaderViewModel> _reader;
+    QVBoxLayout* _layout;
+    QWidget* _content = nullptr;
+    int _shown = -2;
+};
+
+}  // namespace pagora
