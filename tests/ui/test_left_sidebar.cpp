@@ -1,15 +1,18 @@
 // The left side of a reader tab: panel choice, the outline's expansion, the folded strip.
 
 #include "support/capture_stdout.h"
+#include "support/pdf_builder.h"
 #include "ui/viewer/vm/outline.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/vm/side_vm.h"
 #include "ui/viewer/widgets/lsb/left_expanded_sidebar.h"
 #include "ui/viewer/widgets/lsb/left_folded_sidebar.h"
+#include "ui/viewer/widgets/lsb/thumbnail_view.h"
 #include "ui/viewer/widgets/pdfviewer.h"
 #include "ui/viewer/widgets/reader_screen.h"
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
@@ -24,6 +27,7 @@ private slots:
     void sameTitleAtTheSameDepthSharesExpansion();
     void zoomLabelIsTruncated();
     void foldedStripDrivesTheReader();
+    void thumbnailsFollowTheCurrentPages();
 };
 
 void TestLeftSidebar::panelsToggleAndSwitch() {
@@ -104,6 +108,32 @@ void TestLeftSidebar::foldedStripDrivesTheReader() {
     auto* panel = screen.findChild<LeftExpandedSideBar*>();
     QVERIFY(panel && panel->isVisible());
     QVERIFY(panel->findChild<OutlineView*>());
+}
+
+void TestLeftSidebar::thumbnailsFollowTheCurrentPages() {
+    QTemporaryDir dir;
+    QVERIFY(pagora::test::writeFile(dir.filePath(QStringLiteral("thirty.pdf")), pagora::test::manyPages(30)));
+    auto book = std::make_shared<Book>(QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("t"),
+                                       dir.filePath(QStringLiteral("thirty.pdf")), QString());
+    book->lastReadPage = 20;
+    ReaderScreen screen(book);
+    screen.resize(1000, 700);
+    screen.show();
+    QTRY_VERIFY_WITH_TIMEOUT(screen.inner()->viewer()->isReady(), 20000);
+    screen.side().toggleOutline(3);
+    ThumbnailView* thumbnails = nullptr;
+    QTRY_VERIFY((thumbnails = screen.findChild<ThumbnailView*>()));
+    // Page 20's item at the top: 19 items of 256 above it.
+    QTRY_COMPARE_WITH_TIMEOUT(thumbnails->verticalScrollBar()->value(), 4864, 5000);
+    QCOMPARE(thumbnails->highlightedPages(), QList<int>{20});
+    screen.reader().goToNextPage();
+    QTRY_COMPARE_WITH_TIMEOUT(thumbnails->verticalScrollBar()->value(), 4864 + 256, 5000);
+    // Pairs: on page 3 of a double layout, 3 and 4 are current; on the last page, only it.
+    screen.reader().setDoublePageMode(true);
+    screen.reader().setCurrentPage(3);
+    QCOMPARE(thumbnails->highlightedPages(), (QList<int>{3, 4}));
+    screen.reader().setCurrentPage(30);
+    QCOMPARE(thumbnails->highlightedPages(), QList<int>{30});
 }
 
 QTEST_MAIN(TestLeftSidebar)

@@ -577,7 +577,7 @@ RenderTicket PdfDocument::render(const RenderRequest& request, QObject* receiver
     const bool refused = tooLarge(key.tile);
     QPointer<QObject> target(receiver);
     std::shared_ptr<detail::Mailbox> mailbox = _state->mailbox;
-    std::shared_ptr<RenderCache> cache = _state->cache;
+    std::shared_ptr<RenderCache> cache = request.keep ? _state->cache : nullptr;
     auto deliver = [mailbox, target, done](const std::shared_ptr<JobControl>& control, QImage image) {
         mailbox->post([target, done, image = std::move(image), control] {
             if (target && !control->cancelled.load()) done(image);
@@ -597,7 +597,7 @@ RenderTicket PdfDocument::render(const RenderRequest& request, QObject* receiver
             if (control->cancelled.load()) return;
             if (!image.isNull()) {
                 image.setDevicePixelRatio(ratio);
-                cache->insert(key, image, cost);
+                if (cache) cache->insert(key, image, cost);
             }
             deliver(control, std::move(image));
         },

@@ -28,6 +28,7 @@ namespace Priority {
 inline constexpr int visible = 100;
 inline constexpr int text = 80;
 inline constexpr int prefetch = 50;
+inline constexpr int thumbnail = 20;
 inline constexpr int search = 10;
 }  // namespace Priority
 
@@ -37,6 +38,7 @@ struct RenderRequest {
     qreal devicePixelRatio = 1.0;
     QRect tile;  // device pixels within the whole page at zoom x ratio; null for the whole page
     int priority = Priority::visible;
+    bool keep = true;  // false: the image is not kept in the document's cache (the caller keeps its own)
 };
 
 // A queued or running render: it can be re-prioritised, or cancelled when no longer wanted (a

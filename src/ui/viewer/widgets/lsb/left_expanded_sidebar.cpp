@@ -5,6 +5,7 @@
 #include "ui/viewer/vm/outline.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/vm/side_vm.h"
+#include "ui/viewer/widgets/lsb/thumbnail_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -130,8 +131,11 @@ void LeftExpandedSideBar::rebuild() {
         _content = label;
         break;
     }
+    case 3:
+        _content = new ThumbnailView(_reader, this);
+        break;
     default:
-        _content = new QWidget(this);  // thumbnails and search come with their own views
+        _content = new QWidget(this);  // the search panel comes with its own view
         break;
     }
     _layout->addWidget(_content);

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/pdf/pdf_document.h"
+
+#include <QAbstractScrollArea>
+#include <QCache>
+#include <QHash>
+#include <QPointer>
+#include <QVariantAnimation>
+
+namespace pagora {
+
+class ReaderViewModel;
+
+// Every page of the book, small, in a list; the current pages outlined in blue. Only items in
+// sight are drawn, at the lowest priority, and kept in a small cache of the list's own.
+class ThumbnailView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int itemExtent = 256;  // 240 high plus a margin of 8 above and below
+    static constexpr int boxHeight = 200;
+    static constexpr int keptImages = 96;
+
+    explicit ThumbnailView(ReaderViewModel* reader, QWidget* parent = nullptr);
+    ~ThumbnailView() override;
+
+    const QList<int>& highlightedPages() const { return _highlightedPages; }
+    std::optional<int> lastScrolledPage() const { return _lastScrolledPage; }
+    int pageAt(QPoint viewPoint) const;
+    // Paints and counts the frames (for measurements).
+    int paintedFrames() const { return _frames; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuild();
+    void _updateVisiblePages();
+    void _scrollToCurrentPage();
+    void updateRange();
+    void requestVisible();
+    QRectF boxRect(int pageNumber) const;
+
+    QPointer<ReaderViewModel> _reader;
+    pdf::PdfDocumentPtr _document;
+    QList<int> _highlightedPages;
+    std::optional<int> _lastScrolledPage;
+    QCache<int, QImage> _images{keptImages};
+    QHash<int, pdf::RenderTicket> _pending;
+    QVariantAnimation _scroll;
+    int _frames = 0;
+};
+
+}  // namespace pagora
