@@ -7,11 +7,13 @@
 #include "ui/viewer/vm/side_vm.h"
 #include "ui/viewer/widgets/lsb/left_expanded_sidebar.h"
 #include "ui/viewer/widgets/lsb/left_folded_sidebar.h"
+#include "ui/viewer/widgets/lsb/search_panel.h"
 #include "ui/viewer/widgets/lsb/thumbnail_view.h"
 #include "ui/viewer/widgets/pdfviewer.h"
 #include "ui/viewer/widgets/reader_screen.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -28,6 +30,8 @@ private slots:
     void zoomLabelIsTruncated();
     void foldedStripDrivesTheReader();
     void thumbnailsFollowTheCurrentPages();
+    void searchRowsButtonsAndPageTexts();
+    void resultLineAroundTheMatch();
 };
 
 void TestLeftSidebar::panelsToggleAndSwitch() {
@@ -134,6 +138,72 @@ void TestLeftSidebar::thumbnailsFollowTheCurrentPages() {
     QCOMPARE(thumbnails->highlightedPages(), (QList<int>{3, 4}));
     screen.reader().setCurrentPage(30);
     QCOMPARE(thumbnails->highlightedPages(), QList<int>{30});
+}
+
+void TestLeftSidebar::searchRowsButtonsAndPageTexts() {
+    auto book = std::make_shared<Book>(QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("s"),
+                                       QStringLiteral(PAGORA_TEST_PDF_DIR "/sample.pdf"), QString());
+    ReaderScreen screen(book);
+    screen.resize(1000, 700);
+    screen.show();
+    QTRY_VERIFY_WITH_TIMEOUT(screen.inner()->viewer()->isReady(), 20000);
+    // Ctrl+F opens the panel with its field focused.
+    QTest::keyClick(screen.inner()->viewer(), Qt::Key_F, Qt::ControlModifier);
+    auto* panel = screen.findChild<SearchPanel*>();
+    QVERIFY(panel);
+    QVERIFY(panel->field()->hasFocus());
+    QCOMPARE(panel->field()->placeholderText(), QStringLiteral("搜索 PDF 内容"));
+    TextSearchView* results = panel->results();
+    pdf::PdfTextSearcher& searcher = screen.reader().textSearcher();
+
+    // "abc": four on page 1, one on page 2, one on page 3; a header before each page's matches.
+    panel->field()->setText(QStringLiteral("abc"));
+    QTRY_VERIFY_WITH_TIMEOUT(searcher.searchedQuery() == QStringLiteral("abc") && !searcher.isSearching(), 10000);
+    QTRY_COMPARE(results->items(), (QList<int>{-1, 0, 1, 2, 3, -2, 4, -3, 5}));
+    QVERIFY(results->isVisible());
+    // No current match: previous off, next on (to match 0).
+    QVERIFY(!results->previousButton()->isEnabled());
+    QVERIFY(results->nextButton()->isEnabled());
+    results->nextButton()->click();
+    QCOMPARE(searcher.currentIndex(), 0);
+    QVERIFY(!results->previousButton()->isEnabled());
+    results->nextButton()->click();
+    QVERIFY(results->previousButton()->isEnabled());
+    searcher.goToMatchOfIndex(5);
+    results->nextButton()->click();  // at the last match: stays, and the button stays on
+    QCOMPARE(searcher.currentIndex(), 5);
+    QVERIFY(results->nextButton()->isEnabled());
+    // Four rows of page 1 in sight read its text once.
+    QTRY_VERIFY(results->pageTextStore().holds(1));
+    QCOMPARE(results->pageTextStore().loads(), 3);  // pages 1, 2 and 3, each once
+
+    // A new query empties the list before its first results; the Chinese one finds both on page 2.
+    QList<qsizetype> sizesAtNewQuery;
+    connect(&searcher, &pdf::PdfTextSearcher::changed, this, [&] {
+        if (searcher.searchedQuery() == QStringLiteral("中文") && sizesAtNewQuery.isEmpty()) sizesAtNewQuery << results->items().size();
+    });
+    panel->field()->setText(QStringLiteral("中文"));
+    QTRY_VERIFY_WITH_TIMEOUT(searcher.searchedQuery() == QStringLiteral("中文") && !searcher.isSearching(), 10000);
+    QCOMPARE(sizesAtNewQuery.value(0), 0);
+    QTRY_COMPARE(results->items(), (QList<int>{-2, 0, 1}));
+    QVERIFY(!results->pageTextStore().holds(1));  // page 1's rows are gone, and so is its text
+    // Clearing the field hides the results; the marks stay on the pages.
+    panel->field()->clear();
+    QVERIFY(!results->isVisible());
+    QCOMPARE(searcher.matches().size(), 2);
+}
+
+void TestLeftSidebar::resultLineAroundTheMatch() {
+    // A page without line breaks: the whole page text, in three runs.
+    const QString flat = QStringLiteral("one two three four");
+    pdf::PdfTextMatch match = pdf::PdfTextSearcher::findMatches(1, flat, QStringLiteral("three")).first();
+    QCOMPARE(TextSearchView::lineAround(match, flat),
+             std::make_tuple(QStringLiteral("one two "), QStringLiteral("three"), QStringLiteral(" four")));
+    // Otherwise only the match's line.
+    const QString lines = QStringLiteral("first line\nthe match here\nlast");
+    match = pdf::PdfTextSearcher::findMatches(1, lines, QStringLiteral("match")).first();
+    QCOMPARE(TextSearchView::lineAround(match, lines),
+             std::make_tuple(QStringLiteral("the "), QStringLiteral("match"), QStringLiteral(" here")));
 }
 
 QTEST_MAIN(TestLeftSidebar)

@@ -1,6 +1,7 @@
 #include "ui/viewer/widgets/reader_screen.h"
 
 #include "data/repositories/archive/archive_repository.h"
+#include "platform/pdf/text_searcher.h"
 #include "theme/app_theme.h"
 #include "ui/home/vm/dashboard_vm.h"
 #include "ui/overlay_marker/marker_vm.h"
@@ -10,10 +11,13 @@
 #include "ui/viewer/vm/side_vm.h"
 #include "ui/viewer/widgets/lsb/left_expanded_sidebar.h"
 #include "ui/viewer/widgets/lsb/left_folded_sidebar.h"
+#include "ui/viewer/widgets/lsb/search_panel.h"
 #include "ui/viewer/widgets/pdfviewer.h"
 #include "utils/logger.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QShortcut>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -64,6 +68,24 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     column->setSpacing(0);
     column->addWidget(standIn(QStringLiteral("topBar"), {0, 44}, role("surfaceContainerLowest"), this));
     column->addLayout(row, 1);
+    // Ctrl+F: the search panel, its field focused; F3 and Shift+F3: the next and previous match.
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [this, side] {
+        if (!side->isLeftOpen() || side->leftPanel() != 4) side->toggleOutline(4);
+        if (auto* panel = findChild<SearchPanel*>()) {
+            panel->field()->setFocus(Qt::ShortcutFocusReason);
+            panel->field()->selectAll();
+        }
+    });
+    for (const bool forward : {true, false}) {
+        auto* step = new QShortcut(forward ? QKeySequence(Qt::Key_F3) : QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
+        step->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(step, &QShortcut::activated, this, [reader, forward] {
+            forward ? reader->textSearcher().goToNextMatch() : reader->textSearcher().goToPreviousMatch();
+        });
+    }
+
     // The outline, once the document is there, for the outline panel.
     connect(_viewer, &CustomPdfViewer::documentReady, this, [this, outline = QPointer<OutlineViewModel>(outline)] {
         whenReady(_viewer->document()->outline(), this, [outline](std::optional<QList<pdf::OutlineNode>> nodes) {

@@ -5,6 +5,7 @@
 #include "ui/viewer/vm/outline.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/vm/side_vm.h"
+#include "ui/viewer/widgets/lsb/search_panel.h"
 #include "ui/viewer/widgets/lsb/thumbnail_view.h"
 
 #include <QHBoxLayout>
@@ -134,8 +135,11 @@ void LeftExpandedSideBar::rebuild() {
     case 3:
         _content = new ThumbnailView(_reader, this);
         break;
+    case 4:
+        _content = new SearchPanel(_reader, this);
+        break;
     default:
-        _content = new QWidget(this);  // the search panel comes with its own view
+        _content = new QWidget(this);
         break;
     }
     _layout->addWidget(_content);
