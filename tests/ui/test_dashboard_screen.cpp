@@ -212,7 +212,9 @@ void TestDashboardScreen::dragOverShowsTheDropLook() {
 }
 
 void TestDashboardScreen::secondCoverComesFromTheCache() {
-    QVERIFY(QDir(FileCache::covers().directory()).removeRecursively());  // cards may have cached it already
+    // The shelf's cards may have cached it already: once they are done, start from an empty cache.
+    QTRY_COMPARE_WITH_TIMEOUT(CoverLoader::instance().pending(), 0, 20000);
+    QTRY_VERIFY(QDir(FileCache::covers().directory()).removeRecursively());
     const int rendered = CoverLoader::renderCount();
     Cover first(fixture("sample.pdf"));
     first.setOnScreen(true);
