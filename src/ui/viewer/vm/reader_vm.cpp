@@ -1,6 +1,7 @@
 #include "ui/viewer/vm/reader_vm.h"
 
 #include "platform/pdf/text_searcher.h"
+#include "ui/common/when_ready.h"
 #include "utils/console.h"
 #include "utils/logger.h"
 
@@ -19,8 +20,18 @@ pdf::PdfTextSearcher& ReaderViewModel::textSearcher() {
         connect(&viewerController, &PdfViewerController::readyChanged, _textSearcher,
                 [this] { _textSearcher->setDocument(viewerController.document()); });
         connect(_textSearcher, &pdf::PdfTextSearcher::changed, this, &ReaderViewModel::_update);
-        connect(_textSearcher, &pdf::PdfTextSearcher::goToMatchRequested, this,
-                [this](const pdf::PdfTextMatch& match) { viewerController.goToPage(match.pageNumber); });
+        connect(_textSearcher, &pdf::PdfTextSearcher::goToMatchRequested, this, [this](const pdf::PdfTextMatch& match) {
+            // To the match itself, a little below the view's top, once its page's text is at hand.
+            whenReady(_textSearcher->loadText(match.pageNumber), this,
+                      [this, match](std::shared_ptr<const pdf::PageText> text) {
+                          const std::optional<QRectF> box = text ? text->boundsOf(match.start, match.end) : std::nullopt;
+                          if (!box) {
+                              viewerController.goToPage(match.pageNumber);
+                              return;
+                          }
+                          viewerController.goToDest({match.pageNumber, QPointF(0, std::max(0.0, box->top() - 72))});
+                      });
+        });
     }
     return *_textSearcher;
 }
