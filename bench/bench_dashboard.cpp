@@ -28,6 +28,7 @@
 
 using namespace pagora;
 using pagora::bench::median;
+using pagora::bench::useFoldersIn;
 using pagora::bench::millisecondsOf;
 using pagora::bench::findDocument;
 using pagora::bench::waitFor;
@@ -78,9 +79,7 @@ QString shelfText(const QStringList& paths, const QString& md5) {
 int main(int argc, char* argv[]) {
     // Everything the program stores goes to a folder of the benchmark's own.
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    useFoldersIn(home.path());
     QApplication app(argc, argv);
     const QString pgf = findDocument(QStringLiteral("pgfmanual.pdf"));
     if (pgf.isEmpty()) {

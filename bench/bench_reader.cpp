@@ -21,6 +21,7 @@
 
 using namespace pagora;
 using pagora::bench::median;
+using pagora::bench::useFoldersIn;
 using pagora::bench::millisecondsOf;
 using pagora::bench::findDocument;
 using pagora::bench::waitFor;
@@ -64,11 +65,7 @@ long peakRssKb() { return statusKb("VmHWM:"); }
 
 int main(int argc, char* argv[]) {
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_DOCUMENTS_DIR", home.filePath(QStringLiteral("documents")).toUtf8());
-    qputenv("HOME", home.path().toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    useFoldersIn(home.path());
     QApplication app(argc, argv);
     const QString pgf = findDocument(QStringLiteral("pgfmanual.pdf"));
     if (pgf.isEmpty()) {

@@ -22,6 +22,7 @@
 using namespace pagora;
 using pagora::bench::findDocument;
 using pagora::bench::median;
+using pagora::bench::useFoldersIn;
 using pagora::bench::millisecondsOf;
 using pagora::bench::waitFor;
 
@@ -47,10 +48,7 @@ double engineSearch(const pdf::PdfDocumentPtr& document, const QString& query) {
 
 int main(int argc, char* argv[]) {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    useFoldersIn(home.path());
     QApplication app(argc, argv);
     const QString pgf = findDocument(QStringLiteral("pgfmanual.pdf"));
     const QString source3 = findDocument(QStringLiteral("source3.pdf"));

@@ -31,6 +31,16 @@ inline QString findDocument(const QString& name) {
     return it.hasNext() ? it.next() : QString();
 }
 
+// Points the user's folders (home, config, data, cache) into `home`, before the application exists,
+// so that a benchmark never touches the real user's files.
+inline void useFoldersIn(const QString& home) {
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/cache")).toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 // Runs the event loop until `done` says so.
 inline void waitFor(const std::function<bool()>& done) {
     while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);

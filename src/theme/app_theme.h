@@ -27,4 +27,7 @@ private:
     QList<std::pair<QString, QColor>> _roles;
 };
 
+// A colour of the program's theme by role name ("surfaceContainerLow").
+inline QColor themeColor(const char* role) { return AppTheme::lightTheme().color(QLatin1String(role)); }
+
 }  // namespace pagora

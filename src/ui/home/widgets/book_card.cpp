@@ -22,8 +22,6 @@ QColor withAlpha(QColor colour, qreal alpha) {
     return colour;
 }
 
-QColor role(const char* name) { return AppTheme::lightTheme().color(QLatin1String(name)); }
-
 }  // namespace
 
 BookCard::BookCard(BookPtr book, OpenAction open, QWidget* parent)
@@ -91,7 +89,7 @@ void BookCard::paintEvent(QPaintEvent*) {
     painter.translate(-card.center());
 
     // Shadow: a few widening rounded rectangles stand in for the blur.
-    const QColor shadow = role("shadow");
+    const QColor shadow = themeColor("shadow");
     const qreal offset = _hovered ? 4 : 2;
     const int blur = _hovered ? 8 : 4;
     for (int i = blur; i > 0; --i) {
@@ -103,20 +101,20 @@ void BookCard::paintEvent(QPaintEvent*) {
 
     QPainterPath frame;
     frame.addRoundedRect(card, radius, radius);
-    painter.fillPath(frame, role("surfaceContainerLowest"));
+    painter.fillPath(frame, themeColor("surfaceContainerLowest"));
 
     const QRectF coverBox(card.left(), card.top(), card.width(), std::max<qreal>(0, card.height() - footerHeight));
     _cover->paint(painter, coverBox, radius, _spinner.currentValue().toInt());
 
     // Name, then the date and the size.
-    const QColor muted = role("onSurfaceVariant");
+    const QColor muted = themeColor("onSurfaceVariant");
     const QRectF footer(card.left() + padding, coverBox.bottom() + padding, card.width() - 2 * padding,
                         footerHeight - 2 * padding);
     QFont nameFont = font();
     nameFont.setPixelSize(14);
     nameFont.setWeight(QFont::Medium);
     painter.setFont(nameFont);
-    painter.setPen(role("onSurface"));
+    painter.setPen(themeColor("onSurface"));
     const QRectF nameBox(footer.left(), footer.top(), footer.width(), 20);
     painter.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(nameFont).elidedText(_book->name, Qt::ElideRight, static_cast<int>(nameBox.width())));
@@ -138,7 +136,7 @@ void BookCard::paintEvent(QPaintEvent*) {
              12, muted);
 
     // The border, over everything.
-    painter.setPen(QPen(_hovered ? withAlpha(role("primary"), 0.2) : withAlpha(role("outlineVariant"), 0.5), 1));
+    painter.setPen(QPen(_hovered ? withAlpha(themeColor("primary"), 0.2) : withAlpha(themeColor("outlineVariant"), 0.5), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }

@@ -28,8 +28,6 @@ namespace {
 
 const QColor railColour = QColor::fromRgba(0xFFF5F5F5);
 
-QColor role(const char* name) { return AppTheme::lightTheme().color(QLatin1String(name)); }
-
 QToolButton* iconButton(const QString& icon, int size, const QColor& colour, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setText(icon);
@@ -52,7 +50,7 @@ DashboardScreen::DashboardScreen(QWidget* parent)
     setObjectName(QStringLiteral("dashboardScreen"));
     setAutoFillBackground(true);  // the window itself is translucent
     QPalette p = palette();
-    p.setColor(QPalette::Window, role("surfaceContainerLowest"));
+    p.setColor(QPalette::Window, themeColor("surfaceContainerLowest"));
     setPalette(p);
 
     // The rail: 8 wide and its content invisible while closed, 48 wide and opaque while open.
@@ -96,17 +94,17 @@ DashboardScreen::DashboardScreen(QWidget* parent)
 
     // Header: title at the left; "同步", sort and "添加" at the right.
     auto* title = new QLabel(QStringLiteral("我的文件"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: bold; color: %1;").arg(role("onSurface").name()));
+    title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: bold; color: %1;").arg(themeColor("onSurface").name()));
     auto* sync = new QPushButton(QStringLiteral("同步"), this);
     sync->setObjectName(QStringLiteral("syncButton"));
     sync->setCursor(Qt::PointingHandCursor);
     sync->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 8px 12px;"
                                        " font-size: 14px; border-radius: 18px; }"
                                        "QPushButton:hover { background: rgba(103, 80, 164, 20); }")
-                            .arg(role("primary").name()));
+                            .arg(themeColor("primary").name()));
     connect(sync, &QPushButton::clicked, this, [] { DashboardViewModel::instance().updateCurrentBook(); });
 
-    QToolButton* sort = iconButton(QStringLiteral("sort"), 22, role("onSurfaceVariant"), this);
+    QToolButton* sort = iconButton(QStringLiteral("sort"), 22, themeColor("onSurfaceVariant"), this);
     sort->setObjectName(QStringLiteral("sortButton"));
     sort->setToolTip(QStringLiteral("排序方式"));
     auto* menu = new QMenu(sort);
@@ -116,7 +114,7 @@ DashboardScreen::DashboardScreen(QWidget* parent)
                                        " padding: 4px 0; font-size: 14px; }"
                                        "QMenu::item { height: 40px; padding: 0 24px; color: %2; }"
                                        "QMenu::item:selected { background: rgba(0, 0, 0, 15); }")
-                            .arg(role("surface").name(), role("onSurface").name()));
+                            .arg(themeColor("surface").name(), themeColor("onSurface").name()));
     for (const SortOption option : {SortOption::fileName, SortOption::fileSize})
         menu->addAction(sortOptionLabel(option), this, [option] { DashboardViewModel::instance().setSortOption(option); });
     connect(sort, &QToolButton::clicked, this, [sort, menu] { menu->popup(sort->mapToGlobal(QPoint(0, 40))); });
@@ -127,7 +125,7 @@ DashboardScreen::DashboardScreen(QWidget* parent)
     add->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; padding: 8px 20px;"
                                       " font-size: 14px; border-radius: 18px; }"
                                       "QPushButton:hover { background: %3; }")
-                           .arg(role("onPrimary").name(), role("primary").name(), role("primary").lighter(115).name()));
+                           .arg(themeColor("onPrimary").name(), themeColor("primary").name(), themeColor("primary").lighter(115).name()));
     connect(add, &QPushButton::clicked, this, &DashboardScreen::addFromDialog);
 
     auto* header = new QHBoxLayout();

@@ -36,8 +36,6 @@ size_t qHash(const CustomPdfViewer::TileKey& key, size_t seed) {
 
 namespace {
 
-QColor role(const char* name) { return AppTheme::lightTheme().color(QLatin1String(name)); }
-
 constexpr int renderCacheBudget = 104857600;
 const QColor searchYellow(255, 235, 59, 128);
 const QColor currentOrange(255, 152, 0, 128);
@@ -441,7 +439,7 @@ bool CustomPdfViewer::paintPage(QPainter& painter, int pageNumber, const QRectF&
 
 void CustomPdfViewer::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), role("surfaceContainerLow"));
+    painter.fillRect(viewport()->rect(), themeColor("surfaceContainerLow"));
     if (!_document && _preview && _errorText.isEmpty()) {
         // The page being opened, where the view will show it: its top at the view's top.
         const QSizeF size = _preview->pageSize * _preview->zoom;
@@ -453,7 +451,7 @@ void CustomPdfViewer::paintEvent(QPaintEvent*) {
         return;
     }
     if (!_document) {
-        painter.setPen(role("onSurfaceVariant"));
+        painter.setPen(themeColor("onSurfaceVariant"));
         QFont font = painter.font();
         font.setPixelSize(15);
         painter.setFont(font);

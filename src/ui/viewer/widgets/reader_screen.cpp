@@ -25,8 +25,6 @@ namespace pagora {
 
 namespace {
 
-QColor role(const char* name) { return AppTheme::lightTheme().color(QLatin1String(name)); }
-
 // Until the annotation toolbar and the sidebars are built: their places, in their colours.
 QWidget* standIn(const QString& name, QSize size, const QColor& colour, QWidget* parent) {
     auto* widget = new QWidget(parent);
@@ -47,7 +45,7 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     : QWidget(parent), _book(std::move(book)), _viewer(new CustomPdfViewer(reader, markers, this)) {
     setAutoFillBackground(true);  // the window itself is translucent
     QPalette p = palette();
-    p.setColor(QPalette::Window, role("surfaceContainerLow"));
+    p.setColor(QPalette::Window, themeColor("surfaceContainerLow"));
     setPalette(p);
 
     markers->loadArchive(_book);  // not waited for: the notes appear when they are read
@@ -62,11 +60,11 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     row->addWidget(new LeftFoldedSidebar(reader, side, _viewer, this));
     row->addWidget(new LeftExpandedSideBar(side, outline, reader, this));
     row->addWidget(_viewer, 1);
-    row->addWidget(standIn(QStringLiteral("rightFoldedStrip"), {40, 0}, role("surfaceContainerLowest"), this));
+    row->addWidget(standIn(QStringLiteral("rightFoldedStrip"), {40, 0}, themeColor("surfaceContainerLowest"), this));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(standIn(QStringLiteral("topBar"), {0, 44}, role("surfaceContainerLowest"), this));
+    column->addWidget(standIn(QStringLiteral("topBar"), {0, 44}, themeColor("surfaceContainerLowest"), this));
     column->addLayout(row, 1);
     // Ctrl+F: the search panel, its field focused; F3 and Shift+F3: the next and previous match.
     auto* find = new QShortcut(QKeySequence::Find, this);
@@ -103,7 +101,7 @@ ReaderScreen::ReaderScreen(BookPtr book, QWidget* parent)
       _side(std::make_unique<SideViewModel>()), _outline(std::make_unique<OutlineViewModel>()) {
     setAutoFillBackground(true);
     QPalette p = palette();
-    p.setColor(QPalette::Window, role("surfaceContainerLow"));
+    p.setColor(QPalette::Window, themeColor("surfaceContainerLow"));
     setPalette(p);
     new QVBoxLayout(this);
     layout()->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #include "ui/viewer/widgets/lsb/left_expanded_sidebar.h"
 
 #include "theme/app_theme.h"
+#include "ui/viewer/widgets/lsb/side_panel_look.h"
 #include "ui/home/widgets/icon.h"
 #include "ui/viewer/vm/outline.h"
 #include "ui/viewer/vm/reader_vm.h"
@@ -20,8 +21,6 @@
 namespace pagora {
 
 namespace {
-
-QColor role(const char* name) { return AppTheme::lightTheme().color(QLatin1String(name)); }
 
 // An outline entry's title: pressing it goes to the entry's destination.
 class TitleLabel : public QLabel {
@@ -128,7 +127,7 @@ void LeftExpandedSideBar::rebuild() {
     case 2: {
         auto* label = new QLabel(QStringLiteral("书签"), this);
         label->setAlignment(Qt::AlignCenter);
-        label->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(role("onSurface").name()));
+        label->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(themeColor("onSurface").name()));
         _content = label;
         break;
     }
@@ -145,13 +144,6 @@ void LeftExpandedSideBar::rebuild() {
     _layout->addWidget(_content);
 }
 
-void LeftExpandedSideBar::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), role("surfaceContainerLow"));
-    QColor line(128, 128, 128);
-    line.setAlphaF(0.5);
-    painter.setPen(QPen(line, 0.5));
-    painter.drawLine(QPointF(width() - 0.25, 0), QPointF(width() - 0.25, height()));
-}
+void LeftExpandedSideBar::paintEvent(QPaintEvent*) { paintSidePanel(this); }
 
 }  // namespace pagora

@@ -1,6 +1,7 @@
 #include "ui/viewer/widgets/lsb/left_folded_sidebar.h"
 
 #include "theme/app_theme.h"
+#include "ui/viewer/widgets/lsb/side_panel_look.h"
 #include "ui/home/widgets/icon.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/vm/side_vm.h"
@@ -16,8 +17,6 @@ namespace pagora {
 
 namespace {
 
-QColor role(const char* name) { return AppTheme::lightTheme().color(QLatin1String(name)); }
-
 QToolButton* iconButton(const QString& name, const QString& icon, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
@@ -28,7 +27,7 @@ QToolButton* iconButton(const QString& name, const QString& icon, QWidget* paren
     button->setFixedSize(30, 30);
     button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; border-radius: 6px; }"
                                          "QToolButton:hover { background: rgba(0, 0, 0, 18); }")
-                              .arg(role("onSurface").name()));
+                              .arg(themeColor("onSurface").name()));
     return button;
 }
 
@@ -44,7 +43,7 @@ QLabel* smallLabel(const QString& name, const QColor& colour, QWidget* parent) {
 
 LeftFoldedSidebar::LeftFoldedSidebar(ReaderViewModel* reader, SideViewModel* side, CustomPdfViewer* viewer, QWidget* parent)
     : QWidget(parent), _reader(reader), _viewer(viewer), _content(new QWidget(this)),
-      _page(smallLabel(QStringLiteral("pageNumber"), role("onSurface"), _content)),
+      _page(smallLabel(QStringLiteral("pageNumber"), themeColor("onSurface"), _content)),
       _zoom(smallLabel(QStringLiteral("zoomPercent"), QColor::fromRgba(0xFF18181B), _content)),
       _layout(iconButton(QStringLiteral("pageLayout"), QString(), _content)) {
     setObjectName(QStringLiteral("leftFoldedSidebar"));
@@ -144,13 +143,6 @@ void LeftFoldedSidebar::resizeEvent(QResizeEvent* event) {
     _content->setGeometry(0, 0, openWidth, height());
 }
 
-void LeftFoldedSidebar::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), role("surfaceContainerLow"));
-    QColor line(128, 128, 128);
-    line.setAlphaF(0.5);
-    painter.setPen(QPen(line, 0.5));
-    painter.drawLine(QPointF(width() - 0.25, 0), QPointF(width() - 0.25, height()));
-}
+void LeftFoldedSidebar::paintEvent(QPaintEvent*) { paintSidePanel(this); }
 
 }  // namespace pagora

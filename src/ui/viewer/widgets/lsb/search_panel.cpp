@@ -23,8 +23,6 @@ namespace {
 
 constexpr int controlsHeight = 4 + 32 + 4;  // progress, buttons, gap
 
-QColor role(const char* name) { return AppTheme::lightTheme().color(QLatin1String(name)); }
-
 }  // namespace
 
 // ---- page texts --------------------------------------------------------------------------------
@@ -198,7 +196,7 @@ std::tuple<QString, QString, QString> TextSearchView::lineAround(const pdf::PdfT
 
 void TextSearchView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), role("surfaceContainerLow"));
+    painter.fillRect(viewport()->rect(), themeColor("surfaceContainerLow"));
     const QList<pdf::PdfTextMatch>& matches = _searcher->matches();
     const int offset = verticalScrollBar()->value();
     const int first = offset / rowHeight;
@@ -214,7 +212,7 @@ void TextSearchView::paintEvent(QPaintEvent*) {
         const int item = _items[row];
         if (item < 0) {
             painter.setFont(header);
-            painter.setPen(role("onSurface"));
+            painter.setPen(themeColor("onSurface"));
             painter.drawText(rect.adjusted(12, 0, -12, -10), Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("第 %1 页").arg(-item));
             continue;
         }
@@ -240,7 +238,7 @@ void TextSearchView::paintEvent(QPaintEvent*) {
             before = QStringLiteral("…") + metrics.elidedText(before, Qt::ElideLeft, inner.width() / 3).mid(1);
         int x = inner.left();
         const int baseline = inner.center().y() + metrics.ascent() / 2 - 1;
-        painter.setPen(role("onSurface"));
+        painter.setPen(themeColor("onSurface"));
         painter.drawText(x, baseline, before);
         x += metrics.horizontalAdvance(before);
         const int foundWidth = metrics.horizontalAdvance(found);
