@@ -23,11 +23,13 @@ test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure
 	@$(MAKE) --no-print-directory test-sanitized
 
-# The PDF layer's tests, hostile files among them, under AddressSanitizer and UBSan.
+# The PDF layer's tests (hostile files among them) and the screens that drive it, under
+# AddressSanitizer and UBSan.
+SANITIZED_TESTS = test_pdf_hostile test_pdf_document test_text_searcher test_reader test_dashboard_screen test_left_sidebar test_launch
 test-sanitized: setup
 	@[ -f $(SANITIZE_DIR)/build.ninja ] || cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPAGORA_SANITIZE=address,undefined
-	@cmake --build $(SANITIZE_DIR) --target test_pdf_hostile test_pdf_document test_text_searcher
-	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -R '^test_(pdf_|text_searcher)'
+	@cmake --build $(SANITIZE_DIR) --target $(SANITIZED_TESTS) pagora
+	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -R '^($(subst $() ,|,$(SANITIZED_TESTS)))$$'
 
 bench: setup
 	@bash scripts/setup.sh --bench
