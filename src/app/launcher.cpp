@@ -143,13 +143,10 @@ QCoro::Task<> Launcher::restoreTabs() {
     NewTabbedViewController& tabs = NewTabbedViewController::_instance();
     QString selectedTitle;
     for (qsizetype i = 0; i < paths.size(); ++i) {
-        if (!QFileInfo(paths[i]).isFile()) continue;  // gone since: skipped
-        for (const BookPtr& book : shelf.books()) {
-            if (book->path != paths[i]) continue;
-            openTab(book, std::nullopt);  // at its last page, kept on the shelf
-            if (i == selected) selectedTitle = book->name;
-            break;
-        }
+        const BookPtr book = shelf.bookAt(paths[i]);
+        if (!book || !QFileInfo(paths[i]).isFile()) continue;  // gone since: skipped
+        openTab(book, std::nullopt);  // at its last page, kept on the shelf
+        if (i == selected) selectedTitle = book->name;
     }
     if (!selectedTitle.isEmpty()) tabs.addTab(nullptr, selectedTitle);
 }

@@ -28,10 +28,8 @@ KnownDigests& knownDigests() {
 }
 
 std::optional<QString> hashOrNothing(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.isFile()) return std::nullopt;  // also keeps a FIFO from blocking the read below
-    const QString version = path + QLatin1Char('\n') + QString::number(info.size()) + QLatin1Char('\n') +
-                            QString::number(info.lastModified().toMSecsSinceEpoch());
+    const QString version = fileVersion(path);
+    if (version.isEmpty()) return std::nullopt;  // no regular file; also keeps a FIFO from blocking the read below
     {
         QMutexLocker lock(&knownDigests().mutex);
         if (const auto found = knownDigests().byVersion.constFind(version); found != knownDigests().byVersion.cend())
@@ -49,6 +47,13 @@ std::optional<QString> hashOrNothing(const QString& path) {
 }
 
 }  // namespace
+
+QString fileVersion(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile()) return {};
+    return path + QLatin1Char('\n') + QString::number(info.size()) + QLatin1Char('\n') +
+           QString::number(info.lastModified().toMSecsSinceEpoch());
+}
 
 QString fileHashBlocking(const QString& path) {
     if (auto digest = hashOrNothing(path)) return *digest;

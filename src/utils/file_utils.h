@@ -18,6 +18,9 @@ namespace FileUtils {
 // Fails with FileError when the file is missing or cannot be read.
 QCoro::Task<QString> calculateFileHash(const QString& path);
 
+// What tells one version of a file from another without reading it: its path, size and modification
+// time. Empty when the path is no regular file.
+QString fileVersion(const QString& path);
 // The same digest, computed on the calling thread while streaming the file.
 QString fileHashBlocking(const QString& path);
 

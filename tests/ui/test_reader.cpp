@@ -333,7 +333,10 @@ void TestReader::closingWhilePagesRender() {
     tab->viewer->setZoom(6, QPointF(100, 100));
     tab->viewer->viewport()->repaint();
     QTest::qWait(0);  // renders are queued now
+    const std::weak_ptr<pdf::PdfDocument> document = tab->viewer->document();
     tab.reset();
+    // The tab let its document go (the searcher, controller and view held it), and it closed.
+    QVERIFY(document.expired());
     pdf::PdfDocument::waitForClosed();
 }
 

@@ -66,8 +66,9 @@ QCoro::Task<> DashboardViewModel::waitUntilLoaded() {
     if (!_loaded) co_await loadBooks();
 }
 
-bool DashboardViewModel::isBookExists(const QString& path) const {
-    return std::any_of(books().begin(), books().end(), [&](const BookPtr& book) { return book->path == path; });
+BookPtr DashboardViewModel::bookAt(const QString& path) const {
+    const auto found = std::find_if(books().begin(), books().end(), [&](const BookPtr& book) { return book->path == path; });
+    return found != books().end() ? *found : nullptr;
 }
 
 QCoro::Task<bool> DashboardViewModel::addBook(BookPtr book) {

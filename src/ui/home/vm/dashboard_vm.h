@@ -37,7 +37,9 @@ public:
     QCoro::Task<> waitUntilLoaded();
     // Waits for the stored shelf first: adding to a shelf not yet read would save over it.
     QCoro::Task<bool> addBook(BookPtr book);
-    bool isBookExists(const QString& path) const;
+    bool isBookExists(const QString& path) const { return static_cast<bool>(bookAt(path)); }
+    // The shelf's book with exactly this path, if any.
+    BookPtr bookAt(const QString& path) const;
     void setSortOption(SortOption option);
     // Saves the whole shelf as it is in memory ("同步").
     QCoro::Task<> updateCurrentBook();

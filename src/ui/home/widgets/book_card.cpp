@@ -43,21 +43,19 @@ BookCard::BookCard(BookPtr book, OpenAction open, QWidget* parent)
     _spinner.setLoopCount(-1);
     connect(&_spinner, &QVariantAnimation::valueChanged, this, [this] { update(); });
     connect(_cover, &Cover::changed, this, [this] {
-        if (_cover->isLoading())
-            _spinner.start();
-        else
-            _spinner.stop();
+        if (!_cover->isLoading()) _spinner.stop();
         update();
     });
-    _spinner.start();
 }
 
 BookCard::~BookCard() = default;
 
-void BookCard::setBook(BookPtr book) {
-    _book = std::move(book);
-    _cover->setPath(_book->path);
-    update();
+void BookCard::setOnScreen(bool onScreen) {
+    _cover->setOnScreen(onScreen);
+    if (onScreen && _cover->isLoading())
+        _spinner.start();
+    else
+        _spinner.stop();
 }
 
 QString BookCard::_formatDate(const LocalDateTime& time) {

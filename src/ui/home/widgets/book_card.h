@@ -24,8 +24,9 @@ public:
     ~BookCard() override;
 
     const BookPtr& book() const { return _book; }
-    void setBook(BookPtr book);
     Cover& cover() { return *_cover; }
+    // Whether the card is in sight: its cover loads, and its loading indicator turns, only then.
+    void setOnScreen(bool onScreen);
     bool isHovered() const { return _hovered; }
     qreal scale() const { return _scale; }
 

@@ -47,8 +47,7 @@ QCoro::Task<BookPtr> shelveFile(QString path, QString* error) {
     }
     DashboardViewModel& shelf = DashboardViewModel::instance();
     co_await shelf.waitUntilLoaded();
-    for (const BookPtr& book : shelf.books())
-        if (book->path == path) co_return book;
+    if (BookPtr known = shelf.bookAt(path)) co_return known;
     BookPtr book;
     try {
         book = co_await bookFor(path, QFileInfo(path).fileName(), QStringLiteral("PDF"));
@@ -57,9 +56,7 @@ QCoro::Task<BookPtr> shelveFile(QString path, QString* error) {
         co_return BookPtr();
     }
     co_await shelf.addBook(book);
-    for (const BookPtr& shelved : shelf.books())
-        if (shelved->path == path) co_return shelved;
-    co_return book;
+    co_return shelf.bookAt(path);  // this one, or one added meanwhile by another launch
 }
 
 QString nameFromChosenFile(const QString& path) {

@@ -33,11 +33,8 @@ struct Loaded {
 // The file's MD5, found again without reading the file when this version of it (path, size,
 // modification time) was hashed before, in this run or an earlier one.
 QString digestOf(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.isFile()) throw FileError("cannot read file: " + path.toStdString());
-    const QByteArray version = (path + QLatin1Char('\n') + QString::number(info.size()) + QLatin1Char('\n') +
-                                QString::number(info.lastModified().toMSecsSinceEpoch()))
-                                   .toUtf8();
+    const QByteArray version = FileUtils::fileVersion(path).toUtf8();
+    if (version.isEmpty()) throw FileError("cannot read file: " + path.toStdString());
     const QString entry =
         QStringLiteral("digest-") + QString::fromLatin1(QCryptographicHash::hash(version, QCryptographicHash::Md5).toHex());
     if (const std::optional<QByteArray> known = FileCache::covers().read(entry); known && known->size() == 32)

@@ -137,7 +137,7 @@ void BookshelfWidget::updateOnScreen() {
     const QRect sight = QRect(QPoint(0, _scroll->verticalScrollBar()->value()), _scroll->viewport()->size())
                             .adjusted(0, -200, 0, 200);
     const bool shown = isVisible() && _pages->currentWidget() == _scroll;
-    for (BookCard* card : std::as_const(_cards)) card->cover().setOnScreen(shown && sight.intersects(card->geometry()));
+    for (BookCard* card : std::as_const(_cards)) card->setOnScreen(shown && sight.intersects(card->geometry()));
 }
 
 void BookshelfWidget::resizeEvent(QResizeEvent* event) {

@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pagora {
@@ -36,7 +37,6 @@ size_t qHash(const CustomPdfViewer::TileKey& key, size_t seed) {
 
 namespace {
 
-constexpr int renderCacheBudget = 104857600;
 const QColor searchYellow(255, 235, 59, 128);
 const QColor currentOrange(255, 152, 0, 128);
 
@@ -120,7 +120,7 @@ QCoro::Task<> CustomPdfViewer::open(QByteArray password) {
         }
     }
     PdfDocument::OpenResult result =
-        co_await PdfDocument::open(path, password, {.workers = 0, .cacheBytes = renderCacheBudget});
+        co_await PdfDocument::open(path, password);  // the default image budget: 104857600 bytes
     if (!self) co_return;
     if (result.error == pdf::OpenError::passwordRequired || result.error == pdf::OpenError::wrongPassword) {
         askPassword(result.error == pdf::OpenError::wrongPassword);
@@ -218,14 +218,24 @@ QRectF CustomPdfViewer::pageRectInView(int pageNumber) const {
     return QRectF(contentOffset() + page.topLeft() * _zoom, page.size() * _zoom);
 }
 
+int CustomPdfViewer::firstPageFrom(qreal viewY) const {
+    // Pages go down the document in order, a row's two pages side by side: a binary search on their
+    // bottoms, stepped back over a row (whose pages need not end at the same height).
+    const qreal y = (viewY - contentOffset().y()) / _zoom;
+    const auto it = std::lower_bound(_layout.pages.begin(), _layout.pages.end(), y,
+                                     [](const QRectF& page, qreal value) { return page.bottom() < value; });
+    return std::max(0, static_cast<int>(it - _layout.pages.begin()) - 2) + 1;
+}
+
 int CustomPdfViewer::pageAt(QPointF viewPoint, bool nearest) const {
     int best = 0;
     qreal bestDistance = std::numeric_limits<qreal>::max();
     const qreal top = -contentOffset().y() / _zoom;
     const qreal bottom = top + viewport()->height() / _zoom;
-    for (int i = 0; i < _layout.pages.size(); ++i) {
+    for (int i = firstPageFrom(-2000 * _zoom) - 1; i < _layout.pages.size(); ++i) {
         const QRectF page = _layout.pages[i];
-        if (page.bottom() < top - 2000 || page.top() > bottom + 2000) continue;  // far from sight
+        if (page.top() > bottom + 2000) break;
+        if (page.bottom() < top - 2000) continue;  // far from sight
         const QRectF shown = pageRectInView(i + 1);
         if (shown.contains(viewPoint)) return i + 1;
         if (!nearest) continue;
@@ -303,7 +313,7 @@ void CustomPdfViewer::updateCurrentPage() {
     int best = 0;
     qreal most = 0;
     const QRectF view = viewport()->rect();
-    for (int i = 0; i < _layout.pages.size(); ++i) {
+    for (int i = firstPageFrom(view.top()) - 1; i < _layout.pages.size(); ++i) {
         const QRectF shown = pageRectInView(i + 1);
         if (shown.top() > view.bottom()) break;
         const qreal visible = std::min(shown.bottom(), view.bottom()) - std::max(shown.top(), view.top());
@@ -381,7 +391,7 @@ void CustomPdfViewer::updateRequests() {
     const QRectF ahead = view.adjusted(-view.width(), -view.height(), view.width(), view.height());
     QHash<TileKey, pdf::RenderTicket> kept;
     for (const int pass : {0, 1}) {
-        for (int page = 1; page <= _document->pageCount(); ++page) {
+        for (int page = firstPageFrom(ahead.top()); page <= _document->pageCount(); ++page) {
             const QRectF shown = pageRectInView(page);
             if (shown.top() > ahead.bottom()) break;
             const bool visible = shown.intersects(view);
@@ -462,7 +472,7 @@ void CustomPdfViewer::paintEvent(QPaintEvent*) {
     ++_paintedFrames;
     const QRectF view = viewport()->rect();
     bool blank = false;
-    for (int page = 1; page <= _document->pageCount(); ++page) {
+    for (int page = firstPageFrom(view.top()); page <= _document->pageCount(); ++page) {
         const QRectF rect = pageRectInView(page);
         if (rect.top() > view.bottom()) break;
         if (!rect.intersects(view)) continue;

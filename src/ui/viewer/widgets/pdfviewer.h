@@ -126,6 +126,9 @@ private:
     void updateScrollBars();
     QPointF contentOffset() const;
     int pageAt(QPointF viewPoint, bool nearest) const;
+    // The first page (1-based) that may reach down to `viewY` in the view: where the loops over the
+    // pages in sight start, so that a 1,000-page book costs no more than a short one.
+    int firstPageFrom(qreal viewY) const;
     QPointF toPage(int pageNumber, QPointF viewPoint) const;
     void updateCurrentPage();
     void scheduleRequests();
