@@ -28,6 +28,7 @@ public:
     QRectF pdfToPage(const QRectF& rect) const { return _pdfToPage.mapRect(rect); }
     QPointF pageToPdf(QPointF point) const { return _pageToPdf.map(point); }
     QRectF pageToPdf(const QRectF& rect) const { return _pageToPdf.mapRect(rect); }
+    const QTransform& pdfToPageTransform() const { return _pdfToPage; }
 
     // Page space to a displayed page rectangle and back.
     QTransform pageToDisplay(const QRectF& displayedPage) const;

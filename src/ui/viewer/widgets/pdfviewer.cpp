@@ -81,6 +81,7 @@ CustomPdfViewer::CustomPdfViewer(ReaderViewModel* reader, MarkerViewModel* marke
                                  current && *current == i ? currentOrange : searchYellow);
         }
     });
+    if (_markers) connect(_markers, &MarkerViewModel::changed, viewport(), qOverload<>(&QWidget::update));
     if (_reader) {
         connect(_reader, &ReaderViewModel::changed, this, [this] {
             if (_reader->isDoublePageMode() != _doublePage) relayout();
@@ -190,6 +191,7 @@ void CustomPdfViewer::relayout() {
     updateScrollBars();
     if (page) goToPage(*page, false);
     viewport()->update();
+    emit viewMoved();
 }
 
 QList<qreal> CustomPdfViewer::zoomSteps() const { return pagora::zoomSteps(viewport()->size(), _layout); }
@@ -266,6 +268,7 @@ void CustomPdfViewer::setZoom(qreal zoom, QPointF anchor) {
     verticalScrollBar()->setValue(qRound(target.y()));
     updateCurrentPage();
     viewport()->update();
+    emit viewMoved();
 }
 
 void CustomPdfViewer::zoomUp() { setZoom(nextZoomStep(zoomSteps(), _zoom), QRectF(viewport()->rect()).center()); }
@@ -331,6 +334,7 @@ void CustomPdfViewer::updateCurrentPage() {
 void CustomPdfViewer::scrollContentsBy(int, int) {
     updateCurrentPage();
     viewport()->update();
+    emit viewMoved();
 }
 
 void CustomPdfViewer::resizeEvent(QResizeEvent* event) {
@@ -339,6 +343,7 @@ void CustomPdfViewer::resizeEvent(QResizeEvent* event) {
     _zoom = clampZoom(_zoom, viewport()->size(), _layout);
     updateScrollBars();
     updateCurrentPage();
+    emit viewMoved();
 }
 
 // ---- rendering -----------------------------------------------------------------------------------
@@ -625,6 +630,19 @@ void CustomPdfViewer::clearSelection() {
     storeSelection();
 }
 
+QList<QRectF> CustomPdfViewer::selectionRectsInView() const {
+    QList<QRectF> rects;
+    for (const PageTextRanges& ranges : _selection) {
+        const auto text = _texts.value(ranges.pageNumber);
+        if (!text) continue;
+        const QRectF page = pageRectInView(ranges.pageNumber);
+        for (const TextRange& range : ranges.ranges)
+            for (const QRectF& box : text->lineBoxesOf(range.start, range.end))
+                rects << QRectF(page.topLeft() + box.topLeft() * _zoom, box.size() * _zoom);
+    }
+    return rects;
+}
+
 QString CustomPdfViewer::selectedText() const {
     QStringList parts;
     for (const PageTextRanges& ranges : _selection) {
@@ -659,6 +677,10 @@ void CustomPdfViewer::keyPressEvent(QKeyEvent* event) {
         if (!_selection.isEmpty()) QApplication::clipboard()->setText(selectedText());
         return;
     }
+    if (event->key() == Qt::Key_Escape && !_selection.isEmpty()) {
+        clearSelection();
+        return;
+    }
     QScrollBar* vertical = verticalScrollBar();
     const int page = std::max(arrowStep, viewport()->height() - 50);
     switch (event->key()) {
@@ -678,7 +700,14 @@ void CustomPdfViewer::keyPressEvent(QKeyEvent* event) {
 
 void CustomPdfViewer::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
-    if (!_document || event->button() != Qt::LeftButton) return;
+    if (!_document) return;
+    if (event->button() == Qt::RightButton) {
+        if (const int page = pageAt(event->position(), false))
+            for (PageOverlay* overlay : std::as_const(_overlays))
+                if (overlay->secondaryPress(page, pageRectInView(page), event)) return;
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
     _pressAt = event->position();
     _moved = false;
     _scrollAnimation.stop();
@@ -766,6 +795,7 @@ void CustomPdfViewer::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     if (drag == Drag::select && !_moved) clearSelection();  // a click on text places no selection
+    if (drag == Drag::select && !_selection.isEmpty()) emit selectionFinished();
     if (!_moved && (drag == Drag::pan || drag == Drag::select))
         if (const auto link = linkAt(event->position())) followLink(*link);
 }
@@ -781,8 +811,9 @@ void CustomPdfViewer::mouseDoubleClickEvent(QMouseEvent* event) {
     if (end <= start) return;
     _anchor = std::make_pair(page, start);
     _focus = std::make_pair(page, end - 1);
-    storeSelection();
     _drag = Drag::none;
+    storeSelection();
+    emit selectionFinished();
 }
 
 bool CustomPdfViewer::viewportEvent(QEvent* event) {

@@ -32,6 +32,8 @@ public:
     virtual bool mousePress(int pageNumber, const QRectF& page, QMouseEvent* event) { return false; }
     virtual bool mouseMove(int pageNumber, const QRectF& page, QMouseEvent* event) { return false; }
     virtual bool mouseRelease(int pageNumber, const QRectF& page, QMouseEvent* event) { return false; }
+    // A press of the secondary (right) button.
+    virtual bool secondaryPress(int pageNumber, const QRectF& page, QMouseEvent* event) { return false; }
 };
 
 // The main PDF view: one scroll area showing the book's pages singly or in pairs, rendered
@@ -81,6 +83,12 @@ public:
     const QList<PageTextRanges>& selection() const { return _selection; }
     QString selectedText() const;
     void clearSelection();
+    // The selection's line boxes where they are shown, in viewport coordinates, in reading order.
+    QList<QRectF> selectionRectsInView() const;
+    // True while the pointer is still dragging a selection out.
+    bool isSelecting() const { return _drag == Drag::select; }
+    // A page's text, when the view has read it; null otherwise.
+    std::shared_ptr<const pdf::PageText> loadedPageText(int pageNumber) const { return _texts.value(pageNumber); }
 
     // Frames painted so far, and those in which a visible page had nothing to show (for measurements).
     int paintedFrames() const { return _paintedFrames; }
@@ -94,6 +102,10 @@ signals:
     void currentPageChanged(int pageNumber);
     void zoomChanged(qreal zoom);
     void selectionChanged();
+    // The user has finished making a selection (released the pointer, or double-clicked a word).
+    void selectionFinished();
+    // What the view shows has moved: scrolled, zoomed, resized or laid out again.
+    void viewMoved();
     // A web link the user agreed to open, for the system's opener.
     void urlOpened(const QString& url);
 
