@@ -1,6 +1,7 @@
 #include "ui/overlay_marker/marker_vm.h"
 
 #include "ui/common/when_ready.h"
+#include "ui/overlay_marker/marker_painter.h"
 
 #include "utils/console.h"
 #include "utils/logger.h"
@@ -79,6 +80,75 @@ void MarkerViewModel::removeStroke(int pageNumber, const StrokePtr& stroke) {
     if (!_archive || !_archive->strokes.remove(pageNumber, stroke)) return;
     _history.record({DrawActionType::removeStroke, pageNumber, stroke, nullptr});
     archiveChanged();
+}
+
+void MarkerViewModel::applyMark(MarkerType type) {
+    if (selectedTextRanges.isEmpty()) return;
+    for (const PageTextRanges& entry : std::as_const(selectedTextRanges)) {
+        StrokePaint paint;
+        std::shared_ptr<MarkerTool> tool;
+        switch (type) {
+        case MarkerType::highlight:
+            // A fixed opacity, whatever the colour's own alpha: the text stays readable.
+            paint.color = (_highlightSettings.color & 0x00FFFFFFu) | (quint32(qRound(0.7 * 255)) << 24);
+            paint.style = PaintingStyle::fill;
+            tool = std::make_shared<HighlightMarkerTool>();
+            break;
+        case MarkerType::underline:
+            paint.color = _underlineSettings.color;
+            paint.style = PaintingStyle::stroke;
+            paint.strokeWidth = _underlineSettings.width;
+            tool = std::make_shared<UnderlineMarkerTool>(_underlineSettings.style);
+            break;
+        case MarkerType::strikethrough:
+            paint.color = _strikethroughSettings.color;
+            paint.style = PaintingStyle::fill;
+            paint.strokeWidth = _strikethroughSettings.width;
+            tool = std::make_shared<StrikethroughMarkerTool>();
+            break;
+        }
+        addMarker(Marker::fromSelection(paint, std::move(tool), entry));
+    }
+    notify();
+}
+
+void MarkerViewModel::setMarkupColor(MarkerType type, quint32 color) {
+    Annotation& settings = type == MarkerType::highlight   ? static_cast<Annotation&>(_highlightSettings)
+                           : type == MarkerType::underline ? static_cast<Annotation&>(_underlineSettings)
+                                                           : static_cast<Annotation&>(_strikethroughSettings);
+    settings.color = color;
+    notify();
+}
+
+void MarkerViewModel::setMarkupWidth(MarkerType type, double width) {
+    if (type == MarkerType::underline) _underlineSettings.width = width;
+    else if (type == MarkerType::strikethrough) _strikethroughSettings.width = width;
+}
+
+double MarkerViewModel::getMarkupWidth(MarkerType type) const {
+    switch (type) {
+    case MarkerType::underline: return _underlineSettings.width;
+    case MarkerType::strikethrough: return _strikethroughSettings.width;
+    case MarkerType::highlight: break;
+    }
+    return 0;
+}
+
+void MarkerViewModel::setUnderlineStyle(UnderlineStyle style) {
+    _underlineSettings.style = style;
+    notify();
+}
+
+void MarkerViewModel::paintMarkers(QPainter& painter, const QRectF& pageRect, int pageNumber,
+                                   const pdf::PageGeometry& geometry, const pdf::PageText* text) {
+    if (!_archive) return;  // nothing is shown before the notes are read
+    const QList<MarkerPtr> markers = _archive->markers.value(pageNumber);
+    if (markers.isEmpty()) return;
+    if (pagora::paintMarkers(painter, pageRect, markers, geometry, text)) {
+        // A marker got its points only now: they belong in the notes file.
+        _unsaved = true;
+        _saveTimer.start();
+    }
 }
 
 void MarkerViewModel::undo() {

@@ -2,9 +2,13 @@
 
 #include "data/repositories/archive/archive_repository.h"
 #include "domain/models/action/action.h"
+#include "domain/models/annotation/annotation.h"
+#include "platform/pdf/page_text.h"
+#include "platform/pdf/pdf_types.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPainter>
 #include <QTimer>
 
 #include <memory>
@@ -37,6 +41,28 @@ public:
     // The text selected in the view, page by page; set by the view without notifying.
     QList<PageTextRanges> selectedTextRanges;
 
+    // Markup settings, for markups made from now on; every opened book starts with the defaults.
+    const TextHighlighter& highlightSettings() const { return _highlightSettings; }
+    const Underline& underlineSettings() const { return _underlineSettings; }
+    const Strikethrough& strikethroughSettings() const { return _strikethroughSettings; }
+
+    // One marker, and one undo step, per page of the selection; the selection stays.
+    void applyMark(MarkerType type);
+    void setMarkupColor(MarkerType type, quint32 color);
+    // The underline's or the strikethrough's width (a highlight has none). Tells nobody: the
+    // toolbar refreshes its own menu.
+    void setMarkupWidth(MarkerType type, double width);
+    double getMarkupWidth(MarkerType type) const;
+    void setUnderlineStyle(UnderlineStyle style);
+
+    // The view's per-page paint callback: the page's markers over the page shown at `pageRect`.
+    // `text` is the page's text when the view has read it (markers over a selection follow it).
+    void paintMarkers(QPainter& painter, const QRectF& pageRect, int pageNumber, const pdf::PageGeometry& geometry,
+                      const pdf::PageText* text);
+
+    // Tells the listeners again, though nothing changed here (after a menu has closed, say).
+    void notifyListeners() { notify(); }
+
     bool canUndo() const { return !_history.undoStack.isEmpty(); }
     bool canRedo() const { return !_history.redoStack.isEmpty(); }
     void undo();
@@ -60,6 +86,9 @@ private:
     ArchivePtr _archive;
     BookPtr _book;
     Action _history;
+    TextHighlighter _highlightSettings;
+    Underline _underlineSettings;
+    Strikethrough _strikethroughSettings;
     QTimer _saveTimer;
     bool _unsaved = false;
     bool _disposed = false;

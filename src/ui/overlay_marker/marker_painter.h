@@ -1,0 +1,38 @@
+#pragma once
+
+#include "domain/models/annotation/marker.h"
+#include "platform/pdf/page_text.h"
+#include "platform/pdf/pdf_types.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <functional>
+
+namespace pagora {
+
+// A horizontal underline from `start` to `end` in the given style (only the solid style uses end.y).
+QPainterPath getUnderlinePath(UnderlineStyle style, QPointF start, QPointF end);
+
+// Draws a marker over one box of its text. The painter's frame is the page's PDF space turned
+// y-down, so that "under" and "through" follow the text's lines on a rotated page as well.
+using MarkerPainter = std::function<void(QPainter& painter, const Marker& marker, const QRectF& box)>;
+const MarkerPainter& markerPainterFor(MarkerType type);
+
+// The frame the marker painters draw in, for a page shown at `displayedPage`.
+QTransform markerFrameToDisplay(const pdf::PageGeometry& geometry, const QRectF& displayedPage);
+// A box of PDF page space in that frame.
+QRectF pdfBoxToMarkerFrame(const QRectF& pdfBox);
+
+// Paints a page's markers over the page shown at `displayedPage`. Markers made from a selection
+// are drawn range by range from `text` (the page's text, when it has been read); others from their
+// two points. Returns true when a marker got its two points here.
+bool paintMarkers(QPainter& painter, const QRectF& displayedPage, const QList<MarkerPtr>& markers,
+                  const pdf::PageGeometry& geometry, const pdf::PageText* text);
+
+// A marker's rectangle on the page shown at `displayedPage`, from its two points; none when it has
+// fewer than two.
+std::optional<QRectF> markerRectInDisplay(const Marker& marker, const pdf::PageGeometry& geometry,
+                                          const QRectF& displayedPage);
+
+}  // namespace pagora
