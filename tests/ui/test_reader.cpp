@@ -2,7 +2,10 @@
 
 #include "platform/pdf/text_searcher.h"
 #include "support/await.h"
+#include "support/capture_stdout.h"
 #include "support/pdf_builder.h"
+#include "translation/controllers/translator_controller.h"
+#include "ui/overlay_marker/selection_controls.h"
 #include "ui/overlay_marker/marker_vm.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/widgets/page_layout.h"
@@ -12,6 +15,8 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QInputDialog>
+#include <QMenu>
+#include <QToolButton>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -71,6 +76,8 @@ private slots:
     void searchWaitsForTyping();
     void webLinkAsksFirst();
     void selectionAcrossAPageBreak();
+    void selectionToolbar();
+    void markerMenuRemovesThatMarker();
     void damagedFileShowsTheError();
     void passwordIsAskedAgainUntilRightOrCancelled();
     void closingWhilePagesRender();
@@ -286,6 +293,123 @@ void TestReader::selectionAcrossAPageBreak() {
     // Ctrl+C copies it.
     QTest::keyClick(tab.viewer, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), tab.viewer->selectedText());
+}
+
+void TestReader::selectionToolbar() {
+    // A book of its own, so that the marks made here meet no other test's notes.
+    Tab tab(std::make_shared<Book>(QStringLiteral("a0000000000000000000000000000001"), QStringLiteral("t"),
+                                   fixture("sample.pdf"), QString()));
+    tab.waitForText(1);
+    MarkerViewModel& markers = tab.screen->markers();
+    QTRY_VERIFY(markers.archive());
+    const auto text = tab.viewer->document()->pageText(1).result();
+    const int abc = static_cast<int>(text->text().lastIndexOf(QStringLiteral("ABC")));
+    auto* toolbar = tab.viewer->viewport()->findChild<CustomTextSelectionControls*>();
+    QVERIFY(toolbar && !toolbar->isVisible());
+    QScrollBar* bar = tab.viewer->verticalScrollBar();
+    // The word well inside the view, with room above it for the card.
+    bar->setValue(bar->value() + tab.at(1, text->charBox(abc).center()).y() - 300);
+    const auto selectWord = [&] {
+        QTest::mouseDClick(tab.viewer->viewport(), Qt::LeftButton, Qt::NoModifier, tab.at(1, text->charBox(abc).center()));
+        QTRY_VERIFY(toolbar->isVisible());
+        QVERIFY(!tab.viewer->selectedText().isEmpty());
+    };
+    const auto card = [&] {
+        const int s = CustomTextSelectionControls::shadow;
+        return QRectF(toolbar->geometry()).adjusted(s, s, -s, -s);
+    };
+
+    selectWord();
+    const QRectF word = tab.viewer->selectionRectsInView().value(0);
+    QVERIFY(card().bottom() <= word.top() - 7);  // above the word, clear of it
+    QVERIFY(qAbs(card().center().x() - word.center().x()) < 1.5);
+    // It follows the selection while the view scrolls.
+    const int top = toolbar->y();
+    bar->setValue(bar->value() + 40);
+    QTRY_COMPARE(toolbar->y(), top - 40);
+
+    QTest::mouseClick(toolbar->button(QStringLiteral("高亮")), Qt::LeftButton);
+    QVERIFY(!toolbar->isVisible());
+    QCOMPARE(markers.archive()->markers.value(1).size(), 1);
+    const MarkerPtr made = markers.archive()->markers.value(1).first();
+    QCOMPARE(made->tool->type(), MarkerType::highlight);
+    QCOMPARE(made->textRanges->ranges, (QList<TextRange>{{abc, abc + 3}}));
+    QVERIFY(!tab.viewer->selection().isEmpty());  // the selection stays
+
+    selectWord();
+    QTest::mouseClick(toolbar->button(QStringLiteral("删除线")), Qt::LeftButton);
+    QCOMPARE(markers.archive()->markers.value(1).last()->tool->type(), MarkerType::strikethrough);
+
+    selectWord();
+    QApplication::clipboard()->clear();
+    QTest::mouseClick(toolbar->button(QStringLiteral("复制")), Qt::LeftButton);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("ABC"));
+    QVERIFY(!toolbar->isVisible());
+
+    selectWord();
+    test::CaptureStdout console;
+    QTest::mouseClick(toolbar->button(QStringLiteral("翻译")), Qt::LeftButton);
+    QCOMPARE(translation::TranslatorController::_instance().textController.text(), QStringLiteral("ABC"));
+    QVERIFY(QString::fromUtf8(console.text()).contains(QStringLiteral("ABC")));
+    QVERIFY(!toolbar->isVisible());
+
+    // A click elsewhere ends the selection; the card stays away.
+    QTest::mouseClick(tab.viewer->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QVERIFY(tab.viewer->selection().isEmpty());
+    QVERIFY(!toolbar->isVisible());
+}
+
+void TestReader::markerMenuRemovesThatMarker() {
+    Tab tab(std::make_shared<Book>(QStringLiteral("a0000000000000000000000000000002"), QStringLiteral("m"),
+                                   fixture("sample.pdf"), QString()));
+    MarkerViewModel& markers = tab.screen->markers();
+    QTRY_VERIFY(markers.archive());
+    // Two markers with the same box, as read from a notes file.
+    const auto make = [] {
+        StrokePaint paint;
+        paint.color = 0xB3FFEB3B;
+        return std::make_shared<Marker>(LocalDateTime::now(), paint, 1, QList<QPointF>{{100, 720}, {300, 700}},
+                                        std::make_shared<HighlightMarkerTool>());
+    };
+    const MarkerPtr below = make();
+    const MarkerPtr above = make();
+    markers.addMarker(below);
+    markers.addMarker(above);
+    const QPoint inside = tab.at(1, tab.viewer->document()->geometry(1).pdfToPage(QPointF(200, 710)));
+
+    QSignalSpy changed(&markers, &MarkerViewModel::changed);
+    test::CaptureStdout console;
+    QTest::mouseClick(tab.viewer->viewport(), Qt::RightButton, Qt::NoModifier, inside);
+    QMenu* menu = tab.viewer->viewport()->findChild<QMenu*>(QStringLiteral("markerMenu"));
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(menu->actions().size(), 1);
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("删除注释"));
+    menu->actions().first()->trigger();
+    menu->close();  // as choosing an entry does
+    QTRY_VERIFY(!tab.viewer->viewport()->findChild<QMenu*>(QStringLiteral("markerMenu")));
+    const QString printed = QString::fromUtf8(console.text());
+    for (const char* line : {"右键点击位置: (", "Calculating menu position", "Menu position: (", "Delete marker tapped"})
+        QVERIFY2(printed.contains(QString::fromUtf8(line)), line);
+    // Exactly the marker on top goes; its twin stays. Listeners hear once more on the next turn.
+    QCOMPARE(markers.archive()->markers.value(1), QList<MarkerPtr>{below});
+    QTRY_COMPARE(changed.count(), 2);
+
+    // Undo and redo from the keyboard of the tab that has the focus.
+    tab.screen->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(tab.screen.get()));
+    tab.viewer->setFocus();
+    QTest::keyClick(tab.viewer, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(markers.archive()->markers.value(1), (QList<MarkerPtr>{below, above}));  // the same object back
+    QTest::keyClick(tab.viewer, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(markers.archive()->markers.value(1), QList<MarkerPtr>{below});
+    QTest::keyClick(tab.viewer, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(tab.viewer, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(markers.archive()->markers.value(1), QList<MarkerPtr>{below});
+
+    // A right click beside the markers opens nothing.
+    QTest::mouseClick(tab.viewer->viewport(), Qt::RightButton, Qt::NoModifier, tab.at(1, QPointF(20, 20)));
+    QVERIFY(!tab.viewer->viewport()->findChild<QMenu*>(QStringLiteral("markerMenu")));
 }
 
 void TestReader::damagedFileShowsTheError() {

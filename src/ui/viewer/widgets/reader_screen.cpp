@@ -4,7 +4,9 @@
 #include "platform/pdf/text_searcher.h"
 #include "theme/app_theme.h"
 #include "ui/home/vm/dashboard_vm.h"
+#include "ui/overlay_marker/marker_overlay.h"
 #include "ui/overlay_marker/marker_vm.h"
+#include "ui/overlay_marker/selection_controls.h"
 #include "ui/common/when_ready.h"
 #include "ui/viewer/vm/outline.h"
 #include "ui/viewer/vm/reader_vm.h"
@@ -82,6 +84,24 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
         connect(step, &QShortcut::activated, this, [reader, forward] {
             forward ? reader->textSearcher().goToNextMatch() : reader->textSearcher().goToPreviousMatch();
         });
+    }
+
+    // The annotations: markups painted on their pages, right-click areas over them, the card over
+    // a selection, and undo and redo from the keyboard.
+    _viewer->addPagePainter([viewer = _viewer, markers](QPainter& painter, int page, const QRectF& rect, qreal) {
+        markers->paintMarkers(painter, rect, page, viewer->document()->geometry(page), viewer->loadedPageText(page).get());
+    });
+    _viewer->addPageOverlay(new MarkerOverlayBuilder(_viewer, markers));
+    new CustomTextSelectionControls(_viewer, markers);
+    const std::pair<QKeySequence, bool> history[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Z), false},
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), true},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), true},
+    };
+    for (const auto& [keys, redo] : history) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, markers, redo ? &MarkerViewModel::redo : &MarkerViewModel::undo);
     }
 
     // The outline, once the document is there, for the outline panel.

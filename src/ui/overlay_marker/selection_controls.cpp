@@ -1,0 +1,167 @@
+#include "ui/overlay_marker/selection_controls.h"
+
+#include "theme/app_theme.h"
+#include "translation/controllers/translator_controller.h"
+#include "ui/home/widgets/icon.h"
+#include "ui/overlay_marker/marker_vm.h"
+#include "ui/viewer/widgets/pdfviewer.h"
+#include "utils/console.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+#include <algorithm>
+#include <functional>
+
+namespace pagora {
+
+namespace {
+
+QIcon glyph(const QString& name, const QColor& colour, qreal ratio) {
+    const int size = 20;
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    drawIcon(painter, QRectF(0, 0, size, size), name, size, colour);
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+CustomTextSelectionControls::CustomTextSelectionControls(CustomPdfViewer* viewer, MarkerViewModel* markers)
+    : QWidget(viewer->viewport()), _viewer(viewer), _markers(markers) {
+    setObjectName(QStringLiteral("selectionToolbar"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(shadow + 4, shadow + 4, shadow + 4, shadow + 4);
+    row->setSpacing(2);
+    const QColor ink = themeColor("onSurface");
+    const QColor hover = themeColor("surfaceContainerLow");
+    const qreal ratio = viewer->devicePixelRatioF();
+    const std::pair<QString, QString> buttons[] = {
+        {QStringLiteral("高亮"), QStringLiteral("border_color")},
+        {QStringLiteral("下划线"), QStringLiteral("format_underlined")},
+        {QStringLiteral("删除线"), QStringLiteral("format_strikethrough")},
+        {QStringLiteral("复制"), QStringLiteral("content_copy")},
+        {QStringLiteral("翻译"), QStringLiteral("translate")},
+    };
+    for (const auto& [label, icon] : buttons) {
+        auto* button = new QToolButton(this);
+        button->setText(label);
+        button->setIcon(glyph(icon, ink, ratio));
+        button->setIconSize(QSize(20, 20));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setAutoRaise(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFocusPolicy(Qt::NoFocus);  // the view keeps the keyboard (Ctrl+C, arrows)
+        button->setFixedSize(52, 50);
+        button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 6px; color: %1; font-size: 12px; }"
+                                             "QToolButton:hover { background: %2; }")
+                                  .arg(ink.name(), hover.name()));
+        row->addWidget(button);
+    }
+    // Each action says whether it was done; the card goes once it is.
+    auto mark = [this](MarkerType type) {
+        if (_markers) _markers->applyMark(type);
+        return true;
+    };
+    const std::function<bool()> actions[] = {
+        [mark] { return mark(MarkerType::highlight); },
+        [mark] { return mark(MarkerType::underline); },
+        [mark] { return mark(MarkerType::strikethrough); },
+        [this] {
+            QApplication::clipboard()->setText(_viewer->selectedText());
+            return true;
+        },
+        [this] { return translate(); },
+    };
+    const QList<QToolButton*> made = findChildren<QToolButton*>();
+    for (qsizetype i = 0; i < made.size(); ++i)
+        connect(made[i], &QToolButton::clicked, this, [this, action = actions[i]] {
+            if (action()) dismiss();
+        });
+    adjustSize();
+    hide();
+
+    connect(viewer, &CustomPdfViewer::selectionFinished, this, [this] {
+        _active = !_viewer->selection().isEmpty();
+        follow();
+    });
+    connect(viewer, &CustomPdfViewer::selectionChanged, this, [this] {
+        // A new selection being dragged out, or none: the card waits for the next finished one.
+        if (_viewer->selection().isEmpty() || _viewer->isSelecting()) dismiss();
+    });
+    connect(viewer, &CustomPdfViewer::viewMoved, this, &CustomTextSelectionControls::follow);
+}
+
+QToolButton* CustomTextSelectionControls::button(const QString& label) const {
+    for (QToolButton* button : findChildren<QToolButton*>())
+        if (button->text() == label) return button;
+    return nullptr;
+}
+
+std::optional<QPoint> CustomTextSelectionControls::placement(const QList<QRectF>& lines, QSize widgetSize, QSize viewSize) {
+    const QRectF view(QPointF(0, 0), QSizeF(viewSize));
+    QRectF shown;
+    for (const QRectF& line : lines)
+        if (line.intersects(view)) shown = shown.united(line);
+    if (shown.isNull()) return std::nullopt;
+    const qreal margin = 8;
+    // The card's bottom 8 above the first line, or its top 20 below the last one.
+    const qreal above = lines.first().top() - 8 - (widgetSize.height() - 2 * shadow) - shadow;
+    const qreal below = lines.last().bottom() + 20 - shadow;
+    qreal y;
+    if (above >= margin - shadow) y = above;
+    else if (below + widgetSize.height() - shadow <= viewSize.height() - margin) y = below;
+    else y = margin - shadow;  // the selection fills the view: the card keeps to its top
+    const qreal x = std::clamp(shown.center().x() - widgetSize.width() / 2.0, margin - shadow,
+                               std::max(margin - shadow, viewSize.width() - widgetSize.width() - margin + shadow));
+    return QPoint(qRound(x), qRound(y));
+}
+
+void CustomTextSelectionControls::follow() {
+    if (!_active) return;
+    const std::optional<QPoint> at = placement(_viewer->selectionRectsInView(), size(), _viewer->viewport()->size());
+    if (!at) {
+        hide();  // scrolled out of sight; back when the selection is
+        return;
+    }
+    move(*at);
+    show();
+    raise();
+}
+
+void CustomTextSelectionControls::dismiss() {
+    _active = false;
+    hide();
+}
+
+bool CustomTextSelectionControls::translate() {
+    const QString text = _viewer->selectedText();
+    if (text.isEmpty()) return false;
+    consolePrint(text);
+    // Not waited for: the translation panel shows the results as they come.
+    translation::TranslatorController::_instance().setSelectedTextFromPdfReader(text);
+    return true;
+}
+
+void CustomTextSelectionControls::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(shadow, shadow, -shadow, -shadow);
+    for (int i = shadow; i > 0; --i) {
+        QPainterPath ring;
+        ring.addRoundedRect(card.translated(0, 2).adjusted(-i, -i, i, i), 10 + i, 10 + i);
+        painter.fillPath(ring, QColor(0, 0, 0, 5));
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(card, 10, 10);
+    painter.fillPath(shape, themeColor("surfaceContainerLowest"));
+}
+
+}  // namespace pagora
