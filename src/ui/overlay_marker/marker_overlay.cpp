@@ -1,5 +1,6 @@
 #include "ui/overlay_marker/marker_overlay.h"
 
+#include "ui/common/rounded_menu.h"
 #include "ui/home/widgets/icon.h"
 #include "ui/overlay_marker/marker_painter.h"
 #include "ui/overlay_marker/marker_vm.h"
@@ -18,15 +19,6 @@ QString pointText(QPointF point) {
     return QStringLiteral("(%1, %2)").arg(point.x(), 0, 'f', 1).arg(point.y(), 0, 'f', 1);
 }
 
-QIcon glyphIcon(const QString& name, const QColor& colour, qreal ratio) {
-    const int size = 20;
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    drawIcon(painter, QRectF(0, 0, size, size), name, size, colour);
-    return QIcon(pixmap);
-}
 
 }  // namespace
 
@@ -63,10 +55,10 @@ void MarkerOverlayBuilder::_showMarkerOptions(const Area& area) {
     const QPointF at(corner.x(), corner.y() - area.rect.height() - 10);
 
     if (_menu) _menu->close();
-    auto* menu = new QMenu(viewport);
+    QMenu* menu = roundedMenu(viewport);
     menu->setObjectName(QStringLiteral("markerMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* remove = menu->addAction(glyphIcon(QStringLiteral("delete"), QColor(0xF4, 0x43, 0x36), viewport->devicePixelRatioF()),
+    QAction* remove = menu->addAction(glyphIcon(QStringLiteral("delete"), QColor(0xF4, 0x43, 0x36), 20, viewport->devicePixelRatioF()),
                                       QStringLiteral("删除注释"));
     const MarkerPtr marker = area.marker;
     connect(remove, &QAction::triggered, this, [this, marker] {

@@ -57,6 +57,8 @@ QPen markerPen(const Marker& marker) {
 }
 
 void paintHighlight(QPainter& painter, const Marker& marker, const QRectF& box) {
+    // Multiplied into the page like ink, so the text under it stays as dark as it was.
+    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
     painter.fillRect(box, QColor::fromRgba(marker.paint.color));
 }
 

@@ -116,6 +116,7 @@ void MarkerViewModel::setMarkupColor(MarkerType type, quint32 color) {
     Annotation& settings = type == MarkerType::highlight   ? static_cast<Annotation&>(_highlightSettings)
                            : type == MarkerType::underline ? static_cast<Annotation&>(_underlineSettings)
                                                            : static_cast<Annotation&>(_strikethroughSettings);
+    if (settings.color == color) return;  // nothing changed: nobody to tell
     settings.color = color;
     notify();
 }
@@ -135,6 +136,7 @@ double MarkerViewModel::getMarkupWidth(MarkerType type) const {
 }
 
 void MarkerViewModel::setUnderlineStyle(UnderlineStyle style) {
+    if (_underlineSettings.style == style) return;
     _underlineSettings.style = style;
     notify();
 }

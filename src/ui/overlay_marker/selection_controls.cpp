@@ -19,20 +19,6 @@
 
 namespace pagora {
 
-namespace {
-
-QIcon glyph(const QString& name, const QColor& colour, qreal ratio) {
-    const int size = 20;
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    drawIcon(painter, QRectF(0, 0, size, size), name, size, colour);
-    return QIcon(pixmap);
-}
-
-}  // namespace
-
 CustomTextSelectionControls::CustomTextSelectionControls(CustomPdfViewer* viewer, MarkerViewModel* markers)
     : QWidget(viewer->viewport()), _viewer(viewer), _markers(markers) {
     setObjectName(QStringLiteral("selectionToolbar"));
@@ -53,7 +39,7 @@ CustomTextSelectionControls::CustomTextSelectionControls(CustomPdfViewer* viewer
     for (const auto& [label, icon] : buttons) {
         auto* button = new QToolButton(this);
         button->setText(label);
-        button->setIcon(glyph(icon, ink, ratio));
+        button->setIcon(glyphIcon(icon, ink, 20, ratio));
         button->setIconSize(QSize(20, 20));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);

@@ -1,6 +1,7 @@
 #include "ui/home/widgets/dashboard_screen.h"
 
 #include "theme/app_theme.h"
+#include "ui/common/rounded_menu.h"
 #include "ui/home/vm/dashboard_vm.h"
 #include "ui/home/widgets/book_import.h"
 #include "ui/home/widgets/icon.h"
@@ -107,14 +108,8 @@ DashboardScreen::DashboardScreen(QWidget* parent)
     QToolButton* sort = iconButton(QStringLiteral("sort"), 22, themeColor("onSurfaceVariant"), this);
     sort->setObjectName(QStringLiteral("sortButton"));
     sort->setToolTip(QStringLiteral("排序方式"));
-    auto* menu = new QMenu(sort);
+    QMenu* menu = roundedMenu(sort);
     menu->setObjectName(QStringLiteral("sortMenu"));
-    menu->installEventFilter(this);  // rounded by a mask: no window system compositing needed
-    menu->setStyleSheet(QStringLiteral("QMenu { background: %1; border: 1px solid rgba(0, 0, 0, 30); border-radius: 8px;"
-                                       " padding: 4px 0; font-size: 14px; }"
-                                       "QMenu::item { height: 40px; padding: 0 24px; color: %2; }"
-                                       "QMenu::item:selected { background: rgba(0, 0, 0, 15); }")
-                            .arg(themeColor("surface").name(), themeColor("onSurface").name()));
     for (const SortOption option : {SortOption::fileName, SortOption::fileSize})
         menu->addAction(sortOptionLabel(option), this, [option] { DashboardViewModel::instance().setSortOption(option); });
     connect(sort, &QToolButton::clicked, this, [sort, menu] { menu->popup(sort->mapToGlobal(QPoint(0, 40))); });
@@ -194,11 +189,6 @@ void DashboardScreen::resizeEvent(QResizeEvent* event) {
 }
 
 bool DashboardScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (auto* menu = qobject_cast<QMenu*>(watched); menu && event->type() == QEvent::Resize) {
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(menu->rect()), 8, 8);
-        menu->setMask(QRegion(shape.toFillPolygon().toPolygon()));
-    }
     if (watched == _hotStrip && event->type() == QEvent::Enter) openRail(true);
     if (watched == _rail && event->type() == QEvent::Leave) openRail(false);
     return QWidget::eventFilter(watched, event);

@@ -2,7 +2,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 #include <QRectF>
 #include <QString>
 
@@ -22,6 +24,16 @@ inline void drawIcon(QPainter& painter, const QRectF& box, const QString& name, 
     painter.setPen(colour);
     painter.drawText(box, Qt::AlignCenter, name);
     painter.restore();
+}
+
+// A glyph as an icon of `size` pixels, sharp at the screen's pixel ratio.
+inline QIcon glyphIcon(const QString& name, const QColor& colour, int size, qreal ratio) {
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    drawIcon(painter, QRectF(0, 0, size, size), name, size, colour);
+    return QIcon(pixmap);
 }
 
 }  // namespace pagora
