@@ -772,6 +772,9 @@ void CustomPdfViewer::mouseMoveEvent(QMouseEvent* event) {
     case Drag::none:
         break;
     }
+    if (const int page = pageAt(event->position(), false))
+        for (PageOverlay* overlay : std::as_const(_overlays))
+            if (overlay->mouseHover(page, pageRectInView(page), event)) return;
     // Hovering: a hand over links, a text cursor over text.
     if (linkAt(event->position())) {
         viewport()->setCursor(Qt::PointingHandCursor);
@@ -803,6 +806,15 @@ void CustomPdfViewer::mouseReleaseEvent(QMouseEvent* event) {
 void CustomPdfViewer::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!_document || event->button() != Qt::LeftButton) return;
     const int page = pageAt(event->position(), false);
+    // While an overlay takes the pointer (drawing), the second press is one more press for it.
+    if (page)
+        for (PageOverlay* overlay : std::as_const(_overlays))
+            if (overlay->mousePress(page, pageRectInView(page), event)) {
+                _drag = Drag::overlay;
+                _overlay = overlay;
+                _overlayPage = page;
+                return;
+            }
     const auto text = _texts.value(page);
     if (!text) return;
     const int index = text->charIndexAt(toPage(page, event->position()));

@@ -32,6 +32,8 @@ public:
     virtual bool mousePress(int pageNumber, const QRectF& page, QMouseEvent* event) { return false; }
     virtual bool mouseMove(int pageNumber, const QRectF& page, QMouseEvent* event) { return false; }
     virtual bool mouseRelease(int pageNumber, const QRectF& page, QMouseEvent* event) { return false; }
+    // The pointer moving with no button held.
+    virtual bool mouseHover(int pageNumber, const QRectF& page, QMouseEvent* event) { return false; }
     // A press of the secondary (right) button.
     virtual bool secondaryPress(int pageNumber, const QRectF& page, QMouseEvent* event) { return false; }
 };

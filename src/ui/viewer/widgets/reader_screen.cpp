@@ -4,6 +4,8 @@
 #include "platform/pdf/text_searcher.h"
 #include "theme/app_theme.h"
 #include "ui/home/vm/dashboard_vm.h"
+#include "ui/overlay_canvas/vm/drawing_vm.h"
+#include "ui/overlay_canvas/widgets/drawing_overlay.h"
 #include "ui/overlay_marker/marker_overlay.h"
 #include "ui/overlay_marker/marker_vm.h"
 #include "ui/overlay_marker/selection_controls.h"
@@ -42,8 +44,9 @@ QWidget* standIn(const QString& name, QSize size, const QColor& colour, QWidget*
 
 }  // namespace
 
-ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, MarkerViewModel* markers, SideViewModel* side,
-                                     OutlineViewModel* outline, QWidget* parent)
+ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, MarkerViewModel* markers,
+                                     DrawingViewModel* drawing, SideViewModel* side, OutlineViewModel* outline,
+                                     QWidget* parent)
     : QWidget(parent), _book(std::move(book)), _viewer(new CustomPdfViewer(reader, markers, this)) {
     setAutoFillBackground(true);  // the window itself is translucent
     QPalette p = palette();
@@ -92,6 +95,8 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
         markers->paintMarkers(painter, rect, page, viewer->document()->geometry(page), viewer->loadedPageText(page).get());
     });
     _viewer->addPageOverlay(new MarkerOverlayBuilder(_viewer, markers));
+    // Strokes above the markups; while drawing, the pages take the pointer first.
+    _viewer->addPageOverlay(new DrawingOverlay(_viewer, markers, drawing));
     new CustomTextSelectionControls(_viewer, markers);
     const std::pair<QKeySequence, bool> history[] = {
         {QKeySequence(Qt::CTRL | Qt::Key_Z), false},
@@ -102,6 +107,25 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, markers, redo ? &MarkerViewModel::redo : &MarkerViewModel::undo);
+    }
+
+    // Tool keys until the annotation toolbar comes: Ctrl+Alt+1 pen, 2 marker pen, 3 shape (again:
+    // the next shape), 4 text box, 0 back to reading.
+    const std::pair<int, std::function<void()>> tools[] = {
+        {Qt::Key_1, [drawing] { drawing->switchTool(ToolType::pen); }},
+        {Qt::Key_2, [drawing] { drawing->switchTool(ToolType::marker); }},
+        {Qt::Key_3, [drawing] {
+             if (drawing->currentTool() == ToolType::shape && drawing->isDrawingMode())
+                 drawing->setShapeType(static_cast<ShapeType>((static_cast<int>(drawing->shapeType()) + 1) % 6));
+             drawing->switchTool(ToolType::shape);
+         }},
+        {Qt::Key_4, [drawing] { drawing->switchTool(ToolType::text); }},
+        {Qt::Key_0, [drawing] { drawing->setHandMode(true); }},
+    };
+    for (const auto& [key, action] : tools) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
     }
 
     // The outline, once the document is there, for the outline panel.
@@ -118,6 +142,7 @@ ReaderScreeninner::~ReaderScreeninner() { logger().i(QStringLiteral("ReaderScree
 ReaderScreen::ReaderScreen(BookPtr book, QWidget* parent)
     : QWidget(parent), _book(book), _reader(std::make_unique<ReaderViewModel>(book)),
       _markers(std::make_unique<MarkerViewModel>(std::make_unique<ArchiveRepository>())),
+      _drawing(std::make_unique<DrawingViewModel>()),
       _side(std::make_unique<SideViewModel>()), _outline(std::make_unique<OutlineViewModel>()) {
     setAutoFillBackground(true);
     QPalette p = palette();
@@ -131,6 +156,7 @@ ReaderScreen::~ReaderScreen() {
     if (!_inner) return;  // never shown: nothing was opened
     delete _inner;        // the view lets its document go (closing returns at once)
     _reader->dispose();
+    _drawing->dispose();
     _markers->dispose();  // saves the notes
     DashboardViewModel::instance().updateCurrentBook();  // and the shelf, with the reading position
 }
@@ -138,7 +164,7 @@ ReaderScreen::~ReaderScreen() {
 void ReaderScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (_inner) return;
-    _inner = new ReaderScreeninner(_book, _reader.get(), _markers.get(), _side.get(), _outline.get(), this);
+    _inner = new ReaderScreeninner(_book, _reader.get(), _markers.get(), _drawing.get(), _side.get(), _outline.get(), this);
     layout()->addWidget(_inner);
 }
 

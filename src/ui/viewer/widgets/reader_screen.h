@@ -10,6 +10,7 @@
 namespace pagora {
 
 class CustomPdfViewer;
+class DrawingViewModel;
 class MarkerViewModel;
 class OutlineViewModel;
 class ReaderViewModel;
@@ -19,8 +20,8 @@ class SideViewModel;
 class ReaderScreeninner : public QWidget {
     Q_OBJECT
 public:
-    ReaderScreeninner(BookPtr book, ReaderViewModel* reader, MarkerViewModel* markers, SideViewModel* side,
-                      OutlineViewModel* outline, QWidget* parent = nullptr);
+    ReaderScreeninner(BookPtr book, ReaderViewModel* reader, MarkerViewModel* markers, DrawingViewModel* drawing,
+                      SideViewModel* side, OutlineViewModel* outline, QWidget* parent = nullptr);
     ~ReaderScreeninner() override;
 
     CustomPdfViewer* viewer() const { return _viewer; }
@@ -42,6 +43,7 @@ public:
     const BookPtr& book() const { return _book; }
     ReaderViewModel& reader() { return *_reader; }
     MarkerViewModel& markers() { return *_markers; }
+    DrawingViewModel& drawing() { return *_drawing; }
     SideViewModel& side() { return *_side; }
     OutlineViewModel& outline() { return *_outline; }
     // Null until the tab has been shown.
@@ -54,6 +56,7 @@ private:
     BookPtr _book;
     std::unique_ptr<ReaderViewModel> _reader;
     std::unique_ptr<MarkerViewModel> _markers;
+    std::unique_ptr<DrawingViewModel> _drawing;
     std::unique_ptr<SideViewModel> _side;
     std::unique_ptr<OutlineViewModel> _outline;
     QPointer<ReaderScreeninner> _inner;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ui/overlay_canvas/vm/tool_handler.h"
+
+namespace pagora {
+
+// The handlers that make a stroke by dragging (pen, marker pen, shape): the stroke in progress is
+// drawn live, committed at the drag's end, and dropped when the handler goes.
+class StrokeHandler : public ToolHandler {
+public:
+    using ToolHandler::ToolHandler;
+
+    void onDeactivate() override { _stroke.reset(); }
+    void dispose() override { _stroke.reset(); }
+    void onPanEnd() override;
+    StrokePtr currentStroke() const override { return _stroke; }
+
+protected:
+    // Commits the stroke in progress, if any; true when there was one.
+    bool commit();
+
+    StrokePtr _stroke;
+};
+
+// The colour with its alpha replaced by `opacity` (0.5 gives 128).
+quint32 withOpacity(quint32 color, double opacity);
+
+}  // namespace pagora

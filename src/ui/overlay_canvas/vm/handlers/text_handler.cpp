@@ -1,0 +1,81 @@
+#include "ui/overlay_canvas/vm/handlers/text_handler.h"
+
+#include "ui/overlay_marker/marker_vm.h"
+#include "utils/console.h"
+
+#include <QPlainTextDocumentLayout>
+
+namespace pagora {
+
+TextHandler::TextHandler(ToolContext context) : ToolHandler(std::move(context)) {
+    consolePrint(QStringLiteral("TextHandler: 创建新实例 - 页码: %1").arg(_textPageNumber));
+}
+
+TextHandler::~TextHandler() = default;
+
+void TextHandler::onActivate() { consolePrint(QStringLiteral("TextHandler: 工具激活 - 页码: %1").arg(_textPageNumber)); }
+
+void TextHandler::onDeactivate() {
+    consolePrint(QStringLiteral("TextHandler: 工具停用 - 页码: %1").arg(_textPageNumber));
+    if (_isEditing && _inputPosition) saveText();
+    _savingStroke.reset();
+}
+
+void TextHandler::onPointerDown(const PointerEvent& event) {
+    consolePrint(QStringLiteral("TextHandler: onPointerDown - 页码: %1").arg(_textPageNumber));
+    if (_isEditing && _inputPosition) saveText();  // to its own page
+    _textPageNumber = _pressedPage ? _pressedPage : pageNumber;
+    _textScale = _pressedPage ? _pressedScale : scale;
+    createNewTextInput(toPageCoordinate(event.localPosition, _textScale));
+}
+
+void TextHandler::onPanStart(const DragDetails& details, int page, qreal s) {
+    consolePrint(QStringLiteral("TextHandler: onPanStart 开始 - 页码: %1").arg(page));
+    ToolHandler::onPanStart(details, page, s);
+    _textPageNumber = page;
+    _textScale = s;
+}
+
+void TextHandler::createNewTextInput(QPointF position) {
+    consolePrint(QStringLiteral("TextHandler: 创建新文本输入框 - 位置: (%1, %2)").arg(position.x(), 0, 'f', 1).arg(position.y(), 0, 'f', 1));
+    if (_isEditing && _controller && _inputPosition) saveText();
+    _controller = std::make_shared<QTextDocument>();
+    // Laid out as plain text, for the plain multi-line editor.
+    _controller->setDocumentLayout(new QPlainTextDocumentLayout(_controller.get()));
+    _wantsFocus = true;
+    _inputPosition = position;
+    _isEditing = true;
+}
+
+void TextHandler::saveText() {
+    consolePrint(QStringLiteral("TextHandler: 保存文本"));
+    const QString text = _controller ? _controller->toPlainText().trimmed() : QString();
+    if (!text.isEmpty() && _inputPosition) {
+        StrokePaint paint;  // opaque black, filled, width 1
+        paint.strokeWidth = 1.0;
+        _savingStroke = std::make_shared<Stroke>(QList<QPointF>{*_inputPosition}, _textPageNumber, paint,
+                                                 std::make_shared<TextTool>(text, 14.0, 0xFF000000));
+        const StrokePtr stroke = std::exchange(_savingStroke, nullptr);
+        if (_context.markerViewModel) _context.markerViewModel->addStroke(stroke, _textPageNumber);
+    }
+    releaseEditor();
+}
+
+void TextHandler::cancelEditing() { releaseEditor(); }
+
+void TextHandler::releaseEditor() {
+    if (_controller) _controller->clear();
+    _inputPosition.reset();
+    _isEditing = false;
+    _wantsFocus = false;
+}
+
+void TextHandler::dispose() {
+    consolePrint(QStringLiteral("TextHandler: 销毁 - 页码: %1").arg(_textPageNumber));
+    _controller.reset();
+    _inputPosition.reset();
+    _isEditing = false;
+    _wantsFocus = false;
+}
+
+}  // namespace pagora

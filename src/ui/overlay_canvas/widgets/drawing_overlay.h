@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ui/overlay_canvas/vm/tool_handler.h"
+#include "ui/overlay_canvas/widgets/canvas_painter.h"
+#include "ui/overlay_canvas/widgets/text_input_overlay.h"
+#include "ui/viewer/widgets/pdfviewer.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+namespace pagora {
+
+class DrawingViewModel;
+
+
+// Drawing on the pages: paints each displayed page's strokes and, while drawing mode is on, takes
+// the pointer on the pages and hands it to the book's tool manager. Otherwise the pointer goes on
+// to the view (text selection, scrolling).
+class DrawingOverlay : public QObject, public PageOverlay {
+    Q_OBJECT
+public:
+    DrawingOverlay(CustomPdfViewer* viewer, MarkerViewModel* markers, DrawingViewModel* drawing);
+    ~DrawingOverlay() override;
+
+    void paint(QPainter& painter, int pageNumber, const QRectF& page) override;
+    bool mousePress(int pageNumber, const QRectF& page, QMouseEvent* event) override;
+    bool mouseMove(int pageNumber, const QRectF& page, QMouseEvent* event) override;
+    bool mouseRelease(int pageNumber, const QRectF& page, QMouseEvent* event) override;
+    bool mouseHover(int pageNumber, const QRectF& page, QMouseEvent* event) override;
+
+    // The open text box's editor, if one is shown.
+    TextInputOverlay* textInput() const { return _textInput; }
+    CanvasPainter& canvas() { return _canvas; }
+
+private:
+    ToolContext context() const;
+    void setUpPage(int pageNumber);
+    qreal scaleOf(int pageNumber, const QRectF& page) const;
+    void rebuild(int pageNumber, const QRectF& page);
+    void refreshTextInput();
+    void updateCursor();
+
+    CustomPdfViewer* _viewer;
+    QPointer<MarkerViewModel> _markers;
+    QPointer<DrawingViewModel> _drawing;
+    CanvasPainter _canvas;
+    QSet<int> _shownPages;  // pages set up while in view
+    QPointer<TextInputOverlay> _textInput;
+    // The press being followed: its page and whether it has become a drag.
+    int _pressPage = 0;
+    QPointF _pressAt;
+    bool _dragging = false;
+};
+
+}  // namespace pagora

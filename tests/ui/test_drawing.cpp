@@ -1,0 +1,410 @@
+// Drawing on the pages: the tool framework, the pen, marker pen, shape and text tools, their
+// paint, and the overlay in a real reader tab.
+
+#include "support/await.h"
+#include "support/capture_stdout.h"
+#include "ui/overlay_canvas/vm/drawing_vm.h"
+#include "ui/overlay_canvas/vm/handlers/text_handler.h"
+#include "ui/overlay_canvas/vm/tool_factory.h"
+#include "ui/overlay_canvas/widgets/canvas_painter.h"
+#include "ui/overlay_canvas/widgets/drawing_overlay.h"
+#include "ui/overlay_canvas/widgets/stroke_painter.h"
+#include "ui/overlay_canvas/widgets/text_input_overlay.h"
+#include "ui/overlay_marker/marker_vm.h"
+#include "ui/viewer/widgets/pdfviewer.h"
+#include "ui/viewer/widgets/reader_screen.h"
+
+#include <QInputMethodEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace pagora;
+
+class TestDrawing : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void penDragMakesAStrokeInPageSpace();
+    void switchingTools();
+    void aNewHandlerOfATypeDisposesTheOlderOne();
+    void markerPenAndShapePaints();
+    void textBoxes();
+    void shapesOnAPage();
+    void canvasLayerFollowsTheStrokes();
+    void overlayInAReaderTab();
+};
+
+namespace {
+
+BookPtr book(const QString& path = QStringLiteral("/b.pdf")) {
+    return std::make_shared<Book>(QStringLiteral("d0000000000000000000000000000001"), QStringLiteral("b"), path, QString());
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    MarkerViewModel markers{std::make_unique<ArchiveRepository>(dir.path())};
+    DrawingViewModel drawing;
+    Fixture() {
+        test::await(markers.loadArchive(book()));
+        drawing.initToolManager(ToolContext{&markers, &drawing});
+    }
+    ToolManager& manager() { return *drawing.toolManager(); }
+    QList<StrokePtr> strokes(int page) { return markers.archive()->strokes.value(page); }
+    // A drag through `points` (overlay pixels) on a page shown at `scale`.
+    void drag(int page, qreal scale, const QList<QPointF>& points) {
+        manager().handlePointerDown({points.first()});
+        manager().handlePanStart({points.first()}, page, scale);
+        for (qsizetype i = 1; i < points.size(); ++i) manager().handlePanUpdate({points[i]});
+        manager().handlePanEnd();
+    }
+};
+
+QImage blank(QSize size = QSize(200, 200)) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    return image;
+}
+
+QImage render(const QList<StrokePtr>& strokes, QSize size = QSize(200, 200)) {
+    QImage image = blank(size);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    CanvasPainter::drawStrokes(painter, strokes);
+    return image;
+}
+
+StrokePtr shape(ShapeType type, QPointF a, QPointF b, std::optional<quint32> fill = 0xFF00FF00) {
+    StrokePaint outline;
+    outline.color = 0xFF0000FF;
+    outline.style = PaintingStyle::stroke;
+    outline.strokeWidth = 3;
+    std::optional<StrokePaint> fillPaint;
+    if (fill) {
+        fillPaint = StrokePaint();
+        fillPaint->color = *fill;
+    }
+    return std::make_shared<Stroke>(QList<QPointF>{a, b}, 1, outline, std::make_shared<Shape>(type, fillPaint));
+}
+
+bool near(QRgb pixel, QRgb colour) {
+    return qAbs(qRed(pixel) - qRed(colour)) < 40 && qAbs(qGreen(pixel) - qGreen(colour)) < 40 &&
+           qAbs(qBlue(pixel) - qBlue(colour)) < 40;
+}
+
+}  // namespace
+
+void TestDrawing::initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+void TestDrawing::penDragMakesAStrokeInPageSpace() {
+    Fixture f;
+    f.drawing.switchTool(ToolType::pen);
+    QVERIFY(f.drawing.isDrawingMode());
+    // Three movements after the start: four points, each divided by the page's scale.
+    f.drag(3, 1.5, {{30, 60}, {45, 60}, {60, 75}, {90, 90}});
+    QCOMPARE(f.strokes(3).size(), 1);
+    const Stroke& stroke = *f.strokes(3).first();
+    QCOMPARE(stroke.points, (QList<QPointF>{{20, 40}, {30, 40}, {40, 50}, {60, 60}}));
+    QCOMPARE(stroke.pageNumber, 3);
+    QCOMPARE(stroke.paint.color, quint32(0xFF2196F3));
+    QCOMPARE(stroke.paint.style, PaintingStyle::stroke);
+    QVERIFY(qFuzzyCompare(stroke.paint.strokeWidth, 2 / 1.5));
+    QCOMPARE(stroke.paint.cap, StrokeCap::round);
+    QCOMPARE(stroke.tool->type(), ToolType::pen);
+    QVERIFY(f.markers.canUndo());
+
+    // A press without movement draws nothing.
+    f.manager().handlePointerDown({{5, 5}});
+    QCOMPARE(f.strokes(3).size(), 1);
+    QVERIFY(f.strokes(1).isEmpty());
+}
+
+void TestDrawing::switchingTools() {
+    Fixture f;
+    QCOMPARE(f.manager().currentHandler()->className(), QStringLiteral("PenHandler"));
+    QVERIFY(!f.drawing.isDrawingMode());
+    QVERIFY(f.drawing.isHandMode());
+
+    f.drawing.switchTool(ToolType::lasso);  // the lasso button turns drawing on itself, right after
+    QVERIFY(!f.drawing.isDrawingMode());
+    f.drawing.setDrawingMode(true);
+    QVERIFY(f.drawing.isDrawingMode());
+
+    f.drawing.switchTool(ToolType::eraser);
+    f.drawing.setEraserMode();
+    QCOMPARE(f.drawing.currentTool(), ToolType::pen);
+    QVERIFY(!f.drawing.isDrawingMode());
+    QCOMPARE(f.manager().currentHandler()->className(), QStringLiteral("EraserHandler"));  // not told
+    f.drawing.switchTool(ToolType::marker);
+    QCOMPARE(f.manager().currentHandler()->className(), QStringLiteral("MarkerHandler"));
+
+    f.drawing.setShapeType(ShapeType::star);
+    QCOMPARE(f.drawing.currentTool(), ToolType::shape);
+    QCOMPARE(f.drawing.getIcon(ToolType::shape), shapeIcon(ShapeType::star));
+    QCOMPARE(f.drawing.getIcon(ToolType::eraser), f.drawing.getIcon(ToolType::pen));
+
+    f.drawing.setHandMode(true);
+    QVERIFY(!f.drawing.isDrawingMode());
+    QSignalSpy changed(&f.drawing, &DrawingViewModel::changed);
+    f.drawing.setPenWidth(f.drawing.penWidth());  // the same value: nobody is told
+    f.drawing.setPenWidth(5);
+    QCOMPARE(changed.count(), 1);
+}
+
+void TestDrawing::aNewHandlerOfATypeDisposesTheOlderOne() {
+    Fixture f;
+    f.drawing.switchTool(ToolType::pen);
+    const ToolHandlerPtr older = f.manager().currentHandler();
+    f.manager().handlePanStart({{10, 10}}, 1, 1);
+    f.manager().handlePanUpdate({{20, 20}});
+    QVERIFY(older->currentStroke());
+
+    // Another book's overlay makes a pen handler: this one's stroke is dropped.
+    const ToolHandlerPtr newer = ToolFactory::createHandler(ToolType::pen, ToolContext{&f.markers, &f.drawing});
+    QVERIFY(newer != older);
+    QVERIFY(!older->currentStroke());
+    QCOMPARE(ToolFactory::cached(ToolType::pen), newer);
+    f.manager().handlePanEnd();  // nothing left to commit
+    QVERIFY(f.strokes(1).isEmpty());
+
+    try {
+        ToolFactory::createHandler(ToolType::image, ToolContext{&f.markers, &f.drawing});
+        QFAIL("an image handler was made");
+    } catch (const std::invalid_argument& error) {
+        QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("未知工具类型: ToolType.image"));
+    }
+}
+
+void TestDrawing::markerPenAndShapePaints() {
+    Fixture f;
+    f.drawing.switchTool(ToolType::marker);
+    f.drawing.setMarkerColor(0xFFFFEB3B);
+    f.drawing.setMarkerOpacity(0.5);
+    f.drag(1, 2, {{0, 0}, {10, 0}});
+    const StrokePtr marker = f.strokes(1).first();
+    QCOMPARE(marker->paint.color, quint32(0x80FFEB3B));  // 0.5 of 255, rounded
+    QCOMPARE(marker->paint.strokeWidth, 2.0);              // 4 / 2
+    QCOMPARE(marker->tool->type(), ToolType::marker);
+    f.drawing.setMarkerColor(0xFFFF0000);  // later settings leave it alone
+    QCOMPARE(marker->paint.color, quint32(0x80FFEB3B));
+
+    f.drawing.switchTool(ToolType::shape);
+    for (const ShapeType type : {ShapeType::line, ShapeType::arrow, ShapeType::triangle}) {
+        f.drawing.setShapeType(type);
+        f.drawing.switchTool(ToolType::shape);
+        f.drag(2, 1, {{10, 10}, {40, 20}, {80, 60}});
+        const StrokePtr made = f.strokes(2).last();
+        QCOMPARE(made->points, (QList<QPointF>{{10, 10}, {80, 60}}));  // the start and the last end only
+        const auto& descriptor = static_cast<const Shape&>(*made->tool);
+        QCOMPARE(descriptor.shapeType, type);
+        QCOMPARE(descriptor.fillPaint.has_value(), type == ShapeType::triangle);
+        if (descriptor.fillPaint) QCOMPARE(descriptor.fillPaint->color, quint32(0x4D2196F3));  // 0.3 opacity
+    }
+}
+
+void TestDrawing::textBoxes() {
+    Fixture f;
+    test::CaptureStdout console;
+    f.drawing.switchTool(ToolType::text);
+    auto text = std::dynamic_pointer_cast<TextHandler>(f.manager().currentHandler());
+    QVERIFY(text);
+    // A box on page 2 at scale 2.
+    text->pageNumber = 2;
+    text->scale = 2;
+    f.manager().handlePointerDown({{100, 40}});
+    QVERIFY(text->isEditing());
+    QCOMPARE(*text->inputPosition(), QPointF(50, 20));
+    text->controller()->setPlainText(QStringLiteral("  第一  \n"));
+    // A second box on page 4: the first is saved to page 2 first, trimmed.
+    text->pageNumber = 4;
+    text->scale = 1;
+    f.manager().handlePointerDown({{10, 10}});
+    QCOMPARE(f.strokes(2).size(), 1);
+    const Stroke& saved = *f.strokes(2).first();
+    QCOMPARE(static_cast<const TextTool&>(*saved.tool).text, QStringLiteral("第一"));
+    QCOMPARE(static_cast<const TextTool&>(*saved.tool).fontSize, 14.0);
+    QCOMPARE(saved.points, QList<QPointF>{QPointF(50, 20)});
+    QCOMPARE(text->textPageNumber(), 4);
+
+    text->controller()->setPlainText(QStringLiteral("   "));
+    text->saveText();  // only spaces: nothing saved, the box closes
+    QVERIFY(f.strokes(4).isEmpty());
+    QVERIFY(!text->isEditing());
+
+    f.manager().handlePointerDown({{10, 10}});
+    text->controller()->setPlainText(QStringLiteral("gone"));
+    text->cancelEditing();
+    QVERIFY(f.strokes(4).isEmpty());
+
+    // Leaving the tool saves an open box.
+    f.manager().handlePointerDown({{30, 30}});
+    text->controller()->setPlainText(QStringLiteral("kept"));
+    f.drawing.switchTool(ToolType::pen);
+    QCOMPARE(f.strokes(4).size(), 1);
+
+    const QString printed = QString::fromUtf8(console.text());
+    for (const char* line : {"TextHandler: 创建新实例 - 页码: 0", "TextHandler: 工具激活 - 页码: 0",
+                             "TextHandler: onPointerDown - 页码: 0", "TextHandler: 创建新文本输入框 - 位置: (50.0, 20.0)",
+                             "TextHandler: 保存文本", "TextHandler: 工具停用 - 页码: 4"})
+        QVERIFY2(printed.contains(QString::fromUtf8(line)), line);
+}
+
+void TestDrawing::shapesOnAPage() {
+    // Dragged either way, a rectangle is the same rectangle.
+    QCOMPARE(render({shape(ShapeType::rectangle, {40, 50}, {160, 150})}),
+             render({shape(ShapeType::rectangle, {160, 150}, {40, 50})}));
+    // Filled below its outline; a line has no fill whatever its descriptor says.
+    const QImage rectangle = render({shape(ShapeType::rectangle, {40, 50}, {160, 150})});
+    QVERIFY(near(rectangle.pixel(100, 100), 0xFF00FF00));
+    QVERIFY(near(rectangle.pixel(40, 100), 0xFF0000FF));
+    QVERIFY(near(rectangle.pixel(20, 100), 0xFFFFFFFF));
+    const QImage line = render({shape(ShapeType::line, {40, 50}, {160, 150})});
+    QVERIFY(near(line.pixel(100, 100), 0xFF0000FF));  // on the segment
+    QVERIFY(near(line.pixel(60, 130), 0xFFFFFFFF));   // no fill beside it
+    const QImage circle = render({shape(ShapeType::circle, {40, 50}, {160, 150})});
+    QVERIFY(near(circle.pixel(100, 100), 0xFF00FF00));
+    QVERIFY(near(circle.pixel(45, 55), 0xFFFFFFFF));  // the corner lies outside the ellipse
+
+    // A star dragged rightwards points up, leftwards down.
+    const QImage up = render({shape(ShapeType::star, {50, 50}, {150, 150})});
+    const QImage down = render({shape(ShapeType::star, {150, 50}, {50, 150})});
+    QVERIFY(!near(up.pixel(100, 56), 0xFFFFFFFF) && near(up.pixel(100, 144), 0xFFFFFFFF));
+    QVERIFY(near(down.pixel(100, 56), 0xFFFFFFFF) && !near(down.pixel(100, 144), 0xFFFFFFFF));
+
+    // The arrowhead: 20 units back from the end at ±30°.
+    const QPainterPath arrow = shapePath(ShapeType::arrow, {0, 0}, {100, 0});
+    QCOMPARE(arrow.elementCount(), 5);
+    const QPointF wing1 = arrow.elementAt(2);
+    const QPointF wing2 = arrow.elementAt(4);
+    QVERIFY((wing1 - QPointF(100 - 20 * std::cos(M_PI / 6), 20 * std::sin(M_PI / 6))).manhattanLength() < 1e-9);
+    QVERIFY((wing2 - QPointF(100 - 20 * std::cos(M_PI / 6), -20 * std::sin(M_PI / 6))).manhattanLength() < 1e-9);
+    QCOMPARE(QPointF(arrow.elementAt(3)), QPointF(100, 0));
+
+    // Text at its first point, 14 units high, black.
+    const auto note = std::make_shared<Stroke>(QList<QPointF>{{20, 20}}, 1, StrokePaint(),
+                                               std::make_shared<TextTool>(QStringLiteral("ABC"), 14.0, 0xFF000000));
+    const QImage written = render({note});
+    int inked = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (qGray(written.pixel(x, y)) < 128) {
+                ++inked;
+                QVERIFY(x >= 19 && y >= 19 && y <= 40);
+            }
+    QVERIFY(inked > 20);
+}
+
+void TestDrawing::canvasLayerFollowsTheStrokes() {
+    CanvasPainter canvas;
+    const QRectF page(10, 10, 300, 300);  // a 150-point page at 200 %
+    const QSizeF pageSize(150, 150);
+    QList<StrokePtr> strokes{shape(ShapeType::rectangle, {10, 10}, {60, 60})};
+    auto paint = [&](const ToolHandler* handler = nullptr, int pageNumber = 1) {
+        QImage image = blank(QSize(320, 320));
+        QPainter painter(&image);
+        canvas.paint(painter, pageNumber, page, pageSize, strokes, handler);
+        return image;
+    };
+    auto fresh = [&] {
+        CanvasPainter other;
+        QImage image = blank(QSize(320, 320));
+        QPainter painter(&image);
+        other.paint(painter, 1, page, pageSize, strokes, nullptr);
+        return image;
+    };
+    const QImage first = paint();
+    QVERIFY(near(first.pixel(10 + 70, 10 + 70), 0xFF00FF00));  // at twice the page's size
+    // A stroke added, one removed: the layer shows exactly the list.
+    strokes.append(shape(ShapeType::circle, {80, 80}, {140, 140}));
+    QCOMPARE(paint(), fresh());
+    strokes.removeFirst();
+    QCOMPARE(paint(), fresh());
+    QVERIFY(near(paint().pixel(80, 80), 0xFFFFFFFF));
+    // A stroke moved in place shows once its page is drawn again.
+    strokes.first()->points = {{10, 10}, {40, 40}};
+    canvas.invalidate(1);
+    QCOMPARE(paint(), fresh());
+
+    // The stroke in progress shows on its own page only.
+    Fixture f;
+    f.drawing.switchTool(ToolType::pen);
+    f.manager().handlePanStart({{0, 150}}, 2, 1);
+    f.manager().handlePanUpdate({{150, 150}});
+    const ToolHandler* pen = f.manager().currentHandler().get();
+    QVERIFY(near(paint(pen, 2).pixel(10 + 150, 10 + 300), 0xFF2196F3) ||
+            near(paint(pen, 2).pixel(10 + 150, 10 + 299), 0xFF2196F3));
+    QCOMPARE(paint(pen, 1), paint(nullptr, 1));
+}
+
+void TestDrawing::overlayInAReaderTab() {
+    ReaderScreen screen(book(QStringLiteral(PAGORA_TEST_PDF_DIR "/sample.pdf")));
+    screen.resize(1000, 700);
+    screen.show();
+    CustomPdfViewer* viewer = screen.inner()->viewer();
+    QTRY_VERIFY_WITH_TIMEOUT(viewer->isReady(), 20000);
+    QTRY_VERIFY(screen.markers().archive());
+    QWidget* viewport = viewer->viewport();
+    // Pages 2 to 4 in view at once.
+    viewer->setZoom(0.25, QPointF(0, 0));
+    viewer->goToPage(3, false);
+    QTRY_VERIFY(viewer->pageRectInView(3).intersects(viewport->rect()));
+    viewport->repaint();
+    const auto dragOn = [&](int page, QPointF from, QPointF to) {
+        const QPointF origin = viewer->pageRectInView(page).topLeft();
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, (origin + from).toPoint());
+        for (int i = 1; i <= 3; ++i) {
+            const QPointF at = origin + from + (to - from) * i / 3;
+            QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+        }
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, (origin + to).toPoint());
+    };
+
+    // Drawing mode off: the view keeps the pointer, no stroke is made.
+    dragOn(3, {20, 20}, {80, 60});
+    QVERIFY(screen.markers().archive()->strokes.isEmpty());
+
+    // On: a drag on page 3 draws on page 3, at page 3's scale, whichever page was painted last.
+    screen.drawing().switchTool(ToolType::pen);
+    viewport->repaint();
+    dragOn(3, {20, 20}, {80, 60});
+    const QList<StrokePtr> drawn = screen.markers().archive()->strokes.value(3);
+    QCOMPARE(drawn.size(), 1);
+    QCOMPARE(drawn.first()->points.size(), 4);
+    const qreal scale = viewer->pageRectInView(3).width() / viewer->document()->geometry(3).size().width();
+    QVERIFY(qAbs(drawn.first()->paint.strokeWidth - 2 / scale) < 1e-6);
+    QVERIFY((drawn.first()->points.first() - QPointF(20, 20) / scale).manhattanLength() < 1);
+
+    // A text box: a real editor over its page; the check mark saves it.
+    screen.drawing().switchTool(ToolType::text);
+    const QPoint at = (viewer->pageRectInView(2).topLeft() + QPointF(30, 30)).toPoint();
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    auto* overlay = viewport->findChild<TextInputOverlay*>();
+    QVERIFY(overlay);
+    QTRY_VERIFY(overlay->isVisible());
+    QCOMPARE(overlay->pos(), at);
+    QCOMPARE(overlay->field()->placeholderText(), QStringLiteral("输入文字..."));
+    QCOMPARE(overlay->width(), 200);
+    QTRY_VERIFY(overlay->field()->hasFocus() || !QApplication::focusWidget());
+    // Typed through an input method, as Chinese is.
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral("批注"));
+    QApplication::sendEvent(overlay->field(), &typed);
+    // It follows its page while the view scrolls.
+    viewer->verticalScrollBar()->setValue(viewer->verticalScrollBar()->value() + 10);
+    QTRY_COMPARE(overlay->pos(), at - QPoint(0, 10));
+    QTest::mouseClick(overlay->saveButton(), Qt::LeftButton);
+    QTRY_VERIFY(!viewport->findChild<TextInputOverlay*>());
+    const QList<StrokePtr> notes = screen.markers().archive()->strokes.value(2);
+    QCOMPARE(notes.size(), 1);
+    QCOMPARE(static_cast<const TextTool&>(*notes.first()->tool).text, QStringLiteral("批注"));
+
+    // Undo takes it away again.
+    screen.markers().undo();
+    QVERIFY(screen.markers().archive()->strokes.value(2).isEmpty());
+}
+
+QTEST_MAIN(TestDrawing)
+#include "test_drawing.moc"
