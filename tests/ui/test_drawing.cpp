@@ -244,6 +244,15 @@ void TestDrawing::textBoxes() {
     f.drawing.switchTool(ToolType::pen);
     QCOMPARE(f.strokes(4).size(), 1);
 
+    // Another tab disposing of the handlers keeps what was typed into an open box.
+    f.drawing.switchTool(ToolType::text);
+    text = std::dynamic_pointer_cast<TextHandler>(f.manager().currentHandler());
+    text->pageNumber = 5;
+    f.manager().handlePointerDown({{10, 10}});
+    text->controller()->setPlainText(QStringLiteral("typed"));
+    ToolFactory::dispose();
+    QCOMPARE(f.strokes(5).size(), 1);
+
     const QString printed = QString::fromUtf8(console.text());
     for (const char* line : {"TextHandler: 创建新实例 - 页码: 0", "TextHandler: 工具激活 - 页码: 0",
                              "TextHandler: onPointerDown - 页码: 0", "TextHandler: 创建新文本输入框 - 位置: (50.0, 20.0)",
@@ -327,6 +336,25 @@ void TestDrawing::canvasLayerFollowsTheStrokes() {
     canvas.invalidate(1);
     QCOMPARE(paint(), fresh());
 
+    // A page of many strokes keeps its layer, scaled, while the zoom changes, and is drawn again
+    // at the new size once it has settled.
+    QList<StrokePtr> many;
+    for (int i = 0; i < 120; ++i) {
+        QList<QPointF> line;
+        for (int j = 0; j < 200; ++j) line << QPointF(10 + j * 0.5, 10 + i);
+        many << std::make_shared<Stroke>(line, 1, strokes.first()->paint, std::make_shared<Pen>());
+    }
+    QVERIFY(120 * 200 > CanvasPainter::heavyPoints);
+    CanvasPainter heavy;
+    QImage image = blank(QSize(320, 320));
+    QPainter onImage(&image);
+    QVERIFY(!heavy.paint(onImage, 1, page, pageSize, many, nullptr));
+    QVERIFY(heavy.paint(onImage, 1, QRectF(10, 10, 240, 240), pageSize, many, nullptr));
+    QVERIFY(heavy.paint(onImage, 1, QRectF(10, 10, 200, 200), pageSize, many, nullptr));
+    heavy.settle();
+    QVERIFY(!heavy.paint(onImage, 1, QRectF(10, 10, 200, 200), pageSize, many, nullptr));
+    onImage.end();
+
     // The stroke in progress shows on its own page only.
     Fixture f;
     f.drawing.switchTool(ToolType::pen);
@@ -339,7 +367,9 @@ void TestDrawing::canvasLayerFollowsTheStrokes() {
 }
 
 void TestDrawing::overlayInAReaderTab() {
-    ReaderScreen screen(book(QStringLiteral(PAGORA_TEST_PDF_DIR "/sample.pdf")));
+    const BookPtr sample = book(QStringLiteral(PAGORA_TEST_PDF_DIR "/sample.pdf"));
+    QFile::remove(ArchiveRepository().notesPath(*sample));  // a run before left its notes
+    ReaderScreen screen(sample);
     screen.resize(1000, 700);
     screen.show();
     CustomPdfViewer* viewer = screen.inner()->viewer();

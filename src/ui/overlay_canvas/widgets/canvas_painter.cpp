@@ -18,9 +18,10 @@ void CanvasPainter::retain(const QList<int>& pages) {
     }
 }
 
-void CanvasPainter::paint(QPainter& painter, int pageNumber, const QRectF& pageRect, QSizeF pageSize,
+bool CanvasPainter::paint(QPainter& painter, int pageNumber, const QRectF& pageRect, QSizeF pageSize,
                           const QList<StrokePtr>& strokes, const ToolHandler* handler) {
-    if (pageSize.isEmpty() || pageRect.isEmpty()) return;
+    if (pageSize.isEmpty() || pageRect.isEmpty()) return false;
+    bool standIn = false;
     const qreal sx = pageRect.width() / pageSize.width();
     const qreal sy = pageRect.height() / pageSize.height();
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
@@ -43,27 +44,37 @@ void CanvasPainter::paint(QPainter& painter, int pageNumber, const QRectF& pageR
         // Strokes only added since: draw just those onto the layer.
         const bool appended = sameSize && layer.strokes.size() <= strokes.size() &&
                               std::equal(layer.strokes.begin(), layer.strokes.end(), strokes.begin());
-        if (appended) {
+        const bool zoomed = !sameSize && !layer.image.isNull() && layer.strokes == strokes;
+        if (zoomed && layer.points > heavyPoints && layer.generation == _generation) {
+            // Many strokes and a new zoom: the old layer, scaled, until the zoom settles.
+            painter.drawImage(pageRect, layer.image);
+            standIn = true;
+            from = strokes.size();
+        } else if (appended) {
             from = layer.strokes.size();
         } else {
             layer.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
             layer.image.setDevicePixelRatio(ratio);
             layer.image.fill(Qt::transparent);
             layer.size = pageRect.size();
+            layer.points = 0;
+            layer.generation = _generation;
         }
         if (from < strokes.size()) {
             QPainter onLayer(&layer.image);
             onLayer.setRenderHint(QPainter::Antialiasing);
             onLayer.scale(sx, sy);
             drawStrokes(onLayer, strokes, from);
+            for (qsizetype i = from; i < strokes.size(); ++i)
+                if (strokes[i]) layer.points += strokes[i]->points.size();
             layer.strokes = strokes;
         }
-        painter.drawImage(pageRect.topLeft(), layer.image);
+        if (!standIn) painter.drawImage(pageRect.topLeft(), layer.image);
     }
 
     const StrokePtr live = handler ? handler->currentStroke() : nullptr;
     const bool feedback = handler && handler->feedbackPage() == pageNumber;
-    if ((!live || live->pageNumber != pageNumber) && !feedback) return;
+    if ((!live || live->pageNumber != pageNumber) && !feedback) return standIn;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(pageRect.topLeft());
@@ -71,6 +82,7 @@ void CanvasPainter::paint(QPainter& painter, int pageNumber, const QRectF& pageR
     if (live && live->pageNumber == pageNumber) drawStroke(painter, *live);
     if (feedback) handler->draw(painter, pageSize);
     painter.restore();
+    return standIn;
 }
 
 }  // namespace pagora

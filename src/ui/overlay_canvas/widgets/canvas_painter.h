@@ -17,8 +17,15 @@ public:
     // Pixels above which a page's layer is not kept (strokes are drawn directly instead).
     static constexpr qint64 maxLayerPixels = qint64(6000) * 6000;
 
-    void paint(QPainter& painter, int pageNumber, const QRectF& pageRect, QSizeF pageSize,
+    // Points above which a page's layer is not drawn again at once for a new zoom: the old one is
+    // shown scaled until the zoom has settled.
+    static constexpr qsizetype heavyPoints = 20000;
+
+    // Returns true when a layer of another zoom stood in: call settle() once the zoom rests, then
+    // paint again.
+    bool paint(QPainter& painter, int pageNumber, const QRectF& pageRect, QSizeF pageSize,
                const QList<StrokePtr>& strokes, const ToolHandler* handler);
+    void settle() { ++_generation; }
 
     // Strokes of a page changed in place (moved, turned): draw its layer again.
     void invalidate(int pageNumber) { _layers.remove(pageNumber); }
@@ -34,8 +41,11 @@ private:
         QImage image;
         QSizeF size;  // the displayed page size it was drawn for
         QList<StrokePtr> strokes;  // what it shows, in order
+        qsizetype points = 0;
+        int generation = 0;
     };
     QHash<int, Layer> _layers;
+    int _generation = 0;
 };
 
 }  // namespace pagora

@@ -13,6 +13,12 @@ namespace pagora {
 
 DrawingOverlay::DrawingOverlay(CustomPdfViewer* viewer, MarkerViewModel* markers, DrawingViewModel* drawing)
     : QObject(viewer), _viewer(viewer), _markers(markers), _drawing(drawing) {
+    _settle.setSingleShot(true);
+    _settle.setInterval(150);
+    connect(&_settle, &QTimer::timeout, this, [this] {
+        _canvas.settle();
+        _viewer->viewport()->update();
+    });
     connect(drawing, &DrawingViewModel::changed, this, [this] {
         _viewer->viewport()->update();
         updateCursor();
@@ -59,8 +65,9 @@ void DrawingOverlay::paint(QPainter& painter, int pageNumber, const QRectF& page
     if (!_shownPages.contains(pageNumber)) setUpPage(pageNumber);
     if (!_markers || !_drawing || !_markers->archive()) return;
     const ToolManager* manager = _drawing->toolManager();
-    _canvas.paint(painter, pageNumber, page, _viewer->document()->geometry(pageNumber).size(),
-                  _markers->archive()->strokes.value(pageNumber), manager ? manager->currentHandler().get() : nullptr);
+    if (_canvas.paint(painter, pageNumber, page, _viewer->document()->geometry(pageNumber).size(),
+                      _markers->archive()->strokes.value(pageNumber), manager ? manager->currentHandler().get() : nullptr))
+        if (!_settle.isActive()) _settle.start();
 }
 
 void DrawingOverlay::rebuild(int pageNumber, const QRectF& page) {

@@ -72,6 +72,9 @@ void TextHandler::releaseEditor() {
 
 void TextHandler::dispose() {
     consolePrint(QStringLiteral("TextHandler: 销毁 - 页码: %1").arg(_textPageNumber));
+    // Another tab closing or setting up its tools disposes of this handler too: what was typed
+    // into an open box is kept, not thrown away.
+    if (_isEditing && _inputPosition && _controller && !_controller->toPlainText().trimmed().isEmpty()) saveText();
     _controller.reset();
     _inputPosition.reset();
     _isEditing = false;

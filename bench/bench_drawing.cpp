@@ -1,0 +1,134 @@
+// Drawing with the pen on a page of pgfmanual.pdf that already holds 2,000 strokes of 200 points,
+// at 150 %: the time of each frame while a 500-point stroke is drawn (the pointer's move handled
+// and the page under it painted), against painting every stroke of the page in each frame.
+// Prints "figure NAME VALUE UNIT" lines.
+
+#include "ui/overlay_canvas/vm/drawing_vm.h"
+#include "ui/overlay_canvas/widgets/canvas_painter.h"
+#include "ui/overlay_marker/marker_vm.h"
+#include "ui/viewer/widgets/pdfviewer.h"
+#include "ui/viewer/widgets/reader_screen.h"
+
+#include "bench_support.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace pagora;
+using pagora::bench::findDocument;
+using pagora::bench::millisecondsOf;
+using pagora::bench::useFoldersIn;
+using pagora::bench::waitFor;
+
+namespace {
+
+constexpr int page = 10;
+
+// Random scribbles over the page, in page space.
+QList<StrokePtr> scribbles(QSizeF size, int count, int points) {
+    QRandomGenerator random(7);
+    QList<StrokePtr> strokes;
+    for (int s = 0; s < count; ++s) {
+        QPointF at(random.bounded(size.width()), random.bounded(size.height()));
+        QList<QPointF> line;
+        for (int i = 0; i < points; ++i) {
+            at += QPointF(random.bounded(6.0) - 3, random.bounded(6.0) - 3);
+            line << at;
+        }
+        StrokePaint paint;
+        paint.color = 0xFF2196F3;
+        paint.style = PaintingStyle::stroke;
+        paint.strokeWidth = 1;
+        paint.cap = StrokeCap::round;
+        paint.join = StrokeJoin::round;
+        strokes << std::make_shared<Stroke>(line, page, paint, std::make_shared<Pen>());
+    }
+    return strokes;
+}
+
+double p95(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() * 95 / 100];
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QTemporaryDir home;
+    useFoldersIn(home.path());
+    QApplication app(argc, argv);
+    const QString pgf = findDocument(QStringLiteral("pgfmanual.pdf"));
+    if (pgf.isEmpty()) {
+        std::fprintf(stderr, "benchmark documents are missing: run `make bench`, which installs them\n");
+        return 1;
+    }
+    auto book = std::make_shared<Book>(QStringLiteral("b0000000000000000000000000000001"), QStringLiteral("pgfmanual"),
+                                       pgf, QString());
+    book->lastReadPage = page;
+    ReaderScreen screen(book);
+    screen.resize(1100, 800);
+    screen.show();
+    CustomPdfViewer* viewer = screen.inner()->viewer();
+    QWidget* viewport = viewer->viewport();
+    waitFor([&] { return viewer->isReady() && screen.markers().archive(); });
+
+    const QSizeF size = viewer->document()->geometry(page).size();
+    const QList<StrokePtr> strokes = scribbles(size, 2000, 200);
+    screen.markers().archive()->strokes[page] = strokes;
+    viewer->setZoom(1.5, QPointF(0, 0));
+    viewer->goToPage(page, false);
+    // The page itself drawn, and the strokes' layer made, before drawing starts.
+    waitFor([&] {
+        viewport->repaint();
+        return viewer->document()->cachedImage({page, viewer->zoom(), viewport->devicePixelRatioF(), QRect(),
+                                                pdf::Priority::visible}) != nullptr;
+    });
+    viewport->repaint();
+
+    screen.drawing().switchTool(ToolType::pen);
+    const QRectF shown = viewer->pageRectInView(page) & QRectF(viewport->rect());
+    const QPointF start = shown.center() - QPointF(200, 100);
+    auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    std::vector<double> frames;
+    for (int i = 1; i <= 500; ++i) {
+        const QPointF at = start + QPointF(i * 0.8, 60 * std::sin(i / 20.0));
+        frames.push_back(millisecondsOf([&] {
+            send(QEvent::MouseMove, at, Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            QCoreApplication::processEvents();
+        }));
+    }
+    send(QEvent::MouseButtonRelease, start + QPointF(400, 0), Qt::NoButton);
+    if (screen.markers().archive()->strokes.value(page).size() != strokes.size() + 1) {
+        std::fprintf(stderr, "the stroke was not drawn on page %d\n", page);
+        return 1;
+    }
+    std::printf("figure pen_frame_p95_ms %.2f ms\n", p95(frames));
+    std::fflush(stdout);
+
+    // For comparison: every stroke of the page painted in each frame, at the same size.
+    const QRectF pageRect(QPointF(0, 0), size * 1.5);
+    QImage target(pageRect.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> direct;
+    for (int i = 0; i < 5; ++i) {
+        target.fill(Qt::white);
+        direct.push_back(millisecondsOf([&] {
+            QPainter painter(&target);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(1.5, 1.5);
+            CanvasPainter::drawStrokes(painter, strokes);
+        }));
+    }
+    std::fprintf(stderr, "  painting the page's 2,000 strokes in each frame would take %.1f ms\n", bench::median(direct));
+    screen.drawing().setHandMode(true);
+    return 0;
+}
