@@ -81,11 +81,8 @@ int main(int argc, char* argv[]) {
     QTemporaryDir home;
     useFoldersIn(home.path());
     QApplication app(argc, argv);
-    const QString pgf = findDocument(QStringLiteral("pgfmanual.pdf"));
-    if (pgf.isEmpty()) {
-        std::fprintf(stderr, "benchmark documents are missing: run `make bench`, which installs them\n");
-        return 1;
-    }
+    const QString pgf = pagora::bench::requireDocument(QStringLiteral("pgfmanual.pdf"));
+    if (pgf.isEmpty()) return 1;
 
     {  // one cover, cold: nothing cached but the file's digest (known from the import, as a rule)
         std::vector<double> raw, ours;

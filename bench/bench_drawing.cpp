@@ -19,7 +19,6 @@
 #include <cstdio>
 
 using namespace pagora;
-using pagora::bench::findDocument;
 using pagora::bench::millisecondsOf;
 using pagora::bench::useFoldersIn;
 using pagora::bench::waitFor;
@@ -50,22 +49,14 @@ QList<StrokePtr> scribbles(QSizeF size, int count, int points) {
     return strokes;
 }
 
-double p95(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() * 95 / 100];
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
     QTemporaryDir home;
     useFoldersIn(home.path());
     QApplication app(argc, argv);
-    const QString pgf = findDocument(QStringLiteral("pgfmanual.pdf"));
-    if (pgf.isEmpty()) {
-        std::fprintf(stderr, "benchmark documents are missing: run `make bench`, which installs them\n");
-        return 1;
-    }
+    const QString pgf = pagora::bench::requireDocument(QStringLiteral("pgfmanual.pdf"));
+    if (pgf.isEmpty()) return 1;
     auto book = std::make_shared<Book>(QStringLiteral("b0000000000000000000000000000001"), QStringLiteral("pgfmanual"),
                                        pgf, QString());
     book->lastReadPage = page;
@@ -78,14 +69,14 @@ int main(int argc, char* argv[]) {
 
     const QSizeF size = viewer->document()->geometry(page).size();
     const QList<StrokePtr> strokes = scribbles(size, 2000, 200);
-    screen.markers().archive()->strokes[page] = strokes;
+    screen.markers().archive()->strokes.set(page, strokes);
     viewer->setZoom(1.5, QPointF(0, 0));
     viewer->goToPage(page, false);
     // The page itself drawn, and the strokes' layer made, before drawing starts.
     waitFor([&] {
         viewport->repaint();
         return viewer->document()->cachedImage({page, viewer->zoom(), viewport->devicePixelRatioF(), QRect(),
-                                                pdf::Priority::visible}) != nullptr;
+                                                pdf::Priority::visible}).has_value();
     });
     viewport->repaint();
 
@@ -112,7 +103,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "the stroke was not drawn on page %d\n", page);
         return 1;
     }
-    std::printf("figure pen_frame_p95_ms %.2f ms\n", p95(frames));
+    std::printf("figure pen_frame_p95_ms %.2f ms\n", bench::percentile(frames, 0.95));
     std::fflush(stdout);
 
     // For comparison: every stroke of the page painted in each frame, at the same size.

@@ -15,11 +15,8 @@ using pagora::bench::millisecondsOf;
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    const QString pgf = findDocument(QStringLiteral("pgfmanual.pdf"));
-    if (pgf.isEmpty()) {
-        std::fprintf(stderr, "benchmark documents are missing: run `make bench`, which installs them\n");
-        return 1;
-    }
+    const QString pgf = pagora::bench::requireDocument(QStringLiteral("pgfmanual.pdf"));
+    if (pgf.isEmpty()) return 1;
     const QString pagora = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/pagora");
     std::vector<double> ours, mutool, reported;
     for (int run = 0; run < 7; ++run) {

@@ -67,11 +67,8 @@ int main(int argc, char* argv[]) {
     QTemporaryDir home;
     useFoldersIn(home.path());
     QApplication app(argc, argv);
-    const QString pgf = findDocument(QStringLiteral("pgfmanual.pdf"));
-    if (pgf.isEmpty()) {
-        std::fprintf(stderr, "benchmark documents are missing: run `make bench`, which installs them\n");
-        return 1;
-    }
+    const QString pgf = pagora::bench::requireDocument(QStringLiteral("pgfmanual.pdf"));
+    if (pgf.isEmpty()) return 1;
     const long rssBefore = peakRssKb();
 
     {  // opening at page 100 to that page painted, against raw MuPDF opening and drawing it

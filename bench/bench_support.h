@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -29,6 +30,19 @@ inline double millisecondsOf(const std::function<void()>& work) {
 inline QString findDocument(const QString& name) {
     QDirIterator it(QStringLiteral("/usr/share/doc"), {name}, QDir::Files, QDirIterator::Subdirectories);
     return it.hasNext() ? it.next() : QString();
+}
+
+// The same, or a note on what to run when it is missing.
+inline QString requireDocument(const QString& name) {
+    const QString path = findDocument(name);
+    if (path.isEmpty()) std::fprintf(stderr, "benchmark documents are missing: run `make bench`, which installs them\n");
+    return path;
+}
+
+// The value that `fraction` of the values do not exceed (0.95: the 95th percentile).
+inline double percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<size_t>(values.size() * fraction))];
 }
 
 // Points the user's folders (home, config, data, cache) into `home`, before the application exists,

@@ -717,13 +717,7 @@ void CustomPdfViewer::mousePressEvent(QMouseEvent* event) {
     }
     const int page = pageAt(event->position(), false);
     if (page) {
-        for (PageOverlay* overlay : std::as_const(_overlays))
-            if (overlay->mousePress(page, pageRectInView(page), event)) {
-                _drag = Drag::overlay;
-                _overlay = overlay;
-                _overlayPage = page;
-                return;
-            }
+        if (offerPress(page, event)) return;
         if (const auto text = _texts.value(page)) {
             const QPointF at = toPage(page, event->position());
             const int index = text->charIndexAt(at);
@@ -739,6 +733,17 @@ void CustomPdfViewer::mousePressEvent(QMouseEvent* event) {
     if (!_selection.isEmpty()) clearSelection();
     _drag = Drag::pan;
     _panFrom = event->position().toPoint();
+}
+
+bool CustomPdfViewer::offerPress(int page, QMouseEvent* event) {
+    for (PageOverlay* overlay : std::as_const(_overlays))
+        if (overlay->mousePress(page, pageRectInView(page), event)) {
+            _drag = Drag::overlay;
+            _overlay = overlay;
+            _overlayPage = page;
+            return true;
+        }
+    return false;
 }
 
 void CustomPdfViewer::mouseMoveEvent(QMouseEvent* event) {
@@ -807,14 +812,7 @@ void CustomPdfViewer::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!_document || event->button() != Qt::LeftButton) return;
     const int page = pageAt(event->position(), false);
     // While an overlay takes the pointer (drawing), the second press is one more press for it.
-    if (page)
-        for (PageOverlay* overlay : std::as_const(_overlays))
-            if (overlay->mousePress(page, pageRectInView(page), event)) {
-                _drag = Drag::overlay;
-                _overlay = overlay;
-                _overlayPage = page;
-                return;
-            }
+    if (page && offerPress(page, event)) return;
     const auto text = _texts.value(page);
     if (!text) return;
     const int index = text->charIndexAt(toPage(page, event->position()));

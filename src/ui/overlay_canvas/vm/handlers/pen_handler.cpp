@@ -30,17 +30,9 @@ void PenHandler::dispose() {
 
 void PenHandler::onPanStart(const DragDetails& details, int page, qreal s) {
     logger().i(QStringLiteral("PenHandler: onPanStart started - Page: %1").arg(strokePage()));
-    ToolHandler::onPanStart(details, page, s);
     const DrawingViewModel* drawing = _context.drawingViewModel;
     if (!drawing) return;
-    StrokePaint paint;
-    paint.color = drawing->penColor();
-    paint.style = PaintingStyle::stroke;
-    paint.strokeWidth = drawing->penWidth() / s;
-    paint.cap = StrokeCap::round;
-    paint.join = StrokeJoin::round;
-    _stroke = std::make_shared<Stroke>(QList<QPointF>{toPageCoordinate(details.localPosition, s)}, page, paint,
-                                       std::make_shared<Pen>());
+    begin(details, page, s, linePaint(drawing->penColor(), drawing->penWidth() / s), std::make_shared<Pen>());
     logger().d(QStringLiteral("PenHandler: Created new stroke - Page: %1, Initial point: %2")
                    .arg(page)
                    .arg(printedPoints(_stroke->points)));
@@ -48,7 +40,7 @@ void PenHandler::onPanStart(const DragDetails& details, int page, qreal s) {
 
 void PenHandler::onPanUpdate(const DragDetails& details) {
     if (logger().isEnabled()) logger().i(QStringLiteral("PenHandler: onPanUpdate started - Page: %1").arg(strokePage()));
-    if (_stroke) _stroke->points.append(toPageCoordinate(details.localPosition, scale));
+    append(details);
 }
 
 void PenHandler::onPanEnd() {

@@ -5,7 +5,6 @@
 namespace pagora {
 
 void ShapeHandler::onPanStart(const DragDetails& details, int page, qreal s) {
-    ToolHandler::onPanStart(details, page, s);
     const DrawingViewModel* drawing = _context.drawingViewModel;
     if (!drawing) return;
     const ShapeType type = drawing->shapeType();
@@ -15,20 +14,13 @@ void ShapeHandler::onPanStart(const DragDetails& details, int page, qreal s) {
         fill->color = withOpacity(drawing->shapeFillColor(), drawing->shapeFillOpacity());
         fill->style = PaintingStyle::fill;
     }
-    StrokePaint outline;
-    outline.color = drawing->shapeColor();
-    outline.style = PaintingStyle::stroke;
-    outline.strokeWidth = drawing->shapeWidth() / s;
-    outline.cap = StrokeCap::round;
-    outline.join = StrokeJoin::round;
-    _stroke = std::make_shared<Stroke>(QList<QPointF>{toPageCoordinate(details.localPosition, s)}, page, outline,
-                                       std::make_shared<Shape>(type, fill));
+    begin(details, page, s, linePaint(drawing->shapeColor(), drawing->shapeWidth() / s), std::make_shared<Shape>(type, fill));
 }
 
 void ShapeHandler::onPanUpdate(const DragDetails& details) {
     if (!_stroke) return;
     if (_stroke->points.size() > 1) _stroke->points.removeLast();
-    _stroke->points.append(toPageCoordinate(details.localPosition, scale));
+    append(details);
 }
 
 }  // namespace pagora

@@ -11,6 +11,26 @@ quint32 withOpacity(quint32 color, double opacity) {
     return (color & 0x00FFFFFFu) | (alpha << 24);
 }
 
+StrokePaint linePaint(quint32 color, double width) {
+    StrokePaint paint;
+    paint.color = color;
+    paint.style = PaintingStyle::stroke;
+    paint.strokeWidth = width;
+    paint.cap = StrokeCap::round;
+    paint.join = StrokeJoin::round;
+    return paint;
+}
+
+void StrokeHandler::begin(const DragDetails& details, int page, qreal s, StrokePaint paint, std::shared_ptr<Tool> tool) {
+    ToolHandler::onPanStart(details, page, s);
+    _stroke = std::make_shared<Stroke>(QList<QPointF>{toPageCoordinate(details.localPosition, s)}, page, paint,
+                                       std::move(tool));
+}
+
+void StrokeHandler::append(const DragDetails& details) {
+    if (_stroke) _stroke->points.append(toPageCoordinate(details.localPosition, scale));
+}
+
 bool StrokeHandler::commit() {
     const StrokePtr stroke = std::exchange(_stroke, nullptr);
     if (!stroke) return false;

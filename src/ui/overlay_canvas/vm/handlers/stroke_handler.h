@@ -16,11 +16,18 @@ public:
     StrokePtr currentStroke() const override { return _stroke; }
 
 protected:
+    // Starts the stroke in progress at the drag's start, in page space.
+    void begin(const DragDetails& details, int pageNumber, qreal scale, StrokePaint paint, std::shared_ptr<Tool> tool);
+    // Adds the drag's position to the stroke in progress, if any.
+    void append(const DragDetails& details);
     // Commits the stroke in progress, if any; true when there was one.
     bool commit();
 
     StrokePtr _stroke;
 };
+
+// A drawn line's paint: stroked with round ends and joins.
+StrokePaint linePaint(quint32 color, double width);
 
 // The colour with its alpha replaced by `opacity` (0.5 gives 128).
 quint32 withOpacity(quint32 color, double opacity);
