@@ -1,10 +1,12 @@
 // Drawing with the pen on a page of pgfmanual.pdf that already holds 2,000 strokes of 200 points,
 // at 150 %: the time of each frame while a 500-point stroke is drawn (the pointer's move handled
-// and the page under it painted), against painting every stroke of the page in each frame.
+// and the page under it painted), against painting every stroke of the page in each frame, and
+// the time the page's strokes take to appear (drawn on a worker while the window goes on).
 // Prints "figure NAME VALUE UNIT" lines.
 
 #include "ui/overlay_canvas/vm/drawing_vm.h"
 #include "ui/overlay_canvas/widgets/canvas_painter.h"
+#include "ui/overlay_canvas/widgets/drawing_overlay.h"
 #include "ui/overlay_marker/marker_vm.h"
 #include "ui/viewer/widgets/pdfviewer.h"
 #include "ui/viewer/widgets/reader_screen.h"
@@ -72,12 +74,16 @@ int main(int argc, char* argv[]) {
     screen.markers().archive()->strokes.set(page, strokes);
     viewer->setZoom(1.5, QPointF(0, 0));
     viewer->goToPage(page, false);
-    // The page itself drawn, and the strokes' layer made, before drawing starts.
+    // The page itself drawn, and the strokes' layer made (on its worker), before drawing starts.
+    bool layered = false;
+    QObject::connect(&viewer->findChild<DrawingOverlay*>()->canvas(), &CanvasPainter::layerReady,
+                     [&](int done) { layered = layered || done == page; });
     waitFor([&] {
         viewport->repaint();
         return viewer->document()->cachedImage({page, viewer->zoom(), viewport->devicePixelRatioF(), QRect(),
                                                 pdf::Priority::visible}).has_value();
     });
+    waitFor([&] { return layered; });
     viewport->repaint();
 
     screen.drawing().switchTool(ToolType::pen);

@@ -336,8 +336,8 @@ void TestDrawing::canvasLayerFollowsTheStrokes() {
     canvas.invalidate(1);
     QCOMPARE(paint(), fresh());
 
-    // A page of many strokes keeps its layer, scaled, while the zoom changes, and is drawn again
-    // at the new size once it has settled.
+    // A page of many strokes is drawn on a worker: at first without its strokes, then, once the
+    // layer is ready, with them; while the zoom changes, the old layer stands in, scaled.
     QList<StrokePtr> many;
     for (int i = 0; i < 120; ++i) {
         QList<QPointF> line;
@@ -346,14 +346,38 @@ void TestDrawing::canvasLayerFollowsTheStrokes() {
     }
     QVERIFY(120 * 200 > CanvasPainter::heavyPoints);
     CanvasPainter heavy;
-    QImage image = blank(QSize(320, 320));
-    QPainter onImage(&image);
-    QVERIFY(!heavy.paint(onImage, 1, page, pageSize, many, nullptr));
-    QVERIFY(heavy.paint(onImage, 1, QRectF(10, 10, 240, 240), pageSize, many, nullptr));
-    QVERIFY(heavy.paint(onImage, 1, QRectF(10, 10, 200, 200), pageSize, many, nullptr));
-    heavy.settle();
-    QVERIFY(!heavy.paint(onImage, 1, QRectF(10, 10, 200, 200), pageSize, many, nullptr));
-    onImage.end();
+    QSignalSpy ready(&heavy, &CanvasPainter::layerReady);
+    auto paintHeavy = [&](const QRectF& rect, bool* waiting) {
+        QImage image = blank(QSize(320, 320));
+        QPainter painter(&image);
+        *waiting = heavy.paint(painter, 1, rect, pageSize, many, nullptr);
+        return image;
+    };
+    auto direct = [&](const QRectF& rect) {
+        QImage image = blank(QSize(320, 320));
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(rect.topLeft());
+        painter.scale(rect.width() / pageSize.width(), rect.height() / pageSize.height());
+        CanvasPainter::drawStrokes(painter, many);
+        return image;
+    };
+    bool waiting = false;
+    QCOMPARE(paintHeavy(page, &waiting), blank(QSize(320, 320)));
+    QVERIFY(waiting);
+    heavy.startRenders();
+    QVERIFY(ready.wait(10000));
+    QCOMPARE(ready.first().first().toInt(), 1);
+    const QImage drawn = paintHeavy(page, &waiting);
+    QVERIFY(!waiting);
+    QCOMPARE(drawn.pixel(10 + 60, 10 + 60), direct(page).pixel(10 + 60, 10 + 60));
+    const QRectF smaller(10, 10, 200, 200);
+    QVERIFY(paintHeavy(smaller, &waiting) != blank(QSize(320, 320)));  // the old layer, scaled
+    QVERIFY(waiting);
+    heavy.startRenders();
+    QVERIFY(ready.wait(10000));
+    paintHeavy(smaller, &waiting);
+    QVERIFY(!waiting);
 
     // The stroke in progress shows on its own page only.
     Fixture f;

@@ -15,9 +15,9 @@ DrawingOverlay::DrawingOverlay(CustomPdfViewer* viewer, MarkerViewModel* markers
     : QObject(viewer), _viewer(viewer), _markers(markers), _drawing(drawing) {
     _settle.setSingleShot(true);
     _settle.setInterval(150);
-    connect(&_settle, &QTimer::timeout, this, [this] {
-        _canvas.settle();
-        _viewer->viewport()->update();
+    connect(&_settle, &QTimer::timeout, &_canvas, &CanvasPainter::startRenders);
+    connect(&_canvas, &CanvasPainter::layerReady, this, [this](int page) {
+        if (_viewer->document()) _viewer->viewport()->update(_viewer->pageRectInView(page).toAlignedRect());
     });
     connect(drawing, &DrawingViewModel::changed, this, [this] {
         _viewer->viewport()->update();

@@ -48,7 +48,7 @@ private:
     CanvasPainter _canvas;
     QSet<int> _shownPages;  // pages set up while in view
     QPointer<TextInputOverlay> _textInput;
-    QTimer _settle;  // the zoom has rested: layers are drawn again at the new size
+    QTimer _settle;  // the zoom has rested: heavy layers are drawn again at the new size
     // The press being followed: its page and whether it has become a drag.
     int _pressPage = 0;
     QPointF _pressAt;
