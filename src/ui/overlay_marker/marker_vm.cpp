@@ -42,6 +42,11 @@ void MarkerViewModel::archiveChanged() {
     notify();
 }
 
+void MarkerViewModel::strokesEdited(int pageNumber) {
+    if (!_archive || !_archive->strokes.find(pageNumber)) return;
+    archiveChanged();
+}
+
 void MarkerViewModel::addMarker(MarkerPtr marker) {
     const int page = marker->pageNumber;
     if (_archive) _archive->markers.append(page, marker);

@@ -37,6 +37,9 @@ public:
     void removeMarker(int pageNumber, const MarkerPtr& marker);
     void addStroke(StrokePtr stroke, int pageNumber);
     void removeStroke(int pageNumber, const StrokePtr& stroke);
+    // Strokes of the page were changed in place (moved, resized, turned): saved like any change,
+    // though not an undo step.
+    void strokesEdited(int pageNumber);
 
     // The text selected in the view, page by page; set by the view without notifying.
     QList<PageTextRanges> selectedTextRanges;

@@ -80,7 +80,7 @@ QString shapeIcon(ShapeType type) {
 
 QString DrawingViewModel::getIcon(ToolType tool) const {
     switch (tool) {
-    case ToolType::marker: return QStringLiteral("border_color");
+    case ToolType::marker: return QStringLiteral("brush");
     case ToolType::shape: return shapeIcon(_shapeType);
     default: return QStringLiteral("edit");
     }

@@ -60,6 +60,9 @@ public:
     // The page whose overlay shows this handler's feedback (the eraser's cursor, the lasso's
     // selection); 0 when it has none.
     virtual int feedbackPage() const { return 0; }
+    // Committed strokes of the feedback page that the handler draws itself while it works on
+    // them (the lasso's selection); the page's layer leaves them out meanwhile.
+    virtual QList<StrokePtr> liveStrokes() const { return {}; }
 
     // Unset (0) until the overlay's build or a drag start assigns them.
     int pageNumber = 0;

@@ -65,8 +65,11 @@ void DrawingOverlay::paint(QPainter& painter, int pageNumber, const QRectF& page
     if (!_shownPages.contains(pageNumber)) setUpPage(pageNumber);
     if (!_markers || !_drawing || !_markers->archive()) return;
     const ToolManager* manager = _drawing->toolManager();
-    if (_canvas.paint(painter, pageNumber, page, _viewer->document()->geometry(pageNumber).size(),
-                      _markers->archive()->strokes.value(pageNumber), manager ? manager->currentHandler().get() : nullptr))
+    const ToolHandler* handler = manager ? manager->currentHandler().get() : nullptr;
+    QList<StrokePtr> strokes = _markers->archive()->strokes.value(pageNumber);
+    if (handler && handler->feedbackPage() == pageNumber)
+        for (const StrokePtr& live : handler->liveStrokes()) strokes.removeOne(live);
+    if (_canvas.paint(painter, pageNumber, page, _viewer->document()->geometry(pageNumber).size(), strokes, handler))
         if (!_settle.isActive()) _settle.start();
 }
 
@@ -143,6 +146,8 @@ bool DrawingOverlay::mouseHover(int pageNumber, const QRectF& page, QMouseEvent*
     manager->currentHandler()->pageNumber = pageNumber;
     manager->currentHandler()->scale = scaleOf(pageNumber, page);
     manager->handlePointerHover({event->position() - page.topLeft()});
+    // The eraser's ring follows the pointer.
+    if (manager->currentHandler()->feedbackPage() == pageNumber) _viewer->viewport()->update(page.toAlignedRect());
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include "ui/viewer/widgets/lsb/left_folded_sidebar.h"
 #include "ui/viewer/widgets/lsb/search_panel.h"
 #include "ui/viewer/widgets/pdfviewer.h"
+#include "ui/viewer/widgets/topbar/top_bar.h"
 #include "utils/logger.h"
 
 #include <QHBoxLayout>
@@ -69,7 +70,7 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(standIn(QStringLiteral("topBar"), {0, 44}, themeColor("surfaceContainerLowest"), this));
+    column->addWidget(new TopBar(reader, markers, drawing, this));
     column->addLayout(row, 1);
     // Ctrl+F: the search panel, its field focused; F3 and Shift+F3: the next and previous match.
     auto* find = new QShortcut(QKeySequence::Find, this);
@@ -107,25 +108,6 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, markers, redo ? &MarkerViewModel::redo : &MarkerViewModel::undo);
-    }
-
-    // Tool keys until the annotation toolbar comes: Ctrl+Alt+1 pen, 2 marker pen, 3 shape (again:
-    // the next shape), 4 text box, 0 back to reading.
-    const std::pair<int, std::function<void()>> tools[] = {
-        {Qt::Key_1, [drawing] { drawing->switchTool(ToolType::pen); }},
-        {Qt::Key_2, [drawing] { drawing->switchTool(ToolType::marker); }},
-        {Qt::Key_3, [drawing] {
-             if (drawing->currentTool() == ToolType::shape && drawing->isDrawingMode())
-                 drawing->setShapeType(static_cast<ShapeType>((static_cast<int>(drawing->shapeType()) + 1) % 6));
-             drawing->switchTool(ToolType::shape);
-         }},
-        {Qt::Key_4, [drawing] { drawing->switchTool(ToolType::text); }},
-        {Qt::Key_0, [drawing] { drawing->setHandMode(true); }},
-    };
-    for (const auto& [key, action] : tools) {
-        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | key), this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, action);
     }
 
     // The outline, once the document is there, for the outline panel.

@@ -2,15 +2,40 @@
 
 #include "ui/overlay_canvas/vm/tool_handler.h"
 
+#include <optional>
+
 namespace pagora {
 
-// The eraser; what it removes and how its cursor looks come with the toolbar.
+// The eraser: while dragged over a page it removes every whole stroke it touches (one undo step
+// each); markups stay.
 class EraserHandler : public ToolHandler {
 public:
     using ToolHandler::ToolHandler;
 
     QString className() const override { return QStringLiteral("EraserHandler"); }
     ToolType toolType() const override { return ToolType::eraser; }
+    void onActivate() override { _cursorPosition.reset(); }
+    void onDeactivate() override { _cursorPosition.reset(); }
+    void dispose() override { _cursorPosition.reset(); }
+    void onPointerDown(const PointerEvent&) override { _cursorPosition.reset(); }
+    void onPointerMove(const PointerEvent& event) override;
+    void onPointerHover(const PointerEvent& event) override;
+    void onPanStart(const DragDetails& details, int pageNumber, qreal scale) override;
+    void onPanUpdate(const DragDetails& details) override;
+    void draw(QPainter& painter, QSizeF size) const override;
+    int feedbackPage() const override { return _cursorPosition ? _cursorPage : 0; }
+
+    const std::optional<QPointF>& cursorPosition() const { return _cursorPosition; }
+
+    // A shape's defining corners as a rectangle; empty at (0, 0) with fewer than two points.
+    static QRectF _calculateShapeBounds(const QList<QPointF>& points);
+
+private:
+    double _eraserSize() const;
+    void _eraseAtPoint(QPointF point, int pageNumber);
+
+    std::optional<QPointF> _cursorPosition;
+    int _cursorPage = 0;
 };
 
 }  // namespace pagora

@@ -1,16 +1,38 @@
 #pragma once
 
+#include "ui/overlay_canvas/vm/lasso_selection.h"
 #include "ui/overlay_canvas/vm/tool_handler.h"
 
 namespace pagora {
 
-// The lasso; catching, moving and turning strokes come with the toolbar.
+// The lasso: encircle strokes to select them, then move the selection by dragging inside it,
+// resize it by a corner, or turn it by the handle above it. The edits change the strokes in
+// place; they are saved, but not undone.
 class LassoHandler : public ToolHandler {
 public:
     using ToolHandler::ToolHandler;
 
     QString className() const override { return QStringLiteral("LassoHandler"); }
     ToolType toolType() const override { return ToolType::lasso; }
+    void onDeactivate() override { dispose(); }
+    void onPanStart(const DragDetails& details, int pageNumber, qreal scale) override;
+    void onPanUpdate(const DragDetails& details) override;
+    void onPanEnd() override;
+    void draw(QPainter& painter, QSizeF size) const override;
+    void dispose() override;
+    StrokePtr currentStroke() const override { return _outline; }
+    int feedbackPage() const override;
+    QList<StrokePtr> liveStrokes() const override { return _selection.selectedStrokes; }
+
+    const LassoSelection& selection() const { return _selection; }
+    std::optional<ControlPoint> activeControlPoint() const { return _activeControlPoint; }
+
+private:
+    LassoSelection _selection;
+    StrokePtr _outline;
+    std::optional<ControlPoint> _activeControlPoint;
+    int _selectionPage = 0;  // the page whose strokes the selection holds
+    bool _edited = false;    // strokes moved, resized or turned during this drag
 };
 
 }  // namespace pagora

@@ -1,0 +1,119 @@
+#include "ui/overlay_canvas/vm/handlers/eraser_handler.h"
+
+#include "ui/overlay_canvas/vm/drawing_vm.h"
+#include "ui/overlay_marker/marker_vm.h"
+#include "utils/console.h"
+#include "utils/logger.h"
+
+#include <QLineF>
+#include <QPainter>
+#include <QStringList>
+
+#include <limits>
+
+namespace pagora {
+
+namespace {
+
+QString pointText(QPointF p) { return QStringLiteral("(%1, %2)").arg(p.x(), 0, 'f', 1).arg(p.y(), 0, 'f', 1); }
+
+}  // namespace
+
+double EraserHandler::_eraserSize() const {
+    const DrawingViewModel* drawing = _context.drawingViewModel;
+    return drawing ? drawing->eraserSize() : 10;
+}
+
+void EraserHandler::onPointerMove(const PointerEvent& event) {
+    _cursorPosition = toPageCoordinate(event.localPosition, scale);
+    _cursorPage = pageNumber;
+}
+
+void EraserHandler::onPointerHover(const PointerEvent& event) {
+    _cursorPosition = toPageCoordinate(event.localPosition, scale);
+    _cursorPage = pageNumber;
+}
+
+void EraserHandler::onPanStart(const DragDetails& details, int page, qreal s) {
+    _cursorPosition = toPageCoordinate(details.localPosition, s);
+    _cursorPage = page;
+    _eraseAtPoint(*_cursorPosition, page);
+    pageNumber = page;
+    scale = s;
+}
+
+void EraserHandler::onPanUpdate(const DragDetails& details) {
+    _cursorPosition = toPageCoordinate(details.localPosition, scale);
+    _cursorPage = pageNumber;
+    _eraseAtPoint(*_cursorPosition, pageNumber);
+}
+
+QRectF EraserHandler::_calculateShapeBounds(const QList<QPointF>& points) {
+    if (points.size() < 2) return QRectF(0, 0, 0, 0);
+    qreal left = std::numeric_limits<qreal>::max(), top = left;
+    qreal right = std::numeric_limits<qreal>::lowest(), bottom = right;
+    for (const QPointF& p : points) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+void EraserHandler::_eraseAtPoint(QPointF point, int page) {
+    MarkerViewModel* markers = _context.markerViewModel;
+    if (!markers || !markers->archive()) return;
+    if (logger().isEnabled()) {
+        QStringList pages;
+        for (const auto& [number, list] : markers->archive()->strokes.entries())
+            pages << QStringLiteral("%1: %2 strokes").arg(number).arg(list.size());
+        logger().i(QStringLiteral("EraserHandler: Archive: {%1}").arg(pages.join(QStringLiteral(", "))));
+    }
+    const QList<StrokePtr>* found = markers->archive()->strokes.find(page);
+    if (!found) return;
+    const QList<StrokePtr> strokes = *found;
+    const double r = _eraserSize();
+    // From the topmost down, each hit removed (one undo step each) before the next is looked at.
+    for (qsizetype i = strokes.size() - 1; i >= 0; --i) {
+        const StrokePtr& stroke = strokes[i];
+        bool hit = false;
+        if (stroke->tool && stroke->tool->type() == ToolType::shape) {
+            const QRectF b = _calculateShapeBounds(stroke->points);
+            hit = b.left() - r <= point.x() && point.x() < b.right() + r && b.top() - r <= point.y() &&
+                  point.y() < b.bottom() + r;
+        } else {
+            for (const QPointF& p : stroke->points)
+                if (QLineF(p, point).length() <= r) {
+                    hit = true;
+                    break;
+                }
+        }
+        if (hit) markers->removeStroke(page, stroke);
+    }
+}
+
+void EraserHandler::draw(QPainter& painter, QSizeF size) const {
+    if (!_cursorPosition) {
+        logger().e(QStringLiteral("EraserHandler: no cursor position to draw"));
+        return;
+    }
+    const double r = _eraserSize();
+    consolePrint(QStringLiteral("橡皮擦绘制信息:"));
+    consolePrint(QStringLiteral("当前位置: %1").arg(pointText(*_cursorPosition)));
+    consolePrint(QStringLiteral("橡皮擦大小: %1").arg(r));
+    consolePrint(QStringLiteral("画布大小: Size(%1, %2)").arg(size.width(), 0, 'f', 1).arg(size.height(), 0, 'f', 1));
+    consolePrint(QStringLiteral("缩放比例: %1").arg(scale));
+    QColor ring = QColor::fromRgba(0xFFF44336);
+    ring.setAlphaF(0.3);
+    painter.setPen(QPen(ring, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(*_cursorPosition, 2 * r, 2 * r);
+    QColor disc = QColor::fromRgba(0xFFF44336);
+    disc.setAlphaF(0.1);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(disc);
+    painter.drawEllipse(*_cursorPosition, r / 2, r / 2);
+}
+
+}  // namespace pagora

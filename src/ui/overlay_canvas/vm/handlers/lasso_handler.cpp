@@ -1,0 +1,141 @@
+#include "ui/overlay_canvas/vm/handlers/lasso_handler.h"
+
+#include "ui/overlay_canvas/widgets/stroke_painter.h"
+#include "ui/overlay_marker/marker_vm.h"
+#include "utils/logger.h"
+
+#include <QPainter>
+
+namespace pagora {
+
+namespace {
+const QColor blue = QColor::fromRgba(0xFF2196F3);
+}
+
+int LassoHandler::feedbackPage() const {
+    if (_outline) return _outline->pageNumber;
+    return _selection.selectionRect || !_selection.selectedStrokes.isEmpty() ? _selectionPage : 0;
+}
+
+void LassoHandler::onPanStart(const DragDetails& details, int page, qreal s) {
+    const QPointF p = toPageCoordinate(details.localPosition, s);
+    _edited = false;
+    if (_selection.selectionRect) {
+        // A grab refers to the selection, whatever page it starts on; positions are the selection
+        // page's own.
+        if (const auto handle = LassoSelection::getControlPoint(*_selection.selectionRect, p)) {
+            _activeControlPoint = handle;
+            _selection.lastPoint = p;
+            _selection.takeOriginalPoints();
+            return;
+        }
+        if (_selection.isPointOnSelectionRect(p)) {
+            _selection.isDragging = true;
+            _selection.lastPoint = p;
+            _selection.takeOriginalPoints();
+            return;
+        }
+        _selection.clearSelection();
+    }
+    _selection.clearSelection();
+    _selection.updateLassoPath(p);
+    StrokePaint paint;
+    paint.color = 0x802196F3;
+    paint.style = PaintingStyle::stroke;
+    paint.strokeWidth = 1 / s;
+    _outline = std::make_shared<Stroke>(QList<QPointF>{p}, page, paint, std::make_shared<Lasso>());
+    pageNumber = page;
+    scale = s;
+}
+
+void LassoHandler::onPanUpdate(const DragDetails& details) {
+    const QPointF p = toPageCoordinate(details.localPosition, scale);
+    if (_activeControlPoint && _selection.selectionRect) {
+        if (*_activeControlPoint == ControlPoint::rotate) {
+            _selection.handleRotation(p);
+        } else {
+            _selection.handleControlPointDrag(*_activeControlPoint, p);
+            _selection.resizeStrokes();
+        }
+        _edited = true;
+        return;
+    }
+    if (_selection.isDragging && _selection.lastPoint) {
+        _selection.moveSelectedStrokes(p - *_selection.lastPoint);
+        _selection.lastPoint = p;
+        _edited = true;
+        return;
+    }
+    if (_outline) {
+        _selection.updateLassoPath(p);
+        _outline->points.append(p);
+    }
+}
+
+void LassoHandler::onPanEnd() {
+    if (_selection.isDragging) {
+        _selection.isDragging = false;
+        _selection.lastPoint.reset();
+        _selection.originalPoints.clear();
+    }
+    if (_outline && _selection.lassoPath) {
+        const MarkerViewModel* markers = _context.markerViewModel;
+        const QList<StrokePtr> strokes =
+            markers && markers->archive() ? markers->archive()->strokes.value(pageNumber) : QList<StrokePtr>();
+        _selection.handleLassoEnd(strokes);
+        _selectionPage = pageNumber;
+        _outline.reset();
+    }
+    _activeControlPoint.reset();
+    // Not an undo step, but kept: the notes file gets the strokes where they now are.
+    if (std::exchange(_edited, false) && _context.markerViewModel)
+        _context.markerViewModel->strokesEdited(_selectionPage);
+}
+
+void LassoHandler::dispose() {
+    _outline.reset();
+    _activeControlPoint.reset();
+    _selection.clearSelection();
+}
+
+void LassoHandler::draw(QPainter& painter, QSizeF) const {
+    if (logger().isEnabled()) {
+        const QRectF bounds = _selection.lassoPath ? _selection.lassoPath->boundingRect() : QRectF();
+        logger().i(QStringLiteral("lassopath %1").arg(_selection.lassoPath ? QStringLiteral("Path(%1, %2, %3 x %4)")
+                                                                                 .arg(bounds.x())
+                                                                                 .arg(bounds.y())
+                                                                                 .arg(bounds.width())
+                                                                                 .arg(bounds.height())
+                                                                           : QStringLiteral("null")));
+    }
+    const QPen line(blue, 1);
+    if (_selection.lassoPath) {
+        QColor fill = blue;
+        fill.setAlphaF(0.2);
+        painter.fillPath(*_selection.lassoPath, fill);
+        painter.strokePath(*_selection.lassoPath, line);
+    }
+    for (const StrokePtr& stroke : _selection.selectedStrokes)
+        if (!stroke->points.isEmpty()) drawStroke(painter, *stroke);
+    if (const auto& rect = _selection.selectionRect) {
+        painter.setPen(line);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(*rect);
+        const QPointF rotate = LassoSelection::handlePosition(*rect, ControlPoint::rotate);
+        painter.drawLine(QPointF(rect->center().x(), rect->top()), rotate);
+        for (const ControlPoint handle : {ControlPoint::topLeft, ControlPoint::topRight, ControlPoint::bottomLeft,
+                                          ControlPoint::bottomRight, ControlPoint::rotate}) {
+            const QPointF at = LassoSelection::handlePosition(*rect, handle);
+            painter.setBrush(Qt::white);
+            painter.setPen(Qt::NoPen);
+            painter.drawEllipse(at, 4, 4);
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(line);
+            painter.drawEllipse(at, 4, 4);
+        }
+    }
+    for (const StrokePtr& stroke : _selection.selectedStrokes)
+        if (!stroke->points.isEmpty()) drawStroke(painter, *stroke);
+}
+
+}  // namespace pagora

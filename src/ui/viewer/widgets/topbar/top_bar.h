@@ -1,0 +1,54 @@
+#pragma once
+
+#include "domain/models/annotation/marker.h"
+#include "domain/models/tool/tool.h"
+#include "ui/viewer/widgets/topbar/toolbar_widgets.h"
+
+#include <QMenu>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace pagora {
+
+class DrawingViewModel;
+class MarkerViewModel;
+class ReaderViewModel;
+
+// The bar above the reading area: the reading modes on the left (split view, double page), the
+// annotation tools on the right (hand, the three markups, pen, marker pen, shape, text box,
+// eraser, lasso, undo, redo). It follows the three view models; tools with settings open a
+// small menu under their button.
+class TopBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int barHeight = 43;
+
+    TopBar(ReaderViewModel* reader, MarkerViewModel* markers, DrawingViewModel* drawing, QWidget* parent = nullptr);
+
+    BarButton* button(const QString& name) const { return findChild<BarButton*>(name); }
+    // The settings menu open now, if any.
+    QMenu* openMenu() const { return _menu; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+    // A one-entry menu holding `content`, under `button` (`drop` below its top), replacing any open one.
+    void _showMenu(QWidget* button, std::function<QWidget*()> content, int drop);
+    void redrawMenu();
+
+    QWidget* markupPanel(MarkerType type);
+    QWidget* toolPanel(ToolType tool);
+    QWidget* eraserPanel();
+
+    QPointer<ReaderViewModel> _reader;
+    QPointer<MarkerViewModel> _markers;
+    QPointer<DrawingViewModel> _drawing;
+    QPointer<QMenu> _menu;
+    std::function<QWidget*()> _menuContent;  // rebuilds the open menu's panel
+};
+
+}  // namespace pagora
