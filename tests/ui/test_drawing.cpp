@@ -3,6 +3,7 @@
 
 #include "support/await.h"
 #include "support/capture_stdout.h"
+#include "support/drawing_fixture.h"
 #include "ui/overlay_canvas/vm/drawing_vm.h"
 #include "ui/overlay_canvas/vm/handlers/text_handler.h"
 #include "ui/overlay_canvas/vm/tool_factory.h"
@@ -43,23 +44,8 @@ BookPtr book(const QString& path = QStringLiteral("/b.pdf")) {
     return std::make_shared<Book>(QStringLiteral("d0000000000000000000000000000001"), QStringLiteral("b"), path, QString());
 }
 
-struct Fixture {
-    QTemporaryDir dir;
-    MarkerViewModel markers{std::make_unique<ArchiveRepository>(dir.path())};
-    DrawingViewModel drawing;
-    Fixture() {
-        test::await(markers.loadArchive(book()));
-        drawing.initToolManager(ToolContext{&markers, &drawing});
-    }
-    ToolManager& manager() { return *drawing.toolManager(); }
-    QList<StrokePtr> strokes(int page) { return markers.archive()->strokes.value(page); }
-    // A drag through `points` (overlay pixels) on a page shown at `scale`.
-    void drag(int page, qreal scale, const QList<QPointF>& points) {
-        manager().handlePointerDown({points.first()});
-        manager().handlePanStart({points.first()}, page, scale);
-        for (qsizetype i = 1; i < points.size(); ++i) manager().handlePanUpdate({points[i]});
-        manager().handlePanEnd();
-    }
+struct Fixture : test::DrawingFixture {
+    Fixture() : DrawingFixture(book()) {}
 };
 
 QImage blank(QSize size = QSize(200, 200)) {
@@ -429,7 +415,7 @@ void TestDrawing::overlayInAReaderTab() {
     QCOMPARE(drawn.first()->points.size(), 4);
     const qreal scale = viewer->pageRectInView(3).width() / viewer->document()->geometry(3).size().width();
     QVERIFY(qAbs(drawn.first()->paint.strokeWidth - 2 / scale) < 1e-6);
-    QVERIFY((drawn.first()->points.first() - QPointF(20, 20) / scale).manhattanLength() < 1);
+    QVERIFY((drawn.first()->points.first() * scale - QPointF(20, 20)).manhattanLength() < 1.5);  // within a pixel
 
     // A text box: a real editor over its page; the check mark saves it.
     screen.drawing().switchTool(ToolType::text);

@@ -2,6 +2,7 @@
 
 #include "support/await.h"
 #include "support/capture_stdout.h"
+#include "support/drawing_fixture.h"
 #include "ui/overlay_canvas/vm/drawing_vm.h"
 #include "ui/overlay_canvas/vm/handlers/eraser_handler.h"
 #include "ui/overlay_canvas/vm/handlers/lasso_handler.h"
@@ -53,28 +54,26 @@ StrokePtr rectangle(QPointF a, QPointF b, int page = 1) {
     return std::make_shared<Stroke>(QList<QPointF>{a, b}, page, paint, std::make_shared<Shape>(ShapeType::rectangle));
 }
 
-struct Fixture {
-    QTemporaryDir dir;
-    MarkerViewModel markers{std::make_unique<ArchiveRepository>(dir.path())};
-    DrawingViewModel drawing;
-    Fixture() {
-        test::await(markers.loadArchive(book()));
-        drawing.initToolManager(ToolContext{&markers, &drawing});
-    }
-    ToolManager& manager() { return *drawing.toolManager(); }
-    QList<StrokePtr> strokes(int page = 1) { return markers.archive()->strokes.value(page); }
-    void drag(const QList<QPointF>& points, int page = 1) {
-        manager().handlePointerDown({points.first()});
-        manager().handlePanStart({points.first()}, page, 1);
-        for (qsizetype i = 1; i < points.size(); ++i) manager().handlePanUpdate({points[i]});
-        manager().handlePanEnd();
-    }
+struct Fixture : test::DrawingFixture {
+    Fixture() : DrawingFixture(book()) {}
+    QList<StrokePtr> strokes(int page = 1) { return DrawingFixture::strokes(page); }
+    void drag(const QList<QPointF>& points) { DrawingFixture::drag(1, 1, points); }
     // A lasso around (90, 90)-(210, 160): catches what lies in (100, 100)-(200, 150).
     LassoHandler& lassoAround() {
         drawing.switchTool(ToolType::lasso);
         drawing.setDrawingMode(true);
         drag({{90, 90}, {210, 90}, {210, 160}, {90, 160}});
         return static_cast<LassoHandler&>(*manager().currentHandler());
+    }
+};
+
+// The bar of a book, shown.
+struct Bar : Fixture {
+    ReaderViewModel reader{book()};
+    TopBar bar{&reader, &markers, &drawing};
+    Bar() {
+        bar.resize(900, TopBar::barHeight);
+        bar.show();
     }
 };
 
@@ -244,11 +243,9 @@ void TestToolbar::eraserDragRemovesEachStrokeAsAStep() {
 }
 
 void TestToolbar::freshBookLook() {
-    Fixture f;
-    ReaderViewModel reader(book());
-    TopBar bar(&reader, &f.markers, &f.drawing);
-    bar.resize(900, TopBar::barHeight);
-    bar.show();
+    Bar f;
+    TopBar& bar = f.bar;
+    ReaderViewModel& reader = f.reader;
     QCOMPARE(bar.height(), 43);
     QCOMPARE(bar.button(QStringLiteral("hand"))->iconColor(), QColor::fromRgba(0xFF2196F3));
     for (const char* tool : {"pen", "marker", "shape", "text"})
@@ -265,11 +262,8 @@ void TestToolbar::freshBookLook() {
 }
 
 void TestToolbar::toolButtonsAndMenus() {
-    Fixture f;
-    ReaderViewModel reader(book());
-    TopBar bar(&reader, &f.markers, &f.drawing);
-    bar.resize(900, TopBar::barHeight);
-    bar.show();
+    Bar f;
+    TopBar& bar = f.bar;
     BarButton* penButton = bar.button(QStringLiteral("pen"));
     // First press: the pen, in the pen's colour, drawing on.
     QTest::mouseClick(penButton, Qt::LeftButton);
@@ -344,11 +338,8 @@ void TestToolbar::toolButtonsAndMenus() {
 }
 
 void TestToolbar::markupAndHistoryButtons() {
-    Fixture f;
-    ReaderViewModel reader(book());
-    TopBar bar(&reader, &f.markers, &f.drawing);
-    bar.resize(900, TopBar::barHeight);
-    bar.show();
+    Bar f;
+    TopBar& bar = f.bar;
     BarButton* underline = bar.button(QStringLiteral("underline"));
     QCOMPARE(underline->iconColor(), QColor::fromRgba(0xFF2196F3));
     QTest::mouseClick(underline, Qt::LeftButton);
