@@ -69,12 +69,13 @@ QWidget* panel(int width, QVBoxLayout** column) {
 }
 
 // A small choice button: a rounded box with a thin border.
-QToolButton* choice(const QString& text, bool current, const QColor& accent, const QColor& textColour, QWidget* parent) {
+QToolButton* choice(const QString& text, bool current, const QColor& accent, const QColor& textColour, int width,
+                    QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setText(text);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setFixedSize(40, 32);
+    button->setFixedSize(width, 32);
     button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 6px; background: %2; color: %3; }")
                               .arg(current ? accent.name() : QStringLiteral("rgba(158, 158, 158, 77)"),
                                    current ? alpha(accent, 0.1).name(QColor::HexArgb) : QStringLiteral("transparent"),
@@ -251,7 +252,7 @@ QWidget* TopBar::markupPanel(MarkerType type) {
         };
         for (const auto& [style, glyph, tip] : all) {
             const bool current = _markers->underlineSettings().style == style;
-            QToolButton* b = choice(glyph, current, colour, current ? colour : grey, widget);
+            QToolButton* b = choice(glyph, current, colour, current ? colour : grey, 38, widget);
             b->setToolTip(tip);
             b->setObjectName(QStringLiteral("underlineStyle") + tip);
             connect(b, &QToolButton::clicked, this, [this, style = style] {
@@ -296,7 +297,7 @@ QWidget* TopBar::toolPanel(ToolType tool) {
         for (const ShapeType shape : {ShapeType::rectangle, ShapeType::circle, ShapeType::line, ShapeType::arrow,
                                       ShapeType::triangle, ShapeType::star}) {
             const bool current = d->shapeType() == shape;
-            QToolButton* b = choice(QString(), current, QColor::fromRgba(d->shapeFillColor()), grey, widget);
+            QToolButton* b = choice(QString(), current, QColor::fromRgba(d->shapeFillColor()), grey, 36, widget);
             b->setObjectName(QStringLiteral("shape_") + shapeTypeName(shape));
             b->setIcon(glyphIcon(shapeIcon(shape), current ? QColor::fromRgba(d->shapeColor()) : grey, 20, b->devicePixelRatioF()));
             b->setIconSize(QSize(20, 20));
