@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QNetworkAccessManager>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace pagora::chat {
+
+// Where the chat service is and how to ask it. The key is sent only as a bearer token.
+struct ChatSettings {
+    QString baseAddress;  // requests go to baseAddress + "/chat/completions"
+    QString apiKey;
+    QString model = QStringLiteral("deepseek/deepseek-chat-v3-0324:free");
+    double temperature = 0.7;
+};
+
+// Answers with status 503 are tried again: `retries` times after the first, waiting
+// baseDelayMs × factor^n before retry n.
+struct RetryPolicy {
+    int retries = 3;
+    int baseDelayMs = 500;
+    double factor = 1.5;
+    int delayMs(int retry) const;
+};
+
+// A failed chat request; the text says why (address, method, status, the service's answer),
+// never the key.
+class ChatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A single-turn client of an OpenAI-compatible chat-completions service: a system prompt and the
+// user's text go out, the first choice's text comes back. A 503 is retried by two nested layers
+// of the policy (at most 16 attempts with the default one); nothing else is retried, and no time
+// limit is set.
+class ChatClient {
+public:
+    explicit ChatClient(ChatSettings settings, RetryPolicy policy = {});
+    ~ChatClient();
+
+    // The reply's text (empty when the reply has none). Throws ChatError.
+    QCoro::Task<QString> complete(QString systemPrompt, QString userText);
+
+    // The request body, exactly as sent.
+    QByteArray requestBody(const QString& systemPrompt, const QString& userText) const;
+    // The reply's text from a response body. Throws ChatError.
+    static QString replyText(const QByteArray& body);
+
+    // Requests sent so far, retries included.
+    int attempts() const { return _attempts; }
+
+private:
+    struct Response {
+        int status = 0;
+        QString reason;
+        QByteArray body;
+    };
+    QCoro::Task<Response> post(QByteArray body);
+    QCoro::Task<Response> withRetries(std::function<QCoro::Task<Response>()> send);
+
+    ChatSettings _settings;
+    RetryPolicy _policy;
+    std::unique_ptr<QNetworkAccessManager> _network;
+    int _attempts = 0;
+};
+
+}  // namespace pagora::chat
