@@ -1,0 +1,212 @@
+#include "ui/viewer/widgets/rsb/ai_chat_view.h"
+
+#include "platform/preferences/preferences.h"
+#include "ui/home/widgets/icon.h"
+#include "utils/console.h"
+#include "utils/logger.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace pagora {
+
+namespace {
+
+QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+QCoro::Task<chat::ChatSettings> settingsFromPreferences() {
+    Preferences* preferences = co_await Preferences::instance();
+    chat::ChatSettings settings;
+    settings.baseAddress = preferences->getString(QStringLiteral("chatBaseAddress")).value_or(QString());
+    settings.apiKey = preferences->getString(QStringLiteral("chatApiKey")).value_or(QString());
+    if (const auto model = preferences->getString(QStringLiteral("chatModel")); model && !model->isEmpty())
+        settings.model = *model;
+    co_return settings;
+}
+
+}  // namespace
+
+AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource settings, chat::RetryPolicy policy,
+                       QWidget* parent)
+    : QWidget(parent), _userId(std::move(userId)), _assistantId(std::move(assistantId)),
+      _settings(settings ? std::move(settings) : SettingsSource(settingsFromPreferences)), _policy(policy),
+      _scroll(new QScrollArea(this)), _bubbles(nullptr), _thinking(new QWidget(this)),
+      _composer(new QPlainTextEdit(this)), _attach(new QToolButton(this)), _send(new QToolButton(this)) {
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* list = new QWidget();
+    _bubbles = new QVBoxLayout(list);
+    _bubbles->setContentsMargins(8, 8, 8, 8);
+    _bubbles->setSpacing(6);
+    _bubbles->addStretch(1);
+    _scroll->setWidget(list);
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column->addWidget(_scroll, 1);
+
+    // "AI正在思考中..." while a request is out.
+    _thinking->setObjectName(QStringLiteral("thinkingStrip"));
+    _thinking->setAutoFillBackground(true);
+    QPalette grey = _thinking->palette();
+    grey.setColor(QPalette::Window, QColor(0xF5, 0xF5, 0xF5));
+    _thinking->setPalette(grey);
+    auto* strip = new QHBoxLayout(_thinking);
+    strip->setContentsMargins(8, 6, 8, 6);
+    auto* ring = new QProgressBar(_thinking);
+    ring->setRange(0, 0);  // busy
+    ring->setFixedSize(16, 16);
+    ring->setTextVisible(false);
+    strip->addStretch(1);
+    strip->addWidget(ring);
+    strip->addWidget(new QLabel(QStringLiteral("AI正在思考中..."), _thinking));
+    strip->addStretch(1);
+    _thinking->hide();
+    column->addWidget(_thinking);
+
+    // The composer: attachment (not offered), the field, send.
+    auto* composerRow = new QHBoxLayout();
+    composerRow->setContentsMargins(6, 6, 6, 6);
+    composerRow->setSpacing(4);
+    const qreal ratio = devicePixelRatioF();
+    _attach->setIcon(glyphIcon(QStringLiteral("attach_file"), QColor(0xBD, 0xBD, 0xBD), 20, ratio));
+    _attach->setEnabled(false);
+    _attach->setAutoRaise(true);
+    _send->setIcon(glyphIcon(QStringLiteral("send"), QColor(0x41, 0x69, 0xE1), 20, ratio));
+    _send->setAutoRaise(true);
+    _send->setToolTip(QStringLiteral("发送"));
+    _composer->setPlaceholderText(QStringLiteral("Type a message"));
+    const int line = _composer->fontMetrics().lineSpacing();
+    _composer->setMinimumHeight(line + 12);
+    _composer->setMaximumHeight(3 * line + 12);
+    _composer->installEventFilter(this);
+    connect(_composer->document(), &QTextDocument::contentsChanged, this, [this, line] {
+        const int lines = std::clamp(_composer->document()->lineCount(), 1, 3);
+        _composer->setFixedHeight(lines * line + 12);
+    });
+    _composer->setFixedHeight(line + 12);
+    composerRow->addWidget(_attach);
+    composerRow->addWidget(_composer, 1);
+    composerRow->addWidget(_send);
+    column->addLayout(composerRow);
+    connect(_send, &QToolButton::clicked, this, &AiChatView::submitComposer);
+
+    // The greeting, as if sent five minutes ago.
+    insert({newId(), _assistantId, QDateTime::currentDateTime().addSecs(-300),
+            QStringLiteral("您好！我是AI助手，有什么可以帮您的吗？")});
+}
+
+AiChatView::~AiChatView() = default;
+
+ChatAuthor AiChatView::_resolveUser(const QString& authorId) const {
+    if (authorId == _userId) return {QStringLiteral("user"), QStringLiteral("用户")};
+    return {QStringLiteral("ai"), QStringLiteral("AI助手")};
+}
+
+bool AiChatView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _composer && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Shift+Enter sends; Enter alone breaks the line.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() & Qt::ShiftModifier) {
+            submitComposer();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AiChatView::submitComposer() {
+    const QString text = _composer->toPlainText();
+    if (text.isEmpty()) return;
+    _composer->clear();
+    _handleSendMessage(text);  // not waited for: the reply arrives in the conversation
+}
+
+void AiChatView::setLoading(bool on) {
+    _isLoading = on;
+    _thinking->setVisible(on);
+}
+
+void AiChatView::insert(ChatMessage message) {
+    for (const ChatMessage& known : std::as_const(_messages))
+        if (known.id == message.id) return;
+    _messages.append(message);
+    const int index = static_cast<int>(_messages.size()) - 1;
+    _bubbles->insertWidget(_bubbles->count(), _buildTextMessage(_messages.last(), index));
+    // The newest message in view.
+    QTimer::singleShot(0, this, [scroll = QPointer<QScrollArea>(_scroll)] {
+        if (scroll) scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    });
+    emit messagesChanged();
+}
+
+QWidget* AiChatView::_buildTextMessage(const ChatMessage& message, int index) {
+    const bool own = message.authorId == _userId;
+    auto* row = new QWidget();
+    row->setObjectName(QStringLiteral("message%1").arg(index));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* bubble = new QLabel(message.text, row);
+    bubble->setObjectName(own ? QStringLiteral("userBubble") : QStringLiteral("assistantBubble"));
+    bubble->setTextFormat(Qt::PlainText);
+    bubble->setWordWrap(true);
+    bubble->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    bubble->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 16px; padding: 8px 12px;"
+                                         " font-size: 14px; }")
+                              .arg(own ? QStringLiteral("#4169E1") : QStringLiteral("#EEEEEE"),
+                                   own ? QStringLiteral("#FFFFFF") : QStringLiteral("#101010")));
+    bubble->setMaximumWidth(220);
+    if (own) layout->addStretch(1);
+    layout->addWidget(bubble);
+    if (!own) layout->addStretch(1);
+    return row;
+}
+
+QCoro::Task<> AiChatView::_handleSendMessage(QString text) {
+    if (text.trimmed().isEmpty()) co_return;
+    const QPointer<AiChatView> self(this);
+    setLoading(true);
+    insert({newId(), _userId, QDateTime::currentDateTime(), text});
+    try {
+        logger().d(QStringLiteral("AiChatView: sending a message"));
+        logger().d(QStringLiteral("AiChatView: %1 characters").arg(text.size()));
+        if (!_chatOpenAI) {
+            const chat::ChatSettings settings = co_await _settings();
+            if (!self) co_return;
+            if (!_chatOpenAI) _chatOpenAI = std::make_shared<chat::ChatClient>(settings, _policy);
+        }
+        const std::shared_ptr<chat::ChatClient> client = _chatOpenAI;
+        const QString reply = co_await client->complete(systemPrompt, text);
+        if (!self) co_return;  // the panel is gone: nothing to show it in
+        logger().d(QStringLiteral("AiChatView: reply received"));
+        consolePrint(QStringLiteral("AI回复：") + reply);
+        insert({newId(), _assistantId, QDateTime::currentDateTime(), reply});
+        logger().d(QStringLiteral("AiChatView: reply shown"));
+        setLoading(false);
+    } catch (const std::exception& error) {
+        if (!self) co_return;
+        const QString shown = QStringLiteral("抱歉，发生错误：") + QString::fromUtf8(error.what());
+        insert({newId(), _assistantId, QDateTime::currentDateTime(), shown});
+        consolePrint(shown);
+        setLoading(false);
+    }
+}
+
+}  // namespace pagora

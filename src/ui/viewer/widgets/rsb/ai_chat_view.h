@@ -1,0 +1,87 @@
+#pragma once
+
+#include "chat/chat_client.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPlainTextEdit;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace pagora {
+
+// One message of the conversation; all are text.
+struct ChatMessage {
+    QString id;  // UUID v4, 36 characters
+    QString authorId;
+    QDateTime createdAt;
+    QString text;
+    QString type = QStringLiteral("text");
+};
+
+// How the author of a message is shown.
+struct ChatAuthor {
+    QString id;
+    QString name;
+};
+
+// The AI chat panel: one conversation in memory, shown as bubbles above a composer; each message
+// is sent on its own (with a fixed system prompt) to an OpenAI-compatible chat service.
+class AiChatView : public QWidget {
+    Q_OBJECT
+public:
+    using SettingsSource = std::function<QCoro::Task<chat::ChatSettings>()>;
+    static inline const QString systemPrompt = QStringLiteral("您是一个AI助手，请回答用户的问题。");
+
+    // `settings` gives the chat service's address and key at the first request (by default: the
+    // preferences "chatBaseAddress", "chatApiKey" and "chatModel").
+    AiChatView(QString userId, QString assistantId, SettingsSource settings = {}, chat::RetryPolicy policy = {},
+               QWidget* parent = nullptr);
+    ~AiChatView() override;
+
+    const QList<ChatMessage>& messages() const { return _messages; }
+    bool isLoading() const { return _isLoading; }
+    QPlainTextEdit* composer() const { return _composer; }
+    QToolButton* sendButton() const { return _send; }
+    QToolButton* attachmentButton() const { return _attach; }
+    QWidget* thinkingStrip() const { return _thinking; }
+
+    ChatAuthor _resolveUser(const QString& authorId) const;
+    QCoro::Task<> _handleSendMessage(QString text);
+
+signals:
+    void messagesChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void insert(ChatMessage message);
+    QWidget* _buildTextMessage(const ChatMessage& message, int index);
+    void submitComposer();
+    void setLoading(bool on);
+
+    QString _userId;
+    QString _assistantId;
+    SettingsSource _settings;
+    chat::RetryPolicy _policy;
+    std::shared_ptr<chat::ChatClient> _chatOpenAI;  // kept by a request under way, should the panel go
+    QList<ChatMessage> _messages;
+    bool _isLoading = false;  // a request is outstanding (the first to end clears it)
+
+    QScrollArea* _scroll;
+    QVBoxLayout* _bubbles;
+    QWidget* _thinking;
+    QPlainTextEdit* _composer;
+    QToolButton* _attach;
+    QToolButton* _send;
+};
+
+}  // namespace pagora

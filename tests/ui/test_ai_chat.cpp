@@ -1,0 +1,152 @@
+// The AI chat panel against a fake chat service on 127.0.0.1.
+
+#include "support/capture_stdout.h"
+#include "support/fake_service.h"
+#include "ui/viewer/widgets/rsb/ai_chat_view.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTcpServer>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace pagora;
+
+class TestAiChat : public QObject {
+    Q_OBJECT
+private slots:
+    void startsWithTheGreeting();
+    void sendsWhatWasTypedAndShowsTheReply();
+    void failuresBecomeAMessage_data();
+    void failuresBecomeAMessage();
+    void aPanelClosedMeanwhileTakesNothing();
+};
+
+namespace {
+
+const QString path = QStringLiteral("/v1/chat/completions");
+
+AiChatView::SettingsSource at(const QString& base) {
+    return [base]() -> QCoro::Task<chat::ChatSettings> {
+        chat::ChatSettings settings;
+        settings.baseAddress = base;
+        settings.apiKey = QStringLiteral("sk-test");
+        co_return settings;
+    };
+}
+
+QByteArray replyWith(const QByteArray& content) {
+    return R"({"object":"chat.completion","created":1,"model":"m","choices":[{"message":{"role":"assistant")" + content +
+           "}}]}";
+}
+
+}  // namespace
+
+void TestAiChat::startsWithTheGreeting() {
+    const QDateTime before = QDateTime::currentDateTime();
+    AiChatView view(QStringLiteral("user123"), QStringLiteral("ai_assistant"), at(QString()));
+    QCOMPARE(view.messages().size(), 1);
+    const ChatMessage& greeting = view.messages().first();
+    QCOMPARE(greeting.authorId, QStringLiteral("ai_assistant"));
+    QCOMPARE(greeting.text, QStringLiteral("您好！我是AI助手，有什么可以帮您的吗？"));
+    QCOMPARE(greeting.type, QStringLiteral("text"));
+    QCOMPARE(greeting.id.size(), 36);
+    QVERIFY(qAbs(greeting.createdAt.secsTo(before) - 300) <= 1);
+    QVERIFY(!view.isLoading());
+    QVERIFY(!view.attachmentButton()->isEnabled());
+    QCOMPARE(view._resolveUser(QStringLiteral("user123")).name, QStringLiteral("用户"));
+    QCOMPARE(view._resolveUser(QStringLiteral("ai_assistant")).name, QStringLiteral("AI助手"));
+}
+
+void TestAiChat::sendsWhatWasTypedAndShowsTheReply() {
+    test::FakeService service;
+    service.answer(path, "application/json", replyWith(R"(,"content":"你好")"));
+    AiChatView view(QStringLiteral("user123"), QStringLiteral("ai_assistant"), at(service.base() + QStringLiteral("/v1")));
+    view.show();
+
+    // Only white space: nothing is sent, the field is cleared.
+    view.composer()->setPlainText(QStringLiteral("  \n "));
+    QTest::mouseClick(view.sendButton(), Qt::LeftButton);
+    QCOMPARE(view.messages().size(), 1);
+    QVERIFY(!view.isLoading());
+    QVERIFY(view.composer()->toPlainText().isEmpty());
+
+    // Enter breaks the line; Shift+Enter sends, spaces and all.
+    QTest::keyClicks(view.composer(), QStringLiteral(" hi"));
+    QTest::keyClick(view.composer(), Qt::Key_Return);
+    QTest::keyClicks(view.composer(), QStringLiteral("there "));
+    QCOMPARE(view.messages().size(), 1);
+    test::CaptureStdout console;
+    QTest::keyClick(view.composer(), Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(view.messages().size(), 2);
+    QCOMPARE(view.messages()[1].text, QStringLiteral(" hi\nthere "));
+    QCOMPARE(view.messages()[1].authorId, QStringLiteral("user123"));
+    QVERIFY(view.isLoading());
+    QVERIFY(view.thinkingStrip()->isVisible());
+    QVERIFY(view.composer()->toPlainText().isEmpty());
+
+    QTRY_COMPARE(view.messages().size(), 3);
+    QCOMPARE(view.messages()[2].text, QStringLiteral("你好"));
+    QCOMPARE(view.messages()[2].authorId, QStringLiteral("ai_assistant"));
+    QVERIFY(!view.isLoading());
+    QVERIFY(!view.thinkingStrip()->isVisible());
+    QVERIFY(QString::fromUtf8(console.text()).contains(QStringLiteral("AI回复：你好")));
+    // One turn only: the system prompt and this text.
+    QCOMPARE(service.requests.size(), 1);
+    QVERIFY(service.requests.first().body.contains(R"("content":" hi\nthere "})"));
+    QVERIFY(!service.requests.first().body.contains("您好！"));
+    // Bubbles: the user's on the right in royal blue, the assistant's on the left in grey.
+    const QList<QLabel*> users = view.findChildren<QLabel*>(QStringLiteral("userBubble"));
+    QCOMPARE(users.size(), 1);
+    QVERIFY(users.first()->styleSheet().contains(QStringLiteral("#4169E1")));
+    QCOMPARE(view.findChildren<QLabel*>(QStringLiteral("assistantBubble")).size(), 2);
+
+    // A reply without content: an empty bubble.
+    service.answer(path, "application/json", replyWith(""));
+    view._handleSendMessage(QStringLiteral("again"));
+    QTRY_COMPARE(view.messages().size(), 5);
+    QCOMPARE(view.messages()[4].text, QString());
+}
+
+void TestAiChat::failuresBecomeAMessage_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("a lasting 503, after the retries") << 503 << QStringLiteral("503");
+    QTest::newRow("a refused key") << 401 << QStringLiteral("401");
+    QTest::newRow("no address set") << 0 << QStringLiteral("抱歉，发生错误：");
+}
+
+void TestAiChat::failuresBecomeAMessage() {
+    QFETCH(int, status);
+    QFETCH(QString, words);
+    test::FakeService service;
+    service.answer(path, "application/json", R"({"error":"no"})", status ? status : 200);
+    AiChatView view(QStringLiteral("user123"), QStringLiteral("ai_assistant"),
+                    at(status ? service.base() + QStringLiteral("/v1") : QString()), chat::RetryPolicy{3, 1, 1.5});
+    view._handleSendMessage(QStringLiteral("question"));
+    QTRY_COMPARE(view.messages().size(), 3);
+    const QString shown = view.messages()[2].text;
+    QVERIFY2(shown.startsWith(QStringLiteral("抱歉，发生错误：")) && shown.contains(words), qPrintable(shown));
+    QVERIFY(!shown.contains(QStringLiteral("sk-test")));
+    QCOMPARE(view.messages()[1].text, QStringLiteral("question"));  // the failed message stays
+    QVERIFY(!view.isLoading());
+    if (status == 503) QCOMPARE(service.requests.size(), 16);
+}
+
+void TestAiChat::aPanelClosedMeanwhileTakesNothing() {
+    // A service that takes the request and never answers, until it goes away.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    auto view = std::make_unique<AiChatView>(QStringLiteral("user123"), QStringLiteral("ai_assistant"),
+                                             at(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())));
+    view->_handleSendMessage(QStringLiteral("hello"));
+    QTRY_VERIFY(silent.hasPendingConnections());
+    QTcpSocket* connection = silent.nextPendingConnection();
+    QVERIFY(view->isLoading());
+    view.reset();  // the panel goes while the request is out
+    connection->close();  // then the request fails
+    QTest::qWait(50);      // nothing may be touched now: the test just must not crash
+}
+
+QTEST_MAIN(TestAiChat)
+#include "test_ai_chat.moc"
