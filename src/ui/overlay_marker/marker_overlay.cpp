@@ -8,19 +8,9 @@
 
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPixmap>
 #include <QTimer>
 
 namespace pagora {
-
-namespace {
-
-QString pointText(QPointF point) {
-    return QStringLiteral("(%1, %2)").arg(point.x(), 0, 'f', 1).arg(point.y(), 0, 'f', 1);
-}
-
-
-}  // namespace
 
 MarkerOverlayBuilder::MarkerOverlayBuilder(CustomPdfViewer* viewer, MarkerViewModel* markers)
     : QObject(viewer), _viewer(viewer), _markers(markers) {}

@@ -3,10 +3,9 @@
 #include "domain/models/annotation/marker.h"
 #include "ui/viewer/widgets/pdfviewer.h"
 
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
-
-#include <QMenu>
 
 namespace pagora {
 

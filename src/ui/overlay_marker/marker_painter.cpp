@@ -9,6 +9,15 @@
 
 namespace pagora {
 
+QString markupIcon(MarkerType type) {
+    switch (type) {
+    case MarkerType::highlight: return QStringLiteral("border_color");
+    case MarkerType::underline: return QStringLiteral("format_underlined");
+    case MarkerType::strikethrough: return QStringLiteral("format_strikethrough");
+    }
+    return {};
+}
+
 QPainterPath getUnderlinePath(UnderlineStyle style, QPointF start, QPointF end) {
     QPainterPath path;
     const qreal w = end.x() - start.x();

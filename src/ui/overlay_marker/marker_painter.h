@@ -11,6 +11,9 @@
 
 namespace pagora {
 
+// The glyph of a markup kind, wherever a button offers it.
+QString markupIcon(MarkerType type);
+
 // A horizontal underline from `start` to `end` in the given style (only the solid style uses end.y).
 QPainterPath getUnderlinePath(UnderlineStyle style, QPointF start, QPointF end);
 

@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "translation/controllers/translator_controller.h"
 #include "ui/home/widgets/icon.h"
+#include "ui/overlay_marker/marker_painter.h"
 #include "ui/overlay_marker/marker_vm.h"
 #include "ui/viewer/widgets/pdfviewer.h"
 #include "utils/console.h"
@@ -30,9 +31,9 @@ CustomTextSelectionControls::CustomTextSelectionControls(CustomPdfViewer* viewer
     const QColor hover = themeColor("surfaceContainerLow");
     const qreal ratio = viewer->devicePixelRatioF();
     const std::pair<QString, QString> buttons[] = {
-        {QStringLiteral("高亮"), QStringLiteral("border_color")},
-        {QStringLiteral("下划线"), QStringLiteral("format_underlined")},
-        {QStringLiteral("删除线"), QStringLiteral("format_strikethrough")},
+        {QStringLiteral("高亮"), markupIcon(MarkerType::highlight)},
+        {QStringLiteral("下划线"), markupIcon(MarkerType::underline)},
+        {QStringLiteral("删除线"), markupIcon(MarkerType::strikethrough)},
         {QStringLiteral("复制"), QStringLiteral("content_copy")},
         {QStringLiteral("翻译"), QStringLiteral("translate")},
     };

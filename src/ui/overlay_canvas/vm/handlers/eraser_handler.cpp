@@ -13,12 +13,6 @@
 
 namespace pagora {
 
-namespace {
-
-QString pointText(QPointF p) { return QStringLiteral("(%1, %2)").arg(p.x(), 0, 'f', 1).arg(p.y(), 0, 'f', 1); }
-
-}  // namespace
-
 double EraserHandler::_eraserSize() const {
     const DrawingViewModel* drawing = _context.drawingViewModel;
     return drawing ? drawing->eraserSize() : 10;

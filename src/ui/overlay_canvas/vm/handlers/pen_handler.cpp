@@ -1,6 +1,7 @@
 #include "ui/overlay_canvas/vm/handlers/pen_handler.h"
 
 #include "ui/overlay_canvas/vm/drawing_vm.h"
+#include "utils/console.h"
 #include "utils/logger.h"
 
 #include <QStringList>
@@ -10,7 +11,7 @@ namespace pagora {
 QString printedPoints(const QList<QPointF>& points) {
     QStringList parts;
     parts.reserve(points.size());
-    for (const QPointF& p : points) parts << QStringLiteral("(%1, %2)").arg(p.x(), 0, 'f', 1).arg(p.y(), 0, 'f', 1);
+    for (const QPointF& p : points) parts << pointText(p);
     return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 

@@ -18,14 +18,14 @@ void TextHandler::onActivate() { consolePrint(QStringLiteral("TextHandler: 工�
 void TextHandler::onDeactivate() {
     consolePrint(QStringLiteral("TextHandler: 工具停用 - 页码: %1").arg(_textPageNumber));
     if (_isEditing && _inputPosition) saveText();
-    _savingStroke.reset();
 }
 
 void TextHandler::onPointerDown(const PointerEvent& event) {
     consolePrint(QStringLiteral("TextHandler: onPointerDown - 页码: %1").arg(_textPageNumber));
     if (_isEditing && _inputPosition) saveText();  // to its own page
-    _textPageNumber = _pressedPage ? _pressedPage : pageNumber;
-    _textScale = _pressedPage ? _pressedScale : scale;
+    // The overlay that received the press has just given the handler its page and scale.
+    _textPageNumber = pageNumber;
+    _textScale = scale;
     createNewTextInput(toPageCoordinate(event.localPosition, _textScale));
 }
 
@@ -37,12 +37,11 @@ void TextHandler::onPanStart(const DragDetails& details, int page, qreal s) {
 }
 
 void TextHandler::createNewTextInput(QPointF position) {
-    consolePrint(QStringLiteral("TextHandler: 创建新文本输入框 - 位置: (%1, %2)").arg(position.x(), 0, 'f', 1).arg(position.y(), 0, 'f', 1));
+    consolePrint(QStringLiteral("TextHandler: 创建新文本输入框 - 位置: %1").arg(pointText(position)));
     if (_isEditing && _controller && _inputPosition) saveText();
     _controller = std::make_shared<QTextDocument>();
     // Laid out as plain text, for the plain multi-line editor.
     _controller->setDocumentLayout(new QPlainTextDocumentLayout(_controller.get()));
-    _wantsFocus = true;
     _inputPosition = position;
     _isEditing = true;
 }
@@ -53,9 +52,8 @@ void TextHandler::saveText() {
     if (!text.isEmpty() && _inputPosition) {
         StrokePaint paint;  // opaque black, filled, width 1
         paint.strokeWidth = 1.0;
-        _savingStroke = std::make_shared<Stroke>(QList<QPointF>{*_inputPosition}, _textPageNumber, paint,
-                                                 std::make_shared<TextTool>(text, 14.0, 0xFF000000));
-        const StrokePtr stroke = std::exchange(_savingStroke, nullptr);
+        const auto stroke = std::make_shared<Stroke>(QList<QPointF>{*_inputPosition}, _textPageNumber, paint,
+                                                     std::make_shared<TextTool>(text, 14.0, 0xFF000000));
         if (_context.markerViewModel) _context.markerViewModel->addStroke(stroke, _textPageNumber);
     }
     releaseEditor();
@@ -67,7 +65,6 @@ void TextHandler::releaseEditor() {
     if (_controller) _controller->clear();
     _inputPosition.reset();
     _isEditing = false;
-    _wantsFocus = false;
 }
 
 void TextHandler::dispose() {
@@ -75,10 +72,8 @@ void TextHandler::dispose() {
     // Another tab closing or setting up its tools disposes of this handler too: what was typed
     // into an open box is kept, not thrown away.
     if (_isEditing && _inputPosition && _controller && !_controller->toPlainText().trimmed().isEmpty()) saveText();
+    releaseEditor();
     _controller.reset();
-    _inputPosition.reset();
-    _isEditing = false;
-    _wantsFocus = false;
 }
 
 }  // namespace pagora

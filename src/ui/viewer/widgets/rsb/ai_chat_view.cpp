@@ -149,7 +149,7 @@ void AiChatView::insert(ChatMessage message) {
         if (known.id == message.id) return;
     _messages.append(message);
     const int index = static_cast<int>(_messages.size()) - 1;
-    _bubbles->insertWidget(_bubbles->count(), _buildTextMessage(_messages.last(), index));
+    _bubbles->addWidget(_buildTextMessage(_messages.last(), index));
     // The newest message in view.
     QTimer::singleShot(0, this, [scroll = QPointer<QScrollArea>(_scroll)] {
         if (scroll) scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());

@@ -3,6 +3,7 @@
 #include "ui/common/rounded_menu.h"
 #include "ui/home/widgets/icon.h"
 #include "ui/overlay_canvas/vm/drawing_vm.h"
+#include "ui/overlay_marker/marker_painter.h"
 #include "ui/overlay_marker/marker_vm.h"
 #include "ui/viewer/vm/reader_vm.h"
 
@@ -29,15 +30,6 @@ QColor alpha(QColor colour, qreal opacity) {
 
 QColor ink() { return alpha(Qt::black, 0.87); }
 QColor idleBox() { return alpha(grey, 0.05); }
-
-QString markupGlyph(MarkerType type) {
-    switch (type) {
-    case MarkerType::highlight: return QStringLiteral("border_color");
-    case MarkerType::underline: return QStringLiteral("format_underlined");
-    case MarkerType::strikethrough: return QStringLiteral("format_strikethrough");
-    }
-    return {};
-}
 
 QString markupName(MarkerType type) {
     switch (type) {
@@ -118,7 +110,7 @@ TopBar::TopBar(ReaderViewModel* reader, MarkerViewModel* markers, DrawingViewMod
     });
     for (const MarkerType type : {MarkerType::highlight, MarkerType::underline, MarkerType::strikethrough}) {
         const QString tips[] = {QStringLiteral("高亮"), QStringLiteral("下划线"), QStringLiteral("删除线")};
-        add(markupName(type), markupGlyph(type), tips[static_cast<int>(type)], [this, type](BarButton* button) {
+        add(markupName(type), markupIcon(type), tips[static_cast<int>(type)], [this, type](BarButton* button) {
             _showMenu(button, [this, type] { return markupPanel(type); }, 60);
         });
     }
