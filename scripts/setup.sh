@@ -11,6 +11,8 @@ packages=(
   qt6-httpserver-dev qt6-translations-l10n libgl-dev libxkbcommon-dev
   # coroutines, JSON, database, Markdown
   qcoro-qt6-dev nlohmann-json3-dev libsqlite3-dev libmd4c-dev libmd4c-html0-dev
+  # secrets in the desktop keychain
+  qtkeychain-qt6-dev
   # MuPDF (linked statically) and what its static library needs
   libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev
   libjpeg-dev libharfbuzz-dev libfreetype-dev zlib1g-dev

@@ -61,7 +61,15 @@ QString ChatClient::replyText(const QByteArray& body) {
     return QString::fromStdString(message["content"].get<std::string>());
 }
 
-QCoro::Task<ChatClient::Response> ChatClient::post(QByteArray body) {
+void ChatClient::cancel() {
+    ++_epoch;
+    const QList<QPointer<QNetworkReply>> replies = _inFlight;
+    for (const QPointer<QNetworkReply>& reply : replies)
+        if (reply) reply->abort();
+}
+
+QCoro::Task<ChatClient::Response> ChatClient::post(QByteArray body, int epoch) {
+    if (epoch != _epoch) throw ChatCancelled();
     ++_attempts;
     QNetworkRequest request(QUrl(_settings.baseAddress + QStringLiteral("/chat/completions")));
     request.setRawHeader("authorization", "Bearer " + _settings.apiKey.toUtf8());
@@ -69,11 +77,17 @@ QCoro::Task<ChatClient::Response> ChatClient::post(QByteArray body) {
     request.setRawHeader("accept", "application/json");
     request.setTransferTimeout(0);  // no time limit: a slow answer is still an answer
     QNetworkReply* reply = _network->post(request, body);
+    _inFlight.append(reply);
     co_await reply;
+    _inFlight.removeAll(reply);
+    if (epoch != _epoch) {
+        reply->deleteLater();
+        throw ChatCancelled();
+    }
     Response response;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    response.body = reply->readAll();
+    if (reply->isOpen()) response.body = reply->readAll();  // an aborted reply is closed
     const QString failure = reply->errorString();
     reply->deleteLater();
     if (response.status == 0)  // no answer at all: not retried
@@ -94,9 +108,11 @@ QCoro::Task<ChatClient::Response> ChatClient::withRetries(std::function<QCoro::T
 QCoro::Task<QString> ChatClient::complete(QString systemPrompt, QString userText) {
     const QByteArray body = requestBody(systemPrompt, userText);
     // The transport retries, and the client retries the transport: two layers of one policy.
-    std::function<QCoro::Task<Response>()> attempt = [this, body]() { return post(body); };
+    const int epoch = _epoch;
+    std::function<QCoro::Task<Response>()> attempt = [this, body, epoch]() { return post(body, epoch); };
     std::function<QCoro::Task<Response>()> transport = [this, attempt]() { return withRetries(attempt); };
     const Response response = co_await withRetries(transport);
+    if (epoch != _epoch) throw ChatCancelled();
     if (response.status < 200 || response.status > 299) {
         const QString address = QUrl(_settings.baseAddress + QStringLiteral("/chat/completions")).toString(QUrl::RemoveUserInfo);
         throw ChatError(QStringLiteral("POST %1 failed with status %2 %3: %4")

@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -35,6 +38,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A request that was stopped by `cancel`.
+class ChatCancelled : public ChatError {
+public:
+    ChatCancelled() : ChatError("the request was stopped") {}
+};
+
 // A single-turn client of an OpenAI-compatible chat-completions service: a system prompt and the
 // user's text go out, the first choice's text comes back. A 503 is retried by two nested layers
 // of the policy (at most 16 attempts with the default one); nothing else is retried, and no time
@@ -55,19 +64,24 @@ public:
     // Requests sent so far, retries included.
     int attempts() const { return _attempts; }
 
+    // Stops every request under way: each `complete` throws ChatCancelled.
+    void cancel();
+
 private:
     struct Response {
         int status = 0;
         QString reason;
         QByteArray body;
     };
-    QCoro::Task<Response> post(QByteArray body);
+    QCoro::Task<Response> post(QByteArray body, int epoch);
     QCoro::Task<Response> withRetries(std::function<QCoro::Task<Response>()> send);
 
     ChatSettings _settings;
     RetryPolicy _policy;
     std::unique_ptr<QNetworkAccessManager> _network;
     int _attempts = 0;
+    int _epoch = 0;  // raised by cancel: requests begun before it are over
+    QList<QPointer<QNetworkReply>> _inFlight;
 };
 
 }  // namespace pagora::chat

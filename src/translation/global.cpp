@@ -2,6 +2,7 @@
 
 #include "platform/database/translation_database.h"
 #include "platform/preferences/preferences.h"
+#include "platform/secrets/secret_store.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -27,6 +28,8 @@ QCoro::Task<> init(Preferences* store, QString workDir) {
     preferencesHandle = store ? store : co_await Preferences::instance();
     co_await preferencesHandle->ready();
     readThemeFont();  // not waited for
+    // With a store of the caller's own (tests), secrets are read from that store alone.
+    if (!store) co_await SecretStore::instance().load(*preferencesHandle);
     const QString directory = co_await getWorkDir();
     if (!databaseHandle) {
         QFuture<std::shared_ptr<TranslationDatabase>> opening =

@@ -4,7 +4,8 @@
 set -uo pipefail
 home=$(mktemp -d "${TMPDIR:-/tmp}/pagora-test-home.XXXXXX")
 trap 'rm -rf "$home"' EXIT
-HOME="$home" XDG_CONFIG_HOME= XDG_DATA_HOME= XDG_CACHE_HOME= XDG_STATE_HOME= "$@"
+# No session bus either: tests never reach the user's keychain.
+HOME="$home" XDG_CONFIG_HOME= XDG_DATA_HOME= XDG_CACHE_HOME= XDG_STATE_HOME= DBUS_SESSION_BUS_ADDRESS= "$@"
 status=$?
 # QStandardPaths' test mode lives in ~/.qttest; fontconfig may cache fonts for the offscreen platform.
 stray=$(cd "$home" && find . -mindepth 1 \

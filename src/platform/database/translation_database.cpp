@@ -1,6 +1,7 @@
 #include "platform/database/translation_database.h"
 
 #include <QDir>
+#include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
@@ -46,7 +47,14 @@ const char* const schema =
 
 std::shared_ptr<TranslationDatabase> TranslationDatabase::open(const QString& directory, QString* error) {
     QDir().mkpath(directory);
-    const QByteArray path = QDir(directory).filePath(QString::fromLatin1(fileName)).toUtf8();
+    const QString file = QDir(directory).filePath(QString::fromLatin1(fileName));
+    // Everything the user translated and copied: readable by the owner alone, from the start.
+    {
+        QFile touch(file);
+        if (touch.open(QIODevice::ReadWrite)) touch.close();
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    const QByteArray path = file.toUtf8();
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(path.constData(), &db, flags, nullptr) != SQLITE_OK ||

@@ -75,13 +75,24 @@ void TranslatorController::_updateStatus(TranslationStatus status) {
     QMetaObject::invokeMethod(this, [this, status] { emit onStatusChanged(status); }, Qt::QueuedConnection);
 }
 
-void TranslatorController::announceResults(const TranslationResults& results) {
-    QMetaObject::invokeMethod(this, [this, results] { emit onResultsChanged(results); }, Qt::QueuedConnection);
+void TranslatorController::announce(const TranslationFailures& failures, const TranslationResults& results) {
+    QMetaObject::invokeMethod(this, [this, failures, results] {
+        emit onFailuresChanged(failures);
+        emit onResultsChanged(results);
+    }, Qt::QueuedConnection);
 }
+
+struct TranslatorController::Request {
+    int number = 0;
+    TranslationResults results;
+    TranslationFailures failures;
+};
 
 QCoro::Task<TranslationResults> TranslatorController::translate() {
     const QString text = textController.text();
     if (text.isEmpty()) co_return TranslationResults();
+    auto request = std::make_shared<Request>();
+    request->number = ++_requests;
     _updateStatus(TranslationStatus::translating);
     QStringList services;
     try {
@@ -95,25 +106,52 @@ QCoro::Task<TranslationResults> TranslatorController::translate() {
     // Every service at once; each absorbs its own failures.
     std::vector<QCoro::Task<>> pending;
     pending.reserve(static_cast<size_t>(services.size()));
-    for (const QString& id : services) pending.push_back(_translateWithService(id, text));
+    for (const QString& id : services) pending.push_back(_translateWithService(id, text, request));
     for (QCoro::Task<>& task : pending) co_await task;
-    _updateStatus(TranslationStatus::success);
-    const TranslationResults results = _results;
-    announceResults(results);
-    co_return results;
+    if (request->number == _requests) {
+        _updateStatus(TranslationStatus::success);
+        announce(request->failures, request->results);
+    }
+    co_return request->results;
 }
 
-QCoro::Task<> TranslatorController::_translateWithService(QString id, QString text) {
+namespace {
+
+// A failure as the user may read it: what went wrong, never a credential (service errors name
+// the method, host, path and status only).
+QString failureText(const std::exception& error) {
+    const QString text = QString::fromUtf8(error.what());
+    return text.isEmpty() ? QStringLiteral("未知错误") : text;
+}
+
+}  // namespace
+
+QCoro::Task<> TranslatorController::_translateWithService(QString id, QString text, std::shared_ptr<Request> request) {
     const ServiceCall call = clientFor(id);
-    if (!call) co_return;
+    if (!call) {
+        request->failures[id] = QStringLiteral("暂不支持此服务");
+        co_return;
+    }
     QString answer;
     try {
         answer = co_await call(text, fromLanguage, toLanguage);
-    } catch (...) {
+    } catch (const std::exception& error) {
+        request->failures[id] = failureText(error);
         co_return;  // this service simply has no result
+    } catch (...) {
+        request->failures[id] = QStringLiteral("未知错误");
+        co_return;
     }
-    if (answer.isEmpty() || answer.startsWith(QLatin1String("error:"))) co_return;
-    _results[id] = answer;
+    if (answer.startsWith(QLatin1String("error:"))) {
+        request->failures[id] = answer.mid(6);
+        co_return;
+    }
+    if (answer.isEmpty()) {
+        request->failures[id] = QStringLiteral("没有译文");
+        co_return;
+    }
+    request->results[id] = answer;
+    if (request->number == _requests) _results[id] = answer;
     try {
         TranslationItem item{0, text, answer, fromLanguage, toLanguage, id, QDateTime::currentDateTime()};
         QFuture<qint64> storing = database().putTranslation(std::move(item));

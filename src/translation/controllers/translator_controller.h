@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace pagora::translation {
@@ -13,6 +14,7 @@ namespace pagora::translation {
 enum class TranslationStatus { translating, success, error };
 
 using TranslationResults = QMap<QString, QString>;  // service id -> translation
+using TranslationFailures = QMap<QString, QString>;  // service id -> why it gave nothing
 
 // The text to translate, shared with the translation page's input field.
 class TextController : public QObject {
@@ -49,19 +51,26 @@ public:
     QCoro::Task<TranslationResults> setSelectedTextFromPdfReader(QString selectedText);
 
     const TranslationResults& results() const { return _results; }
+    // Requests started so far. Only the newest one reports its outcome: a slower, older request
+    // never mixes its results into those of the text now asked about.
+    int requestCount() const { return _requests; }
 
 signals:
     void onStatusChanged(pagora::translation::TranslationStatus status);
+    // Why the services without a result gave none; announced just before the results.
+    void onFailuresChanged(const pagora::translation::TranslationFailures& failures);
     void onResultsChanged(const pagora::translation::TranslationResults& results);
 
 private:
+    struct Request;
     TranslatorController();  // _internal
-    QCoro::Task<> _translateWithService(QString id, QString text);
+    QCoro::Task<> _translateWithService(QString id, QString text, std::shared_ptr<Request> request);
     void _updateStatus(TranslationStatus status);
-    void announceResults(const TranslationResults& results);
+    void announce(const TranslationFailures& failures, const TranslationResults& results);
 
     std::optional<QStringList> _enabledTranslationServices;
     TranslationResults _results;
+    int _requests = 0;
 };
 
 // The client of a service id, or none ("cambridgeDict", "minimax", "zhipuai", unknown ids).

@@ -65,7 +65,8 @@ QCoro::Task<WebResponse> WebClient::send(QByteArray method, QUrl url, Pairs quer
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     WebResponse response;
     response.status = status;
-    response.body = reply->readAll();
+    // An aborted reply (time-out) is closed: reading it would only make Qt complain.
+    if (reply->isOpen()) response.body = reply->readAll();
     const QNetworkReply::NetworkError error = reply->error();
     const QByteArray contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray().toLower();
     reply->deleteLater();

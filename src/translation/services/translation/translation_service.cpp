@@ -1,5 +1,7 @@
 #include "translation/services/translation/translation_service.h"
 
+#include "platform/secrets/secret_store.h"
+
 #include "platform/preferences/preferences.h"
 #include "translation/global.h"
 
@@ -40,7 +42,10 @@ QUrl serviceEndpoint(const QString& id, const QString& defaultBase, const QStrin
 }
 
 QString credential(const char* key) {
-    return prefs().getString(QString::fromLatin1(key)).value_or(QString()).trimmed();
+    const QString name = QString::fromLatin1(key);
+    SecretStore& secrets = SecretStore::instance();
+    if (SecretStore::isSecret(name) && secrets.isLoaded()) return secrets.value(name).trimmed();
+    return prefs().getString(name).value_or(QString()).trimmed();
 }
 
 const nlohmann::ordered_json& jsonOf(const WebResponse& response) {

@@ -17,6 +17,7 @@
 #include "ui/viewer/widgets/lsb/left_folded_sidebar.h"
 #include "ui/viewer/widgets/lsb/search_panel.h"
 #include "ui/viewer/widgets/pdfviewer.h"
+#include "ui/viewer/widgets/rsb/right_sidebar.h"
 #include "ui/viewer/widgets/topbar/top_bar.h"
 #include "utils/logger.h"
 
@@ -27,23 +28,6 @@
 #include <QVBoxLayout>
 
 namespace pagora {
-
-namespace {
-
-// Until the annotation toolbar and the sidebars are built: their places, in their colours.
-QWidget* standIn(const QString& name, QSize size, const QColor& colour, QWidget* parent) {
-    auto* widget = new QWidget(parent);
-    widget->setObjectName(name);
-    widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-    if (size.width() > 0) widget->setFixedWidth(size.width());
-    if (size.height() > 0) widget->setFixedHeight(size.height());
-    return widget;
-}
-
-}  // namespace
 
 ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, MarkerViewModel* markers,
                                      DrawingViewModel* drawing, SideViewModel* side, OutlineViewModel* outline,
@@ -66,7 +50,8 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     row->addWidget(new LeftFoldedSidebar(reader, side, _viewer, this));
     row->addWidget(new LeftExpandedSideBar(side, outline, reader, this));
     row->addWidget(_viewer, 1);
-    row->addWidget(standIn(QStringLiteral("rightFoldedStrip"), {40, 0}, themeColor("surfaceContainerLowest"), this));
+    row->addWidget(new RSideBar(side, this));
+    row->addWidget(new RightSidebar(side, this));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

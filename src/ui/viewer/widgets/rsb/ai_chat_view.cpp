@@ -1,6 +1,10 @@
 #include "ui/viewer/widgets/rsb/ai_chat_view.h"
 
 #include "platform/preferences/preferences.h"
+#include "platform/secrets/secret_store.h"
+#include "theme/app_theme.h"
+#include "ui/viewer/widgets/rsb/loading_skeleton.h"
+#include "ui/viewer/widgets/rsb/service_settings_dialog.h"
 #include "ui/home/widgets/icon.h"
 #include "utils/console.h"
 #include "utils/logger.h"
@@ -10,7 +14,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -28,7 +31,9 @@ QCoro::Task<chat::ChatSettings> settingsFromPreferences() {
     Preferences* preferences = co_await Preferences::instance();
     chat::ChatSettings settings;
     settings.baseAddress = preferences->getString(QStringLiteral("chatBaseAddress")).value_or(QString());
-    settings.apiKey = preferences->getString(QStringLiteral("chatApiKey")).value_or(QString());
+    SecretStore& secrets = SecretStore::instance();
+    co_await secrets.load(*preferences);
+    settings.apiKey = secrets.value(QStringLiteral("chatApiKey"));
     if (const auto model = preferences->getString(QStringLiteral("chatModel")); model && !model->isEmpty())
         settings.model = *model;
     co_return settings;
@@ -41,7 +46,8 @@ AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource setti
     : QWidget(parent), _userId(std::move(userId)), _assistantId(std::move(assistantId)),
       _settings(settings ? std::move(settings) : SettingsSource(settingsFromPreferences)), _policy(policy),
       _scroll(new QScrollArea(this)), _bubbles(nullptr), _thinking(new QWidget(this)),
-      _composer(new QPlainTextEdit(this)), _attach(new QToolButton(this)), _send(new QToolButton(this)) {
+      _composer(new QPlainTextEdit(this)), _attach(new QToolButton(this)), _send(new QToolButton(this)),
+      _stop(new QToolButton(this)) {
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::white);
@@ -50,6 +56,27 @@ AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource setti
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+
+    // A small header: the panel's name and the chat service's settings.
+    auto* header = new QHBoxLayout();
+    header->setContentsMargins(8, 4, 4, 4);
+    auto* title = new QLabel(QStringLiteral("AI 助手"), this);
+    title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(themeColor("onSurface").name()));
+    auto* gear = new QToolButton(this);
+    gear->setObjectName(QStringLiteral("settingsButton"));
+    gear->setIcon(glyphIcon(QStringLiteral("settings"), themeColor("onSurfaceVariant"), 18, devicePixelRatioF()));
+    gear->setToolTip(QStringLiteral("服务设置"));
+    gear->setAutoRaise(true);
+    connect(gear, &QToolButton::clicked, this, [this] {
+        // New settings reach the next request through a new client.
+        ServiceSettingsDialog::openFor(this, [self = QPointer<AiChatView>(this)] {
+            if (self && !self->_isLoading) self->_chatOpenAI.reset();
+        }, ServiceSettingsDialog::chatTab);
+    });
+    header->addWidget(title);
+    header->addStretch(1);
+    header->addWidget(gear);
+    column->addLayout(header);
 
     auto* list = new QWidget();
     _bubbles = new QVBoxLayout(list);
@@ -70,14 +97,19 @@ AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource setti
     _thinking->setPalette(grey);
     auto* strip = new QHBoxLayout(_thinking);
     strip->setContentsMargins(8, 6, 8, 6);
-    auto* ring = new QProgressBar(_thinking);
-    ring->setRange(0, 0);  // busy
-    ring->setFixedSize(16, 16);
-    ring->setTextVisible(false);
+    auto* ring = new BusyRing(16, _thinking);
     strip->addStretch(1);
     strip->addWidget(ring);
     strip->addWidget(new QLabel(QStringLiteral("AI正在思考中..."), _thinking));
     strip->addStretch(1);
+    // A request that never gets an answer can be given up.
+    _stop->setParent(_thinking);
+    _stop->setObjectName(QStringLiteral("stopButton"));
+    _stop->setIcon(glyphIcon(QStringLiteral("stop_circle"), QColor(0xB3, 0x26, 0x1E), 18, devicePixelRatioF()));
+    _stop->setToolTip(QStringLiteral("停止"));
+    _stop->setAutoRaise(true);
+    strip->addWidget(_stop);
+    connect(_stop, &QToolButton::clicked, this, &AiChatView::stop);
     _thinking->hide();
     column->addWidget(_thinking);
 
@@ -139,6 +171,13 @@ void AiChatView::submitComposer() {
     _handleSendMessage(text);  // not waited for: the reply arrives in the conversation
 }
 
+void AiChatView::stop() {
+    if (!_isLoading) return;
+    if (_chatOpenAI) _chatOpenAI->cancel();
+    _stopped = true;  // a request still reading its settings ends quietly too
+    setLoading(false);
+}
+
 void AiChatView::setLoading(bool on) {
     _isLoading = on;
     _thinking->setVisible(on);
@@ -183,13 +222,14 @@ QCoro::Task<> AiChatView::_handleSendMessage(QString text) {
     if (text.trimmed().isEmpty()) co_return;
     const QPointer<AiChatView> self(this);
     setLoading(true);
+    _stopped = false;
     insert({newId(), _userId, QDateTime::currentDateTime(), text});
     try {
         logger().d(QStringLiteral("AiChatView: sending a message"));
         logger().d(QStringLiteral("AiChatView: %1 characters").arg(text.size()));
         if (!_chatOpenAI) {
             const chat::ChatSettings settings = co_await _settings();
-            if (!self) co_return;
+            if (!self || _stopped) co_return;
             if (!_chatOpenAI) _chatOpenAI = std::make_shared<chat::ChatClient>(settings, _policy);
         }
         const std::shared_ptr<chat::ChatClient> client = _chatOpenAI;
@@ -200,6 +240,8 @@ QCoro::Task<> AiChatView::_handleSendMessage(QString text) {
         insert({newId(), _assistantId, QDateTime::currentDateTime(), reply});
         logger().d(QStringLiteral("AiChatView: reply shown"));
         setLoading(false);
+    } catch (const chat::ChatCancelled&) {
+        // Stopped by the user: nothing to say.
     } catch (const std::exception& error) {
         if (!self) co_return;
         const QString shown = QStringLiteral("抱歉，发生错误：") + QString::fromUtf8(error.what());

@@ -52,6 +52,10 @@ public:
     QToolButton* sendButton() const { return _send; }
     QToolButton* attachmentButton() const { return _attach; }
     QWidget* thinkingStrip() const { return _thinking; }
+    QToolButton* stopButton() const { return _stop; }
+
+    // Gives up the requests under way: no answer or error of theirs is shown.
+    void stop();
 
     ChatAuthor _resolveUser(const QString& authorId) const;
     QCoro::Task<> _handleSendMessage(QString text);
@@ -75,6 +79,7 @@ private:
     std::shared_ptr<chat::ChatClient> _chatOpenAI;  // kept by a request under way, should the panel go
     QList<ChatMessage> _messages;
     bool _isLoading = false;  // a request is outstanding (the first to end clears it)
+    bool _stopped = false;
 
     QScrollArea* _scroll;
     QVBoxLayout* _bubbles;
@@ -82,6 +87,7 @@ private:
     QPlainTextEdit* _composer;
     QToolButton* _attach;
     QToolButton* _send;
+    QToolButton* _stop;
 };
 
 }  // namespace pagora

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace pagora {
+
+class SideViewModel;
+
+// The narrow strip at the right of a reader tab: the translation and AI chat buttons. 8 wide and
+// invisible until the pointer comes, then 37 wide.
+class RightSidebar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int foldedWidth = 8;
+    static constexpr int openWidth = 37;
+
+    explicit RightSidebar(SideViewModel* side, QWidget* parent = nullptr);
+    bool isHovered() const { return _isHovered; }
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void setHovered(bool hovered);
+
+    bool _isHovered = false;
+    QWidget* _content;
+    QVariantAnimation _animation;
+};
+
+// The 250-wide panel beside the strip: translation (0) or AI chat (1). A panel keeps its state
+// while it stays chosen and open; closing or switching ends it.
+class RSideBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int panelWidth = 250;
+
+    explicit RSideBar(SideViewModel* side, QWidget* parent = nullptr);
+    QWidget* content() const { return _content; }
+    void rebuild();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPointer<SideViewModel> _side;
+    QVBoxLayout* _layout;
+    QWidget* _content = nullptr;
+    int _shown = -1;  // the code of the panel shown, -1 for none
+};
+
+}  // namespace pagora

@@ -1,0 +1,313 @@
+#include "ui/viewer/widgets/rsb/service_settings_dialog.h"
+
+#include "chat/chat_client.h"
+#include "platform/preferences/preferences.h"
+#include "platform/secrets/secret_store.h"
+#include "translation/controllers/translator_controller.h"
+#include "translation/global.h"
+#include "translation/utils/languages.h"
+#include "translation/utils/service_map.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QCoreApplication>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace pagora {
+
+namespace {
+
+// "id=address" lines; an address must be a web address with a host.
+std::optional<QList<std::pair<QString, QString>>> parseEndpoints(const QString& text, QString* problem) {
+    QList<std::pair<QString, QString>> endpoints;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty()) continue;
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        const QString id = line.left(equals).trimmed();
+        const QString address = equals < 0 ? QString() : line.mid(equals + 1).trimmed();
+        const QUrl url(address, QUrl::StrictMode);
+        if (equals <= 0 || id.isEmpty() || !url.isValid() || url.host().isEmpty() ||
+            (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+            *problem = QStringLiteral("服务地址第 %1 行无效：应为“服务=http(s)://地址”").arg(i + 1);
+            return std::nullopt;
+        }
+        endpoints.append({id, address});
+    }
+    return endpoints;
+}
+
+QCoro::Task<> openWhenRead(QPointer<QWidget> parent, std::function<void()> saved, ServiceSettingsDialog::Tab tab) {
+    Preferences* preferences = nullptr;
+    try {
+        preferences = &translation::prefs();  // the translation panel's store, once it has started
+    } catch (const translation::NotInitialized&) {
+    }
+    if (!preferences) preferences = co_await Preferences::instance();
+    co_await preferences->ready();
+    SecretStore& secrets = SecretStore::instance();
+    co_await secrets.load(*preferences);
+    if (!parent) co_return;
+    auto* dialog = new ServiceSettingsDialog(*preferences, secrets, tab, parent->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    QObject::connect(dialog, &QDialog::accepted, dialog, [saved] {
+        if (saved) saved();
+    });
+}
+
+}  // namespace
+
+ServiceSettingsDialog::ServiceSettingsDialog(Preferences& preferences, SecretStore& secrets, Tab tab, QWidget* parent)
+    : QDialog(parent), _preferences(preferences), _secrets(secrets), _tabs(new QTabWidget(this)),
+      _useProxy(new QCheckBox(QStringLiteral("使用代理"), this)),
+      _autoCopy(new QCheckBox(QStringLiteral("翻译完成后自动复制结果"), this)), _autoCopyService(new QComboBox(this)),
+      _endpoints(new QPlainTextEdit(this)), _error(new QLabel(this)) {
+    setObjectName(QStringLiteral("serviceSettingsDialog"));
+    // Scrolling the form must not turn the service picker as the pointer passes over it.
+    _autoCopyService->setFocusPolicy(Qt::StrongFocus);
+    _autoCopyService->installEventFilter(this);
+    setWindowTitle(QStringLiteral("服务设置"));
+    setModal(true);
+    resize(480, 560);
+
+    // The chat service.
+    auto* chat = new QWidget(_tabs);
+    auto* chatForm = new QFormLayout(chat);
+    addField(chatForm, QStringLiteral("服务地址"), QStringLiteral("chatBaseAddress"), false,
+             QStringLiteral("https://openrouter.ai/api/v1"));
+    addField(chatForm, QStringLiteral("API 密钥"), QStringLiteral("chatApiKey"), true);
+    addField(chatForm, QStringLiteral("模型"), QStringLiteral("chatModel"), false, chat::ChatSettings().model);
+    _tabs->addTab(chat, QStringLiteral("AI 对话"));
+
+    // The translation services.
+    auto* scroll = new QScrollArea(_tabs);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* translation = new QWidget();
+    auto* column = new QVBoxLayout(translation);
+
+    const QStringList enabled = preferences.getStringList(QStringLiteral("enabledTranslationServices"))
+                                    .value_or(QStringList{QStringLiteral("bing")});
+    auto* servicesBox = new QGroupBox(QStringLiteral("启用的翻译服务"), translation);
+    auto* servicesGrid = new QGridLayout(servicesBox);
+    const translation::ServiceList registry = translation::translationServiceMap();
+    _autoCopyService->addItem(QStringLiteral("第一个结果卡片"), QString());
+    int cell = 0;
+    for (const auto& [id, name] : registry) {
+        auto* box = new QCheckBox(name, servicesBox);
+        box->setObjectName(QStringLiteral("service_") + id);
+        box->setChecked(enabled.contains(id));
+        if (!translation::clientFor(id)) {
+            box->setEnabled(box->isChecked());  // no client: it can only be switched off
+            box->setToolTip(QStringLiteral("暂不支持此服务"));
+        }
+        servicesGrid->addWidget(box, cell / 2, cell % 2);
+        ++cell;
+        _services.insert(id, box);
+        _serviceOrder << id;
+        _autoCopyService->addItem(name, id);
+    }
+    column->addWidget(servicesBox);
+
+    auto* languagesBox = new QGroupBox(QStringLiteral("可选语言"), translation);
+    auto* languagesGrid = new QGridLayout(languagesBox);
+    const QStringList chosen = preferences.getStringList(QStringLiteral("enabledLanguages"))
+                                   .value_or(translation::defaultEnabledLanguages());
+    _languageOrder = translation::defaultEnabledLanguages();
+    for (const QString& name : chosen)
+        if (!_languageOrder.contains(name)) _languageOrder << name;
+    cell = 0;
+    for (const QString& name : std::as_const(_languageOrder)) {
+        auto* box = new QCheckBox(name, languagesBox);
+        box->setChecked(chosen.contains(name));
+        languagesGrid->addWidget(box, cell / 3, cell % 3);
+        ++cell;
+        _languages.insert(name, box);
+    }
+    column->addWidget(languagesBox);
+
+    auto* copyBox = new QGroupBox(QStringLiteral("自动复制"), translation);
+    auto* copyForm = new QFormLayout(copyBox);
+    _autoCopy->setChecked(preferences.getBool(QStringLiteral("autoCopyTranslationsResult")).value_or(false));
+    copyForm->addRow(_autoCopy);
+    const QString copied = preferences.getString(QStringLiteral("autoCopyTranslationsService")).value_or(QString());
+    _autoCopyService->setCurrentIndex(std::max(0, _autoCopyService->findData(copied)));
+    copyForm->addRow(QStringLiteral("复制的服务"), _autoCopyService);
+    column->addWidget(copyBox);
+
+    auto* keysBox = new QGroupBox(QStringLiteral("服务凭据"), translation);
+    auto* keys = new QFormLayout(keysBox);
+    addField(keys, QStringLiteral("百度 AppID"), QStringLiteral("baiduAppID"), false);
+    addField(keys, QStringLiteral("百度 密钥"), QStringLiteral("baiduAppKey"), true);
+    addField(keys, QStringLiteral("彩云 Token"), QStringLiteral("caiyunToken"), true);
+    addField(keys, QStringLiteral("小牛 API Key"), QStringLiteral("niutransApiKey"), true);
+    addField(keys, QStringLiteral("火山 AccessKeyID"), QStringLiteral("volcengineAccessKeyID"), false);
+    addField(keys, QStringLiteral("火山 SecretAccessKey"), QStringLiteral("volcengineSecretAccessKey"), true);
+    addField(keys, QStringLiteral("有道 应用 ID"), QStringLiteral("youdaoAppID"), false);
+    addField(keys, QStringLiteral("有道 应用密钥"), QStringLiteral("youdaoAppKey"), true);
+    column->addWidget(keysBox);
+
+    auto* networkBox = new QGroupBox(QStringLiteral("网络"), translation);
+    auto* network = new QFormLayout(networkBox);
+    _useProxy->setChecked(preferences.getBool(QStringLiteral("useProxy")).value_or(false));
+    network->addRow(_useProxy);
+    addField(network, QStringLiteral("代理地址"), QStringLiteral("proxyAddress"), false, QStringLiteral("127.0.0.1:7890"));
+    _endpoints->setObjectName(QStringLiteral("translationServiceEndpoints"));
+    _endpoints->setPlaceholderText(QStringLiteral("每行一个，例如：\nbing=https://example.org"));
+    _endpoints->setFixedHeight(80);
+    QStringList endpointLines;
+    for (const auto& [id, address] :
+         preferences.getStringMap(QStringLiteral("translationServiceEndpoints")).value_or(QList<std::pair<QString, QString>>()))
+        endpointLines << id + QLatin1Char('=') + address;
+    _endpoints->setPlainText(endpointLines.join(QLatin1Char('\n')));
+    network->addRow(QStringLiteral("服务地址"), _endpoints);
+    column->addWidget(networkBox);
+    column->addStretch(1);
+    scroll->setWidget(translation);
+    _tabs->addTab(scroll, QStringLiteral("翻译"));
+    _tabs->setCurrentIndex(tab);
+
+    _error->setObjectName(QStringLiteral("settingsError"));
+    _error->setStyleSheet(QStringLiteral("color: #B3261E;"));
+    _error->setWordWrap(true);
+    _error->hide();
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* saveButton = buttons->addButton(QStringLiteral("保存"), QDialogButtonBox::AcceptRole);
+    saveButton->setObjectName(QStringLiteral("saveButton"));
+    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(saveButton, &QPushButton::clicked, this, [this] {
+        [](QPointer<ServiceSettingsDialog> self) -> QCoro::Task<> {
+            const bool ok = co_await self->save();
+            if (ok && self) self->accept();
+        }(this);
+    });
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(_tabs, 1);
+    layout->addWidget(_error);
+    layout->addWidget(buttons);
+}
+
+bool ServiceSettingsDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _autoCopyService && event->type() == QEvent::Wheel && !_autoCopyService->hasFocus()) {
+        // The form scrolls instead.
+        if (auto* area = qobject_cast<QScrollArea*>(_tabs->widget(translationTab)))
+            QCoreApplication::sendEvent(area->verticalScrollBar(), event);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QLineEdit* ServiceSettingsDialog::addField(QFormLayout* form, const QString& label, const QString& key, bool secret,
+                                           const QString& placeholder) {
+    auto* field = new QLineEdit(this);
+    field->setObjectName(key);
+    if (secret) {
+        field->setEchoMode(QLineEdit::Password);
+        field->setText(_secrets.isLoaded() ? _secrets.value(key) : _preferences.getString(key).value_or(QString()));
+        field->setPlaceholderText(QStringLiteral("未设置"));
+    } else {
+        field->setText(_preferences.getString(key).value_or(QString()));
+        field->setPlaceholderText(placeholder);
+    }
+    form->addRow(label, field);
+    _fields.insert(key, field);
+    return field;
+}
+
+QCoro::Task<bool> ServiceSettingsDialog::save() {
+    const QPointer<ServiceSettingsDialog> self(this);
+    QString problem;
+    const auto endpoints = parseEndpoints(_endpoints->toPlainText(), &problem);
+    const QString chatAddress = _fields.value(QStringLiteral("chatBaseAddress"))->text().trimmed();
+    if (!chatAddress.isEmpty()) {
+        const QUrl url(chatAddress, QUrl::StrictMode);
+        if (!url.isValid() || url.host().isEmpty() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+            problem = QStringLiteral("AI 对话的服务地址应以 http:// 或 https:// 开头");
+    }
+    QStringList services;
+    for (const QString& id : std::as_const(_serviceOrder))
+        if (_services.value(id)->isChecked()) services << id;
+    // The cards keep their order; newly enabled services come last.
+    QStringList ordered;
+    const QStringList before = _preferences.getStringList(QStringLiteral("enabledTranslationServices"))
+                                   .value_or(QStringList{QStringLiteral("bing")});
+    for (const QString& id : before)
+        if (services.contains(id)) ordered << id;
+    for (const QString& id : std::as_const(services))
+        if (!ordered.contains(id)) ordered << id;
+    if (ordered.isEmpty()) problem = QStringLiteral("至少启用一个翻译服务");
+    QStringList languages;
+    for (const QString& name : std::as_const(_languageOrder))
+        if (_languages.value(name)->isChecked()) languages << name;
+    if (languages.isEmpty()) problem = QStringLiteral("至少选择一种语言");
+    if (!problem.isEmpty()) {
+        _error->setText(problem);
+        _error->show();
+        co_return false;
+    }
+    _error->hide();
+
+    // Plain values: an empty field removes its preference.
+    for (auto it = _fields.cbegin(); it != _fields.cend(); ++it) {
+        const QString key = it.key();
+        const QString value = it.value()->text().trimmed();
+        if (SecretStore::isSecret(key)) continue;
+        if (value.isEmpty()) {
+            if (_preferences.containsKey(key)) _preferences.remove(key);
+        } else if (_preferences.getString(key) != value) {
+            _preferences.setString(key, value);
+        }
+    }
+    _preferences.setBool(QStringLiteral("useProxy"), _useProxy->isChecked());
+    _preferences.setBool(QStringLiteral("autoCopyTranslationsResult"), _autoCopy->isChecked());
+    const QString copied = _autoCopyService->currentData().toString();
+    if (copied.isEmpty()) _preferences.remove(QStringLiteral("autoCopyTranslationsService"));
+    else _preferences.setString(QStringLiteral("autoCopyTranslationsService"), copied);
+    _preferences.setStringList(QStringLiteral("enabledLanguages"), languages);
+    if (endpoints->isEmpty()) _preferences.remove(QStringLiteral("translationServiceEndpoints"));
+    else _preferences.setStringMap(QStringLiteral("translationServiceEndpoints"), *endpoints);
+    translation::TranslatorController::_instance().setEnabledServices(ordered);
+    _preferences.setStringList(QStringLiteral("enabledTranslationServices"), ordered);
+
+    // Secrets, only when changed.
+    QList<std::pair<QString, QString>> changed;
+    for (const QString& key : SecretStore::secretKeys()) {
+        const QLineEdit* field = _fields.value(key);
+        if (field && field->text().trimmed() != _secrets.value(key)) changed.append({key, field->text()});
+    }
+    Preferences& store = _preferences;
+    SecretStore& secrets = _secrets;
+    bool kept = true;
+    for (const auto& [key, value] : changed) {
+        const bool ok = co_await secrets.store(store, key, value);
+        kept = kept && ok;
+    }
+    if (!self) co_return kept;
+    if (!kept) {
+        _error->setText(QStringLiteral("部分凭据未能保存"));
+        _error->show();
+        co_return false;
+    }
+    co_return true;
+}
+
+void ServiceSettingsDialog::openFor(QWidget* parent, std::function<void()> saved, Tab tab) {
+    openWhenRead(parent, std::move(saved), tab);
+}
+
+}  // namespace pagora

@@ -1,0 +1,209 @@
+#include "ui/viewer/widgets/rsb/translator.h"
+
+#include "theme/app_theme.h"
+#include "translation/controllers/translator_controller.h"
+#include "translation/global.h"
+#include "ui/home/widgets/icon.h"
+#include "ui/viewer/widgets/rsb/loading_skeleton.h"
+#include "ui/viewer/widgets/rsb/service_settings_dialog.h"
+#include "ui/viewer/widgets/rsb/translation_page.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pagora {
+
+using namespace translation;
+
+ClipboardPage::ClipboardPage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("clipboardPage"));
+    setFocusPolicy(Qt::StrongFocus);
+    try {
+        _items = database().clipboardNewestFirst();
+    } catch (const std::exception&) {
+        // No history to show.
+    }
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    if (_items.isEmpty()) {
+        outer->addStretch(1);
+        auto* icon = new QLabel(QStringLiteral("content_paste_off"), this);
+        icon->setFont(iconFont(48));
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+        auto* text = new QLabel(QStringLiteral("剪切板为空"), this);
+        text->setAlignment(Qt::AlignCenter);
+        text->setStyleSheet(QStringLiteral("color: #757575; font-size: 14px;"));
+        outer->addWidget(icon);
+        outer->addWidget(text);
+        outer->addStretch(1);
+        return;
+    }
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* list = new QWidget();
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(4);
+    for (const ClipboardItem& item : std::as_const(_items)) {
+        // At most ten lines of each, the rest cut.
+        QStringList lines = item.text.split(QLatin1Char('\n'));
+        QString shown = lines.mid(0, 10).join(QLatin1Char('\n'));
+        if (lines.size() > 10) shown += QStringLiteral("…");
+        auto* row = new QLabel(shown, list);
+        row->setObjectName(QStringLiteral("clipboardItem"));
+        row->setTextFormat(Qt::PlainText);
+        row->setWordWrap(true);
+        row->setMaximumHeight(row->fontMetrics().lineSpacing() * 10 * 17 / 13 + 12);
+        row->setCursor(Qt::PointingHandCursor);
+        row->setAttribute(Qt::WA_Hover);
+        row->installEventFilter(this);
+        rows->addWidget(row);
+        _rows << row;
+    }
+    rows->addStretch(1);
+    scroll->setWidget(list);
+    outer->addWidget(scroll);
+    select(0);
+}
+
+void ClipboardPage::select(int index) {
+    _selectedIndex = index;
+    for (int i = 0; i < _rows.size(); ++i)
+        _rows[i]->setStyleSheet(QStringLiteral("QLabel { font-size: 17px; padding: 4px; border-radius: 4px; color: %1; border: 1px solid %2; }")
+                                    .arg(themeColor("onSurface").name(),
+                                         i == index ? themeColor("primary").name() : QStringLiteral("transparent")));
+}
+
+bool ClipboardPage::eventFilter(QObject* watched, QEvent* event) {
+    const int index = static_cast<int>(_rows.indexOf(static_cast<QWidget*>(watched)));
+    if (index >= 0) {
+        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::Enter) select(index);
+        if (event->type() == QEvent::MouseButtonRelease) {
+            QGuiApplication::clipboard()->setText(_items[index].text);  // becomes the newest record
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ClipboardPage::keyPressEvent(QKeyEvent* event) {
+    if (event->isAutoRepeat()) return QWidget::keyPressEvent(event);
+    if (event->key() == Qt::Key_Up && _selectedIndex > 0) select(_selectedIndex - 1);
+    else if (event->key() == Qt::Key_Down && _selectedIndex < _rows.size() - 1) select(_selectedIndex + 1);
+    else QWidget::keyPressEvent(event);
+}
+
+HomePage::HomePage(QWidget* parent) : QWidget(parent), _body(new QVBoxLayout()), _history(new QToolButton(this)) {
+    setObjectName(QStringLiteral("homePage"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    // A small header: the panel's name, the clipboard history and the services' settings.
+    auto* header = new QHBoxLayout();
+    header->setContentsMargins(2, 0, 0, 0);
+    auto* title = new QLabel(QStringLiteral("翻译"), this);
+    title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(themeColor("onSurface").name()));
+    header->addWidget(title);
+    header->addStretch(1);
+    const qreal ratio = devicePixelRatioF();
+    _history->setObjectName(QStringLiteral("clipboardHistoryButton"));
+    _history->setIcon(glyphIcon(QStringLiteral("history"), themeColor("onSurfaceVariant"), 18, ratio));
+    _history->setToolTip(QStringLiteral("剪贴板历史"));
+    _history->setCheckable(true);
+    _history->setAutoRaise(true);
+    connect(_history, &QToolButton::toggled, this, &HomePage::showClipboardPage);
+    auto* settings = new QToolButton(this);
+    settings->setObjectName(QStringLiteral("settingsButton"));
+    settings->setIcon(glyphIcon(QStringLiteral("settings"), themeColor("onSurfaceVariant"), 18, ratio));
+    settings->setToolTip(QStringLiteral("服务设置"));
+    settings->setAutoRaise(true);
+    connect(settings, &QToolButton::clicked, this, &HomePage::openSettings);
+    header->addWidget(_history);
+    header->addWidget(settings);
+    column->addLayout(header);
+    column->addLayout(_body, 1);
+
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &HomePage::onClipboardChanged);
+    replacePage(new TranslationPage(this));
+}
+
+HomePage::~HomePage() = default;
+
+TranslationPage* HomePage::translationPage() const { return qobject_cast<TranslationPage*>(_currentPage); }
+
+void HomePage::replacePage(QWidget* page) {
+    delete _currentPage;
+    _currentPage = page;
+    _body->addWidget(page);
+}
+
+void HomePage::showClipboardPage(bool on) {
+    if (on == static_cast<bool>(qobject_cast<ClipboardPage*>(_currentPage))) return;
+    _history->setChecked(on);
+    _history->setToolTip(on ? QStringLiteral("返回翻译") : QStringLiteral("剪贴板历史"));
+    replacePage(on ? static_cast<QWidget*>(new ClipboardPage(this)) : new TranslationPage(this));
+    if (on) _currentPage->setFocus();
+}
+
+void HomePage::onClipboardChanged() {
+    const QString text = QGuiApplication::clipboard()->text();
+    if (text.isEmpty()) return;
+    try {
+        TranslationDatabase& history = database();
+        // The same text twice in a row is recorded once.
+        if (const std::optional<ClipboardItem> newest = history.newestClipboard(); newest && newest->text == text) return;
+        history.putClipboard({0, text, QDateTime::currentDateTime()});
+    } catch (const std::exception&) {
+        return;  // the record cannot be stored: the change is ignored
+    }
+    if (qobject_cast<ClipboardPage*>(_currentPage)) replacePage(new ClipboardPage(this));
+}
+
+void HomePage::openSettings() {
+    ServiceSettingsDialog::openFor(this, [home = QPointer<HomePage>(this)] {
+        // New services or languages: the translation page is made again.
+        if (home && home->translationPage()) home->replacePage(new TranslationPage(home));
+    });
+}
+
+Translator::Translator(Initialize startUp, QWidget* parent)
+    : QWidget(parent), _initialize(std::move(startUp)), _layout(new QVBoxLayout(this)), _busy(new QWidget(this)) {
+    setObjectName(QStringLiteral("translator"));
+    _layout->setContentsMargins(0, 0, 0, 0);
+    auto* centre = new QVBoxLayout(_busy);
+    centre->addStretch(1);
+    centre->addWidget(new BusyRing(28, _busy), 0, Qt::AlignCenter);
+    centre->addStretch(1);
+    _layout->addWidget(_busy);
+    initialize();
+}
+
+QCoro::Task<> Translator::initialize() {
+    const QPointer<Translator> self(this);
+    try {
+        if (_initialize) co_await _initialize();
+        else co_await translation::init();
+    } catch (const std::exception&) {
+        // The home page is shown all the same; whatever is missing fails on its own.
+    }
+    if (!self) co_return;
+    delete _busy;
+    _busy = nullptr;
+    _home = new HomePage(this);
+    _layout->addWidget(_home);
+    emit ready();
+}
+
+}  // namespace pagora
