@@ -11,11 +11,12 @@ namespace pagora::test {
 // Collects what the code under test prints on the console while the object lives.
 class CaptureStdout {
 public:
-    CaptureStdout() {
+    // `fd` 2 collects the error stream (where the logger writes) instead.
+    explicit CaptureStdout(int fd = STDOUT_FILENO) : _fd(fd) {
         _file.open();
-        std::fflush(stdout);
-        _saved = dup(STDOUT_FILENO);
-        dup2(_file.handle(), STDOUT_FILENO);
+        std::fflush(nullptr);
+        _saved = dup(_fd);
+        dup2(_file.handle(), _fd);
     }
     ~CaptureStdout() { restore(); }
 
@@ -28,13 +29,14 @@ public:
 private:
     void restore() {
         if (_saved < 0) return;
-        std::fflush(stdout);
-        dup2(_saved, STDOUT_FILENO);
+        std::fflush(nullptr);
+        dup2(_saved, _fd);
         close(_saved);
         _saved = -1;
     }
 
     QTemporaryFile _file;
+    int _fd;
     int _saved = -1;
 };
 

@@ -28,6 +28,7 @@ private slots:
     void unsupportedLanguageGivesNothingForThatService();
     void failingServicesLeaveNoResult();
     void slowAndSilentServices();
+    void overlappingRequestsNeverMix();
     void emptyTextDoesNothing();
     void selectedTextBecomesTheTextToTranslate();
     void enabledServicesAreKeptAndWritten();
@@ -120,15 +121,25 @@ void TestTranslatorController::failingServicesLeaveNoResult() {
     controller().setEnabledServices({QStringLiteral("yandex"), QStringLiteral("volcengineFree"), QStringLiteral("google")});
     QSignalSpy status(&controller(), &TranslatorController::onStatusChanged);
     QSignalSpy results(&controller(), &TranslatorController::onResultsChanged);
+    QSignalSpy failures(&controller(), &TranslatorController::onFailuresChanged);
     QVERIFY(test::await(controller().translate()).isEmpty());
     QTRY_COMPARE(statuses(status), (QList<TranslationStatus>{TranslationStatus::translating, TranslationStatus::success}));
     QTRY_COMPARE(results.count(), 1);
     QVERIFY(results.first().first().value<TranslationResults>().isEmpty());
+    // Each failure has its reason, announced before the results.
+    QCOMPARE(failures.count(), 1);
+    const TranslationFailures reasons = failures.first().first().value<TranslationFailures>();
+    QCOMPARE(reasons.keys(), (QStringList{"google", "volcengineFree", "yandex"}));
+    QCOMPARE(reasons.value("yandex"), QStringLiteral("没有译文"));
+    QVERIFY2(reasons.value("volcengineFree").contains("500"), qPrintable(reasons.value("volcengineFree")));
+    QVERIFY2(reasons.value("google").contains("no answer"), qPrintable(reasons.value("google")));
 }
 
 void TestTranslatorController::slowAndSilentServices() {
     test::FakeProxy slow(R"([[["慢"]]])", 300);  // Google, answering late
     test::SilentServer silent;                     // Yandex, never answering
+    // A time-out ends quietly: Qt has nothing to complain about.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("device not open")));
     WebClient::timeoutMs = 1500;
     pointAt({{"bing", fake.base()}, {"bingAuth", fake.base()}, {"google", QStringLiteral("http://") + slow.address()},
              {"yandex", silent.base()}});
@@ -136,6 +147,35 @@ void TestTranslatorController::slowAndSilentServices() {
     const TranslationResults results = test::await(controller().translate(), 20000);
     // The request ends after the slowest service: the late one is in, the silent one timed out.
     QCOMPARE(results, (TranslationResults{{"bing", "你好"}, {"google", "慢"}}));
+}
+
+void TestTranslatorController::overlappingRequestsNeverMix() {
+    test::FakeProxy slow(R"([[["慢"]]])", 300);
+    pointAt({{"bing", fake.base()}, {"bingAuth", fake.base()}, {"google", QStringLiteral("http://") + slow.address()}});
+    controller().setEnabledServices({QStringLiteral("google")});
+    const qsizetype before = database().translations().size();
+    QSignalSpy status(&controller(), &TranslatorController::onStatusChanged);
+    QSignalSpy results(&controller(), &TranslatorController::onResultsChanged);
+    controller().textController.setText(QStringLiteral("old"));
+    QCoro::Task<TranslationResults> older = controller().translate();
+    // A newer request, to a faster service, before the first has answered.
+    controller().setEnabledServices({QStringLiteral("bing")});
+    controller().textController.setText(QStringLiteral("new"));
+    QCOMPARE(test::await(controller().translate()), (TranslationResults{{"bing", "你好"}}));
+    // The older one still completes with its own result, but never announces it.
+    QCOMPARE(test::await(std::move(older)), (TranslationResults{{"google", "慢"}}));
+    QTest::qWait(50);
+    QCOMPARE(results.count(), 1);
+    QCOMPARE(results.first().first().value<TranslationResults>(), (TranslationResults{{"bing", "你好"}}));
+    QCOMPARE(controller().results(), (TranslationResults{{"bing", "你好"}}));
+    QCOMPARE(statuses(status), (QList<TranslationStatus>{TranslationStatus::translating, TranslationStatus::translating,
+                                                         TranslationStatus::success}));
+    // Both are in the history, each with its own text.
+    QTRY_COMPARE(database().translations().size(), before + 2);
+    QStringList texts;
+    for (const TranslationItem& item : database().translations().mid(before)) texts << item.text + '>' + item.service;
+    texts.sort();
+    QCOMPARE(texts, (QStringList{"new>bing", "old>google"}));
 }
 
 void TestTranslatorController::emptyTextDoesNothing() {

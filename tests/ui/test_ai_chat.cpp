@@ -20,6 +20,7 @@ private slots:
     void failuresBecomeAMessage_data();
     void failuresBecomeAMessage();
     void aPanelClosedMeanwhileTakesNothing();
+    void anUnansweredRequestCanBeStopped();
 };
 
 namespace {
@@ -146,6 +147,33 @@ void TestAiChat::aPanelClosedMeanwhileTakesNothing() {
     view.reset();  // the panel goes while the request is out
     connection->close();  // then the request fails
     QTest::qWait(50);      // nothing may be touched now: the test just must not crash
+}
+
+void TestAiChat::anUnansweredRequestCanBeStopped() {
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    AiChatView view(QStringLiteral("user123"), QStringLiteral("ai_assistant"),
+                    at(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())));
+    view.show();
+    QVERIFY(!view.stopButton()->isVisible());
+    // Two quick sends: both questions are shown, both requests go out.
+    view._handleSendMessage(QStringLiteral("one"));
+    view._handleSendMessage(QStringLiteral("two"));
+    QCOMPARE(view.messages().size(), 3);
+    QTRY_VERIFY(silent.hasPendingConnections());
+    QVERIFY(view.stopButton()->isVisible());
+
+    QTest::mouseClick(view.stopButton(), Qt::LeftButton);
+    QVERIFY(!view.isLoading());
+    QVERIFY(!view.thinkingStrip()->isVisible());
+    QTest::qWait(100);  // the aborted requests end: neither leaves an error behind
+    QCOMPARE(view.messages().size(), 3);
+
+    // The next question goes out as usual.
+    view._handleSendMessage(QStringLiteral("three"));
+    QCOMPARE(view.messages().size(), 4);
+    QVERIFY(view.isLoading());
+    QVERIFY(view.stopButton()->isVisible());
 }
 
 QTEST_MAIN(TestAiChat)

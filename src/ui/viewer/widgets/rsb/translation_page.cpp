@@ -197,7 +197,7 @@ TranslationPage::TranslationPage(QWidget* parent)
     _dropLine->setFixedHeight(2);
     _dropLine->setStyleSheet(QStringLiteral("background: %1;").arg(themeColor("primary").name()));
     _dropLine->hide();
-    rebuildLanguageRow();
+    buildLanguageRow();
     rebuildCards();
 }
 
@@ -209,9 +209,7 @@ ResultCard* TranslationPage::card(const QString& id) const {
     return nullptr;
 }
 
-void TranslationPage::rebuildLanguageRow() {
-    delete _languageRow->layout();
-    for (QWidget* child : _languageRow->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->deleteLater();
+void TranslationPage::buildLanguageRow() {
     auto* row = new QHBoxLayout(_languageRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
@@ -234,6 +232,7 @@ void TranslationPage::rebuildLanguageRow() {
         auto* button = new SelectedTextButton(current, std::move(items), box);
         button->setObjectName(name);
         inner->addWidget(button);
+        (source ? _sourcePicker : _targetPicker) = button;
         return box;
     };
     row->addWidget(picker(QStringLiteral("sourcePicker"), _fromLanguage, true), 1);
@@ -243,16 +242,21 @@ void TranslationPage::rebuildLanguageRow() {
     row->addWidget(picker(QStringLiteral("targetPicker"), _toLanguage, false), 1);
 }
 
+void TranslationPage::showLanguages() {
+    _sourcePicker->setText(_fromLanguage);
+    _targetPicker->setText(_toLanguage);
+}
+
 void TranslationPage::setFromLanguage(const QString& name) {
     _fromLanguage = name;
     _controller.fromLanguage = name;
-    rebuildLanguageRow();
+    showLanguages();
 }
 
 void TranslationPage::setToLanguage(const QString& name) {
     _toLanguage = name;
     _controller.toLanguage = name;
-    rebuildLanguageRow();
+    showLanguages();
 }
 
 void TranslationPage::_swapLanguageFunc() {
@@ -260,7 +264,7 @@ void TranslationPage::_swapLanguageFunc() {
     std::swap(_fromLanguage, _toLanguage);
     _controller.fromLanguage = _fromLanguage;
     _controller.toLanguage = _toLanguage;
-    rebuildLanguageRow();
+    showLanguages();
 }
 
 void TranslationPage::rebuildCards() {

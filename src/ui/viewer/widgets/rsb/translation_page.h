@@ -74,7 +74,8 @@ private:
     void onResults(const translation::TranslationResults& results);
     void onFailures(const translation::TranslationFailures& failures);
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void rebuildLanguageRow();
+    void buildLanguageRow();
+    void showLanguages();
     void rebuildCards();
     void showOutput(const QString& id);
     int dropIndexAt(const QPoint& globalPos) const;
@@ -90,6 +91,8 @@ private:
     Shimmer* _column;
     QPlainTextEdit* _input;
     QWidget* _languageRow;
+    SelectedTextButton* _sourcePicker = nullptr;
+    SelectedTextButton* _targetPicker = nullptr;
     QWidget* _cardsBox;
     QVBoxLayout* _cards;
     QWidget* _dropLine;

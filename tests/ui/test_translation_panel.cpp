@@ -1,0 +1,409 @@
+// The right side of a reader tab: the strip and panel host, the translation panel against fake
+// services on 127.0.0.1, the services' settings dialog and the secret store.
+
+#include "platform/database/translation_database.h"
+#include "platform/preferences/preferences.h"
+#include "platform/secrets/secret_store.h"
+#include "support/await.h"
+#include "support/capture_stdout.h"
+#include "support/fake_service.h"
+#include "translation/controllers/translator_controller.h"
+#include "translation/global.h"
+#include "ui/viewer/vm/side_vm.h"
+#include "ui/viewer/widgets/rsb/ai_chat_view.h"
+#include "ui/viewer/widgets/rsb/loading_skeleton.h"
+#include "ui/viewer/widgets/rsb/right_sidebar.h"
+#include "ui/viewer/widgets/rsb/service_settings_dialog.h"
+#include "ui/viewer/widgets/rsb/translation_page.h"
+#include "ui/viewer/widgets/rsb/translator.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace pagora;
+using namespace pagora::translation;
+
+class TestTranslationPanel : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void theStripSwitchesAndKeepsPanels();
+    void translatesWithEveryServiceAndShowsFailures();
+    void emptyInputChangesNothingButCopiesAgain();
+    void pickersAndSwap();
+    void draggingTheFirstCardToTheEnd();
+    void clipboardHistoryRecordsNewTexts();
+    void textSelectedWhileHiddenIsThere();
+    void anOlderRequestNeverReachesTheCards();
+    void secretsFromTheDialogStayOutOfOutput();
+    void secretStoreUsesTheKeychainWhenItAnswers();
+
+private:
+    std::unique_ptr<Translator> openPanel() {
+        auto panel = std::make_unique<Translator>([this]() { return translation::init(store.get(), workDir()); });
+        panel->resize(250, 900);
+        panel->show();
+        return panel;
+    }
+    static TranslationPage* pageOf(Translator& panel) {
+        if (!panel.homePage()) return nullptr;
+        return panel.homePage()->translationPage();
+    }
+    void set(const QString& key, const QStringList& value) { test::await(store->setStringList(key, value)); }
+    QString workDir() const { return dir.filePath(QStringLiteral("work")); }
+    TranslatorController& controller() { return TranslatorController::_instance(); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Preferences> store;
+    test::FakeService fake;
+};
+
+void TestTranslationPanel::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    store = std::make_unique<Preferences>(dir.filePath(QStringLiteral("preferences.json")));
+    test::await(translation::init(store.get(), workDir()));
+    // The history is the owner's alone.
+    const QFileInfo history(QDir(workDir()).filePath(QString::fromLatin1(TranslationDatabase::fileName)));
+    QCOMPARE(history.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther), 0);
+
+    fake.answer(QStringLiteral("/translate/auth"), "text/plain", "token");
+    fake.answer(QStringLiteral("/translate"), "application/json", R"([{"translations":[{"text":"你好"}]}])");
+    fake.answer(QStringLiteral("/v1/translator"), "application/json", R"({"target":"彩云"})");
+    const QList<std::pair<QString, QString>> endpoints{{"bing", fake.base()}, {"bingAuth", fake.base()},
+                                                       {"caiyun", fake.base()}, {"google", fake.base()}};
+    test::await(store->setStringMap(QStringLiteral("translationServiceEndpoints"), endpoints));
+}
+
+void TestTranslationPanel::init() {
+    controller().setEnabledServices({QStringLiteral("bing")});
+    controller().textController.setText(QString());
+    test::await(store->remove(QStringLiteral("autoCopyTranslationsResult")));
+    test::await(store->remove(QStringLiteral("fromLanguage")));
+}
+
+void TestTranslationPanel::cleanup() { QApplication::clipboard()->clear(); }
+
+void TestTranslationPanel::theStripSwitchesAndKeepsPanels() {
+    SideViewModel side;
+    RSideBar panel(&side);
+    RightSidebar strip(&side);
+    QVERIFY(!panel.isVisibleTo(nullptr) || !panel.content());
+    QCOMPARE(strip.width(), RightSidebar::foldedWidth);
+
+    test::CaptureStdout console;
+    QTest::mouseClick(strip.findChild<QToolButton*>(QStringLiteral("rightPanel_1")), Qt::LeftButton);
+    auto* chat = qobject_cast<AiChatView*>(panel.content());
+    QVERIFY(chat);
+    chat->_handleSendMessage(QString());  // nothing to send, nothing changes
+    // Another notification of the side (the left panel opening) keeps the conversation.
+    const int before = static_cast<int>(chat->messages().size());
+    side.toggleOutline(0);
+    QCOMPARE(panel.content(), chat);
+    QCOMPARE(chat->messages().size(), before);
+
+    QTest::mouseClick(strip.findChild<QToolButton*>(QStringLiteral("rightPanel_0")), Qt::LeftButton);
+    auto* translator = qobject_cast<Translator*>(panel.content());
+    QVERIFY(translator);
+    QTRY_VERIFY(translator->homePage());  // its own start-up, on the user's (test-mode) store
+    QTest::mouseClick(strip.findChild<QToolButton*>(QStringLiteral("rightPanel_0")), Qt::LeftButton);
+    QVERIFY(!panel.content());
+    QVERIFY(panel.isHidden());
+    QCOMPARE(QString::fromUtf8(console.text()).split('\n', Qt::SkipEmptyParts).filter(QRegularExpression("^[01]$")),
+             (QStringList{"1", "0", "0"}));
+    test::await(translation::init(store.get(), workDir()));
+}
+
+void TestTranslationPanel::translatesWithEveryServiceAndShowsFailures() {
+    // Google's fake has no such path: it fails with 404.
+    controller().setEnabledServices({QStringLiteral("bing"), QStringLiteral("google"), QStringLiteral("caiyun")});
+    auto panel = openPanel();
+    QTRY_VERIFY(pageOf(*panel));
+    TranslationPage* page = pageOf(*panel);
+    QCOMPARE(page->enabledServices(), (QStringList{"bing", "google", "caiyun"}));
+    for (const QString& id : page->enabledServices()) QCOMPARE(page->output(id).kind, ServiceOutput::nothing);
+
+    QTest::keyClicks(page->input(), QStringLiteral("hello"));
+    QCOMPARE(controller().textController.text(), QStringLiteral("hello"));  // the field edits the controller's text
+    QTest::keyClick(page->input(), Qt::Key_Return);  // Enter translates
+    QTRY_COMPARE(page->output(QStringLiteral("bing")).kind, ServiceOutput::loading);
+    QVERIFY(page->card(QStringLiteral("caiyun"))->findChild<LoadingSkeleton*>());
+    QTRY_COMPARE(page->output(QStringLiteral("bing")).kind, ServiceOutput::result);
+    QCOMPARE(page->output(QStringLiteral("bing")).text, QStringLiteral("你好"));
+    QCOMPARE(page->output(QStringLiteral("caiyun")).text, QStringLiteral("彩云"));
+    QCOMPARE(page->output(QStringLiteral("google")).kind, ServiceOutput::failed);
+    auto* failure = page->card(QStringLiteral("google"))->findChild<QLabel*>(QStringLiteral("failureText"));
+    QVERIFY(failure);
+    QVERIFY2(failure->text().startsWith(QStringLiteral("翻译失败")) && failure->text().contains("404"), qPrintable(failure->text()));
+    QCOMPARE(page->input()->toPlainText(), QStringLiteral("hello"));
+
+    // A card's copy button puts its result on the clipboard.
+    QTest::mouseClick(page->card(QStringLiteral("caiyun"))->copyButton(), Qt::LeftButton);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("彩云"));
+}
+
+void TestTranslationPanel::emptyInputChangesNothingButCopiesAgain() {
+    test::await(store->setBool(QStringLiteral("autoCopyTranslationsResult"), true));
+    auto panel = openPanel();
+    QTRY_VERIFY(pageOf(*panel));
+    TranslationPage* page = pageOf(*panel);
+    auto* go = page->findChild<QPushButton*>(QStringLiteral("translateButton"));
+
+    // Started from the page, the first card's result is copied when it is in.
+    page->input()->setPlainText(QStringLiteral("hello"));
+    QTest::mouseClick(go, Qt::LeftButton);
+    QTRY_COMPARE(QApplication::clipboard()->text(), QStringLiteral("你好"));
+
+    QApplication::clipboard()->setText(QStringLiteral("other"));
+    QTest::mouseClick(page->findChild<QToolButton*>(QStringLiteral("clearButton")), Qt::LeftButton);
+    QVERIFY(page->input()->toPlainText().isEmpty());
+    QTest::mouseClick(go, Qt::LeftButton);
+    QCOMPARE(page->output(QStringLiteral("bing")).kind, ServiceOutput::result);  // no placeholder
+    QTRY_COMPARE(QApplication::clipboard()->text(), QStringLiteral("你好"));    // the last result again
+
+    // Paste replaces the whole input and translates nothing.
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    QTest::mouseClick(page->findChild<QToolButton*>(QStringLiteral("pasteButton")), Qt::LeftButton);
+    QTRY_COMPARE(page->input()->toPlainText(), QStringLiteral("pasted"));
+    QCOMPARE(page->output(QStringLiteral("bing")).kind, ServiceOutput::result);
+}
+
+void TestTranslationPanel::pickersAndSwap() {
+    auto panel = openPanel();
+    QTRY_VERIFY(pageOf(*panel));
+    TranslationPage* page = pageOf(*panel);
+    QCOMPARE(page->fromLanguage(), QStringLiteral("自动"));
+    QCOMPARE(page->toLanguage(), QStringLiteral("中文"));
+    page->_swapLanguageFunc();  // nothing to swap with "自动"
+    QCOMPARE(page->fromLanguage(), QStringLiteral("自动"));
+
+    // The source picker's menu opens below it: "自动", then the languages.
+    auto* source = page->findChild<SelectedTextButton*>(QStringLiteral("sourcePicker"));
+    QTest::mouseClick(source, Qt::LeftButton);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+    QCOMPARE(menu->actions().size(), 11);
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("自动"));
+    QCOMPARE(menu->pos(), source->mapToGlobal(QPoint(0, source->height())));
+    menu->actions().at(2)->trigger();  // "英语"
+    menu->close();
+    QCOMPARE(page->fromLanguage(), QStringLiteral("英语"));
+    QCOMPARE(controller().fromLanguage, QStringLiteral("英语"));
+
+    QTest::mouseClick(page->findChild<QToolButton*>(QStringLiteral("swapButton")), Qt::LeftButton);
+    QCOMPARE(page->fromLanguage(), QStringLiteral("中文"));
+    QCOMPARE(page->toLanguage(), QStringLiteral("英语"));
+    QCOMPARE(controller().toLanguage, QStringLiteral("英语"));
+    QCOMPARE(page->findChild<SelectedTextButton*>(QStringLiteral("targetPicker"))->text(), QStringLiteral("英语"));
+    QVERIFY(!store->containsKey(QStringLiteral("fromLanguage")));  // the picks are not saved
+}
+
+void TestTranslationPanel::draggingTheFirstCardToTheEnd() {
+    controller().setEnabledServices({QStringLiteral("bing"), QStringLiteral("caiyun"), QStringLiteral("google")});
+    auto panel = openPanel();
+    QTRY_VERIFY(pageOf(*panel));
+    TranslationPage* page = pageOf(*panel);
+    QTRY_VERIFY(page->card(QStringLiteral("google"))->isVisible());
+    QWidget* footer = page->card(QStringLiteral("bing"))->footer();
+    const QWidget* last = page->card(QStringLiteral("google"));
+    auto send = [&](QEvent::Type type, const QPoint& global, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, footer->mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(footer, &event);
+    };
+    const QPoint start = footer->mapToGlobal(QPoint(40, footer->height() / 2));
+    const QPoint end = last->mapToGlobal(QPoint(40, last->height() - 2));  // below the last card's middle
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    send(QEvent::MouseMove, start + QPoint(0, 20), Qt::LeftButton);
+    send(QEvent::MouseMove, end, Qt::LeftButton);
+    QVERIFY(page->findChild<QWidget*>(QStringLiteral("dropLine"))->isVisible());
+    send(QEvent::MouseButtonRelease, end, Qt::NoButton);
+    QTRY_COMPARE(page->enabledServices(), (QStringList{"caiyun", "google", "bing"}));
+    QCOMPARE(controller().enabledServices(), (QStringList{"caiyun", "google", "bing"}));
+    QTRY_COMPARE(store->getStringList(QStringLiteral("enabledTranslationServices")).value_or(QStringList()),
+                 (QStringList{"caiyun", "google", "bing"}));
+
+    // The index rule both ways.
+    page->reorder(2, 0);
+    QCOMPARE(page->enabledServices(), (QStringList{"bing", "caiyun", "google"}));
+    page->reorder(0, 2);
+    QCOMPARE(page->enabledServices(), (QStringList{"caiyun", "bing", "google"}));
+    // The next panel shows the cards in that order.
+    panel.reset();
+    panel = openPanel();
+    QTRY_VERIFY(pageOf(*panel));
+    QCOMPARE(pageOf(*panel)->enabledServices(), (QStringList{"caiyun", "bing", "google"}));
+}
+
+void TestTranslationPanel::clipboardHistoryRecordsNewTexts() {
+    auto panel = openPanel();
+    QTRY_VERIFY(panel->homePage());
+    const qsizetype before = database().clipboardNewestFirst().size();
+    QClipboard* clipboard = QApplication::clipboard();
+    for (const char* text : {"A", "A", "B", "A"}) clipboard->setText(QString::fromLatin1(text));
+    QTRY_COMPARE(database().clipboardNewestFirst().size(), before + 3);
+    QCOMPARE(database().newestClipboard()->text, QStringLiteral("A"));
+
+    // The history, reached from the header, lists them newest first and follows new copies.
+    HomePage* home = panel->homePage();
+    QTest::mouseClick(home->findChild<QToolButton*>(QStringLiteral("clipboardHistoryButton")), Qt::LeftButton);
+    auto* history = qobject_cast<ClipboardPage*>(home->currentPage());
+    QVERIFY(history);
+    QCOMPARE(history->items().first().text, QStringLiteral("A"));
+    QCOMPARE(history->selectedIndex(), 0);
+    QTest::keyClick(history, Qt::Key_Up);
+    QCOMPARE(history->selectedIndex(), 0);
+    QTest::keyClick(history, Qt::Key_Down);
+    QCOMPARE(history->selectedIndex(), 1);
+    QTest::mouseClick(history->itemWidget(1), Qt::LeftButton);  // "B" copied again: the newest record
+    QCOMPARE(clipboard->text(), QStringLiteral("B"));
+    QTRY_VERIFY(qobject_cast<ClipboardPage*>(home->currentPage()) != history);
+    QCOMPARE(qobject_cast<ClipboardPage*>(home->currentPage())->items().first().text, QStringLiteral("B"));
+}
+
+void TestTranslationPanel::textSelectedWhileHiddenIsThere() {
+    test::await(controller().setSelectedTextFromPdfReader(QStringLiteral("from the book")));
+    auto panel = openPanel();
+    QTRY_VERIFY(pageOf(*panel));
+    QCOMPARE(pageOf(*panel)->input()->toPlainText(), QStringLiteral("from the book"));
+    // While the panel is shown, a selection fills the field and the cards follow.
+    controller().setSelectedTextFromPdfReader(QStringLiteral("more"));
+    QCOMPARE(pageOf(*panel)->input()->toPlainText(), QStringLiteral("more"));
+    QTRY_COMPARE(pageOf(*panel)->output(QStringLiteral("bing")).kind, ServiceOutput::result);
+}
+
+void TestTranslationPanel::anOlderRequestNeverReachesTheCards() {
+    test::FakeProxy slow(R"([[["旧"]]])", 400);  // Google, for the first text only
+    test::await(store->setStringMap(QStringLiteral("translationServiceEndpoints"),
+                                    {{"bing", fake.base()}, {"bingAuth", fake.base()}, {"google", "http://" + slow.address()}}));
+    test::await(store->setBool(QStringLiteral("autoCopyTranslationsResult"), true));
+    test::await(store->setString(QStringLiteral("autoCopyTranslationsService"), QStringLiteral("google")));
+    controller().setEnabledServices({QStringLiteral("google"), QStringLiteral("bing")});
+    auto panel = openPanel();
+    QTRY_VERIFY(pageOf(*panel));
+    TranslationPage* page = pageOf(*panel);
+    page->input()->setPlainText(QStringLiteral("old"));
+    page->translate();
+    // The user changes the services' order and asks again before Google has answered.
+    page->reorder(0, 2);
+    controller().setEnabledServices({QStringLiteral("bing")});
+    page->input()->setPlainText(QStringLiteral("new"));
+    page->translate();
+    QTest::qWait(800);  // the old request is over by now
+    QCOMPARE(page->output(QStringLiteral("bing")).text, QStringLiteral("你好"));
+    QVERIFY(page->output(QStringLiteral("google")).text != QStringLiteral("旧"));
+    QVERIFY(QApplication::clipboard()->text() != QStringLiteral("旧"));
+    test::await(store->remove(QStringLiteral("autoCopyTranslationsService")));
+    test::await(store->setStringMap(QStringLiteral("translationServiceEndpoints"),
+                                    {{"bing", fake.base()}, {"bingAuth", fake.base()}, {"caiyun", fake.base()},
+                                     {"google", fake.base()}}));
+}
+
+void TestTranslationPanel::secretsFromTheDialogStayOutOfOutput() {
+    const QString token = QStringLiteral("tok-SECRET-4242");
+    const QString key = QStringLiteral("sk-SECRET-4343");
+    fake.answer(QStringLiteral("/v1/translator"), "application/json", R"({"message":"Invalid token"})", 401);
+    test::CaptureStdout console;
+    test::CaptureStdout errors(STDERR_FILENO);
+    {
+        // The program's own store; tests have no session bus, so no keychain answers and the
+        // owner-only preferences file keeps the secrets.
+        SecretStore& secrets = SecretStore::instance();
+        ServiceSettingsDialog dialog(*store, secrets, ServiceSettingsDialog::translationTab);
+        QCOMPARE(dialog.field(QStringLiteral("caiyunToken"))->echoMode(), QLineEdit::Password);
+        dialog.field(QStringLiteral("caiyunToken"))->setText(token);
+        dialog.field(QStringLiteral("chatApiKey"))->setText(key);
+        dialog.serviceBox(QStringLiteral("caiyun"))->setChecked(true);
+        const bool saved = test::await(dialog.save());
+        if (!saved) qWarning() << dialog.errorLabel()->text();
+        QVERIFY(saved);
+        QCOMPARE(secrets.value(QStringLiteral("caiyunToken")), token);
+    }
+    QCOMPARE(store->getString(QStringLiteral("caiyunToken")), token);
+    QCOMPARE(QFileInfo(store->filePath()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    QCOMPARE(controller().enabledServices(), (QStringList{"bing", "caiyun"}));
+
+    // The service refuses the token: the card says so, without the token.
+    auto panel = openPanel();
+    QTRY_VERIFY(pageOf(*panel));
+    TranslationPage* page = pageOf(*panel);
+    page->input()->setPlainText(QStringLiteral("hello"));
+    page->translate();
+    QTRY_COMPARE(page->output(QStringLiteral("caiyun")).kind, ServiceOutput::failed);
+    QVERIFY(!page->output(QStringLiteral("caiyun")).text.contains(token));
+    QByteArray sent;
+    for (const auto& request : std::as_const(fake.requests))
+        if (request.path == QLatin1String("/v1/translator")) sent = request.header("x-authorization");
+    QCOMPARE(sent, ("token " + token).toUtf8());  // it was sent
+
+    // A chat request with the key, refused too.
+    AiChatView chat(QStringLiteral("user123"), QStringLiteral("ai_assistant"), [this, key]() -> QCoro::Task<chat::ChatSettings> {
+        chat::ChatSettings settings;
+        settings.baseAddress = fake.base();
+        settings.apiKey = key;
+        co_return settings;
+    });
+    chat._handleSendMessage(QStringLiteral("question"));
+    QTRY_COMPARE(chat.messages().size(), 3);
+    QVERIFY(!chat.messages()[2].text.contains(key));
+
+    const QByteArray printed = console.text() + errors.text();
+    QVERIFY(!printed.contains(token.toUtf8()));
+    QVERIFY(!printed.contains(key.toUtf8()));
+    fake.answer(QStringLiteral("/v1/translator"), "application/json", R"({"target":"彩云"})");
+}
+
+void TestTranslationPanel::secretStoreUsesTheKeychainWhenItAnswers() {
+    QMap<QString, QString> keychain;
+    bool answers = true;
+    SecretStore::Keychain fakeKeychain{
+        [&](QString name) -> QCoro::Task<std::pair<bool, std::optional<QString>>> {
+            if (!answers) co_return std::pair<bool, std::optional<QString>>{false, std::nullopt};
+            if (!keychain.contains(name)) co_return std::pair<bool, std::optional<QString>>{true, std::nullopt};
+            co_return std::pair<bool, std::optional<QString>>{true, keychain.value(name)};
+        },
+        [&](QString name, QString value) -> QCoro::Task<bool> {
+            if (answers) keychain.insert(name, value);
+            co_return answers;
+        },
+        [&](QString name) -> QCoro::Task<bool> {
+            if (answers) keychain.remove(name);
+            co_return answers;
+        },
+    };
+    QTemporaryDir own;
+    Preferences preferences(own.filePath(QStringLiteral("p.json")));
+    test::await(preferences.ready());
+    test::await(preferences.setString(QStringLiteral("youdaoAppKey"), QStringLiteral("from-file")));
+
+    SecretStore secrets(fakeKeychain);
+    test::await(secrets.load(preferences));
+    QCOMPARE(secrets.value(QStringLiteral("youdaoAppKey")), QStringLiteral("from-file"));  // the keychain had none
+    // Stored while the keychain answers: there, and no longer in the file.
+    QVERIFY(test::await(secrets.store(preferences, QStringLiteral("youdaoAppKey"), QStringLiteral("in-keychain"))));
+    QCOMPARE(keychain.value(QStringLiteral("youdaoAppKey")), QStringLiteral("in-keychain"));
+    QVERIFY(!preferences.containsKey(QStringLiteral("youdaoAppKey")));
+    SecretStore reread(fakeKeychain);
+    test::await(reread.load(preferences));
+    QCOMPARE(reread.value(QStringLiteral("youdaoAppKey")), QStringLiteral("in-keychain"));
+
+    // A keychain that stops answering: the file keeps the next value.
+    answers = false;
+    QVERIFY(test::await(secrets.store(preferences, QStringLiteral("caiyunToken"), QStringLiteral("t"))));
+    QCOMPARE(preferences.getString(QStringLiteral("caiyunToken")), QStringLiteral("t"));
+    QVERIFY(!secrets.usesKeychain());
+    // An empty value clears it.
+    QVERIFY(test::await(secrets.store(preferences, QStringLiteral("caiyunToken"), QString())));
+    QVERIFY(!preferences.containsKey(QStringLiteral("caiyunToken")));
+}
+
+QTEST_MAIN(TestTranslationPanel)
+#include "test_translation_panel.moc"
