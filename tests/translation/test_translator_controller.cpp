@@ -131,8 +131,8 @@ void TestTranslatorController::failingServicesLeaveNoResult() {
     const TranslationFailures reasons = failures.first().first().value<TranslationFailures>();
     QCOMPARE(reasons.keys(), (QStringList{"google", "volcengineFree", "yandex"}));
     QCOMPARE(reasons.value("yandex"), QStringLiteral("没有译文"));
-    QVERIFY2(reasons.value("volcengineFree").contains("500"), qPrintable(reasons.value("volcengineFree")));
-    QVERIFY2(reasons.value("google").contains("no answer"), qPrintable(reasons.value("google")));
+    QCOMPARE(reasons.value("volcengineFree"), QStringLiteral("服务返回错误（HTTP 500）"));
+    QCOMPARE(reasons.value("google"), QStringLiteral("无法连接到服务"));
 }
 
 void TestTranslatorController::slowAndSilentServices() {

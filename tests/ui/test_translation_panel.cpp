@@ -143,7 +143,7 @@ void TestTranslationPanel::translatesWithEveryServiceAndShowsFailures() {
     QCOMPARE(page->output(QStringLiteral("google")).kind, ServiceOutput::failed);
     auto* failure = page->card(QStringLiteral("google"))->findChild<QLabel*>(QStringLiteral("failureText"));
     QVERIFY(failure);
-    QVERIFY2(failure->text().startsWith(QStringLiteral("翻译失败")) && failure->text().contains("404"), qPrintable(failure->text()));
+    QVERIFY2(failure->text().startsWith(QStringLiteral("翻译失败")) && failure->text().contains("HTTP 404"), qPrintable(failure->text()));
     QCOMPARE(page->input()->toPlainText(), QStringLiteral("hello"));
 
     // A card's copy button puts its result on the clipboard.

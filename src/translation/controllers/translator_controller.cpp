@@ -17,6 +17,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -117,11 +118,16 @@ QCoro::Task<TranslationResults> TranslatorController::translate() {
 
 namespace {
 
-// A failure as the user may read it: what went wrong, never a credential (service errors name
-// the method, host, path and status only).
+// A failure as the user may read it. Service errors name the method, host, path and status only,
+// never a credential; the reader gets the gist of them.
 QString failureText(const std::exception& error) {
     const QString text = QString::fromUtf8(error.what());
-    return text.isEmpty() ? QStringLiteral("未知错误") : text;
+    static const QRegularExpression status(QStringLiteral(": status (\\d+)$"));
+    if (const QRegularExpressionMatch match = status.match(text); match.hasMatch())
+        return QStringLiteral("服务返回错误（HTTP %1）").arg(match.captured(1));
+    if (text.endsWith(QLatin1String("(time-out)"))) return QStringLiteral("请求超时");
+    if (text.endsWith(QLatin1String("(network error)"))) return QStringLiteral("无法连接到服务");
+    return QStringLiteral("无法识别服务的回答");
 }
 
 }  // namespace
