@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/viewer/widgets/folded_strip.h"
+
 #include <QPointer>
-#include <QVariantAnimation>
 #include <QWidget>
 
 class QVBoxLayout;
@@ -12,27 +13,10 @@ class SideViewModel;
 
 // The narrow strip at the right of a reader tab: the translation and AI chat buttons. 8 wide and
 // invisible until the pointer comes, then 37 wide.
-class RightSidebar : public QWidget {
+class RightSidebar : public FoldedStrip {
     Q_OBJECT
 public:
-    static constexpr int foldedWidth = 8;
-    static constexpr int openWidth = 37;
-
     explicit RightSidebar(SideViewModel* side, QWidget* parent = nullptr);
-    bool isHovered() const { return _isHovered; }
-
-protected:
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void setHovered(bool hovered);
-
-    bool _isHovered = false;
-    QWidget* _content;
-    QVariantAnimation _animation;
 };
 
 // The 250-wide panel beside the strip: translation (0) or AI chat (1). A panel keeps its state

@@ -1,0 +1,69 @@
+#include "ui/viewer/widgets/folded_strip.h"
+
+#include "theme/app_theme.h"
+#include "ui/home/widgets/icon.h"
+#include "ui/viewer/widgets/lsb/side_panel_look.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QToolButton>
+
+namespace pagora {
+
+FoldedStrip::FoldedStrip(Qt::Edge lineEdge, QWidget* parent)
+    : QWidget(parent), _lineEdge(lineEdge), _content(new QWidget(this)) {
+    setFixedWidth(foldedWidth);
+    setAttribute(Qt::WA_Hover);
+    // While folded the content is there, but invisible.
+    auto* opacity = new QGraphicsOpacityEffect(_content);
+    opacity->setOpacity(0);
+    _content->setGraphicsEffect(opacity);
+    _animation.setDuration(200);
+    _animation.setEasingCurve(QEasingCurve::InOutCubic);
+    _animation.setStartValue(0.0);
+    _animation.setEndValue(1.0);
+    connect(&_animation, &QVariantAnimation::valueChanged, this, [this, opacity](const QVariant& value) {
+        const qreal t = value.toReal();
+        setFixedWidth(qRound(foldedWidth + (openWidth - foldedWidth) * t));
+        opacity->setOpacity(t);
+    });
+}
+
+void FoldedStrip::setHovered(bool hovered) {
+    if (hovered == _isHovered) return;
+    _isHovered = hovered;
+    _animation.setDirection(hovered ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
+    if (_animation.state() != QAbstractAnimation::Running) _animation.start();
+}
+
+void FoldedStrip::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    setHovered(true);
+}
+
+void FoldedStrip::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    setHovered(false);
+}
+
+void FoldedStrip::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _content->setGeometry(0, 0, openWidth, height());
+}
+
+void FoldedStrip::paintEvent(QPaintEvent*) { paintSidePanel(this, _lineEdge); }
+
+QToolButton* stripButton(const QString& name, const QString& glyph, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(glyph);
+    button->setFont(iconFont(16));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedSize(30, 30);
+    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; border-radius: 6px; }"
+                                         "QToolButton:hover { background: rgba(0, 0, 0, 18); }")
+                              .arg(themeColor("onSurface").name()));
+    return button;
+}
+
+}  // namespace pagora

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QVariantAnimation>
+#include <QWidget>
+
+class QToolButton;
+
+namespace pagora {
+
+// A narrow strip at one edge of a reader tab: 8 wide with its content invisible until the
+// pointer comes, then 37 wide and opaque (both over 200 ms).
+class FoldedStrip : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int foldedWidth = 8;
+    static constexpr int openWidth = 37;
+
+    // `lineEdge`: the edge facing the page, where the thin grey line runs.
+    FoldedStrip(Qt::Edge lineEdge, QWidget* parent = nullptr);
+    bool isHovered() const { return _isHovered; }
+
+protected:
+    // What the strip shows, laid out 37 wide whatever the strip's width.
+    QWidget* content() const { return _content; }
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void setHovered(bool hovered);
+
+    Qt::Edge _lineEdge;
+    bool _isHovered = false;
+    QWidget* _content;
+    QVariantAnimation _animation;
+};
+
+// A strip's 30 × 30 glyph button in the theme's text colour.
+QToolButton* stripButton(const QString& name, const QString& glyph, QWidget* parent);
+
+}  // namespace pagora
