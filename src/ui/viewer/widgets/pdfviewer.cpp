@@ -44,6 +44,18 @@ int scaleMilli(qreal scale) { return static_cast<int>(std::lround(scale * 1000))
 
 }  // namespace
 
+CustomPdfViewer::CustomPdfViewer(QString path, PdfViewerController* controller, QWidget* parent)
+    : CustomPdfViewer(nullptr, nullptr, parent) {
+    _secondaryPath = std::move(path);
+    _secondaryController = controller;
+    setObjectName(QStringLiteral("secondaryPdfViewer"));
+}
+
+PdfViewerController* CustomPdfViewer::controller() const {
+    if (isSecondary()) return _secondaryController;
+    return _reader ? &_reader->viewerController : nullptr;
+}
+
 CustomPdfViewer::CustomPdfViewer(ReaderViewModel* reader, MarkerViewModel* markers, QWidget* parent)
     : QAbstractScrollArea(parent), _reader(reader), _markers(markers) {
     setFrameShape(QFrame::NoFrame);
@@ -92,23 +104,24 @@ CustomPdfViewer::CustomPdfViewer(ReaderViewModel* reader, MarkerViewModel* marke
 
 CustomPdfViewer::~CustomPdfViewer() {
     for (pdf::RenderTicket& ticket : _pending) ticket.cancel();
-    if (_reader) _reader->viewerController.detach();
+    if (PdfViewerController* driver = controller()) driver->detach();
     // Closing the document returns at once; its images and workers go in the background.
 }
 
 void CustomPdfViewer::openDocument() {
-    if (_opening || _document || !_reader) return;
+    if (_opening || _document || (!_reader && !isSecondary())) return;
     _opening = true;
     open({});
 }
 
 QCoro::Task<> CustomPdfViewer::open(QByteArray password) {
     QPointer<CustomPdfViewer> self(this);
-    const QString path = _reader->currentBook->path;
+    const QString path = isSecondary() ? _secondaryPath : _reader->currentBook->path;
+    const int startPage = isSecondary() ? 1 : std::max(1, _reader->currentBook->lastReadPage);
     if (password.isEmpty() && !_preview) {
         // The page comes first, straight from the file; a large book's page sizes are read after
         // it, so that the two do not share the processor.
-        const int page = std::max(1, _reader->currentBook->lastReadPage);
+        const int page = startPage;
         const int width = viewport()->width();
         const qreal ratio = viewport()->devicePixelRatioF();
         QFuture<pdf::PagePreview> previewing =
@@ -120,8 +133,13 @@ QCoro::Task<> CustomPdfViewer::open(QByteArray password) {
             viewport()->repaint();  // at once, not at the next frame: this is the moment the book appears
         }
     }
-    PdfDocument::OpenResult result =
-        co_await PdfDocument::open(path, password);  // the default image budget: 104857600 bytes
+    // The book has the default image budget (104857600 bytes); a file beside it a small one.
+    PdfDocument::Options options;
+    if (isSecondary()) {
+        options.workers = 1;
+        options.cacheBytes = secondaryImageBudget;
+    }
+    PdfDocument::OpenResult result = co_await PdfDocument::open(path, password, options);
     if (!self) co_return;
     if (result.error == pdf::OpenError::passwordRequired || result.error == pdf::OpenError::wrongPassword) {
         askPassword(result.error == pdf::OpenError::wrongPassword);
@@ -133,7 +151,7 @@ QCoro::Task<> CustomPdfViewer::open(QByteArray password) {
         co_return;
     }
     _document = std::move(result.document);
-    _doublePage = _reader->isDoublePageMode();
+    _doublePage = _reader && _reader->isDoublePageMode();
     _layout = layoutPages([&] {
         QList<QSizeF> sizes;
         for (const pdf::PageGeometry& page : _document->pages()) sizes << page.size();
@@ -143,16 +161,16 @@ QCoro::Task<> CustomPdfViewer::open(QByteArray password) {
     const qreal first = _layout.pages.isEmpty() ? 1 : _layout.pages.first().width();
     _zoom = clampZoom((viewport()->width() - 100) / first, viewport()->size(), _layout);
     updateScrollBars();
-    const int page = std::clamp(_reader->currentBook->lastReadPage, 1, _document->pageCount());
+    const int page = std::clamp(startPage, 1, _document->pageCount());
     goToPage(page, false);
     _restored = true;
     if (_preview) {
         // Drawn at the very size and zoom the view now wants: it is that page's render.
-        if (qFuzzyCompare(_preview->zoom, _zoom) && page == std::max(1, _reader->currentBook->lastReadPage))
+        if (qFuzzyCompare(_preview->zoom, _zoom) && page == startPage)
             _document->adoptImage({page, _zoom, viewport()->devicePixelRatioF(), QRect(), Priority::visible}, _preview->image);
         _preview.reset();
     }
-    _reader->viewerController.attach(this, _document);
+    if (PdfViewerController* driver = controller()) driver->attach(this, _document);
     updateCurrentPage();
     viewport()->update();
     emit zoomChanged(_zoom);
@@ -540,7 +558,8 @@ void CustomPdfViewer::paintThumb(QPainter& painter) {
 // ---- text and links --------------------------------------------------------------------------------
 
 void CustomPdfViewer::loadPageData(int pageNumber) {
-    if (_loading.contains(pageNumber) || _texts.contains(pageNumber)) return;
+    // A file beside the book is only looked at: no text to select, no links to follow.
+    if (isSecondary() || _loading.contains(pageNumber) || _texts.contains(pageNumber)) return;
     // Only pages near the view keep their text and links: a whole book's would take megabytes.
     constexpr int kept = 24;
     if (_loading.size() >= kept) {

@@ -20,6 +20,7 @@ namespace pagora {
 
 class ReaderViewModel;
 class MarkerViewModel;
+class PdfViewerController;
 
 // A light per-page layer the view asks to paint, above the page and its painters, and to take
 // pointer input first (the drawing overlay). Coordinates are the view's; `page` is where the page
@@ -54,6 +55,11 @@ public:
     static constexpr int tileSize = 1024;
 
     CustomPdfViewer(ReaderViewModel* reader, MarkerViewModel* markers, QWidget* parent = nullptr);
+    // A read-only view of another file beside the book: opened at page 1, one page per row, with
+    // no selection, links, search painting, annotation layers or page reporting; driven by
+    // `controller`. It opens its file with one worker and a small image budget.
+    CustomPdfViewer(QString path, PdfViewerController* controller, QWidget* parent = nullptr);
+    static constexpr qint64 secondaryImageBudget = qint64(24) << 20;
     ~CustomPdfViewer() override;
 
     // Opens the book's file (once; the screen calls it when it is first shown).
@@ -163,6 +169,10 @@ private:
 
     QPointer<ReaderViewModel> _reader;
     QPointer<MarkerViewModel> _markers;
+    QString _secondaryPath;  // set for a view of another file
+    QPointer<PdfViewerController> _secondaryController;
+    bool isSecondary() const { return !_secondaryPath.isEmpty(); }
+    PdfViewerController* controller() const;
     pdf::PdfDocumentPtr _document;
     QString _errorText;
     bool _opening = false;

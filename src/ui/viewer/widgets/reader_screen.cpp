@@ -18,12 +18,14 @@
 #include "ui/viewer/widgets/lsb/search_panel.h"
 #include "ui/viewer/widgets/pdfviewer.h"
 #include "ui/viewer/widgets/rsb/right_sidebar.h"
+#include "ui/viewer/widgets/split/split_viewer.h"
 #include "ui/viewer/widgets/topbar/top_bar.h"
 #include "utils/logger.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QShortcut>
+#include <QTimer>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -32,7 +34,8 @@ namespace pagora {
 ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, MarkerViewModel* markers,
                                      DrawingViewModel* drawing, SideViewModel* side, OutlineViewModel* outline,
                                      QWidget* parent)
-    : QWidget(parent), _book(std::move(book)), _viewer(new CustomPdfViewer(reader, markers, this)) {
+    : QWidget(parent), _book(std::move(book)), _reader(reader), _viewer(new CustomPdfViewer(reader, markers, this)),
+      _readingArea(new QWidget(this)) {
     setAutoFillBackground(true);  // the window itself is translucent
     QPalette p = palette();
     p.setColor(QPalette::Window, themeColor("surfaceContainerLow"));
@@ -49,7 +52,10 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     row->setSpacing(0);
     row->addWidget(new LeftFoldedSidebar(reader, side, _viewer, this));
     row->addWidget(new LeftExpandedSideBar(side, outline, reader, this));
-    row->addWidget(_viewer, 1);
+    auto* area = new QVBoxLayout(_readingArea);
+    area->setContentsMargins(0, 0, 0, 0);
+    area->addWidget(_viewer);
+    row->addWidget(_readingArea, 1);
     row->addWidget(new RSideBar(side, this));
     row->addWidget(new RightSidebar(side, this));
     auto* column = new QVBoxLayout(this);
@@ -102,6 +108,29 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
         });
     });
     _viewer->openDocument();
+    connect(reader, &ReaderViewModel::changed, this, &ReaderScreeninner::followSplit);
+    followSplit();
+}
+
+void ReaderScreeninner::followSplit() {
+    if (!_reader || _reader->isSplitViewMode() == (_split != nullptr)) return;
+    const std::optional<int> page = _viewer->currentPageNumber();
+    QLayout* area = _readingArea->layout();
+    if (_reader->isSplitViewMode()) {
+        area->removeWidget(_viewer);
+        _split = new SplitPdfViewer(_reader, _viewer, _readingArea);
+        area->addWidget(_split);
+    } else {
+        area->removeWidget(_split);
+        _split->releaseMainView(_readingArea);
+        area->addWidget(_viewer);
+        _viewer->show();
+        delete _split;
+        _split = nullptr;
+    }
+    // The same page, whatever width the view now has.
+    if (page) QTimer::singleShot(0, _viewer, [viewer = _viewer, page] { viewer->goToPage(*page, false); });
+    _viewer->setFocus();
 }
 
 ReaderScreeninner::~ReaderScreeninner() { logger().i(QStringLiteral("ReaderScreeninner dispose")); }

@@ -15,6 +15,7 @@ class MarkerViewModel;
 class OutlineViewModel;
 class ReaderViewModel;
 class SideViewModel;
+class SplitPdfViewer;
 
 // The content of a reader tab: top bar, folded sidebars and the reading area.
 class ReaderScreeninner : public QWidget {
@@ -25,10 +26,18 @@ public:
     ~ReaderScreeninner() override;
 
     CustomPdfViewer* viewer() const { return _viewer; }
+    // The split reading area while the split view is on; null otherwise.
+    SplitPdfViewer* split() const { return _split; }
 
 private:
+    // Puts the book's view into the split area, or back on its own, as the reader state says.
+    void followSplit();
+
     BookPtr _book;
+    QPointer<ReaderViewModel> _reader;
     CustomPdfViewer* _viewer;
+    QWidget* _readingArea;
+    SplitPdfViewer* _split = nullptr;
 };
 
 // One book's tab. It owns the tab's view models; its content, and with it the PDF, starts only

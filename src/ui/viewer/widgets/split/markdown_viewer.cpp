@@ -1,0 +1,311 @@
+#include "ui/viewer/widgets/split/markdown_viewer.h"
+
+#include "theme/app_theme.h"
+#include "ui/common/notice.h"
+#include "ui/home/widgets/icon.h"
+#include "ui/viewer/widgets/rsb/loading_skeleton.h"
+#include "ui/viewer/widgets/split/markdown_render.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroFuture>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTextDocument>
+#include <QThread>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
+
+namespace pagora {
+
+namespace {
+
+constexpr qint64 maxImageBytes = qint64(20) << 20;
+
+// A document built on a worker, deleted on its thread unless the viewer takes it.
+struct BuiltDocument {
+    QTextDocument* document = nullptr;
+    QTextDocument* take() { return std::exchange(document, nullptr); }
+    ~BuiltDocument() {
+        if (document) document->deleteLater();
+    }
+};
+
+QToolButton* toolButton(const QString& name, const QString& glyph, const QString& tip, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(glyphIcon(glyph, themeColor("onSurface"), 18, parent->devicePixelRatioF()));
+    button->setToolTip(tip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QLabel* centred(const QString& text, const QString& style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(style);
+    return label;
+}
+
+}  // namespace
+
+MarkdownBrowser::MarkdownBrowser(QWidget* parent) : QTextBrowser(parent) {
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setFrameShape(QFrame::NoFrame);
+    setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
+}
+
+QVariant MarkdownBrowser::loadResource(int type, const QUrl& name) {
+    if (type != QTextDocument::ImageResource) return {};  // no style sheets or anything else from outside
+    if (name.isLocalFile()) {
+        QImage image(name.toLocalFile());
+        if (image.width() > maxImageWidth) image = image.scaledToWidth(maxImageWidth, Qt::SmoothTransformation);
+        return image;
+    }
+    const QString address = name.toString();
+    if (name.scheme() != QLatin1String("http") && name.scheme() != QLatin1String("https")) return {};
+    if (!_network) _network = new QNetworkAccessManager(this);
+    if (!_asked.contains(address)) {
+        // Fetched in the background; the page is laid out again when it arrives.
+        _asked.insert(address);
+        QNetworkRequest request(name);
+        request.setTransferTimeout(20000);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        QNetworkReply* reply = _network->get(request);
+        connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+            if (received > maxImageBytes) reply->abort();
+        });
+        connect(reply, &QNetworkReply::finished, this, [this, reply, address] {
+            reply->deleteLater();
+            QImage image;
+            if (reply->error() == QNetworkReply::NoError && reply->isOpen()) image.loadFromData(reply->readAll());
+            if (image.width() > maxImageWidth) image = image.scaledToWidth(maxImageWidth, Qt::SmoothTransformation);
+            emit webImageDone(address, image);
+        });
+    }
+    // Until it comes, it takes no room.
+    QImage waiting(1, 1, QImage::Format_ARGB32_Premultiplied);
+    waiting.fill(Qt::transparent);
+    return waiting;
+}
+
+MarkdownViewer::MarkdownViewer(QString path, QWidget* parent)
+    : QWidget(parent), _path(std::move(path)), _stack(new QStackedLayout()), _loadingPage(new QWidget(this)),
+      _errorPage(new QWidget(this)), _errorText(nullptr), _contentPage(new QWidget(this)), _browser(nullptr) {
+    setObjectName(QStringLiteral("markdownViewer"));
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addLayout(_stack);
+
+    auto* loading = new QVBoxLayout(_loadingPage);
+    loading->addStretch(1);
+    loading->addWidget(new BusyRing(28, _loadingPage), 0, Qt::AlignCenter);
+    loading->addStretch(1);
+    _stack->addWidget(_loadingPage);
+
+    auto* error = new QVBoxLayout(_errorPage);
+    error->addStretch(1);
+    auto* icon = centred(QStringLiteral("error"), QStringLiteral("color: #D32F2F;"), _errorPage);
+    icon->setFont(iconFont(64));
+    error->addWidget(icon);
+    error->addSpacing(16);
+    error->addWidget(centred(QStringLiteral("加载Markdown文件时出错"), QStringLiteral("color: #D32F2F; font-size: 16px;"), _errorPage));
+    error->addSpacing(8);
+    error->addWidget(centred(_path, QStringLiteral("color: #808080; font-size: 12px;"), _errorPage));
+    _errorText = centred(QString(), QStringLiteral("color: #D32F2F; font-size: 12px; padding: 8px;"), _errorPage);
+    _errorText->setObjectName(QStringLiteral("markdownError"));
+    error->addWidget(_errorText);
+    error->addStretch(1);
+    _stack->addWidget(_errorPage);
+
+    auto* column = new QVBoxLayout(_contentPage);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* toolbar = new QWidget(_contentPage);
+    toolbar->setObjectName(QStringLiteral("markdownToolbar"));
+    toolbar->setAttribute(Qt::WA_StyledBackground);
+    toolbar->setStyleSheet(QStringLiteral("#markdownToolbar { background: rgba(128, 128, 128, 26); }"));
+    auto* tools = new QHBoxLayout(toolbar);
+    tools->setContentsMargins(8, 2, 8, 2);
+    QToolButton* refresh = toolButton(QStringLiteral("refreshButton"), QStringLiteral("refresh"), QStringLiteral("刷新"), toolbar);
+    QToolButton* top = toolButton(QStringLiteral("topButton"), QStringLiteral("arrow_upward"), QStringLiteral("滚动到顶部"), toolbar);
+    QToolButton* bottom = toolButton(QStringLiteral("bottomButton"), QStringLiteral("arrow_downward"), QStringLiteral("滚动到底部"), toolbar);
+    tools->addWidget(refresh);
+    tools->addStretch(1);
+    tools->addWidget(top);
+    tools->addWidget(bottom);
+    column->addWidget(toolbar);
+    _browser = new MarkdownBrowser(_contentPage);
+    _browser->setObjectName(QStringLiteral("markdownBrowser"));
+    column->addWidget(_browser, 1);
+    _stack->addWidget(_contentPage);
+
+    connect(refresh, &QToolButton::clicked, this, [this] { _loadMarkdownFile(); });
+    connect(top, &QToolButton::clicked, this, &MarkdownViewer::scrollToTop);
+    connect(bottom, &QToolButton::clicked, this, &MarkdownViewer::scrollToBottom);
+    connect(_browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { _handleLinkTap(url.toString()); });
+    connect(_browser, &MarkdownBrowser::webImageDone, this, [this](const QString& address, const QImage& image) {
+        if (!image.isNull()) {
+            _browser->document()->addResource(QTextDocument::ImageResource, QUrl(address), image);
+            _browser->document()->markContentsDirty(0, _browser->document()->characterCount());
+            return;
+        }
+        _failedImages.insert(address);
+        render();  // the image's place now says why it is missing
+    });
+    _scroll.setDuration(300);
+    _scroll.setEasingCurve(QEasingCurve::InOutCubic);
+    connect(&_scroll, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { _browser->verticalScrollBar()->setValue(value.toInt()); });
+
+    _loadMarkdownFile();
+}
+
+void MarkdownViewer::showState() {
+    if (_hasError) {
+        _errorText->setText(_errorMessage.value_or(QString()));
+        _errorText->setVisible(_errorMessage.has_value());
+        _stack->setCurrentWidget(_errorPage);
+    } else {
+        _stack->setCurrentWidget(_isLoading ? _loadingPage : _contentPage);
+    }
+}
+
+QCoro::Task<> MarkdownViewer::_loadMarkdownFile() {
+    co_await loadFile(_path, false);
+}
+
+QCoro::Task<> MarkdownViewer::loadFile(QString file, bool linked) {
+    const QPointer<MarkdownViewer> self(this);
+    const int generation = ++_generation;
+    ++_renderGeneration;  // a rendering of the old text is moot
+    _isLoading = true;
+    _hasError = false;
+    showState();
+    QFuture<std::pair<bool, QString>> reading = QtConcurrent::run([file]() -> std::pair<bool, QString> {
+        QFile source(file);
+        if (!source.open(QIODevice::ReadOnly)) return {false, source.errorString()};
+        return {true, QString::fromUtf8(source.readAll())};
+    });
+    const std::pair<bool, QString> read = co_await reading;
+    if (!self || generation != _generation) co_return;  // gone, or read again meanwhile
+    if (!read.first) {
+        _hasError = true;
+        _isLoading = false;
+        _errorMessage = linked ? QStringLiteral("无法加载文件: %1\n错误: %2").arg(file, read.second) : read.second;
+        showState();
+        co_return;
+    }
+    _content = read.second;
+    _failedImages.clear();
+    co_await render();
+}
+
+QCoro::Task<> MarkdownViewer::render() {
+    const QPointer<MarkdownViewer> self(this);
+    const int generation = ++_renderGeneration;
+    const bool again = !_isLoading;  // a new rendering of the same text keeps its place
+    const QByteArray text = _content.toUtf8();
+    const QString folder = QFileInfo(_path).absolutePath();
+    const QSet<QString> failed = _failedImages;
+    QThread* uiThread = QCoreApplication::instance()->thread();
+    // Parsing and building the document happen on a worker: a long file never holds the window.
+    QFuture<std::shared_ptr<BuiltDocument>> building = QtConcurrent::run([text, folder, failed, uiThread] {
+        auto built = std::make_shared<BuiltDocument>();
+        built->document = new QTextDocument();
+        QFont font = built->document->defaultFont();
+        font.setPixelSize(16);
+        built->document->setDefaultFont(font);
+        built->document->setDocumentMargin(16);
+        built->document->setDefaultStyleSheet(QStringLiteral("a { color: #1565C0; }"));
+        built->document->setHtml(renderMarkdown(text, folder, failed));
+        built->document->moveToThread(uiThread);
+        return built;
+    });
+    const std::shared_ptr<BuiltDocument> built = co_await building;
+    if (!self || generation != _renderGeneration) co_return;
+    const int scrolled = again ? _browser->verticalScrollBar()->value() : 0;
+    // Owned by the browser from now on (its resources come through the browser, too); the
+    // browser deletes the document it showed before.
+    QTextDocument* shown = built->take();
+    shown->setParent(_browser);
+    _browser->setDocument(shown);
+    _isLoading = false;
+    showState();
+    _browser->verticalScrollBar()->setValue(scrolled);
+    emit rendered();
+}
+
+void MarkdownViewer::scrollTo(int value) {
+    _scroll.stop();
+    _scroll.setStartValue(_browser->verticalScrollBar()->value());
+    _scroll.setEndValue(value);
+    _scroll.start();
+}
+
+void MarkdownViewer::scrollToTop() { scrollTo(0); }
+
+void MarkdownViewer::scrollToBottom() { scrollTo(_browser->verticalScrollBar()->maximum()); }
+
+void MarkdownViewer::_handleLinkTap(const QString& href) {
+    if (href.isEmpty()) return;
+    if (href.startsWith(QLatin1Char('/')) || href.startsWith(QLatin1String("./")) || href.startsWith(QLatin1String("../"))) {
+        QString relative = QUrl::fromPercentEncoding(href.toUtf8());
+        relative = relative.left(relative.indexOf(QLatin1Char('#')) < 0 ? relative.size() : relative.indexOf(QLatin1Char('#')));
+        const QString target = QDir::cleanPath(QDir(QFileInfo(_path).absolutePath()).filePath(relative));
+        const QFileInfo info(target);
+        if (!info.exists()) {
+            showNotice(this, QStringLiteral("文件不存在: %1").arg(target));
+        } else if (info.suffix().toLower() == QLatin1String("md")) {
+            // The content changes; the viewer's own file (for images, links, refresh) does not.
+            loadFile(target, true);
+        } else {
+            showNotice(this, QStringLiteral("不支持的文件类型: .%1").arg(info.suffix()));
+        }
+        return;
+    }
+    if (href.startsWith(QLatin1String("http://")) || href.startsWith(QLatin1String("https://"))) {
+        const QUrl url(href, QUrl::StrictMode);
+        if (!url.isValid() || url.host().isEmpty()) {
+            showNotice(this, QStringLiteral("无法打开URL: %1").arg(href));
+            return;
+        }
+        auto* ask = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("打开外部链接"),
+                                    QStringLiteral("是否在浏览器中打开链接?\n%1").arg(href), QMessageBox::NoButton, this);
+        ask->setObjectName(QStringLiteral("externalLinkPrompt"));
+        ask->setTextFormat(Qt::PlainText);
+        ask->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        QPushButton* open = ask->addButton(QStringLiteral("打开"), QMessageBox::AcceptRole);
+        ask->setAttribute(Qt::WA_DeleteOnClose);
+        connect(ask, &QMessageBox::buttonClicked, this, [this, open, url, href](QAbstractButton* clicked) {
+            if (clicked != open) return;
+            const bool opened = openExternal ? openExternal(url) : QDesktopServices::openUrl(url);
+            if (!opened) showNotice(this, QStringLiteral("无法打开URL: %1").arg(href));
+        });
+        ask->open();
+    }
+    // Anything else (a bare name, an anchor, a mail address): nothing.
+}
+
+}  // namespace pagora
