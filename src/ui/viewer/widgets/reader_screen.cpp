@@ -133,7 +133,11 @@ void ReaderScreeninner::followSplit() {
     _viewer->setFocus();
 }
 
-ReaderScreeninner::~ReaderScreeninner() { logger().i(QStringLiteral("ReaderScreeninner dispose")); }
+ReaderScreeninner::~ReaderScreeninner() {
+    // The views going with this screen still notify the reader state; this screen hears no more.
+    if (_reader) disconnect(_reader, nullptr, this, nullptr);
+    logger().i(QStringLiteral("ReaderScreeninner dispose"));
+}
 
 ReaderScreen::ReaderScreen(BookPtr book, QWidget* parent)
     : QWidget(parent), _book(book), _reader(std::make_unique<ReaderViewModel>(book)),

@@ -137,6 +137,11 @@ SplitPdfViewer::SplitPdfViewer(ReaderViewModel* reader, CustomPdfViewer* mainVie
     refresh();
 }
 
+SplitPdfViewer::~SplitPdfViewer() {
+    // The views going with this one still notify the reader state; this one hears no more.
+    if (_reader) disconnect(_reader, nullptr, this, nullptr);
+}
+
 CustomPdfViewer* SplitPdfViewer::releaseMainView(QWidget* newParent) {
     CustomPdfViewer* view = _main;
     if (view) view->setParent(newParent);

@@ -22,6 +22,7 @@ class SplitPdfViewer : public QWidget {
 public:
     // Takes `mainView` into its left area until `releaseMainView`.
     SplitPdfViewer(ReaderViewModel* reader, CustomPdfViewer* mainView, QWidget* parent = nullptr);
+    ~SplitPdfViewer() override;
 
     // How the second document is chosen (tests replace it): a path, or "" when cancelled.
     static inline std::function<QString(QWidget*)> chooseFile;
