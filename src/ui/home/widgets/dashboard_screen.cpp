@@ -6,6 +6,7 @@
 #include "ui/home/widgets/book_import.h"
 #include "ui/home/widgets/icon.h"
 #include "ui/home/widgets/placeholder_screen.h"
+#include "ui/tools/pdf_tools_screen.h"
 #include "ui/home/widgets/shelf.h"
 #include "ui/tabs/new_tabbed_view_controller.h"
 #include "ui/viewer/widgets/reader_screen.h"
@@ -154,7 +155,7 @@ DashboardScreen::DashboardScreen(QWidget* parent)
 
 void DashboardScreen::navigate(const QString& id) {
     if (id == QLatin1String("tools"))
-        NewTabbedViewController::_instance().addTab(new PlaceholderScreen(QStringLiteral("PDF 工具")), QStringLiteral("PDF 工具"));
+        NewTabbedViewController::_instance().addTab(new PDFToolsScreen(), QStringLiteral("PDF 工具"));
     else if (id == QLatin1String("settings"))
         NewTabbedViewController::_instance().addTab(new PlaceholderScreen(QStringLiteral("设置")), QStringLiteral("设置"));
 }

@@ -1,0 +1,187 @@
+#include "ui/tools/pdf_extract_screen.h"
+
+#include "theme/app_theme.h"
+#include "ui/tools/tool_widgets.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace pagora {
+
+PagePreviewCard::PagePreviewCard(int pageNumber, QWidget* parent) : QWidget(parent), _pageNumber(pageNumber) {
+    setObjectName(QStringLiteral("pagePreviewCard"));
+    setCursor(Qt::PointingHandCursor);
+    setMinimumSize(70, 100);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void PagePreviewCard::setSelected(bool selected) {
+    _selected = selected;
+    update();
+}
+
+void PagePreviewCard::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit tapped();
+}
+
+void PagePreviewCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QString label = QStringLiteral("第 %1 页").arg(_pageNumber);
+    const QRectF tile = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const QColor fill = themeColor("surfaceContainerHigh");
+    QPainterPath shape;
+    shape.addRoundedRect(tile, 4, 4);
+    painter.fillPath(shape, fill);
+    painter.setPen(QColor(0x6B, 0x6B, 0x6B));
+    painter.drawText(tile, Qt::AlignCenter, label);
+    // The caption strip along the foot.
+    QColor strip = fill;
+    strip.setAlphaF(0.8);
+    const QRectF caption(tile.left(), tile.bottom() - 24, tile.width(), 24);
+    painter.save();
+    painter.setClipPath(shape);
+    painter.fillRect(caption, strip);
+    QFont small = font();
+    small.setPixelSize(11);
+    painter.setFont(small);
+    painter.drawText(caption, Qt::AlignCenter, label);
+    painter.restore();
+    painter.setBrush(Qt::NoBrush);
+    if (_selected) {
+        painter.setPen(QPen(themeColor("primary"), 2));
+        painter.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        const QRectF disc(tile.right() - 26, tile.top() + 6, 20, 20);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(themeColor("primary"));
+        painter.drawEllipse(disc);
+        painter.setBrush(themeColor("onPrimary"));
+        painter.drawEllipse(QRectF(disc.center() - QPointF(5, 5), QSizeF(10, 10)));
+    } else {
+        painter.setPen(QPen(themeColor("outlineVariant"), 1));
+        painter.drawRoundedRect(tile, 4, 4);
+    }
+}
+
+PDFExtractScreen::PDFExtractScreen(QWidget* parent)
+    : QWidget(parent), _pageRange(new QLineEdit(this)), _outputName(new QLineEdit(this)),
+      _fileBox(valueBox(QStringLiteral("fileBox"), this)), _locationBox(valueBox(QStringLiteral("locationBox"), this)) {
+    setObjectName(QStringLiteral("pdfExtractScreen"));
+    setAutoFillBackground(true);
+    QPalette fill = palette();
+    fill.setColor(QPalette::Window, themeColor("surfaceContainerLow"));
+    setPalette(fill);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(32, 24, 32, 32);
+    column->setSpacing(20);
+    column->addWidget(toolTitleRow(QStringLiteral("call_split"), QStringLiteral("PDF 页面提取"), this));
+    QFrame* panel = formPanel(this);
+    column->addWidget(panel, 1);
+    auto* halves = new QHBoxLayout(panel);
+    halves->setContentsMargins(24, 24, 24, 24);
+    halves->setSpacing(32);
+
+    // Left: the preview grid.
+    auto* left = new QVBoxLayout();
+    left->addWidget(formHeading(QStringLiteral("页面预览"), panel));
+    auto* scroll = new QScrollArea(panel);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* gridHost = new QWidget();
+    auto* grid = new QGridLayout(gridHost);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(16);
+    for (int i = 0; i < _pages.size(); ++i) {
+        auto* card = new PagePreviewCard(_pages[i], gridHost);
+        connect(card, &PagePreviewCard::tapped, this, [this, i] { selectCard(i); });
+        grid->addWidget(card, i / 3, i % 3);
+        grid->setColumnStretch(i % 3, 1);
+        _cards << card;
+    }
+    grid->setRowStretch(static_cast<int>((_pages.size() + 2) / 3), 1);
+    scroll->setWidget(gridHost);
+    left->addWidget(scroll, 1);
+    halves->addLayout(left, 1);
+
+    // Right: file, range, output, buttons.
+    auto* right = new QVBoxLayout();
+    right->setSpacing(10);
+    right->addWidget(formHeading(QStringLiteral("选择文件"), panel));
+    auto* fileRow = new QHBoxLayout();
+    fileRow->addWidget(_fileBox, 1);
+    QPushButton* browseFile = outlinedButton(QStringLiteral("浏览"), panel);
+    browseFile->setObjectName(QStringLiteral("browseFile"));
+    connect(browseFile, &QPushButton::clicked, this, [this] {
+        _selectedFile = QStringLiteral("example.pdf");
+        refresh();
+    });
+    fileRow->addWidget(browseFile);
+    right->addLayout(fileRow);
+    right->addSpacing(14);
+    right->addWidget(formHeading(QStringLiteral("页面范围"), panel));
+    _pageRange->setObjectName(QStringLiteral("pageRange"));
+    _pageRange->setPlaceholderText(QStringLiteral("请输入页面范围，如 1,3,5-7"));
+    right->addWidget(_pageRange);
+    auto* help = new QLabel(QStringLiteral("支持单个页码、多个页码和页码范围，用逗号分隔"), panel);
+    help->setStyleSheet(QStringLiteral("font-size: 12px; color: #8A8A8A;"));
+    right->addWidget(help);
+    right->addSpacing(14);
+    right->addWidget(formHeading(QStringLiteral("输出设置"), panel));
+    right->addWidget(new QLabel(QStringLiteral("输出文件名"), panel));
+    _outputName->setObjectName(QStringLiteral("outputName"));
+    _outputName->setPlaceholderText(QStringLiteral("请输入输出文件名"));
+    right->addWidget(_outputName);
+    right->addWidget(new QLabel(QStringLiteral("保存位置"), panel));
+    auto* placeRow = new QHBoxLayout();
+    placeRow->addWidget(_locationBox, 1);
+    QPushButton* browsePlace = outlinedButton(QStringLiteral("浏览"), panel);
+    browsePlace->setObjectName(QStringLiteral("browseLocation"));
+    connect(browsePlace, &QPushButton::clicked, this, [this] {
+        _saveLocation = QStringLiteral("/Documents/PDFs");
+        refresh();
+    });
+    placeRow->addWidget(browsePlace);
+    right->addLayout(placeRow);
+    right->addStretch(1);
+    auto* rule = new QFrame(panel);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setStyleSheet(QStringLiteral("color: %1;").arg(themeColor("outlineVariant").name()));
+    right->addWidget(rule);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    QPushButton* cancel = outlinedButton(QStringLiteral("取消"), panel);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    connect(cancel, &QPushButton::clicked, this, [this] { closeOwnTab(this); });
+    QPushButton* start = filledButton(QStringLiteral("开始提取"), panel);
+    start->setObjectName(QStringLiteral("startButton"));  // a form only: nothing to start yet
+    buttons->addWidget(cancel);
+    buttons->addWidget(start);
+    right->addLayout(buttons);
+    halves->addLayout(right, 1);
+    refresh();
+}
+
+void PDFExtractScreen::selectCard(int index) {
+    _selectedPageIndex = index;
+    refresh();
+}
+
+void PDFExtractScreen::refresh() {
+    showValue(_fileBox, _selectedFile.value_or(QString()), QStringLiteral("请选择 PDF 文件"));
+    showValue(_locationBox, _saveLocation.value_or(QString()), QStringLiteral("选择保存位置"));
+    for (int i = 0; i < _cards.size(); ++i) _cards[i]->setSelected(_selectedPageIndex == i);
+}
+
+}  // namespace pagora

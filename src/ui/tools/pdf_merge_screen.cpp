@@ -1,0 +1,275 @@
+#include "ui/tools/pdf_merge_screen.h"
+
+#include "theme/app_theme.h"
+#include "ui/home/widgets/icon.h"
+#include "ui/tools/tool_widgets.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <numeric>
+
+namespace pagora {
+
+namespace {
+
+QLabel* glyph(const QString& name, const QColor& colour, QWidget* parent) {
+    auto* label = new QLabel(name, parent);
+    label->setFont(iconFont(20));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    return label;
+}
+
+}  // namespace
+
+FileItem::FileItem(PDFFile file, QWidget* parent) : QWidget(parent), _file(std::move(file)), _handle(nullptr) {
+    setObjectName(QStringLiteral("fileItem"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 8, 8, 8);
+    row->setSpacing(8);
+    _handle = glyph(QStringLiteral("drag_indicator"), QColor(0x8A, 0x8A, 0x8A), this);
+    _handle->setObjectName(QStringLiteral("dragHandle"));
+    _handle->setCursor(Qt::OpenHandCursor);
+    _handle->setToolTip(QStringLiteral("拖动以调整顺序"));
+    row->addWidget(_handle);
+    row->addWidget(glyph(QStringLiteral("picture_as_pdf"), QColor(0xD3, 0x2F, 0x2F), this));
+    auto* text = new QVBoxLayout();
+    text->setSpacing(2);
+    auto* name = new QLabel(_file.name, this);
+    name->setObjectName(QStringLiteral("fileName"));
+    name->setStyleSheet(QStringLiteral("font-weight: 500; font-size: 14px;"));
+    auto* detail = new QLabel(detailLine(_file), this);
+    detail->setObjectName(QStringLiteral("fileDetail"));
+    detail->setStyleSheet(QStringLiteral("font-size: 12px; color: #8A8A8A;"));
+    text->addWidget(name);
+    text->addWidget(detail);
+    row->addLayout(text, 1);
+    auto* remove = new QToolButton(this);
+    remove->setObjectName(QStringLiteral("deleteButton"));
+    remove->setIcon(glyphIcon(QStringLiteral("delete"), QColor(0x6B, 0x6B, 0x6B), 20, devicePixelRatioF()));
+    remove->setToolTip(QStringLiteral("删除"));
+    remove->setAutoRaise(true);
+    QColor hover = themeColor("error");
+    remove->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 16px; padding: 6px; }"
+                                         "QToolButton:hover { background: rgba(%1, %2, %3, 26); }")
+                              .arg(hover.red())
+                              .arg(hover.green())
+                              .arg(hover.blue()));
+    connect(remove, &QToolButton::clicked, this, &FileItem::deleteRequested);
+    row->addWidget(remove);
+}
+
+QString FileItem::detailLine(const PDFFile& file) {
+    QString size = QString::number(file.size, 'g', 15);
+    if (!size.contains(QLatin1Char('.')) && !size.contains(QLatin1Char('e'))) size += QStringLiteral(".0");
+    return QStringLiteral("%1 MB • %2 页").arg(size).arg(file.pages);
+}
+
+void FileItem::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(themeColor("outlineVariant"), 1));
+    painter.setBrush(themeColor("surface"));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
+
+PDFMergeScreen::PDFMergeScreen(QWidget* parent)
+    : QWidget(parent), _list(nullptr), _rows(nullptr), _outputName(new QLineEdit(this)),
+      _locationBox(valueBox(QStringLiteral("locationBox"), this)), _count(new QLabel(this)), _pages(new QLabel(this)),
+      _size(new QLabel(this)), _estimate(new QLabel(this)), _merge(nullptr) {
+    setObjectName(QStringLiteral("pdfMergeScreen"));
+    setAutoFillBackground(true);
+    QPalette fill = palette();
+    fill.setColor(QPalette::Window, themeColor("surfaceContainerLow"));
+    setPalette(fill);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(32, 24, 32, 32);
+    column->setSpacing(20);
+    column->addWidget(toolTitleRow(QStringLiteral("transform"), QStringLiteral("PDF 文件合并"), this));
+    QFrame* panel = formPanel(this);
+    column->addWidget(panel, 1);
+    auto* halves = new QHBoxLayout(panel);
+    halves->setContentsMargins(24, 24, 24, 24);
+    halves->setSpacing(32);
+
+    auto* left = new QVBoxLayout();
+    auto* heading = new QHBoxLayout();
+    heading->addWidget(formHeading(QStringLiteral("文件列表"), panel));
+    heading->addStretch(1);
+    QPushButton* add = outlinedButton(QStringLiteral("添加文件"), panel);
+    add->setObjectName(QStringLiteral("addFiles"));  // a form only: no files to add yet
+    add->setIcon(glyphIcon(QStringLiteral("add"), themeColor("primary"), 16, devicePixelRatioF()));
+    heading->addWidget(add);
+    left->addLayout(heading);
+    auto* scroll = new QScrollArea(panel);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    _list = new QWidget();
+    _rows = new QVBoxLayout(_list);
+    _rows->setContentsMargins(0, 0, 0, 0);
+    _rows->setSpacing(8);
+    _rows->addStretch(1);
+    scroll->setWidget(_list);
+    left->addWidget(scroll, 1);
+    halves->addLayout(left, 1);
+
+    auto* right = new QVBoxLayout();
+    right->setSpacing(10);
+    right->addWidget(formHeading(QStringLiteral("合并设置"), panel));
+    right->addWidget(new QLabel(QStringLiteral("输出文件名"), panel));
+    _outputName->setObjectName(QStringLiteral("outputName"));
+    _outputName->setPlaceholderText(QStringLiteral("请输入输出文件名"));
+    right->addWidget(_outputName);
+    right->addWidget(new QLabel(QStringLiteral("保存位置"), panel));
+    auto* placeRow = new QHBoxLayout();
+    placeRow->addWidget(_locationBox, 1);
+    QPushButton* browse = outlinedButton(QStringLiteral("浏览"), panel);
+    browse->setObjectName(QStringLiteral("browseLocation"));
+    connect(browse, &QPushButton::clicked, this, [this] {
+        _saveLocation = QStringLiteral("/Documents/PDFs");
+        refresh();
+    });
+    placeRow->addWidget(browse);
+    right->addLayout(placeRow);
+    right->addSpacing(14);
+    right->addWidget(formHeading(QStringLiteral("文件信息"), panel));
+    auto* info = new QFrame(panel);
+    info->setObjectName(QStringLiteral("infoPanel"));
+    QColor tint = themeColor("primary");
+    info->setStyleSheet(QStringLiteral("QFrame#infoPanel { background: rgba(%1, %2, %3, 13); border-radius: 8px; }")
+                            .arg(tint.red())
+                            .arg(tint.green())
+                            .arg(tint.blue()));
+    auto* cells = new QGridLayout(info);
+    cells->setContentsMargins(16, 14, 16, 14);
+    cells->setSpacing(14);
+    cells->addWidget(_buildInfoItem(QStringLiteral("总文件数"), _count, info), 0, 0);
+    cells->addWidget(_buildInfoItem(QStringLiteral("总页数"), _pages, info), 0, 1);
+    cells->addWidget(_buildInfoItem(QStringLiteral("总大小"), _size, info), 1, 0);
+    cells->addWidget(_buildInfoItem(QStringLiteral("预计合并后大小"), _estimate, info), 1, 1);
+    right->addWidget(info);
+    right->addStretch(1);
+    auto* rule = new QFrame(panel);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setStyleSheet(QStringLiteral("color: %1;").arg(themeColor("outlineVariant").name()));
+    right->addWidget(rule);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    QPushButton* cancel = outlinedButton(QStringLiteral("取消"), panel);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    connect(cancel, &QPushButton::clicked, this, [this] { closeOwnTab(this); });
+    _merge = filledButton(QStringLiteral("开始合并"), panel);
+    _merge->setObjectName(QStringLiteral("mergeButton"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(_merge);
+    right->addLayout(buttons);
+    halves->addLayout(right, 1);
+    refresh();
+}
+
+QWidget* PDFMergeScreen::_buildInfoItem(const QString& label, QLabel* value, QWidget* parent) {
+    auto* cell = new QWidget(parent);
+    auto* column = new QVBoxLayout(cell);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* caption = new QLabel(label, cell);
+    caption->setStyleSheet(QStringLiteral("font-size: 12px; color: #8A8A8A; background: transparent;"));
+    value->setParent(cell);
+    value->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 500; background: transparent;"));
+    column->addWidget(caption);
+    column->addWidget(value);
+    return cell;
+}
+
+QList<FileItem*> PDFMergeScreen::rows() const {
+    QList<FileItem*> shown;
+    for (int i = 0; i < _rows->count(); ++i)
+        if (auto* row = qobject_cast<FileItem*>(_rows->itemAt(i)->widget())) shown << row;
+    return shown;
+}
+
+QStringList PDFMergeScreen::infoValues() const { return {_count->text(), _pages->text(), _size->text(), _estimate->text()}; }
+
+void PDFMergeScreen::removeFile(const QString& name) {
+    for (qsizetype i = 0; i < _files.size(); ++i)
+        if (_files[i].name == name) {
+            _files.removeAt(i);
+            break;
+        }
+    refresh();
+}
+
+void PDFMergeScreen::reorder(int oldIndex, int newIndex) {
+    if (oldIndex < 0 || oldIndex >= _files.size()) return;
+    if (oldIndex < newIndex) --newIndex;
+    const PDFFile file = _files.takeAt(oldIndex);
+    _files.insert(std::clamp<qsizetype>(newIndex, 0, _files.size()), file);
+    refresh();
+}
+
+void PDFMergeScreen::refresh() {
+    // The rows, by name, in the list's order.
+    for (FileItem* row : rows()) {
+        _rows->removeWidget(row);
+        row->deleteLater();
+    }
+    for (int i = 0; i < _files.size(); ++i) {
+        auto* row = new FileItem(_files[i], _list);
+        const QString name = _files[i].name;
+        connect(row, &FileItem::deleteRequested, this, [this, name] { removeFile(name); });
+        row->handle()->installEventFilter(this);
+        _rows->insertWidget(i, row);
+    }
+    const double totalSize = std::accumulate(_files.begin(), _files.end(), 0.0, [](double sum, const PDFFile& f) { return sum + f.size; });
+    const int totalPages = std::accumulate(_files.begin(), _files.end(), 0, [](int sum, const PDFFile& f) { return sum + f.pages; });
+    _count->setText(QStringLiteral("%1 个文件").arg(_files.size()));
+    _pages->setText(QStringLiteral("%1 页").arg(totalPages));
+    _size->setText(QStringLiteral("%1 MB").arg(totalSize, 0, 'f', 1));
+    _estimate->setText(QStringLiteral("%1 MB").arg(totalSize * 0.95, 0, 'f', 1));
+    _merge->setEnabled(!_files.isEmpty());
+    showValue(_locationBox, _saveLocation.value_or(QString()), QStringLiteral("选择保存位置"));
+}
+
+int PDFMergeScreen::dropIndexAt(const QPoint& globalPos) const {
+    const int y = _list->mapFromGlobal(globalPos).y();
+    int index = 0;
+    for (const FileItem* row : rows())
+        if (row->geometry().center().y() < y) ++index;
+    return index;
+}
+
+bool PDFMergeScreen::eventFilter(QObject* watched, QEvent* event) {
+    auto* row = watched->parent() ? qobject_cast<FileItem*>(watched->parent()) : nullptr;
+    if (!row || watched != row->handle()) return QWidget::eventFilter(watched, event);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (mouse->button() != Qt::LeftButton) break;
+        _dragged = row;
+        row->handle()->setCursor(Qt::ClosedHandCursor);
+        return true;
+    case QEvent::MouseButtonRelease: {
+        if (mouse->button() != Qt::LeftButton || _dragged != row) break;
+        _dragged = nullptr;
+        const int oldIndex = static_cast<int>(rows().indexOf(row));
+        const int dropIndex = dropIndexAt(mouse->globalPosition().toPoint());
+        // After this event: the rows are made again by the reordering.
+        QMetaObject::invokeMethod(this, [this, oldIndex, dropIndex] { reorder(oldIndex, dropIndex); }, Qt::QueuedConnection);
+        return true;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace pagora

@@ -1,0 +1,275 @@
+#include "ui/tools/pdf_tools_screen.h"
+
+#include "theme/app_theme.h"
+#include "ui/home/widgets/icon.h"
+#include "ui/tabs/new_tabbed_view_controller.h"
+#include "ui/tools/pdf_extract_screen.h"
+#include "ui/tools/pdf_merge_screen.h"
+#include "utils/logger.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace pagora {
+
+namespace {
+
+QColor mix(const QColor& from, const QColor& to, qreal t) {
+    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
+                            from.blueF() + (to.blueF() - from.blueF()) * t, from.alphaF() + (to.alphaF() - from.alphaF()) * t);
+}
+
+}  // namespace
+
+ToolCard::ToolCard(ToolItem item, QWidget* parent)
+    : QWidget(parent), _item(std::move(item)), _animation(this, "hover"), _title(new QLabel(this)),
+      _description(new QLabel(this)) {
+    setObjectName(QStringLiteral("toolCard"));
+    setAttribute(Qt::WA_Hover);
+    setCursor(_item.onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setMinimumSize(180, 120);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    _animation.setDuration(200);
+    _title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 500; color: %1;").arg(themeColor("onSurface").name()));
+    _title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    _description->setStyleSheet(QStringLiteral("font-size: 13px; color: #6B6B6B;"));
+    _description->setWordWrap(true);
+    _description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    _description->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ToolCard::setHover(qreal value) {
+    _hover = value;
+    update();
+}
+
+void ToolCard::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    _isHovered = true;
+    _animation.stop();
+    _animation.setEndValue(1.0);
+    _animation.start();
+}
+
+void ToolCard::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    _isHovered = false;
+    _animation.stop();
+    _animation.setEndValue(0.0);
+    _animation.start();
+}
+
+void ToolCard::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _item.onTap) _item.onTap();
+}
+
+void ToolCard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Title on one line and the description on two, each cut with an ellipsis.
+    const int inner = width() - 32;
+    _title->setGeometry(80, 28, width() - 96, 24);
+    _title->setText(_title->fontMetrics().elidedText(_item.title, Qt::ElideRight, width() - 96));
+    const QFontMetrics metrics = _description->fontMetrics();
+    QString text = _item.description;
+    QString shown;
+    // Two lines at most.
+    int start = 0;
+    for (int line = 0; line < 2 && start < text.size(); ++line) {
+        int end = start + 1;
+        while (end <= text.size() && metrics.horizontalAdvance(text.mid(start, end - start)) <= inner) ++end;
+        --end;
+        if (line == 1 && end < text.size()) {
+            shown += metrics.elidedText(text.mid(start), Qt::ElideRight, inner);
+            start = static_cast<int>(text.size());
+            break;
+        }
+        shown += text.mid(start, end - start) + (end < text.size() ? QStringLiteral("\n") : QString());
+        start = end;
+    }
+    _description->setWordWrap(false);
+    _description->setText(shown.trimmed());
+    _description->setGeometry(16, 76, inner, metrics.lineSpacing() * 2 + 4);
+}
+
+void ToolCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor primary = themeColor("primary");
+    // Soft shadow: 5 % → 8 %, offset 2 → 4, blur 4 → 8.
+    const qreal offset = 2 + 2 * _hover;
+    const qreal blur = 4 + 4 * _hover;
+    const qreal alpha = 0.05 + 0.03 * _hover;
+    const QRectF card = QRectF(rect()).adjusted(blur / 2 + 1, 1, -blur / 2 - 1, -blur - 3);
+    for (int i = 0; i < 4; ++i) {
+        QColor shade(0, 0, 0);
+        shade.setAlphaF(alpha / 4);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(shade);
+        const qreal spread = blur * (i + 1) / 4;
+        painter.drawRoundedRect(card.translated(0, offset).adjusted(-spread / 2, -spread / 2, spread / 2, spread / 2), 8 + spread / 2, 8 + spread / 2);
+    }
+    painter.setPen(QPen(mix(themeColor("outlineVariant"), primary, _hover), 1));
+    painter.setBrush(themeColor("surface"));
+    painter.drawRoundedRect(card, 8, 8);
+    // The icon tile: primary at 10 % → primary; the icon: primary → onPrimary.
+    QColor tileIdle = primary;
+    tileIdle.setAlphaF(0.1);
+    const QRectF tile(card.left() + 15, card.top() + 15, 48, 48);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(mix(tileIdle, primary, _hover));
+    painter.drawRoundedRect(tile, 10, 10);
+    drawIcon(painter, tile, _item.icon, 24, mix(primary, themeColor("onPrimary"), _hover));
+    // Foot: the feature line and a small arrow.
+    QFont small = font();
+    small.setPixelSize(12);
+    painter.setFont(small);
+    painter.setPen(primary);
+    const QRectF foot(card.left() + 15, card.bottom() - 30, card.width() - 30, 20);
+    painter.drawText(foot, Qt::AlignLeft | Qt::AlignVCenter, _item.feature);
+    drawIcon(painter, QRectF(foot.right() - 18, foot.top(), 18, 20), QStringLiteral("arrow_forward"), 16, primary);
+}
+
+PDFToolsScreen::PDFToolsScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("pdfToolsScreen"));
+    setAutoFillBackground(true);
+    QPalette fill = palette();
+    fill.setColor(QPalette::Window, themeColor("surface"));
+    setPalette(fill);
+    logger().i(QStringLiteral("PDFToolsScreen: started"));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget();
+    content->setAutoFillBackground(true);
+    content->setPalette(fill);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(32, 24, 32, 32);
+    column->setSpacing(24);
+    column->addWidget(_buildHeader());
+    column->addWidget(_buildCategoryTabs());
+
+    NewTabbedViewController& tabs = NewTabbedViewController::_instance();
+    const auto open = [&tabs](auto make, const QString& title) {
+        return [&tabs, make, title] { tabs.addTab(make(), title); };
+    };
+    column->addWidget(_buildToolSection(QStringLiteral("常用工具"), {
+        {QStringLiteral("PDF 转换"), QStringLiteral("将 PDF 文件转换为其他格式，或将其他格式转换为 PDF"), QStringLiteral("transform"), QStringLiteral("支持多种格式"), {}},
+        {QStringLiteral("PDF 合并"), QStringLiteral("将多个 PDF 文件合并为一个文档，可调整顺序"), QStringLiteral("merge_type"), QStringLiteral("支持拖放排序"),
+         open([] { return new PDFMergeScreen(); }, QStringLiteral("PDF 合并"))},
+        {QStringLiteral("PDF 分割"), QStringLiteral("将 PDF 文件分割为多个独立文档，可按页码或范围"), QStringLiteral("call_split"), QStringLiteral("支持多种分割方式"),
+         open([] { return new PDFExtractScreen(); }, QStringLiteral("PDF 分割"))},
+    }));
+    column->addWidget(_buildToolSection(QStringLiteral("转换工具"), {
+        {QStringLiteral("PDF 转 Word"), QStringLiteral("将 PDF 文件转换为可编辑的 Word 文档"), QStringLiteral("description"), QStringLiteral("保留原始格式"), {}},
+        {QStringLiteral("PDF 转 Excel"), QStringLiteral("将 PDF 表格转换为可编辑的 Excel 电子表格"), QStringLiteral("table_chart"), QStringLiteral("自动识别表格"), {}},
+        {QStringLiteral("PDF 转 PPT"), QStringLiteral("将 PDF 文件转换为可编辑的 PowerPoint 演示文稿"), QStringLiteral("slideshow"), QStringLiteral("保留幻灯片布局"), {}},
+    }));
+    column->addWidget(_buildToolSection(QStringLiteral("编辑工具"), {
+        {QStringLiteral("PDF 压缩"), QStringLiteral("减小 PDF 文件大小，保持适当的质量"), QStringLiteral("compress"), QStringLiteral("多级压缩选项"), {}},
+        {QStringLiteral("页面编辑"), QStringLiteral("旋转、删除或重新排序 PDF 文件中的页面"), QStringLiteral("auto_awesome_motion"), QStringLiteral("批量处理页面"), {}},
+        {QStringLiteral("PDF OCR"), QStringLiteral("识别扫描文档中的文本，使其可搜索和编辑"), QStringLiteral("document_scanner"), QStringLiteral("支持多种语言"), {}},
+    }));
+    column->addWidget(_buildToolSection(QStringLiteral("安全工具"), {
+        {QStringLiteral("PDF 加密"), QStringLiteral("使用密码保护 PDF 文件，限制查看或编辑"), QStringLiteral("lock"), QStringLiteral("高级加密选项"), {}},
+        {QStringLiteral("PDF 解密"), QStringLiteral("移除 PDF 文件的密码保护和使用限制"), QStringLiteral("lock_open"), QStringLiteral("需要授权密码"), {}},
+        {QStringLiteral("PDF 水印"), QStringLiteral("为 PDF 文件添加文本或图像水印，保护文档版权"), QStringLiteral("branding_watermark"), QStringLiteral("自定义水印样式"), {}},
+    }));
+    column->addStretch(1);
+    scroll->setWidget(content);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+}
+
+QWidget* PDFToolsScreen::_buildHeader() {
+    auto* header = new QWidget(this);
+    auto* column = new QVBoxLayout(header);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto* title = new QLabel(QStringLiteral("PDF 工具"), header);
+    title->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 500; color: %1;").arg(themeColor("primary").name()));
+    auto* subtitle = new QLabel(QStringLiteral("管理您的 PDF 文件，轻松高效"), header);
+    subtitle->setStyleSheet(QStringLiteral("font-size: 14px; color: #6B6B6B;"));
+    column->addWidget(title);
+    column->addWidget(subtitle);
+    return header;
+}
+
+QWidget* PDFToolsScreen::_buildCategoryTabs() {
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("categoryTabs"));
+    row->setAttribute(Qt::WA_StyledBackground);
+    row->setStyleSheet(QStringLiteral("#categoryTabs { border-bottom: 1px solid %1; }").arg(themeColor("outlineVariant").name()));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(24);
+    for (const QString& category : _categories) {
+        auto* tab = new QLabel(category, row);
+        tab->setObjectName(QStringLiteral("categoryTab"));
+        tab->setCursor(Qt::PointingHandCursor);
+        tab->installEventFilter(this);
+        tab->setProperty("category", category);
+        layout->addWidget(tab);
+        _tabs << tab;
+    }
+    layout->addStretch(1);
+    showTabs();
+    return row;
+}
+
+void PDFToolsScreen::showTabs() {
+    for (QLabel* tab : std::as_const(_tabs)) {
+        const bool selected = tab->text() == _selectedCategory;
+        tab->setProperty("selected", selected);
+        tab->setStyleSheet(selected ? QStringLiteral("QLabel { color: %1; font-weight: 500; font-size: 14px; padding: 10px 2px;"
+                                                     " border-bottom: 2px solid %1; }")
+                                          .arg(themeColor("primary").name())
+                                    : QStringLiteral("QLabel { color: #6B6B6B; font-size: 14px; padding: 10px 2px 12px 2px; }"));
+    }
+}
+
+bool PDFToolsScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease)
+        if (auto* tab = qobject_cast<QLabel*>(watched); tab && _tabs.contains(tab)) {
+            selectCategory(tab->text());
+            return true;
+        }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PDFToolsScreen::selectCategory(const QString& category) {
+    _selectedCategory = category;  // only the highlight follows: every section stays shown
+    showTabs();
+}
+
+QList<ToolCard*> PDFToolsScreen::cards() const { return findChildren<ToolCard*>(); }
+
+QWidget* PDFToolsScreen::_buildToolSection(const QString& title, const QList<ToolItem>& items) {
+    auto* section = new QWidget(this);
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto* heading = new QLabel(title, section);
+    heading->setObjectName(QStringLiteral("sectionTitle"));
+    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 500; color: %1;").arg(themeColor("onSurface").name()));
+    column->addWidget(heading);
+    auto* grid = new QGridLayout();
+    grid->setSpacing(16);
+    for (int i = 0; i < items.size(); ++i) {
+        grid->addWidget(new ToolCard(items[i], section), i / 3, i % 3);
+        grid->setColumnStretch(i % 3, 1);
+    }
+    column->addLayout(grid);
+    return section;
+}
+
+}  // namespace pagora

@@ -1,0 +1,126 @@
+#include "ui/tools/tool_widgets.h"
+
+#include "theme/app_theme.h"
+#include "ui/home/widgets/icon.h"
+#include "ui/tabs/new_tabbed_view_controller.h"
+
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace pagora {
+
+QWidget* toolTitleRow(const QString& glyph, const QString& title, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    auto* icon = new QLabel(glyph, row);
+    icon->setFont(iconFont(28));
+    icon->setStyleSheet(QStringLiteral("color: %1;").arg(themeColor("primary").name()));
+    auto* text = new QLabel(title, row);
+    text->setObjectName(QStringLiteral("screenTitle"));
+    text->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 500; color: %1;").arg(themeColor("primary").name()));
+    layout->addWidget(icon);
+    layout->addWidget(text);
+    layout->addStretch(1);
+    return row;
+}
+
+QFrame* formPanel(QWidget* parent) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(QStringLiteral("formPanel"));
+    panel->setStyleSheet(QStringLiteral("QFrame#formPanel { background: %1; border-radius: 12px; }"
+                                        "QLineEdit { border: 1px solid %2; border-radius: 6px; padding: 8px 10px; background: %1; }"
+                                        "QLineEdit:focus { border-color: %3; }")
+                             .arg(themeColor("surface").name(), themeColor("outlineVariant").name(), themeColor("primary").name()));
+    auto* shadow = new QGraphicsDropShadowEffect(panel);
+    shadow->setBlurRadius(12);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(0, 0, 0, 20));
+    panel->setGraphicsEffect(shadow);
+    return panel;
+}
+
+QLabel* formHeading(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 500; color: %1;").arg(themeColor("onSurface").name()));
+    return label;
+}
+
+namespace {
+
+// A one-line label that cuts its text with an ellipsis at whatever width it is given.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setFullText(const QString& text) {
+        _full = text;
+        elide();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide() { setText(fontMetrics().elidedText(_full, Qt::ElideRight, std::max(20, contentsRect().width() - 20))); }
+    QString _full;
+};
+
+}  // namespace
+
+QLabel* valueBox(const QString& objectName, QWidget* parent) {
+    auto* box = new ElidedLabel(parent);
+    box->setObjectName(objectName);
+    box->setTextFormat(Qt::PlainText);
+    box->setMinimumHeight(36);
+    box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    return box;
+}
+
+void showValue(QLabel* box, const QString& value, const QString& placeholder) {
+    const bool empty = value.isEmpty();
+    box->setProperty("value", value);
+    static_cast<ElidedLabel*>(box)->setFullText(empty ? placeholder : value);
+    box->setToolTip(value);
+    box->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 6px; padding: 0 10px; color: %2; }")
+                           .arg(themeColor("outlineVariant").name(),
+                                empty ? QStringLiteral("#8A8A8A") : themeColor("onSurface").name()));
+}
+
+QPushButton* outlinedButton(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 6px; padding: 7px 16px; color: %2;"
+                                         " background: transparent; }"
+                                         "QPushButton:hover { background: rgba(0, 0, 0, 10); }")
+                              .arg(themeColor("outlineVariant").name(), themeColor("primary").name()));
+    return button;
+}
+
+QPushButton* filledButton(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 6px; padding: 8px 18px; color: %1; background: %2; }"
+                                         "QPushButton:disabled { color: #8A8A8A; background: %3; }")
+                              .arg(themeColor("onPrimary").name(), themeColor("primary").name(),
+                                   themeColor("surfaceContainerHighest").name()));
+    return button;
+}
+
+void closeOwnTab(QWidget* screen) {
+    NewTabbedViewController& tabs = NewTabbedViewController::_instance();
+    const QList<TabEntry>& entries = tabs.controller().tabs();
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries[i].screen == screen) {
+            tabs.closeTab(i);
+            return;
+        }
+}
+
+}  // namespace pagora
