@@ -6,6 +6,7 @@
 #include "ui/home/widgets/book_import.h"
 #include "ui/home/widgets/icon.h"
 #include "ui/home/widgets/placeholder_screen.h"
+#include "ui/settings/settings_screen.h"
 #include "ui/tools/pdf_tools_screen.h"
 #include "ui/home/widgets/shelf.h"
 #include "ui/tabs/new_tabbed_view_controller.h"
@@ -157,7 +158,7 @@ void DashboardScreen::navigate(const QString& id) {
     if (id == QLatin1String("tools"))
         NewTabbedViewController::_instance().addTab(new PDFToolsScreen(), QStringLiteral("PDF 工具"));
     else if (id == QLatin1String("settings"))
-        NewTabbedViewController::_instance().addTab(new PlaceholderScreen(QStringLiteral("设置")), QStringLiteral("设置"));
+        NewTabbedViewController::_instance().addTab(new SettingsScreen(), QStringLiteral("设置"));
 }
 
 void DashboardScreen::openRail(bool open) {

@@ -1,0 +1,156 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QScrollArea;
+class QSlider;
+class QVBoxLayout;
+
+namespace pagora {
+
+namespace settings {
+// An entry of the settings navigation (the dashboard's rail has entries of its own).
+struct NavItem {
+    QString label;
+    QString icon;  // Material glyph
+};
+}  // namespace settings
+
+// A navigation row of the settings screen.
+class NavItemWidget : public QWidget {
+    Q_OBJECT
+public:
+    NavItemWidget(settings::NavItem item, QWidget* parent = nullptr);
+    const settings::NavItem& item() const { return _item; }
+    bool isSelected() const { return _selected; }
+    void setSelected(bool selected);
+
+signals:
+    void tapped();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    settings::NavItem _item;
+    bool _selected = false;
+};
+
+// An on/off switch.
+class SettingSwitch : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingSwitch(bool on, QWidget* parent = nullptr);
+    bool isOn() const { return _on; }
+    QSize sizeHint() const override { return {44, 24}; }
+
+signals:
+    void toggled(bool on);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool _on;
+};
+
+// A choice shown as a small picture with its label below (theme tiles, reading modes, colours).
+class PictureOption : public QWidget {
+    Q_OBJECT
+public:
+    using Painter = std::function<void(QPainter&, const QRectF&)>;
+    enum Kind { theme, readingMode, colour };
+    PictureOption(Kind kind, QString label, QColor colour, Painter preview, QWidget* parent = nullptr);
+    const QString& label() const { return _label; }
+    bool isSelected() const { return _selected; }
+    void setSelected(bool selected);
+
+signals:
+    void tapped();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Kind _kind;
+    QString _label;
+    QColor _colour;
+    Painter _preview;
+    bool _selected = false;
+};
+
+// The reader's preferences in five sections, with a navigation list that jumps between them and
+// follows the scrolling. The values live as long as the tab; nothing is saved yet.
+class SettingsScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsScreen(QWidget* parent = nullptr);
+    ~SettingsScreen() override;
+
+    QString _language = QStringLiteral("中文");
+    QString _theme = QStringLiteral("浅色");
+    QString _startupBehavior = QStringLiteral("打开主页");
+    bool _autoCheckUpdates = true;
+    bool _collectUsageData = false;
+    QString _readingMode = QStringLiteral("单页");
+    double _zoomLevel = 100;
+    QString _pageTransition = QStringLiteral("滑动");
+    int _preloadPages = 3;
+
+    const QString& selectedSection() const { return _selectedSection; }
+    const QList<settings::NavItem>& navItems() const { return _navItems; }
+    QScrollArea* scrollArea() const { return _scroll; }
+    QWidget* sectionHeading(const QString& label) const { return _sectionKeys.value(label); }
+    NavItemWidget* navWidget(const QString& label) const;
+    QSlider* zoomSlider() const { return _zoomSlider; }
+    QLabel* zoomValue() const { return _zoomValueLabel; }
+
+    void selectNav(const QString& label);
+    void _scrollToSection(const QString& label);
+    void _updateSelectedSection();
+    // "Ctrl + O" as key caps with "+" between them.
+    static QWidget* _buildShortcutKey(const QString& keys, QWidget* parent);
+
+signals:
+    void changed();
+
+private:
+    QWidget* _buildGeneralSettingsContent(QWidget* parent);
+    QWidget* _buildReadingSettingsContent(QWidget* parent);
+    QWidget* _buildAnnotationSettingsContent(QWidget* parent);
+    QWidget* _buildPerformanceSettingsContent(QWidget* parent);
+    QWidget* _buildShortcutSettingsContent(QWidget* parent);
+    QWidget* _buildShortcutCategory(const QString& title, QWidget* parent);
+    QWidget* _buildShortcutItem(const QString& action, const QString& keys, QWidget* parent);
+    QWidget* settingSection(const QString& title, const QString& description, QWidget* control, QWidget* parent);
+    QWidget* radioRow(const QStringList& labels, const QString& current, std::function<void(const QString&)> set,
+                      const QString& name, QWidget* parent);
+    void refreshNav();
+
+    QString _selectedSection = QStringLiteral("常规");
+    const QList<settings::NavItem> _navItems{{QStringLiteral("常规"), QStringLiteral("tune")},
+                                   {QStringLiteral("阅读"), QStringLiteral("menu_book")},
+                                   {QStringLiteral("批注"), QStringLiteral("edit")},
+                                   {QStringLiteral("性能"), QStringLiteral("speed")},
+                                   {QStringLiteral("快捷键"), QStringLiteral("keyboard")}};
+    QMap<QString, QPointer<QWidget>> _sectionKeys;
+    QList<NavItemWidget*> _nav;
+    QScrollArea* _scroll;
+    QVariantAnimation _scrollAnimation;
+    QSlider* _zoomSlider = nullptr;
+    QLabel* _zoomValueLabel = nullptr;
+};
+
+}  // namespace pagora
