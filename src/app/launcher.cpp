@@ -9,8 +9,11 @@
 #include "ui/viewer/widgets/reader_screen.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QShortcut>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdio>
@@ -40,7 +43,12 @@ void openTab(const BookPtr& book, std::optional<int> page) {
 }  // namespace
 
 Launcher::Launcher(QWidget* window, QElapsedTimer sinceStart, QObject* parent)
-    : QObject(parent), _window(window), _sinceStart(sinceStart) {}
+    : QObject(parent), _window(window), _sinceStart(sinceStart) {
+    if (!window) return;
+    auto* open = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), window);
+    open->setContext(Qt::WindowShortcut);
+    connect(open, &QShortcut::activated, this, &Launcher::openFromDialog);
+}
 
 void Launcher::report(const QString& path, const QString& problem) {
     const QString message = QStringLiteral("无法打开 %1：%2").arg(path, problem);
@@ -67,6 +75,17 @@ void Launcher::traceWhenShown(QWidget* screen) {
             QApplication::quit();
         });
     });
+}
+
+void Launcher::openFromDialog() {
+    const QString path = chooseFile ? chooseFile(_window)
+                                    : QFileDialog::getOpenFileName(_window, QString(),
+                                                                   QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                                                                   QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty()) return;  // cancelled
+    LaunchRequest request;
+    request.files = {QFileInfo(path).absoluteFilePath()};
+    open(request);
 }
 
 QCoro::Task<> Launcher::open(LaunchRequest request) {

@@ -4,6 +4,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
+
+#include <functional>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -22,6 +24,11 @@ public:
     // At start: the files given, or else the last session's tabs.
     QCoro::Task<> start(LaunchRequest request);
     QCoro::Task<> open(LaunchRequest request);
+    // Ctrl+O: a PDF chosen in the file dialog, put on the shelf (if it is not there yet) and
+    // opened in its tab.
+    void openFromDialog();
+    // How the file is chosen (tests replace it): a path, or "" when cancelled.
+    static inline std::function<QString(QWidget*)> chooseFile;
     // The open reader tabs (paths in order, the selected one), for the next start.
     void rememberTabs();
     // Reopens them after the home tab, at their pages, skipping files that are gone; unless the

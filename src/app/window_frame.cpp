@@ -1,5 +1,7 @@
 #include "app/window_frame.h"
 
+#include <QShortcut>
+
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QWidget>
@@ -11,6 +13,12 @@ WindowFrame::WindowFrame(QWidget* window) : QObject(window), _window(window) {
     // The native window sees every pointer move, whichever child widget is under the pointer.
     window->winId();
     window->windowHandle()->installEventFilter(this);
+    // F11: the whole screen for the window, and back.
+    auto* fullScreen = new QShortcut(QKeySequence(Qt::Key_F11), window);
+    fullScreen->setContext(Qt::WindowShortcut);
+    connect(fullScreen, &QShortcut::activated, this, [window] {
+        window->isFullScreen() ? window->showNormal() : window->showFullScreen();
+    });
 }
 
 Qt::Edges WindowFrame::edgesAt(QPoint position, QSize windowSize, int border) {

@@ -19,6 +19,7 @@ private slots:
     void resizeEdges_data();
     void resizeEdges();
     void draggingAnEdgeResizesTheWindow();
+    void f11TogglesFullScreen();
     void themeHasEveryRole();
     void resolvesLocales_data();
     void resolvesLocales();
@@ -99,6 +100,18 @@ void TestAppFrame::draggingAnEdgeResizesTheWindow() {
     QTest::mouseMove(native, QPoint(350, 250));
     QTest::mouseRelease(native, Qt::LeftButton, {}, QPoint(350, 250));
     QCOMPARE(window.geometry(), QRect(70, 60, 630, 390));
+}
+
+void TestAppFrame::f11TogglesFullScreen() {
+    QWidget window;
+    new WindowFrame(&window);
+    window.resize(600, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_F11);
+    QTRY_VERIFY(window.isFullScreen());
+    QTest::keyClick(&window, Qt::Key_F11);
+    QTRY_VERIFY(!window.isFullScreen());
 }
 
 void TestAppFrame::themeHasEveryRole() {

@@ -171,6 +171,21 @@ void TestLaunch::openingAddsToTheShelfAndReportsBadFiles() {
     test::await(launcher.open(request));
     QCOMPARE(shelf.books().size(), 1);
     QCOMPARE(tabs.controller().tabs()[tabs.controller().index()].title, QStringLiteral("Given Book.pdf"));
+
+    // Ctrl+O: a file chosen in the dialog goes the same way; cancelling does nothing.
+    const QString chosen = _dir.filePath(QStringLiteral("Chosen.pdf"));
+    QVERIFY(QFile::copy(fixture("sample.pdf"), chosen));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    Launcher::chooseFile = [](QWidget*) { return QString(); };
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(shelf.books().size(), 1);
+    Launcher::chooseFile = [chosen](QWidget*) { return chosen; };
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    QTRY_COMPARE(shelf.books().size(), 2);
+    QTRY_COMPARE(tabs.controller().tabs()[tabs.controller().index()].title, QStringLiteral("Chosen.pdf"));
+    Launcher::chooseFile = {};
+    tabs.closeTab(tabs.controller().index());
 }
 
 void TestLaunch::lastSessionComesBackWithoutDeletedFiles() {

@@ -213,6 +213,24 @@ void TestReader::pagingClampsAndStepsOnePage() {
     }
     QTRY_COMPARE(book->lastReadPage, 1);
     QVERIFY(qAbs(tab.viewer->pageRectInView(1).top()) < 1);
+
+    // ← at the left edge turns back a page; away from it, it scrolls.
+    reader.viewerController.goToPage(3);
+    QTRY_COMPARE(book->lastReadPage, 3);
+    QTest::qWait(250);
+    QScrollBar* across = tab.viewer->horizontalScrollBar();
+    QCOMPARE(across->value(), across->minimum());
+    QTest::keyClick(tab.viewer, Qt::Key_Left);
+    QTRY_COMPARE(book->lastReadPage, 2);
+    QTest::qWait(300);  // the page turn's scrolling is over
+    tab.viewer->setZoom(tab.viewer->zoomSteps().last(), QPointF(10, 10));
+    QTRY_VERIFY(across->maximum() > 0);
+    across->setValue(across->maximum());
+    QCOMPARE(across->value(), across->maximum());
+    const int page = book->lastReadPage;
+    QTest::keyClick(tab.viewer, Qt::Key_Left);
+    QCOMPARE(across->value(), across->maximum() - CustomPdfViewer::arrowStep);
+    QCOMPARE(book->lastReadPage, page);
 }
 
 void TestReader::searchWaitsForTyping() {
@@ -318,6 +336,14 @@ void TestReader::selectionToolbar() {
         const int s = CustomTextSelectionControls::shadow;
         return QRectF(toolbar->geometry()).adjusted(s, s, -s, -s);
     };
+
+    // Ctrl+H highlights the selection with the current settings.
+    selectWord();
+    QTest::keyClick(tab.viewer, Qt::Key_H, Qt::ControlModifier);
+    QCOMPARE(markers.archive()->markers.value(1).size(), 1);
+    QCOMPARE(markers.archive()->markers.value(1).first()->tool->type(), MarkerType::highlight);
+    QTest::keyClick(tab.viewer, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(markers.archive()->markers.value(1).size(), 0);
 
     selectWord();
     const QRectF word = tab.viewer->selectionRectsInView().value(0);

@@ -705,7 +705,11 @@ void CustomPdfViewer::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Up: vertical->setValue(vertical->value() - arrowStep); break;
     case Qt::Key_Down: vertical->setValue(vertical->value() + arrowStep); break;
-    case Qt::Key_Left: horizontalScrollBar()->setValue(horizontalScrollBar()->value() - arrowStep); break;
+    case Qt::Key_Left:
+        // At the left edge, ← turns back a page.
+        if (horizontalScrollBar()->value() <= horizontalScrollBar()->minimum() && _reader) _reader->goToPreviousPage();
+        else horizontalScrollBar()->setValue(horizontalScrollBar()->value() - arrowStep);
+        break;
     case Qt::Key_Right: horizontalScrollBar()->setValue(horizontalScrollBar()->value() + arrowStep); break;
     case Qt::Key_PageUp: vertical->setValue(vertical->value() - page); break;
     case Qt::Key_PageDown: vertical->setValue(vertical->value() + page); break;

@@ -95,6 +95,13 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
         {QKeySequence(Qt::CTRL | Qt::Key_Y), true},
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), true},
     };
+    // Ctrl+H: the selected text highlighted with the current highlight settings.
+    auto* highlight = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+    highlight->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(highlight, &QShortcut::activated, this, [this, markers] {
+        if (_viewer->selection().isEmpty()) return;
+        markers->applyMark(MarkerType::highlight);
+    });
     for (const auto& [keys, redo] : history) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
