@@ -44,19 +44,10 @@ QFrame* thinRule(QWidget* parent) {
 
 }  // namespace
 
-NavItemWidget::NavItemWidget(settings::NavItem item, QWidget* parent) : QWidget(parent), _item(std::move(item)) {
+NavItemWidget::NavItemWidget(settings::NavItem item, QWidget* parent) : Tappable(parent), _item(std::move(item)) {
     setObjectName(QStringLiteral("nav_") + _item.label);
     setFixedHeight(44);
     setCursor(Qt::PointingHandCursor);
-}
-
-void NavItemWidget::setSelected(bool selected) {
-    _selected = selected;
-    update();
-}
-
-void NavItemWidget::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit tapped();
 }
 
 void NavItemWidget::paintEvent(QPaintEvent*) {
@@ -64,16 +55,16 @@ void NavItemWidget::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor primary = themeColor("primary");
     const QRectF row = QRectF(rect()).adjusted(8, 2, -8, -2);
-    if (_selected) {
+    if (isSelected()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(primary, 0.1));
         painter.drawRoundedRect(row, 8, 8);
     }
-    const QColor ink = _selected ? primary : themeColor("onSurface");
+    const QColor ink = isSelected() ? primary : themeColor("onSurface");
     drawIcon(painter, QRectF(row.left() + 10, row.top(), 24, row.height()), _item.icon, 20, ink);
     QFont font = this->font();
     font.setPixelSize(14);
-    font.setWeight(_selected ? QFont::Medium : QFont::Normal);
+    font.setWeight(isSelected() ? QFont::Medium : QFont::Normal);
     painter.setFont(font);
     painter.setPen(ink);
     painter.drawText(row.adjusted(44, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, _item.label);
@@ -102,21 +93,12 @@ void SettingSwitch::paintEvent(QPaintEvent*) {
 }
 
 PictureOption::PictureOption(Kind kind, QString label, QColor colour, Painter preview, QWidget* parent)
-    : QWidget(parent), _kind(kind), _label(std::move(label)), _colour(colour), _preview(std::move(preview)) {
+    : Tappable(parent), _kind(kind), _label(std::move(label)), _colour(colour), _preview(std::move(preview)) {
     setCursor(Qt::PointingHandCursor);
     setObjectName(QStringLiteral("option_") + _label);
     if (kind == theme) setFixedSize(124, 118);
     else if (kind == readingMode) setFixedSize(94, 148);
     else setFixedSize(44, 44);
-}
-
-void PictureOption::setSelected(bool selected) {
-    _selected = selected;
-    update();
-}
-
-void PictureOption::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit tapped();
 }
 
 void PictureOption::paintEvent(QPaintEvent*) {
@@ -125,14 +107,14 @@ void PictureOption::paintEvent(QPaintEvent*) {
     const QColor primary = themeColor("primary");
     if (_kind == colour) {
         const QRectF swatch(6, 6, 32, 32);
-        if (_selected) {
+        if (isSelected()) {
             // A glow of the same colour, then a white ring.
             painter.setPen(Qt::NoPen);
             painter.setBrush(withAlpha(_colour, 0.5));
             painter.drawEllipse(swatch.adjusted(-5, -5, 5, 5));
         }
         painter.setBrush(_colour);
-        painter.setPen(_selected ? QPen(Qt::white, 2) : Qt::NoPen);
+        painter.setPen(isSelected() ? QPen(Qt::white, 2) : Qt::NoPen);
         painter.drawEllipse(swatch);
         return;
     }
@@ -145,14 +127,14 @@ void PictureOption::paintEvent(QPaintEvent*) {
     if (_kind == readingMode) painter.fillRect(tile, Qt::white);
     _preview(painter, tile);
     painter.restore();
-    if (_selected) painter.setPen(QPen(primary, 2));
+    if (isSelected()) painter.setPen(QPen(primary, 2));
     else if (_kind == readingMode) painter.setPen(QPen(themeColor("outlineVariant"), 1));
     else painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(tile, 6, 6);
     QFont font = this->font();
     font.setPixelSize(13);
-    font.setWeight(_selected ? QFont::Medium : QFont::Normal);
+    font.setWeight(isSelected() ? QFont::Medium : QFont::Normal);
     painter.setFont(font);
     painter.setPen(themeColor("onSurface"));
     painter.drawText(QRectF(0, tile.bottom() + 4, width(), height() - tile.bottom() - 4), Qt::AlignCenter, _label);

@@ -8,6 +8,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include "ui/tools/tool_widgets.h"
+
 #include <functional>
 
 class QLabel;
@@ -26,24 +28,17 @@ struct NavItem {
 }  // namespace settings
 
 // A navigation row of the settings screen.
-class NavItemWidget : public QWidget {
+class NavItemWidget : public Tappable {
     Q_OBJECT
 public:
     NavItemWidget(settings::NavItem item, QWidget* parent = nullptr);
     const settings::NavItem& item() const { return _item; }
-    bool isSelected() const { return _selected; }
-    void setSelected(bool selected);
-
-signals:
-    void tapped();
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     settings::NavItem _item;
-    bool _selected = false;
 };
 
 // An on/off switch.
@@ -66,21 +61,15 @@ private:
 };
 
 // A choice shown as a small picture with its label below (theme tiles, reading modes, colours).
-class PictureOption : public QWidget {
+class PictureOption : public Tappable {
     Q_OBJECT
 public:
     using Painter = std::function<void(QPainter&, const QRectF&)>;
     enum Kind { theme, readingMode, colour };
     PictureOption(Kind kind, QString label, QColor colour, Painter preview, QWidget* parent = nullptr);
     const QString& label() const { return _label; }
-    bool isSelected() const { return _selected; }
-    void setSelected(bool selected);
-
-signals:
-    void tapped();
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -88,7 +77,6 @@ private:
     QString _label;
     QColor _colour;
     Painter _preview;
-    bool _selected = false;
 };
 
 // The reader's preferences in five sections, with a navigation list that jumps between them and

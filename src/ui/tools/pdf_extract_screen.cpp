@@ -17,22 +17,13 @@
 
 namespace pagora {
 
-PagePreviewCard::PagePreviewCard(int pageNumber, QWidget* parent) : QWidget(parent), _pageNumber(pageNumber) {
+PagePreviewCard::PagePreviewCard(int pageNumber, QWidget* parent) : Tappable(parent), _pageNumber(pageNumber) {
     setObjectName(QStringLiteral("pagePreviewCard"));
     setCursor(Qt::PointingHandCursor);
     setMinimumSize(70, 100);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-}
-
-void PagePreviewCard::setSelected(bool selected) {
-    _selected = selected;
-    update();
-}
-
-void PagePreviewCard::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit tapped();
 }
 
 void PagePreviewCard::paintEvent(QPaintEvent*) {
@@ -59,7 +50,7 @@ void PagePreviewCard::paintEvent(QPaintEvent*) {
     painter.drawText(caption, Qt::AlignCenter, label);
     painter.restore();
     painter.setBrush(Qt::NoBrush);
-    if (_selected) {
+    if (isSelected()) {
         painter.setPen(QPen(themeColor("primary"), 2));
         painter.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
         const QRectF disc(tile.right() - 26, tile.top() + 6, 20, 20);
@@ -78,19 +69,8 @@ PDFExtractScreen::PDFExtractScreen(QWidget* parent)
     : QWidget(parent), _pageRange(new QLineEdit(this)), _outputName(new QLineEdit(this)),
       _fileBox(valueBox(QStringLiteral("fileBox"), this)), _locationBox(valueBox(QStringLiteral("locationBox"), this)) {
     setObjectName(QStringLiteral("pdfExtractScreen"));
-    setAutoFillBackground(true);
-    QPalette fill = palette();
-    fill.setColor(QPalette::Window, themeColor("surfaceContainerLow"));
-    setPalette(fill);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(32, 24, 32, 32);
-    column->setSpacing(20);
-    column->addWidget(toolTitleRow(QStringLiteral("call_split"), QStringLiteral("PDF 页面提取"), this));
-    QFrame* panel = formPanel(this);
-    column->addWidget(panel, 1);
-    auto* halves = new QHBoxLayout(panel);
-    halves->setContentsMargins(24, 24, 24, 24);
-    halves->setSpacing(32);
+    QHBoxLayout* halves = formHalves(this, QStringLiteral("call_split"), QStringLiteral("PDF 页面提取"));
+    QWidget* panel = halves->parentWidget();
 
     // Left: the preview grid.
     auto* left = new QVBoxLayout();
@@ -139,36 +119,14 @@ PDFExtractScreen::PDFExtractScreen(QWidget* parent)
     right->addWidget(help);
     right->addSpacing(14);
     right->addWidget(formHeading(QStringLiteral("输出设置"), panel));
-    right->addWidget(new QLabel(QStringLiteral("输出文件名"), panel));
-    _outputName->setObjectName(QStringLiteral("outputName"));
-    _outputName->setPlaceholderText(QStringLiteral("请输入输出文件名"));
-    right->addWidget(_outputName);
-    right->addWidget(new QLabel(QStringLiteral("保存位置"), panel));
-    auto* placeRow = new QHBoxLayout();
-    placeRow->addWidget(_locationBox, 1);
-    QPushButton* browsePlace = outlinedButton(QStringLiteral("浏览"), panel);
-    browsePlace->setObjectName(QStringLiteral("browseLocation"));
-    connect(browsePlace, &QPushButton::clicked, this, [this] {
+    addOutputFields(right, _outputName, _locationBox, [this] {
         _saveLocation = QStringLiteral("/Documents/PDFs");
         refresh();
-    });
-    placeRow->addWidget(browsePlace);
-    right->addLayout(placeRow);
+    }, panel);
     right->addStretch(1);
-    auto* rule = new QFrame(panel);
-    rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: %1;").arg(themeColor("outlineVariant").name()));
-    right->addWidget(rule);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    QPushButton* cancel = outlinedButton(QStringLiteral("取消"), panel);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    connect(cancel, &QPushButton::clicked, this, [this] { closeOwnTab(this); });
     QPushButton* start = filledButton(QStringLiteral("开始提取"), panel);
     start->setObjectName(QStringLiteral("startButton"));  // a form only: nothing to start yet
-    buttons->addWidget(cancel);
-    buttons->addWidget(start);
-    right->addLayout(buttons);
+    addFormFooter(right, this, start, panel);
     halves->addLayout(right, 1);
     refresh();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/tools/tool_widgets.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -10,27 +12,20 @@ class QLineEdit;
 namespace pagora {
 
 // A placeholder page of the extraction form's preview grid.
-class PagePreviewCard : public QWidget {
+class PagePreviewCard : public Tappable {
     Q_OBJECT
 public:
     PagePreviewCard(int pageNumber, QWidget* parent = nullptr);
     int pageNumber() const { return _pageNumber; }
-    bool isSelected() const { return _selected; }
-    void setSelected(bool selected);
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return qRound(width / 0.7); }
     QSize sizeHint() const override { return {100, 143}; }
 
-signals:
-    void tapped();
-
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     int _pageNumber;
-    bool _selected = false;
 };
 
 // The page extraction form: eight placeholder pages to pick from, a file, a range, an output name

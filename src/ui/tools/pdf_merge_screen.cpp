@@ -87,19 +87,8 @@ PDFMergeScreen::PDFMergeScreen(QWidget* parent)
       _locationBox(valueBox(QStringLiteral("locationBox"), this)), _count(new QLabel(this)), _pages(new QLabel(this)),
       _size(new QLabel(this)), _estimate(new QLabel(this)), _merge(nullptr) {
     setObjectName(QStringLiteral("pdfMergeScreen"));
-    setAutoFillBackground(true);
-    QPalette fill = palette();
-    fill.setColor(QPalette::Window, themeColor("surfaceContainerLow"));
-    setPalette(fill);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(32, 24, 32, 32);
-    column->setSpacing(20);
-    column->addWidget(toolTitleRow(QStringLiteral("transform"), QStringLiteral("PDF 文件合并"), this));
-    QFrame* panel = formPanel(this);
-    column->addWidget(panel, 1);
-    auto* halves = new QHBoxLayout(panel);
-    halves->setContentsMargins(24, 24, 24, 24);
-    halves->setSpacing(32);
+    QHBoxLayout* halves = formHalves(this, QStringLiteral("transform"), QStringLiteral("PDF 文件合并"));
+    QWidget* panel = halves->parentWidget();
 
     auto* left = new QVBoxLayout();
     auto* heading = new QHBoxLayout();
@@ -125,21 +114,10 @@ PDFMergeScreen::PDFMergeScreen(QWidget* parent)
     auto* right = new QVBoxLayout();
     right->setSpacing(10);
     right->addWidget(formHeading(QStringLiteral("合并设置"), panel));
-    right->addWidget(new QLabel(QStringLiteral("输出文件名"), panel));
-    _outputName->setObjectName(QStringLiteral("outputName"));
-    _outputName->setPlaceholderText(QStringLiteral("请输入输出文件名"));
-    right->addWidget(_outputName);
-    right->addWidget(new QLabel(QStringLiteral("保存位置"), panel));
-    auto* placeRow = new QHBoxLayout();
-    placeRow->addWidget(_locationBox, 1);
-    QPushButton* browse = outlinedButton(QStringLiteral("浏览"), panel);
-    browse->setObjectName(QStringLiteral("browseLocation"));
-    connect(browse, &QPushButton::clicked, this, [this] {
+    addOutputFields(right, _outputName, _locationBox, [this] {
         _saveLocation = QStringLiteral("/Documents/PDFs");
         refresh();
-    });
-    placeRow->addWidget(browse);
-    right->addLayout(placeRow);
+    }, panel);
     right->addSpacing(14);
     right->addWidget(formHeading(QStringLiteral("文件信息"), panel));
     auto* info = new QFrame(panel);
@@ -158,20 +136,9 @@ PDFMergeScreen::PDFMergeScreen(QWidget* parent)
     cells->addWidget(_buildInfoItem(QStringLiteral("预计合并后大小"), _estimate, info), 1, 1);
     right->addWidget(info);
     right->addStretch(1);
-    auto* rule = new QFrame(panel);
-    rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: %1;").arg(themeColor("outlineVariant").name()));
-    right->addWidget(rule);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    QPushButton* cancel = outlinedButton(QStringLiteral("取消"), panel);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    connect(cancel, &QPushButton::clicked, this, [this] { closeOwnTab(this); });
     _merge = filledButton(QStringLiteral("开始合并"), panel);
     _merge->setObjectName(QStringLiteral("mergeButton"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(_merge);
-    right->addLayout(buttons);
+    addFormFooter(right, this, _merge, panel);
     halves->addLayout(right, 1);
     refresh();
 }

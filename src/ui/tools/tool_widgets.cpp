@@ -8,6 +8,9 @@
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QVBoxLayout>
 #include <QPushButton>
 
 namespace pagora {
@@ -27,6 +30,23 @@ QWidget* toolTitleRow(const QString& glyph, const QString& title, QWidget* paren
     layout->addWidget(text);
     layout->addStretch(1);
     return row;
+}
+
+QHBoxLayout* formHalves(QWidget* screen, const QString& glyph, const QString& title) {
+    screen->setAutoFillBackground(true);
+    QPalette fill = screen->palette();
+    fill.setColor(QPalette::Window, themeColor("surfaceContainerLow"));
+    screen->setPalette(fill);
+    auto* column = new QVBoxLayout(screen);
+    column->setContentsMargins(32, 24, 32, 32);
+    column->setSpacing(20);
+    column->addWidget(toolTitleRow(glyph, title, screen));
+    QFrame* panel = formPanel(screen);
+    column->addWidget(panel, 1);
+    auto* halves = new QHBoxLayout(panel);
+    halves->setContentsMargins(24, 24, 24, 24);
+    halves->setSpacing(32);
+    return halves;
 }
 
 QFrame* formPanel(QWidget* parent) {
@@ -121,6 +141,46 @@ void closeOwnTab(QWidget* screen) {
             tabs.closeTab(i);
             return;
         }
+}
+
+void addOutputFields(QVBoxLayout* column, QLineEdit* outputName, QLabel* locationBox, std::function<void()> browse,
+                     QWidget* parent) {
+    column->addWidget(new QLabel(QStringLiteral("输出文件名"), parent));
+    outputName->setObjectName(QStringLiteral("outputName"));
+    outputName->setPlaceholderText(QStringLiteral("请输入输出文件名"));
+    column->addWidget(outputName);
+    column->addWidget(new QLabel(QStringLiteral("保存位置"), parent));
+    auto* row = new QHBoxLayout();
+    row->addWidget(locationBox, 1);
+    QPushButton* button = outlinedButton(QStringLiteral("浏览"), parent);
+    button->setObjectName(QStringLiteral("browseLocation"));
+    QObject::connect(button, &QPushButton::clicked, locationBox, std::move(browse));
+    row->addWidget(button);
+    column->addLayout(row);
+}
+
+void addFormFooter(QVBoxLayout* column, QWidget* screen, QPushButton* start, QWidget* parent) {
+    auto* rule = new QFrame(parent);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setStyleSheet(QStringLiteral("color: %1;").arg(themeColor("outlineVariant").name()));
+    column->addWidget(rule);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    QPushButton* cancel = outlinedButton(QStringLiteral("取消"), parent);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    QObject::connect(cancel, &QPushButton::clicked, screen, [screen] { closeOwnTab(screen); });
+    buttons->addWidget(cancel);
+    buttons->addWidget(start);
+    column->addLayout(buttons);
+}
+
+void Tappable::setSelected(bool selected) {
+    _selected = selected;
+    update();
+}
+
+void Tappable::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit tapped();
 }
 
 }  // namespace pagora
