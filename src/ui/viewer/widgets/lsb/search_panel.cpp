@@ -296,6 +296,7 @@ SearchPanel::SearchPanel(ReaderViewModel* reader, QWidget* parent)
     bar->addWidget(_field);
     layout->addLayout(bar);
     layout->addWidget(_results, 1);
+    layout->addStretch(0);  // keeps the field at the top while there are no results
     connect(reader, &ReaderViewModel::changed, this, &SearchPanel::follow);
     follow();
 }
