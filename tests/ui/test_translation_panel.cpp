@@ -97,19 +97,19 @@ void TestTranslationPanel::theStripSwitchesAndKeepsPanels() {
     SideViewModel side;
     RSideBar panel(&side);
     RightSidebar strip(&side);
-    QVERIFY(!panel.isVisibleTo(nullptr) || !panel.content());
+    QVERIFY(!panel.content());
+    QVERIFY(panel.isHidden());
     QCOMPARE(strip.width(), RightSidebar::foldedWidth);
 
     test::CaptureStdout console;
     QTest::mouseClick(strip.findChild<QToolButton*>(QStringLiteral("rightPanel_1")), Qt::LeftButton);
     auto* chat = qobject_cast<AiChatView*>(panel.content());
     QVERIFY(chat);
-    chat->_handleSendMessage(QString());  // nothing to send, nothing changes
     // Another notification of the side (the left panel opening) keeps the conversation.
-    const int before = static_cast<int>(chat->messages().size());
+    chat->composer()->setPlainText(QStringLiteral("draft"));
     side.toggleOutline(0);
     QCOMPARE(panel.content(), chat);
-    QCOMPARE(chat->messages().size(), before);
+    QCOMPARE(chat->composer()->toPlainText(), QStringLiteral("draft"));
 
     QTest::mouseClick(strip.findChild<QToolButton*>(QStringLiteral("rightPanel_0")), Qt::LeftButton);
     auto* translator = qobject_cast<Translator*>(panel.content());

@@ -84,7 +84,7 @@ SecretStore::SecretStore(std::optional<Keychain> keychain, QObject* parent)
 QCoro::Task<> SecretStore::load(Preferences& preferences) {
     if (_loaded) co_return;
     if (_loading) {
-        co_await qCoro(this, &SecretStore::changed);
+        co_await qCoro(this, &SecretStore::loaded);  // another caller is reading them
         co_return;
     }
     _loading = true;
@@ -101,6 +101,7 @@ QCoro::Task<> SecretStore::load(Preferences& preferences) {
     }
     _loaded = true;
     _loading = false;
+    emit loaded();
     emit changed();
 }
 

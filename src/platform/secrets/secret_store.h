@@ -56,6 +56,7 @@ public:
 
 signals:
     void changed();
+    void loaded();
 
 private:
     std::optional<Keychain> _keychain;

@@ -1,6 +1,7 @@
 #include "ui/settings/settings_screen.h"
 
 #include "theme/app_theme.h"
+#include "ui/common/glyph_button.h"
 #include "ui/home/widgets/icon.h"
 #include "ui/tools/tool_widgets.h"
 
@@ -312,6 +313,31 @@ QWidget* SettingsScreen::radioRow(const QStringList& labels, const QString& curr
     return row;
 }
 
+QWidget* SettingsScreen::pictureChoices(PictureOption::Kind kind, const QStringList& labels, const QString& current,
+                                        std::function<void(const QString&)> set,
+                                        std::function<void(const QString&, QPainter&, const QRectF&)> preview, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    auto tiles = std::make_shared<QList<PictureOption*>>();
+    for (const QString& label : labels) {
+        auto* tile = new PictureOption(kind, label, {}, [preview, label](QPainter& painter, const QRectF& area) {
+            preview(label, painter, area);
+        }, row);
+        tile->setSelected(label == current);
+        connect(tile, &PictureOption::tapped, this, [this, set, label, tiles] {
+            set(label);
+            for (PictureOption* each : std::as_const(*tiles)) each->setSelected(each->label() == label);
+            emit changed();
+        });
+        layout->addWidget(tile);
+        tiles->append(tile);
+    }
+    layout->addStretch(1);
+    return row;
+}
+
 QWidget* SettingsScreen::_buildGeneralSettingsContent(QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
@@ -320,33 +346,16 @@ QWidget* SettingsScreen::_buildGeneralSettingsContent(QWidget* parent) {
                                      radioRow({QStringLiteral("中文"), QStringLiteral("English")}, _language,
                                               [this](const QString& v) { _language = v; }, QStringLiteral("languageChoice"), box),
                                      box));
-    auto* themes = new QWidget(box);
-    auto* themeRow = new QHBoxLayout(themes);
-    themeRow->setContentsMargins(0, 0, 0, 0);
-    themeRow->setSpacing(16);
-    QList<PictureOption*> tiles;
-    for (const QString& name : {QStringLiteral("浅色"), QStringLiteral("深色")}) {
+    QWidget* themes = pictureChoices(PictureOption::theme, {QStringLiteral("浅色"), QStringLiteral("深色")}, _theme,
+                                     [this](const QString& v) { _theme = v; },  // the program's colours stay as they are
+                                     [](const QString& name, QPainter& painter, const QRectF& area) {
         const bool dark = name == QStringLiteral("深色");
-        auto* tile = new PictureOption(PictureOption::theme, name, {}, [dark](QPainter& painter, const QRectF& area) {
-            painter.fillRect(area, dark ? QColor::fromRgba(0xFF1E1E1E) : QColor(Qt::white));
-            painter.fillRect(QRectF(area.left(), area.top(), area.width(), 24), themeColor("primary"));
-            const QColor line = dark ? withAlpha(Qt::white, 0.2) : withAlpha(themeColor("outlineVariant"), 0.5);
-            const qreal widths[] = {area.width() - 16, 60, 40};
-            for (int i = 0; i < 3; ++i) painter.fillRect(QRectF(area.left() + 8, area.top() + 32 + i * 16, widths[i], 8), line);
-        }, themes);
-        tile->setSelected(name == _theme);
-        connect(tile, &PictureOption::tapped, this, [this, name] {
-            _theme = name;  // the program's colours stay as they are
-            emit changed();
-        });
-        themeRow->addWidget(tile);
-        tiles << tile;
-    }
-    for (PictureOption* tile : tiles)
-        connect(tile, &PictureOption::tapped, this, [this, tiles] {
-            for (PictureOption* each : tiles) each->setSelected(each->label() == _theme);
-        });
-    themeRow->addStretch(1);
+        painter.fillRect(area, dark ? QColor::fromRgba(0xFF1E1E1E) : QColor(Qt::white));
+        painter.fillRect(QRectF(area.left(), area.top(), area.width(), 24), themeColor("primary"));
+        const QColor line = dark ? withAlpha(Qt::white, 0.2) : withAlpha(themeColor("outlineVariant"), 0.5);
+        const qreal widths[] = {area.width() - 16, 60, 40};
+        for (int i = 0; i < 3; ++i) painter.fillRect(QRectF(area.left() + 8, area.top() + 32 + i * 16, widths[i], 8), line);
+    }, box);
     column->addWidget(settingSection(QStringLiteral("主题"), QStringLiteral("选择应用界面主题"), themes, box));
 
     // Start-up rows react anywhere on the row.
@@ -389,36 +398,22 @@ QWidget* SettingsScreen::_buildReadingSettingsContent(QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* modes = new QWidget(box);
-    auto* modeRow = new QHBoxLayout(modes);
-    modeRow->setContentsMargins(0, 0, 0, 0);
-    modeRow->setSpacing(16);
-    auto tiles = std::make_shared<QList<PictureOption*>>();
-    for (const QString& name : {QStringLiteral("单页"), QStringLiteral("双页"), QStringLiteral("连续")}) {
-        auto* tile = new PictureOption(PictureOption::readingMode, name, {}, [name](QPainter& painter, const QRectF& area) {
-            const QColor block = themeColor("surfaceContainerHigh");
-            const QRectF inner = area.adjusted(10, 10, -10, -10);
-            if (name == QStringLiteral("单页")) {
-                painter.fillRect(inner, block);
-            } else if (name == QStringLiteral("双页")) {
-                const qreal half = (inner.width() - 6) / 2;
-                painter.fillRect(QRectF(inner.left(), inner.top(), half, inner.height()), block);
-                painter.fillRect(QRectF(inner.left() + half + 6, inner.top(), half, inner.height()), block);
-            } else {
-                const qreal third = (inner.height() - 12) / 3;
-                for (int i = 0; i < 3; ++i) painter.fillRect(QRectF(inner.left(), inner.top() + i * (third + 6), inner.width(), third), block);
-            }
-        }, modes);
-        tile->setSelected(name == _readingMode);
-        connect(tile, &PictureOption::tapped, this, [this, name, tiles] {
-            _readingMode = name;
-            for (PictureOption* each : *tiles) each->setSelected(each->label() == name);
-            emit changed();
-        });
-        modeRow->addWidget(tile);
-        tiles->append(tile);
-    }
-    modeRow->addStretch(1);
+    QWidget* modes = pictureChoices(PictureOption::readingMode, {QStringLiteral("单页"), QStringLiteral("双页"), QStringLiteral("连续")},
+                                    _readingMode, [this](const QString& v) { _readingMode = v; },
+                                    [](const QString& name, QPainter& painter, const QRectF& area) {
+        const QColor block = themeColor("surfaceContainerHigh");
+        const QRectF inner = area.adjusted(10, 10, -10, -10);
+        if (name == QStringLiteral("单页")) {
+            painter.fillRect(inner, block);
+        } else if (name == QStringLiteral("双页")) {
+            const qreal half = (inner.width() - 6) / 2;
+            painter.fillRect(QRectF(inner.left(), inner.top(), half, inner.height()), block);
+            painter.fillRect(QRectF(inner.left() + half + 6, inner.top(), half, inner.height()), block);
+        } else {
+            const qreal third = (inner.height() - 12) / 3;
+            for (int i = 0; i < 3; ++i) painter.fillRect(QRectF(inner.left(), inner.top() + i * (third + 6), inner.width(), third), block);
+        }
+    }, box);
     column->addWidget(settingSection(QStringLiteral("默认阅读模式"), QStringLiteral("设置打开文档时的默认显示方式"), modes, box));
 
     // The slider counts in tens, so it stops at every multiple of 10.
@@ -534,11 +529,8 @@ QWidget* SettingsScreen::_buildShortcutItem(const QString& action, const QString
     layout->addWidget(text(action, QStringLiteral("font-size: 14px;"), row));
     layout->addStretch(1);
     layout->addWidget(_buildShortcutKey(keys, row));
-    auto* edit = new QToolButton(row);
-    edit->setObjectName(QStringLiteral("editShortcut"));
-    edit->setIcon(glyphIcon(QStringLiteral("edit"), QColor(0x8A, 0x8A, 0x8A), 16, row->devicePixelRatioF()));
-    edit->setAutoRaise(true);
-    edit->setToolTip(QStringLiteral("编辑"));
+    QToolButton* edit = glyphButton(QStringLiteral("editShortcut"), QStringLiteral("edit"), QStringLiteral("编辑"), row,
+                                    QColor(0x8A, 0x8A, 0x8A), 16);
     layout->addWidget(edit);
     return row;
 }

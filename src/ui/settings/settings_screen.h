@@ -125,6 +125,10 @@ private:
     QWidget* settingSection(const QString& title, const QString& description, QWidget* control, QWidget* parent);
     QWidget* radioRow(const QStringList& labels, const QString& current, std::function<void(const QString&)> set,
                       const QString& name, QWidget* parent);
+    // A row of picture tiles, one chosen.
+    QWidget* pictureChoices(PictureOption::Kind kind, const QStringList& labels, const QString& current,
+                            std::function<void(const QString&)> set,
+                            std::function<void(const QString&, QPainter&, const QRectF&)> preview, QWidget* parent);
     void refreshNav();
 
     QString _selectedSection = QStringLiteral("常规");

@@ -1,6 +1,7 @@
 #include "ui/tools/pdf_merge_screen.h"
 
 #include "theme/app_theme.h"
+#include "ui/common/drop_reorder.h"
 #include "ui/home/widgets/icon.h"
 #include "ui/tools/tool_widgets.h"
 
@@ -176,11 +177,7 @@ void PDFMergeScreen::removeFile(const QString& name) {
 }
 
 void PDFMergeScreen::reorder(int oldIndex, int newIndex) {
-    if (oldIndex < 0 || oldIndex >= _files.size()) return;
-    if (oldIndex < newIndex) --newIndex;
-    const PDFFile file = _files.takeAt(oldIndex);
-    _files.insert(std::clamp<qsizetype>(newIndex, 0, _files.size()), file);
-    refresh();
+    if (moveToDropIndex(_files, oldIndex, newIndex)) refresh();
 }
 
 void PDFMergeScreen::refresh() {
@@ -207,11 +204,7 @@ void PDFMergeScreen::refresh() {
 }
 
 int PDFMergeScreen::dropIndexAt(const QPoint& globalPos) const {
-    const int y = _list->mapFromGlobal(globalPos).y();
-    int index = 0;
-    for (const FileItem* row : rows())
-        if (row->geometry().center().y() < y) ++index;
-    return index;
+    return pagora::dropIndexAt(rows(), _list->mapFromGlobal(globalPos).y());
 }
 
 bool PDFMergeScreen::eventFilter(QObject* watched, QEvent* event) {

@@ -3,6 +3,7 @@
 #include "platform/preferences/preferences.h"
 #include "platform/secrets/secret_store.h"
 #include "theme/app_theme.h"
+#include "ui/common/glyph_button.h"
 #include "ui/viewer/widgets/rsb/loading_skeleton.h"
 #include "ui/viewer/widgets/rsb/service_settings_dialog.h"
 #include "ui/home/widgets/icon.h"
@@ -47,7 +48,8 @@ AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource setti
       _settings(settings ? std::move(settings) : SettingsSource(settingsFromPreferences)), _policy(policy),
       _scroll(new QScrollArea(this)), _bubbles(nullptr), _thinking(new QWidget(this)),
       _composer(new QPlainTextEdit(this)), _attach(new QToolButton(this)), _send(new QToolButton(this)),
-      _stop(new QToolButton(this)) {
+      _stop(glyphButton(QStringLiteral("stopButton"), QStringLiteral("stop_circle"), QStringLiteral("停止"), _thinking,
+                        QColor(0xB3, 0x26, 0x1E))) {
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::white);
@@ -62,11 +64,7 @@ AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource setti
     header->setContentsMargins(8, 4, 4, 4);
     auto* title = new QLabel(QStringLiteral("AI 助手"), this);
     title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(themeColor("onSurface").name()));
-    auto* gear = new QToolButton(this);
-    gear->setObjectName(QStringLiteral("settingsButton"));
-    gear->setIcon(glyphIcon(QStringLiteral("settings"), themeColor("onSurfaceVariant"), 18, devicePixelRatioF()));
-    gear->setToolTip(QStringLiteral("服务设置"));
-    gear->setAutoRaise(true);
+    QToolButton* gear = glyphButton(QStringLiteral("settingsButton"), QStringLiteral("settings"), QStringLiteral("服务设置"), this);
     connect(gear, &QToolButton::clicked, this, [this] {
         // New settings reach the next request through a new client.
         ServiceSettingsDialog::openFor(this, [self = QPointer<AiChatView>(this)] {
@@ -103,11 +101,6 @@ AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource setti
     strip->addWidget(new QLabel(QStringLiteral("AI正在思考中..."), _thinking));
     strip->addStretch(1);
     // A request that never gets an answer can be given up.
-    _stop->setParent(_thinking);
-    _stop->setObjectName(QStringLiteral("stopButton"));
-    _stop->setIcon(glyphIcon(QStringLiteral("stop_circle"), QColor(0xB3, 0x26, 0x1E), 18, devicePixelRatioF()));
-    _stop->setToolTip(QStringLiteral("停止"));
-    _stop->setAutoRaise(true);
     strip->addWidget(_stop);
     connect(_stop, &QToolButton::clicked, this, &AiChatView::stop);
     _thinking->hide();

@@ -5,6 +5,8 @@
 #include "translation/global.h"
 #include "translation/utils/languages.h"
 #include "translation/utils/service_map.h"
+#include "ui/common/drop_reorder.h"
+#include "ui/common/glyph_button.h"
 #include "ui/common/rounded_menu.h"
 #include "ui/home/widgets/icon.h"
 #include "ui/viewer/widgets/rsb/loading_skeleton.h"
@@ -22,7 +24,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace pagora {
@@ -30,18 +31,6 @@ namespace pagora {
 using namespace translation;
 
 namespace {
-
-QToolButton* glyphButton(const QString& name, const QString& glyph, const QString& tip, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setIcon(glyphIcon(glyph, themeColor("onSurfaceVariant"), 18, parent->devicePixelRatioF()));
-    button->setIconSize({18, 18});
-    button->setToolTip(tip);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumSize(32, 32);
-    return button;
-}
 
 QWidget* thinLine(QWidget* parent) {
     auto* line = new QWidget(parent);
@@ -178,11 +167,8 @@ TranslationPage::TranslationPage(QWidget* parent)
     connect(go, &QPushButton::clicked, this, [this] { translate(); });
     connect(clear, &QToolButton::clicked, this, [this] { _controller.textController.setText(QString()); });
     connect(paste, &QToolButton::clicked, this, [this] {
-        // Read on the next turn, as a clipboard read may arrive late; the page may be gone by then.
-        QTimer::singleShot(0, this, [this] {
-            const QString text = QGuiApplication::clipboard()->text();
-            if (!text.isEmpty()) _controller.textController.setText(text);
-        });
+        const QString text = QGuiApplication::clipboard()->text();
+        if (!text.isEmpty()) _controller.textController.setText(text);
     });
     column->addWidget(inputCard);
 
@@ -340,22 +326,19 @@ void TranslationPage::_autoCopyTranslationsResultFunc() {
 }
 
 void TranslationPage::reorder(int oldIndex, int dropIndex) {
-    if (oldIndex < 0 || oldIndex >= _enabledTranslationServices.size()) return;
-    const int newIndex = oldIndex < dropIndex ? dropIndex - 1 : dropIndex;
-    const QString id = _enabledTranslationServices.takeAt(oldIndex);
-    _enabledTranslationServices.insert(std::clamp<qsizetype>(newIndex, 0, _enabledTranslationServices.size()), id);
+    if (!moveToDropIndex(_enabledTranslationServices, oldIndex, dropIndex)) return;
     _controller.setEnabledServices(_enabledTranslationServices);
     rebuildCards();
 }
 
+QList<ResultCard*> TranslationPage::cards() const {
+    QList<ResultCard*> shown;
+    for (const QString& id : _enabledTranslationServices) shown << card(id);
+    return shown;
+}
+
 int TranslationPage::dropIndexAt(const QPoint& globalPos) const {
-    const int y = _cardsBox->mapFromGlobal(globalPos).y();
-    int index = 0;
-    for (const QString& id : _enabledTranslationServices) {
-        const ResultCard* shown = card(id);
-        if (shown && shown->geometry().center().y() < y) ++index;
-    }
-    return index;
+    return pagora::dropIndexAt(cards(), _cardsBox->mapFromGlobal(globalPos).y());
 }
 
 void TranslationPage::beginCardDrag(ResultCard* card) {
@@ -374,13 +357,11 @@ void TranslationPage::moveCardDrag(const QPoint& globalPos) {
     if (inView.y() < 24) bar->setValue(bar->value() - 12);
     else if (inView.y() > _scroll->viewport()->height() - 24) bar->setValue(bar->value() + 12);
     const int index = dropIndexAt(globalPos);
-    const auto cards = _enabledTranslationServices;
+    const QList<ResultCard*> shown = cards();
+    // In the middle of the gap: above the card it lands before, or below the last.
     int y = 0;
-    if (index < cards.size()) {
-        if (const ResultCard* next = card(cards[index])) y = next->geometry().top() - 9;
-    } else if (!cards.isEmpty()) {
-        if (const ResultCard* last = card(cards.last())) y = last->geometry().bottom() + 7;
-    }
+    if (index < shown.size()) y = shown[index]->geometry().top() - 9;
+    else if (!shown.isEmpty()) y = shown.last()->geometry().bottom() + 7;
     _dropLine->setGeometry(0, std::max(0, y), _cardsBox->width(), 2);
     _dropLine->show();
     _dropLine->raise();

@@ -78,6 +78,7 @@ private:
     void showLanguages();
     void rebuildCards();
     void showOutput(const QString& id);
+    QList<ResultCard*> cards() const;  // in card order
     int dropIndexAt(const QPoint& globalPos) const;
 
     translation::TranslatorController& _controller;

@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "translation/controllers/translator_controller.h"
 #include "translation/global.h"
+#include "ui/common/glyph_button.h"
 #include "ui/home/widgets/icon.h"
 #include "ui/viewer/widgets/rsb/loading_skeleton.h"
 #include "ui/viewer/widgets/rsb/service_settings_dialog.h"
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -53,6 +55,9 @@ ClipboardPage::ClipboardPage(QWidget* parent) : QWidget(parent) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFocusPolicy(Qt::NoFocus);
     auto* list = new QWidget();
+    list->setStyleSheet(QStringLiteral("QLabel { padding: 4px; border-radius: 4px; color: %1; border: 1px solid transparent; }"
+                                       "QLabel[highlighted=\"true\"] { border-color: %2; }")
+                            .arg(themeColor("onSurface").name(), themeColor("primary").name()));
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(4);
@@ -65,7 +70,10 @@ ClipboardPage::ClipboardPage(QWidget* parent) : QWidget(parent) {
         row->setObjectName(QStringLiteral("clipboardItem"));
         row->setTextFormat(Qt::PlainText);
         row->setWordWrap(true);
-        row->setMaximumHeight(row->fontMetrics().lineSpacing() * 10 * 17 / 13 + 12);
+        QFont font = row->font();
+        font.setPixelSize(17);
+        row->setFont(font);
+        row->setMaximumHeight(row->fontMetrics().lineSpacing() * 10 + 10);  // ten lines, padding and border
         row->setCursor(Qt::PointingHandCursor);
         row->setAttribute(Qt::WA_Hover);
         row->installEventFilter(this);
@@ -79,11 +87,16 @@ ClipboardPage::ClipboardPage(QWidget* parent) : QWidget(parent) {
 }
 
 void ClipboardPage::select(int index) {
+    const auto mark = [this](int at, bool on) {
+        QWidget* row = _rows.value(at);
+        if (!row) return;
+        row->setProperty("highlighted", on);
+        row->style()->unpolish(row);
+        row->style()->polish(row);
+    };
+    mark(_selectedIndex, false);
     _selectedIndex = index;
-    for (int i = 0; i < _rows.size(); ++i)
-        _rows[i]->setStyleSheet(QStringLiteral("QLabel { font-size: 17px; padding: 4px; border-radius: 4px; color: %1; border: 1px solid %2; }")
-                                    .arg(themeColor("onSurface").name(),
-                                         i == index ? themeColor("primary").name() : QStringLiteral("transparent")));
+    mark(index, true);
 }
 
 bool ClipboardPage::eventFilter(QObject* watched, QEvent* event) {
@@ -105,7 +118,9 @@ void ClipboardPage::keyPressEvent(QKeyEvent* event) {
     else QWidget::keyPressEvent(event);
 }
 
-HomePage::HomePage(QWidget* parent) : QWidget(parent), _body(new QVBoxLayout()), _history(new QToolButton(this)) {
+HomePage::HomePage(QWidget* parent)
+    : QWidget(parent), _body(new QVBoxLayout()),
+      _history(glyphButton(QStringLiteral("clipboardHistoryButton"), QStringLiteral("history"), QStringLiteral("剪贴板历史"), this)) {
     setObjectName(QStringLiteral("homePage"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -117,18 +132,9 @@ HomePage::HomePage(QWidget* parent) : QWidget(parent), _body(new QVBoxLayout()),
     title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(themeColor("onSurface").name()));
     header->addWidget(title);
     header->addStretch(1);
-    const qreal ratio = devicePixelRatioF();
-    _history->setObjectName(QStringLiteral("clipboardHistoryButton"));
-    _history->setIcon(glyphIcon(QStringLiteral("history"), themeColor("onSurfaceVariant"), 18, ratio));
-    _history->setToolTip(QStringLiteral("剪贴板历史"));
     _history->setCheckable(true);
-    _history->setAutoRaise(true);
     connect(_history, &QToolButton::toggled, this, &HomePage::showClipboardPage);
-    auto* settings = new QToolButton(this);
-    settings->setObjectName(QStringLiteral("settingsButton"));
-    settings->setIcon(glyphIcon(QStringLiteral("settings"), themeColor("onSurfaceVariant"), 18, ratio));
-    settings->setToolTip(QStringLiteral("服务设置"));
-    settings->setAutoRaise(true);
+    QToolButton* settings = glyphButton(QStringLiteral("settingsButton"), QStringLiteral("settings"), QStringLiteral("服务设置"), this);
     connect(settings, &QToolButton::clicked, this, &HomePage::openSettings);
     header->addWidget(_history);
     header->addWidget(settings);

@@ -1,6 +1,7 @@
 #include "ui/viewer/widgets/split/markdown_viewer.h"
 
 #include "theme/app_theme.h"
+#include "ui/common/glyph_button.h"
 #include "ui/common/notice.h"
 #include "ui/home/widgets/icon.h"
 #include "ui/viewer/widgets/rsb/loading_skeleton.h"
@@ -43,16 +44,6 @@ struct BuiltDocument {
         if (document) document->deleteLater();
     }
 };
-
-QToolButton* toolButton(const QString& name, const QString& glyph, const QString& tip, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setIcon(glyphIcon(glyph, themeColor("onSurface"), 18, parent->devicePixelRatioF()));
-    button->setToolTip(tip);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
 
 QLabel* centred(const QString& text, const QString& style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -148,9 +139,9 @@ MarkdownViewer::MarkdownViewer(QString path, QWidget* parent)
     toolbar->setStyleSheet(QStringLiteral("#markdownToolbar { background: rgba(128, 128, 128, 26); }"));
     auto* tools = new QHBoxLayout(toolbar);
     tools->setContentsMargins(8, 2, 8, 2);
-    QToolButton* refresh = toolButton(QStringLiteral("refreshButton"), QStringLiteral("refresh"), QStringLiteral("刷新"), toolbar);
-    QToolButton* top = toolButton(QStringLiteral("topButton"), QStringLiteral("arrow_upward"), QStringLiteral("滚动到顶部"), toolbar);
-    QToolButton* bottom = toolButton(QStringLiteral("bottomButton"), QStringLiteral("arrow_downward"), QStringLiteral("滚动到底部"), toolbar);
+    QToolButton* refresh = glyphButton(QStringLiteral("refreshButton"), QStringLiteral("refresh"), QStringLiteral("刷新"), toolbar, themeColor("onSurface"));
+    QToolButton* top = glyphButton(QStringLiteral("topButton"), QStringLiteral("arrow_upward"), QStringLiteral("滚动到顶部"), toolbar, themeColor("onSurface"));
+    QToolButton* bottom = glyphButton(QStringLiteral("bottomButton"), QStringLiteral("arrow_downward"), QStringLiteral("滚动到底部"), toolbar, themeColor("onSurface"));
     tools->addWidget(refresh);
     tools->addStretch(1);
     tools->addWidget(top);
@@ -271,8 +262,7 @@ void MarkdownViewer::scrollToBottom() { scrollTo(_browser->verticalScrollBar()->
 void MarkdownViewer::_handleLinkTap(const QString& href) {
     if (href.isEmpty()) return;
     if (href.startsWith(QLatin1Char('/')) || href.startsWith(QLatin1String("./")) || href.startsWith(QLatin1String("../"))) {
-        QString relative = QUrl::fromPercentEncoding(href.toUtf8());
-        relative = relative.left(relative.indexOf(QLatin1Char('#')) < 0 ? relative.size() : relative.indexOf(QLatin1Char('#')));
+        const QString relative = QUrl::fromPercentEncoding(href.toUtf8()).section(QLatin1Char('#'), 0, 0);
         const QString target = QDir::cleanPath(QDir(QFileInfo(_path).absolutePath()).filePath(relative));
         const QFileInfo info(target);
         if (!info.exists()) {

@@ -1,6 +1,7 @@
 #include "ui/viewer/widgets/split/split_viewer.h"
 
 #include "theme/app_theme.h"
+#include "ui/common/glyph_button.h"
 #include "ui/home/widgets/icon.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/widgets/pdfviewer.h"
@@ -111,11 +112,8 @@ SplitPdfViewer::SplitPdfViewer(ReaderViewModel* reader, CustomPdfViewer* mainVie
     _name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bar->addWidget(_name, 1);
     bar->addStretch(0);
-    auto* close = new QToolButton(header);
-    close->setObjectName(QStringLiteral("closeSplit"));
-    close->setIcon(glyphIcon(QStringLiteral("close"), themeColor("onSurface"), 16, devicePixelRatioF()));
-    close->setToolTip(QStringLiteral("关闭分屏"));
-    close->setAutoRaise(true);
+    QToolButton* close = glyphButton(QStringLiteral("closeSplit"), QStringLiteral("close"), QStringLiteral("关闭分屏"), header,
+                                     themeColor("onSurface"), 16);
     connect(close, &QToolButton::clicked, this, [this] {
         if (_reader) _reader->toggleSplitViewMode();
     });
