@@ -1,0 +1,470 @@
+#include "platform/pdf/annotated_copy.h"
+
+#include "platform/pdf/mupdf_support.h"
+
+#include <QFileInfo>
+#include <QMap>
+#include <QRectF>
+#include <QSaveFile>
+
+#include <mupdf/pdf.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace pagora::pdf {
+
+using detail::guarded;
+using detail::MuPdfError;
+using Kind = AnnotationMark::Kind;
+
+bool sameFile(const QString& a, const QString& b) {
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    if (first.exists() && second.exists()) return first.canonicalFilePath() == second.canonicalFilePath();
+    return first.absoluteFilePath() == second.absoluteFilePath();
+}
+
+namespace {
+
+// The file is written through QSaveFile: a temporary file beside the target, renamed over it only
+// once everything is on disk.
+struct SaveTarget {
+    QSaveFile* file = nullptr;
+    int error = 0;  // errno of the failed write
+};
+
+void writeToTarget(fz_context* ctx, void* state, const void* data, size_t size) {
+    auto* target = static_cast<SaveTarget*>(state);
+    errno = 0;
+    if (target->file->write(static_cast<const char*>(data), static_cast<qint64>(size)) != static_cast<qint64>(size)) {
+        target->error = errno;
+        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot write the file");
+    }
+}
+
+int64_t tellTarget(fz_context*, void* state) { return static_cast<SaveTarget*>(state)->file->pos(); }
+
+QString writeFailure(int error, const QString& detail) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return QStringLiteral("磁盘空间不足，文件未保存");
+    case EACCES:
+    case EPERM:
+    case EROFS: return QStringLiteral("没有写入该文件夹的权限，文件未保存");
+    default: return QStringLiteral("无法写入文件（%1），文件未保存").arg(detail);
+    }
+}
+
+// A mark's own rendering is kept when MuPDF's would differ from what the reader shows: dashed and
+// dotted underlines, and filled shapes whose fill and outline differ in opacity.
+struct Appearance {
+    QByteArray content;
+    QRectF bbox;  // PDF page space
+    std::optional<double> strokeAlpha;
+    std::optional<double> fillAlpha;
+};
+
+QByteArray num(double value) { return QByteArray::number(value, 'f', 3); }
+
+QByteArray rgb(quint32 argb) {
+    return num(((argb >> 16) & 0xFF) / 255.0) + ' ' + num(((argb >> 8) & 0xFF) / 255.0) + ' ' + num((argb & 0xFF) / 255.0);
+}
+
+double alphaOf(quint32 argb) { return (argb >> 24) / 255.0; }
+
+QRectF boundsOf(const QList<QPointF>& points) {
+    double left = points.first().x(), right = left, top = points.first().y(), bottom = top;
+    for (const QPointF& p : points) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+// The closed outline of a square, circle or polygon in PDF page space, as content operators.
+QByteArray outlinePath(Kind kind, const QList<QPointF>& points) {
+    QByteArray path;
+    if (kind == Kind::square) {
+        const QRectF r = boundsOf(points);
+        return num(r.left()) + ' ' + num(r.top()) + ' ' + num(r.width()) + ' ' + num(r.height()) + " re\n";
+    }
+    if (kind == Kind::circle) {
+        const QRectF r = boundsOf(points);
+        const double k = 0.5523, cx = r.center().x(), cy = r.center().y(), rx = r.width() / 2, ry = r.height() / 2;
+        auto point = [](double x, double y) { return num(x) + ' ' + num(y) + ' '; };
+        path += point(cx + rx, cy) + "m\n";
+        path += point(cx + rx, cy + k * ry) + point(cx + k * rx, cy + ry) + point(cx, cy + ry) + "c\n";
+        path += point(cx - k * rx, cy + ry) + point(cx - rx, cy + k * ry) + point(cx - rx, cy) + "c\n";
+        path += point(cx - rx, cy - k * ry) + point(cx - k * rx, cy - ry) + point(cx, cy - ry) + "c\n";
+        path += point(cx + k * rx, cy - ry) + point(cx + rx, cy - k * ry) + point(cx + rx, cy) + "c\nh\n";
+        return path;
+    }
+    for (qsizetype i = 0; i < points.size(); ++i)
+        path += num(points[i].x()) + ' ' + num(points[i].y()) + (i == 0 ? " m\n" : " l\n");
+    return path + "h\n";
+}
+
+Appearance shapeAppearance(const AnnotationMark& mark, const QList<QPointF>& pdfPoints) {
+    Appearance ap;
+    const QByteArray path = outlinePath(mark.kind, pdfPoints);
+    ap.fillAlpha = alphaOf(*mark.fill);
+    ap.strokeAlpha = alphaOf(mark.color);
+    ap.content = "q /Fill gs " + rgb(*mark.fill) + " rg\n" + path + "f\nQ\n";
+    if (mark.width > 0)
+        ap.content += "q /Stroke gs " + rgb(mark.color) + " RG " + num(mark.width) + " w 1 J 1 j\n" + path + "S\nQ\n";
+    const double margin = mark.width / 2 + 1;
+    ap.bbox = boundsOf(pdfPoints).adjusted(-margin, -margin, margin, margin);
+    return ap;
+}
+
+// Dashes of 5 with gaps of 5, or dots of 2 every 4, along the bottom of every line.
+Appearance underlineAppearance(const AnnotationMark& mark, const QList<QRectF>& lines) {
+    Appearance ap;
+    ap.strokeAlpha = alphaOf(mark.color);
+    const bool dotted = mark.dash == AnnotationMark::Dash::dotted;
+    const double width = dotted ? 2.0 : mark.width;
+    ap.content = "q /Stroke gs " + rgb(mark.color) + " RG " + num(width) + " w " +
+                 (dotted ? QByteArray("1 J [0 4] 0 d\n") : QByteArray("0 J [5 5] 0 d\n"));
+    QRectF bbox;
+    for (const QRectF& line : lines) {
+        ap.content += num(line.left()) + ' ' + num(line.top()) + " m " + num(line.right()) + ' ' + num(line.top()) + " l S\n";
+        bbox |= line;
+    }
+    ap.content += "Q\n";
+    ap.bbox = bbox.adjusted(-width - 1, -width - 1, width + 1, width + 1);
+    return ap;
+}
+
+// Puts the appearance in place of the one MuPDF made, with the rectangle it covers.
+void setAppearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot, const Appearance& ap) {
+    const fz_rect bbox = fz_make_rect(ap.bbox.left(), ap.bbox.top(), ap.bbox.right(), ap.bbox.bottom());
+    fz_buffer* buffer = nullptr;
+    pdf_obj* resources = nullptr;
+    pdf_obj* xobject = nullptr;
+    fz_var(buffer);
+    fz_var(resources);
+    fz_var(xobject);
+    fz_try(ctx) {
+        buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(ap.content.constData()),
+                                                static_cast<size_t>(ap.content.size()));
+        resources = pdf_new_dict(ctx, doc, 1);
+        pdf_obj* states = pdf_dict_put_dict(ctx, resources, PDF_NAME(ExtGState), 2);
+        if (ap.strokeAlpha) {
+            pdf_obj* stroke = pdf_dict_puts_dict(ctx, states, "Stroke", 2);
+            pdf_dict_put_real(ctx, stroke, PDF_NAME(CA), *ap.strokeAlpha);
+            pdf_dict_put_real(ctx, stroke, PDF_NAME(ca), *ap.strokeAlpha);
+        }
+        if (ap.fillAlpha) {
+            pdf_obj* fill = pdf_dict_puts_dict(ctx, states, "Fill", 2);
+            pdf_dict_put_real(ctx, fill, PDF_NAME(CA), *ap.fillAlpha);
+            pdf_dict_put_real(ctx, fill, PDF_NAME(ca), *ap.fillAlpha);
+        }
+        xobject = pdf_new_xobject(ctx, doc, bbox, fz_identity, resources, buffer);
+        pdf_obj* obj = pdf_annot_obj(ctx, annot);
+        pdf_obj* dict = pdf_dict_put_dict(ctx, obj, PDF_NAME(AP), 1);
+        pdf_dict_put(ctx, dict, PDF_NAME(N), xobject);
+        pdf_dict_put_rect(ctx, obj, PDF_NAME(Rect), bbox);
+    }
+    fz_always(ctx) {
+        fz_drop_buffer(ctx, buffer);
+        pdf_drop_obj(ctx, resources);
+        pdf_drop_obj(ctx, xobject);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
+// The page's text lines as boxes of characters in PDF page space, read once when a markup needs them.
+struct TextLines {
+    bool read = false;
+    std::vector<std::vector<QRectF>> lines;
+};
+
+void readLines(fz_context* ctx, pdf_page* page, const fz_matrix& pageToPdf, TextLines& out) {
+    out.read = true;
+    fz_stext_page* text = nullptr;
+    fz_stext_options options{};
+    guarded(ctx, [&] { text = fz_new_stext_page_from_page(ctx, &page->super, &options); });
+    for (fz_stext_block* block = text->first_block; block; block = block->next) {
+        if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
+        for (fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
+            std::vector<QRectF> boxes;
+            for (fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
+                const fz_rect r = fz_transform_rect(fz_rect_from_quad(ch->quad), pageToPdf);
+                if (r.x1 > r.x0 && r.y1 > r.y0) boxes.emplace_back(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1));
+            }
+            if (!boxes.empty()) out.lines.push_back(std::move(boxes));
+        }
+    }
+    fz_drop_stext_page(ctx, text);
+}
+
+// The marked text line by line: the characters of each line whose middle lies in the marker's box.
+// Without text there (a scan), the box itself.
+QList<QRectF> markedLines(const QRectF& box, const TextLines& text) {
+    QList<QRectF> lines;
+    const QRectF area = box.adjusted(-0.5, -0.5, 0.5, 0.5);
+    for (const std::vector<QRectF>& line : text.lines) {
+        QRectF covered;
+        for (const QRectF& ch : line)
+            if (area.contains(ch.center())) covered |= ch;
+        if (covered.isEmpty()) continue;
+        // Characters of one visual line can come in several MuPDF lines (a change of font).
+        bool merged = false;
+        for (QRectF& known : lines) {
+            const double overlap = std::min(known.bottom(), covered.bottom()) - std::max(known.top(), covered.top());
+            if (overlap > 0.5 * std::min(known.height(), covered.height())) {
+                known |= covered;
+                merged = true;
+                break;
+            }
+        }
+        if (!merged) lines.append(covered);
+    }
+    if (lines.isEmpty()) lines.append(box);
+    return lines;
+}
+
+fz_point toFitz(QPointF p, const fz_matrix& pdfToFitz) {
+    return fz_transform_point(fz_make_point(static_cast<float>(p.x()), static_cast<float>(p.y())), pdfToFitz);
+}
+
+// A line box in PDF page space as a quad: upper corners first, as the text reads.
+fz_quad quadOf(const QRectF& line, const fz_matrix& pdfToFitz) {
+    fz_quad q;
+    q.ul = toFitz(QPointF(line.left(), line.bottom()), pdfToFitz);
+    q.ur = toFitz(QPointF(line.right(), line.bottom()), pdfToFitz);
+    q.ll = toFitz(QPointF(line.left(), line.top()), pdfToFitz);
+    q.lr = toFitz(QPointF(line.right(), line.top()), pdfToFitz);
+    return q;
+}
+
+enum pdf_annot_type annotType(const AnnotationMark& mark) {
+    switch (mark.kind) {
+    case Kind::highlight: return PDF_ANNOT_HIGHLIGHT;
+    case Kind::underline: return PDF_ANNOT_UNDERLINE;
+    case Kind::squiggly: return PDF_ANNOT_SQUIGGLY;
+    case Kind::strikeOut: return PDF_ANNOT_STRIKE_OUT;
+    case Kind::ink: return PDF_ANNOT_INK;
+    case Kind::square: return PDF_ANNOT_SQUARE;
+    case Kind::circle: return PDF_ANNOT_CIRCLE;
+    case Kind::line:
+    case Kind::arrow: return PDF_ANNOT_LINE;
+    case Kind::polygon: return PDF_ANNOT_POLYGON;
+    case Kind::freeText: return PDF_ANNOT_FREE_TEXT;
+    }
+    return PDF_ANNOT_INK;
+}
+
+bool isMarkup(Kind kind) {
+    return kind == Kind::highlight || kind == Kind::underline || kind == Kind::squiggly || kind == Kind::strikeOut;
+}
+
+// Everything one mark needs, prepared before MuPDF is called (its errors unwind with longjmp).
+struct Prepared {
+    std::vector<fz_point> points;  // fitz page space
+    std::vector<fz_quad> quads;
+    fz_rect rect{};
+    float color[3]{};
+    float fill[3]{};
+    bool hasFill = false;
+    float opacity = 1;
+    QByteArray text;
+    std::optional<Appearance> appearance;
+};
+
+void toRgb(quint32 argb, float out[3]) {
+    out[0] = ((argb >> 16) & 0xFF) / 255.0f;
+    out[1] = ((argb >> 8) & 0xFF) / 255.0f;
+    out[2] = (argb & 0xFF) / 255.0f;
+}
+
+void addMark(fz_context* ctx, pdf_document* doc, pdf_page* page, const AnnotationMark& mark, const Prepared& p) {
+    guarded(ctx, [&] {
+        pdf_annot* annot = pdf_create_annot(ctx, page, annotType(mark));
+        fz_try(ctx) {
+            pdf_set_annot_color(ctx, annot, 3, p.color);
+            pdf_set_annot_opacity(ctx, annot, p.opacity);
+            switch (mark.kind) {
+            case Kind::highlight:
+            case Kind::underline:
+            case Kind::squiggly:
+            case Kind::strikeOut:
+                pdf_set_annot_quad_points(ctx, annot, static_cast<int>(p.quads.size()), p.quads.data());
+                break;
+            case Kind::ink: {
+                const int count = static_cast<int>(p.points.size());
+                pdf_set_annot_border(ctx, annot, static_cast<float>(mark.width));
+                pdf_set_annot_ink_list(ctx, annot, 1, &count, p.points.data());
+                break;
+            }
+            case Kind::square:
+            case Kind::circle:
+                pdf_set_annot_border(ctx, annot, static_cast<float>(mark.width));
+                pdf_set_annot_rect(ctx, annot, p.rect);
+                if (p.hasFill) pdf_set_annot_interior_color(ctx, annot, 3, p.fill);
+                break;
+            case Kind::line:
+            case Kind::arrow:
+                pdf_set_annot_border(ctx, annot, static_cast<float>(mark.width));
+                pdf_set_annot_line(ctx, annot, p.points[0], p.points[1]);
+                pdf_set_annot_line_ending_styles(ctx, annot, PDF_ANNOT_LE_NONE,
+                                                 mark.kind == Kind::arrow ? PDF_ANNOT_LE_OPEN_ARROW : PDF_ANNOT_LE_NONE);
+                break;
+            case Kind::polygon:
+                pdf_set_annot_border(ctx, annot, static_cast<float>(mark.width));
+                pdf_set_annot_vertices(ctx, annot, static_cast<int>(p.points.size()), p.points.data());
+                if (p.hasFill) pdf_set_annot_interior_color(ctx, annot, 3, p.fill);
+                break;
+            case Kind::freeText:
+                pdf_set_annot_rect(ctx, annot, p.rect);
+                pdf_set_annot_contents(ctx, annot, p.text.constData());
+                pdf_set_annot_default_appearance(ctx, annot, "Helv", static_cast<float>(mark.fontSize), 3, p.color);
+                pdf_set_annot_border(ctx, annot, 0);
+                break;
+            }
+            pdf_update_annot(ctx, annot);
+            if (p.appearance) setAppearance(ctx, doc, annot, *p.appearance);
+        }
+        fz_always(ctx) pdf_drop_annot(ctx, annot);
+        fz_catch(ctx) fz_rethrow(ctx);
+    });
+}
+
+}  // namespace
+
+AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& target, const QList<AnnotationMark>& marks,
+                                       const QByteArray& password, const AnnotatedCopyProgress& progress) {
+    AnnotatedCopyResult result;
+    if (sameFile(source, target)) {
+        result.error = QStringLiteral("不能覆盖原文件，请换一个文件名或位置");
+        return result;
+    }
+    detail::OpenedDocument opened = detail::OpenedDocument::open(source, password, FZ_STORE_DEFAULT);
+    if (opened.error != OpenError::none) {
+        result.error = openErrorMessage(opened.error);
+        return result;
+    }
+    fz_context* ctx = opened.ctx;
+    pdf_document* doc = pdf_specifics(ctx, opened.doc);
+    if (!doc) {
+        result.error = openErrorMessage(OpenError::notPdf);
+        return result;
+    }
+
+    QMap<int, QList<const AnnotationMark*>> byPage;
+    for (const AnnotationMark& mark : marks) byPage[mark.pageNumber].append(&mark);
+    const int total = static_cast<int>(byPage.size()) + 1;
+    int done = 0;
+    try {
+        const QList<PageGeometry> geometry = detail::readGeometry(ctx, opened.doc);
+        for (auto it = byPage.cbegin(); it != byPage.cend(); ++it) {
+            const int index = it.key() - 1;
+            if (index >= 0 && index < geometry.size()) {
+                pdf_page* page = nullptr;
+                guarded(ctx, [&] { page = pdf_load_page(ctx, doc, index); });
+                try {
+                    fz_matrix pdfToFitz = fz_identity;
+                    guarded(ctx, [&] { pdf_page_transform(ctx, page, nullptr, &pdfToFitz); });
+                    const fz_matrix fitzToPdf = fz_invert_matrix(pdfToFitz);
+                    const PageGeometry& pageGeometry = geometry[index];
+                    TextLines text;
+                    for (const AnnotationMark* mark : it.value()) {
+                        if (mark->points.isEmpty()) continue;
+                        QList<QPointF> pdfPoints;
+                        pdfPoints.reserve(mark->points.size());
+                        for (const QPointF& point : mark->points)
+                            pdfPoints.append(mark->space == AnnotationMark::Space::pdf ? point
+                                                                                      : pageGeometry.pageToPdf(point));
+                        Prepared prepared;
+                        toRgb(mark->color, prepared.color);
+                        prepared.opacity = static_cast<float>(alphaOf(mark->color));
+                        if (mark->fill && alphaOf(*mark->fill) > 0) {
+                            prepared.hasFill = true;
+                            toRgb(*mark->fill, prepared.fill);
+                        }
+                        for (const QPointF& point : std::as_const(pdfPoints)) prepared.points.push_back(toFitz(point, pdfToFitz));
+                        const QRectF box = boundsOf(pdfPoints);
+                        if (isMarkup(mark->kind)) {
+                            if (pdfPoints.size() < 2) continue;
+                            if (!text.read) readLines(ctx, page, fitzToPdf, text);
+                            const QList<QRectF> lines = markedLines(box, text);
+                            for (const QRectF& line : lines) prepared.quads.push_back(quadOf(line, pdfToFitz));
+                            if (mark->kind == Kind::underline && mark->dash != AnnotationMark::Dash::solid)
+                                prepared.appearance = underlineAppearance(*mark, lines);
+                        } else if (mark->kind == Kind::ink || mark->kind == Kind::line || mark->kind == Kind::arrow ||
+                                   mark->kind == Kind::polygon || mark->kind == Kind::square ||
+                                   mark->kind == Kind::circle) {
+                            if (pdfPoints.size() < 2) continue;
+                            // The outline is drawn on the shape's edge: half of it lies outside.
+                            const double half = mark->width / 2;
+                            prepared.rect = fz_transform_rect(
+                                fz_make_rect(box.left() - half, box.top() - half, box.right() + half, box.bottom() + half),
+                                pdfToFitz);
+                            const bool closed = mark->kind == Kind::square || mark->kind == Kind::circle ||
+                                                mark->kind == Kind::polygon;
+                            if (closed && prepared.hasFill && alphaOf(*mark->fill) != alphaOf(mark->color))
+                                prepared.appearance = shapeAppearance(*mark, pdfPoints);
+                        } else if (mark->kind == Kind::freeText) {
+                            if (mark->text.isEmpty()) continue;
+                            const QRectF area(mark->points.first(), mark->textSize);
+                            const QRectF pdfRect =
+                                mark->space == AnnotationMark::Space::page ? pageGeometry.pageToPdf(area) : area;
+                            prepared.rect = fz_transform_rect(
+                                fz_make_rect(pdfRect.left(), pdfRect.top(), pdfRect.right(), pdfRect.bottom()), pdfToFitz);
+                            prepared.text = mark->text.toUtf8();
+                        }
+                        addMark(ctx, doc, page, *mark, prepared);
+                    }
+                } catch (...) {
+                    fz_drop_page(ctx, &page->super);
+                    throw;
+                }
+                fz_drop_page(ctx, &page->super);
+            }
+            if (progress) progress(++done, total);
+        }
+    } catch (const MuPdfError& error) {
+        result.error = QStringLiteral("无法添加注释（%1）").arg(QString::fromUtf8(error.what()));
+        return result;
+    }
+
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        result.error = writeFailure(errno, file.errorString());
+        return result;
+    }
+    SaveTarget state{&file};
+    fz_output* out = nullptr;
+    try {
+        guarded(ctx, [&] {
+            out = fz_new_output(ctx, 1 << 16, &state, writeToTarget, nullptr, nullptr);
+            out->tell = tellTarget;
+            pdf_write_options options = pdf_default_write_options;
+            pdf_write_document(ctx, doc, out, &options);
+            fz_close_output(ctx, out);
+        });
+    } catch (const MuPdfError& error) {
+        if (out) fz_drop_output(ctx, out);
+        file.cancelWriting();
+        result.error = state.error ? writeFailure(state.error, file.errorString())
+                                   : QStringLiteral("无法写入文件（%1），文件未保存").arg(QString::fromUtf8(error.what()));
+        return result;
+    }
+    fz_drop_output(ctx, out);
+    errno = 0;
+    if (!file.commit()) {
+        result.error = writeFailure(errno, file.errorString());
+        return result;
+    }
+    if (progress) progress(total, total);
+    result.written = true;
+    return result;
+}
+
+}  // namespace pagora::pdf

@@ -1,0 +1,344 @@
+// Writing marks into a copy of a PDF as standard annotations, read back through MuPDF.
+
+#include "platform/pdf/annotated_copy.h"
+#include "platform/pdf/pdf_document.h"
+#include "support/pdf_builder.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace pagora::pdf;
+using pagora::test::PdfBuilder;
+using Kind = AnnotationMark::Kind;
+
+namespace {
+
+// Two pages of two lines of text each; page 1 holds a note already, page 2 is shown turned by 90°.
+QByteArray twoLinePages() {
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int resources = pagora::test::helveticaResources(pdf);
+    const int root = pdf.reserve();
+    const QByteArray text = "BT /F1 12 Tf 72 720 Td (The first line of text) Tj 0 -16 Td (and the second line) Tj ET";
+    const int note = pdf.add("<< /Type /Annot /Subtype /Text /Rect [400 700 420 720] /Contents (kept) /C [1 1 0] >>");
+    QByteArray kids;
+    for (int i = 0; i < 2; ++i) {
+        const int content = pdf.add(PdfBuilder::stream(text));
+        const QByteArray extra = i == 0 ? " /Annots [" + PdfBuilder::ref(note) + "]" : QByteArray(" /Rotate 90");
+        kids += PdfBuilder::ref(pdf.add("<< /Type /Page /Parent " + PdfBuilder::ref(root) +
+                                        " /MediaBox [0 0 612 792] /Resources " + PdfBuilder::ref(resources) +
+                                        " /Contents " + PdfBuilder::ref(content) + extra + " >>")) +
+                " ";
+    }
+    pdf.set(root, "<< /Type /Pages /Kids [" + kids + "] /Count 2 >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(root) + " >>");
+    return pdf.build(catalog);
+}
+
+QByteArray digest(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// An annotation as a PDF file holds it.
+struct Read {
+    QString type;
+    QRectF rect;  // PDF page space
+    QList<float> color;
+    QList<float> interior;
+    float opacity = 1;
+    int quadNumbers = 0;
+    QList<float> quads;
+    int inkPoints = 0;
+    int vertices = 0;
+    QString lineEnding;
+    QString contents;
+    QByteArray appearance;  // the normal appearance's content
+};
+
+QList<float> numbers(fz_context* ctx, pdf_obj* array) {
+    QList<float> out;
+    for (int i = 0; i < pdf_array_len(ctx, array); ++i) out.append(pdf_to_real(ctx, pdf_array_get(ctx, array, i)));
+    return out;
+}
+
+QList<Read> annotationsOf(const QString& path, int pageNumber) {
+    QList<Read> out;
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    fz_register_document_handlers(ctx);
+    pdf_document* doc = nullptr;
+    fz_try(ctx) {
+        doc = pdf_open_document(ctx, QFile::encodeName(path).constData());
+        pdf_obj* page = pdf_lookup_page_obj(ctx, doc, pageNumber - 1);
+        pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+        for (int i = 0; i < pdf_array_len(ctx, annots); ++i) {
+            pdf_obj* a = pdf_array_get(ctx, annots, i);
+            Read r;
+            r.type = QString::fromUtf8(pdf_to_name(ctx, pdf_dict_get(ctx, a, PDF_NAME(Subtype))));
+            const fz_rect rect = pdf_to_rect(ctx, pdf_dict_get(ctx, a, PDF_NAME(Rect)));
+            r.rect = QRectF(QPointF(rect.x0, rect.y0), QPointF(rect.x1, rect.y1));
+            r.color = numbers(ctx, pdf_dict_get(ctx, a, PDF_NAME(C)));
+            r.interior = numbers(ctx, pdf_dict_get(ctx, a, PDF_NAME(IC)));
+            if (pdf_dict_get(ctx, a, PDF_NAME(CA))) r.opacity = pdf_to_real(ctx, pdf_dict_get(ctx, a, PDF_NAME(CA)));
+            r.quads = numbers(ctx, pdf_dict_get(ctx, a, PDF_NAME(QuadPoints)));
+            r.quadNumbers = static_cast<int>(r.quads.size());
+            pdf_obj* ink = pdf_dict_get(ctx, a, PDF_NAME(InkList));
+            for (int k = 0; k < pdf_array_len(ctx, ink); ++k) r.inkPoints += pdf_array_len(ctx, pdf_array_get(ctx, ink, k)) / 2;
+            r.vertices = pdf_array_len(ctx, pdf_dict_get(ctx, a, PDF_NAME(Vertices))) / 2;
+            r.lineEnding = QString::fromUtf8(pdf_to_name(ctx, pdf_array_get(ctx, pdf_dict_get(ctx, a, PDF_NAME(LE)), 1)));
+            r.contents = QString::fromUtf8(pdf_to_text_string(ctx, pdf_dict_get(ctx, a, PDF_NAME(Contents))));
+            pdf_obj* normal = pdf_dict_getp(ctx, a, "AP/N");
+            if (pdf_is_stream(ctx, normal)) {
+                fz_buffer* buffer = pdf_load_stream(ctx, normal);
+                unsigned char* data = nullptr;
+                const size_t size = fz_buffer_storage(ctx, buffer, &data);
+                r.appearance = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+                fz_drop_buffer(ctx, buffer);
+            }
+            out.append(r);
+        }
+    }
+    fz_always(ctx) pdf_drop_document(ctx, doc);
+    fz_catch(ctx) out.clear();
+    fz_drop_context(ctx);
+    return out;
+}
+
+// The colour MuPDF draws at a point in page space (rotation applied, 1 pixel per point).
+QColor pixelAt(const QString& path, int pageNumber, QPointF point) {
+    QColor color;
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    fz_register_document_handlers(ctx);
+    fz_document* doc = nullptr;
+    fz_pixmap* pixmap = nullptr;
+    fz_try(ctx) {
+        doc = fz_open_document(ctx, QFile::encodeName(path).constData());
+        pixmap = fz_new_pixmap_from_page_number(ctx, doc, pageNumber - 1, fz_identity, fz_device_rgb(ctx), 0);
+        const int x = static_cast<int>(point.x()) - pixmap->x;
+        const int y = static_cast<int>(point.y()) - pixmap->y;
+        const unsigned char* p = pixmap->samples + y * pixmap->stride + x * pixmap->n;
+        color = QColor(p[0], p[1], p[2]);
+    }
+    fz_always(ctx) {
+        fz_drop_pixmap(ctx, pixmap);
+        fz_drop_document(ctx, doc);
+    }
+    fz_catch(ctx) color = QColor();
+    fz_drop_context(ctx);
+    return color;
+}
+
+bool near(const QRectF& a, const QRectF& b, double tolerance = 1.0) {
+    return std::abs(a.left() - b.left()) <= tolerance && std::abs(a.right() - b.right()) <= tolerance &&
+           std::abs(a.top() - b.top()) <= tolerance && std::abs(a.bottom() - b.bottom()) <= tolerance;
+}
+
+AnnotationMark mark(Kind kind, QList<QPointF> points, quint32 color, AnnotationMark::Space space = AnnotationMark::Space::page) {
+    AnnotationMark m;
+    m.kind = kind;
+    m.points = std::move(points);
+    m.color = color;
+    m.space = space;
+    m.width = 2;
+    return m;
+}
+
+}  // namespace
+
+class TestAnnotatedCopy : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir _dir;
+    QString _book;
+
+    QString target(const QString& name) const { return _dir.filePath(name); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(_dir.isValid());
+        _book = _dir.filePath(QStringLiteral("book.pdf"));
+        QVERIFY(pagora::test::writeFile(_book, twoLinePages()));
+    }
+
+    // Each kind of mark, written on page 1 (612 x 792, so page space y is 792 - PDF y), read back.
+    void eachKind_data() {
+        QTest::addColumn<AnnotationMark>("input");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QRectF>("rect");  // PDF page space; empty: not checked
+        QTest::addColumn<int>("quadNumbers");
+        QTest::addColumn<int>("inkPoints");
+
+        using Space = AnnotationMark::Space;
+        // The marker boxes are in PDF space: the text's two lines lie near y 720 and y 704.
+        AnnotationMark twoLines = mark(Kind::highlight, {{70, 730}, {250, 700}}, 0xB3FFEB3B, Space::pdf);
+        QTest::newRow("highlight over two lines") << twoLines << "Highlight" << QRectF() << 16 << 0;
+        QTest::newRow("underline") << mark(Kind::underline, {{70, 730}, {250, 716}}, 0xFF2196F3, Space::pdf)
+                                   << "Underline" << QRectF() << 8 << 0;
+        QTest::newRow("wavy underline") << mark(Kind::squiggly, {{70, 730}, {250, 716}}, 0xFF2196F3, Space::pdf)
+                                        << "Squiggly" << QRectF() << 8 << 0;
+        AnnotationMark dashed = mark(Kind::underline, {{70, 730}, {250, 716}}, 0xFF2196F3, Space::pdf);
+        dashed.dash = AnnotationMark::Dash::dashed;
+        QTest::newRow("dashed underline") << dashed << "Underline" << QRectF() << 8 << 0;
+        QTest::newRow("strikethrough") << mark(Kind::strikeOut, {{70, 730}, {250, 716}}, 0xFFF44336, Space::pdf)
+                                       << "StrikeOut" << QRectF() << 8 << 0;
+        QTest::newRow("pen") << mark(Kind::ink, {{100, 100}, {150, 120}, {200, 110}}, 0xFF000000) << "Ink"
+                             << QRectF(QPointF(99, 671), QPointF(201, 693)) << 0 << 3;
+        QTest::newRow("marker pen") << mark(Kind::ink, {{100, 100}, {200, 100}}, 0x80FFEB3B) << "Ink"
+                                    << QRectF(QPointF(99, 691), QPointF(201, 693)) << 0 << 2;
+        AnnotationMark square = mark(Kind::square, {{100, 200}, {200, 300}}, 0xFFF44336);
+        square.fill = 0x4D2196F3;
+        QTest::newRow("rectangle") << square << "Square" << QRectF(QPointF(99, 491), QPointF(201, 593)) << 0 << 0;
+        AnnotationMark circle = mark(Kind::circle, {{300, 200}, {400, 260}}, 0xFF4CAF50);
+        circle.fill = 0xFF4CAF50;
+        QTest::newRow("oval") << circle << "Circle" << QRectF(QPointF(299, 531), QPointF(401, 593)) << 0 << 0;
+        QTest::newRow("line") << mark(Kind::line, {{100, 400}, {300, 400}}, 0xFF000000) << "Line" << QRectF() << 0 << 0;
+        QTest::newRow("arrow") << mark(Kind::arrow, {{100, 450}, {300, 450}}, 0xFF000000) << "Line" << QRectF() << 0 << 0;
+        AnnotationMark triangle = mark(Kind::polygon, {{150, 500}, {200, 600}, {100, 600}}, 0xFF9C27B0);
+        triangle.fill = 0x339C27B0;
+        QTest::newRow("triangle") << triangle << "Polygon" << QRectF(QPointF(99, 191), QPointF(201, 293)) << 0 << 0;
+        AnnotationMark text = mark(Kind::freeText, {{100, 650}}, 0xFF000000);
+        text.text = QStringLiteral("A note");
+        text.textSize = QSizeF(60, 20);
+        QTest::newRow("text box") << text << "FreeText" << QRectF(QPointF(100, 122), QPointF(160, 142)) << 0 << 0;
+    }
+    void eachKind() {
+        QFETCH(AnnotationMark, input);
+        QFETCH(QString, type);
+        QFETCH(QRectF, rect);
+        QFETCH(int, quadNumbers);
+        QFETCH(int, inkPoints);
+        const QString out = target(QStringLiteral("kind.pdf"));
+        const AnnotatedCopyResult result = writeAnnotatedCopy(_book, out, {input});
+        QVERIFY2(result.written, qPrintable(result.error));
+        const QList<Read> read = annotationsOf(out, 1);
+        QCOMPARE(read.size(), 2);  // the note that was there, then the new one
+        QCOMPARE(read[0].contents, QStringLiteral("kept"));
+        const Read& a = read[1];
+        QCOMPARE(a.type, type);
+        if (!rect.isEmpty()) QVERIFY2(near(a.rect, rect), qPrintable(QStringLiteral("%1 %2 %3 %4").arg(a.rect.left()).arg(a.rect.top()).arg(a.rect.right()).arg(a.rect.bottom())));
+        const QColor expected = QColor::fromRgba(input.color);
+        QCOMPARE(a.color.size(), 3);
+        QVERIFY(std::abs(a.color[0] - expected.redF()) < 0.01f && std::abs(a.color[1] - expected.greenF()) < 0.01f &&
+                std::abs(a.color[2] - expected.blueF()) < 0.01f);
+        QVERIFY(std::abs(a.opacity - expected.alphaF()) < 0.01f);
+        QCOMPARE(a.quadNumbers, quadNumbers);
+        QCOMPARE(a.inkPoints, inkPoints);
+        QVERIFY(!a.appearance.isEmpty());
+        if (input.kind == Kind::arrow) QCOMPARE(a.lineEnding, QStringLiteral("OpenArrow"));
+        if (input.kind == Kind::polygon) QCOMPARE(a.vertices, 3);
+        if (input.fill) QCOMPARE(a.interior.size(), 3);
+        if (input.kind == Kind::freeText) QCOMPARE(a.contents, QStringLiteral("A note"));
+        if (input.dash == AnnotationMark::Dash::dashed) QVERIFY(a.appearance.contains("[5 5] 0 d"));
+    }
+
+    // A two-line highlight covers each line on its own, not the box around both.
+    void highlightQuadsFollowTheLines() {
+        const QString out = target(QStringLiteral("lines.pdf"));
+        QVERIFY(writeAnnotatedCopy(_book, out, {mark(Kind::highlight, {{70, 730}, {250, 700}}, 0xB3FFEB3B,
+                                                     AnnotationMark::Space::pdf)})
+                    .written);
+        const QList<Read> read = annotationsOf(out, 1);
+        QCOMPARE(read.size(), 2);
+        const QList<float>& q = read[1].quads;
+        QCOMPARE(q.size(), 16);
+        // Each quad: upper left, upper right, lower left, lower right, as x y pairs. The first line
+        // ("The first line of text", near y 720) is shorter than the box; the lines do not overlap.
+        const auto quadRect = [&q](int i) { return QRectF(QPointF(q[i * 8 + 4], q[i * 8 + 5]), QPointF(q[i * 8 + 2], q[i * 8 + 3])); };
+        const QRectF first = quadRect(0), second = quadRect(1);
+        QVERIFY2(first.top() > 714 && first.bottom() < 734 && first.left() >= 70 && first.right() < 200,
+                 qPrintable(QStringLiteral("%1 %2 %3 %4").arg(first.left()).arg(first.top()).arg(first.right()).arg(first.bottom())));
+        QVERIFY(second.bottom() <= first.top() + 0.5);
+        QVERIFY(second.top() > 698);
+    }
+
+    // On a page turned by 90°, a mark lands where it is seen on the displayed page.
+    void rotatedPage() {
+        const QString out = target(QStringLiteral("rotated.pdf"));
+        AnnotationMark square = mark(Kind::square, {{100, 100}, {200, 160}}, 0xFFFF0000);
+        square.fill = 0xFFFF0000;
+        square.pageNumber = 2;
+        const AnnotatedCopyResult result = writeAnnotatedCopy(_book, out, {square});
+        QVERIFY2(result.written, qPrintable(result.error));
+        const QColor inside = pixelAt(out, 2, QPointF(150, 130));
+        QVERIFY2(inside.red() > 200 && inside.green() < 60, qPrintable(inside.name()));
+        QCOMPARE(pixelAt(out, 2, QPointF(250, 130)), QColor(Qt::white));
+        QCOMPARE(pixelAt(out, 2, QPointF(150, 200)), QColor(Qt::white));
+        // The same through the document layer's geometry of the page.
+        const auto opened = PdfDocument::openBlocking(out);
+        QVERIFY(opened.document);
+        const QRectF expected = opened.document->geometry(2).pageToPdf(QRectF(QPointF(99, 99), QPointF(201, 161)));
+        const QList<Read> read = annotationsOf(out, 2);
+        QCOMPARE(read.size(), 1);
+        QVERIFY(near(read[0].rect, expected));
+    }
+
+    void originalUnchangedAndSamePathRefused() {
+        const QByteArray before = digest(_book);
+        QVERIFY(writeAnnotatedCopy(_book, target(QStringLiteral("copy.pdf")), {mark(Kind::ink, {{1, 1}, {50, 50}}, 0xFF000000)}).written);
+        QCOMPARE(digest(_book), before);
+
+        const QString link = target(QStringLiteral("link.pdf"));
+        QVERIFY(QFile::link(_book, link));
+        for (const QString& same : {_book, link, _dir.path() + QStringLiteral("/./book.pdf")}) {
+            const AnnotatedCopyResult result = writeAnnotatedCopy(_book, same, {mark(Kind::ink, {{1, 1}, {50, 50}}, 0xFF000000)});
+            QVERIFY(!result.written);
+            QVERIFY(result.error.contains(QStringLiteral("原文件")));
+        }
+        QCOMPARE(digest(_book), before);
+    }
+
+    // A failed write says why and leaves nothing behind: no new file, no temporary file, and a
+    // file that was already there as it was.
+    void failedWriteLeavesNoFile() {
+        QTemporaryDir folder;
+        const QString missing = folder.filePath(QStringLiteral("no/such/folder/out.pdf"));
+        AnnotatedCopyResult result = writeAnnotatedCopy(_book, missing, {});
+        QVERIFY(!result.written);
+        QVERIFY(!result.error.isEmpty());
+        QVERIFY(!QFile::exists(missing));
+
+        // The disk fills up after 4 KB: larger writes fail as they would on a full disk.
+        const QString existing = folder.filePath(QStringLiteral("out.pdf"));
+        QVERIFY(pagora::test::writeFile(existing, "earlier export"));
+        struct rlimit previous {};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        auto* handler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = previous;
+        small.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &small);
+        QList<QPointF> many;
+        for (int i = 0; i < 2000; ++i) many.append(QPointF(i % 500, i / 4));
+        result = writeAnnotatedCopy(_book, existing, {mark(Kind::ink, many, 0xFF000000)});
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, handler);
+        QVERIFY(!result.written);
+        QCOMPARE(result.error, QStringLiteral("磁盘空间不足，文件未保存"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.pdf")});
+        QFile file(existing);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("earlier export"));
+    }
+
+    void unreadableSourceSaysWhy() {
+        const AnnotatedCopyResult result =
+            writeAnnotatedCopy(_dir.filePath(QStringLiteral("absent.pdf")), target(QStringLiteral("x.pdf")), {});
+        QVERIFY(!result.written);
+        QCOMPARE(result.error, openErrorMessage(OpenError::fileMissing));
+        QVERIFY(!QFile::exists(target(QStringLiteral("x.pdf"))));
+    }
+};
+
+Q_DECLARE_METATYPE(pagora::pdf::AnnotationMark)
+
+QTEST_GUILESS_MAIN(TestAnnotatedCopy)
+#include "test_annotated_copy.moc"
