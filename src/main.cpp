@@ -7,6 +7,7 @@
 #include "data/repositories/archive/archive_repository.h"
 #include "platform/pdf/pdf_document.h"
 #include "platform/preferences/preferences.h"
+#include "ui/export/annotated_export.h"
 #include "ui/home/vm/dashboard_vm.h"
 
 #include <QApplication>
@@ -27,6 +28,20 @@ int main(int argc, char* argv[]) {
     }
     if (request.help || request.version) {
         std::fputs(qPrintable(request.help ? pagora::helpText() : pagora::versionText()), stdout);
+        return 0;
+    }
+
+    if (!request.exportSource.isEmpty()) {
+        // No window: this runs in scripts, with or without a display.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        QGuiApplication::setApplicationName(QStringLiteral("Pagora"));
+        const pagora::pdf::AnnotatedCopyResult result =
+            pagora::exportFromNotes(request.exportSource, request.exportTarget, QGuiApplication::font());
+        if (!result.written) {
+            std::fprintf(stderr, "pagora: %s\n", qPrintable(result.error));
+            return 1;
+        }
         return 0;
     }
 

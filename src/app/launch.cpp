@@ -17,12 +17,16 @@ struct Options {
     QCommandLineOption page{QStringLiteral("page"), QStringLiteral("Open the first file at page N."), QStringLiteral("N")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")};
     QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Show the version and exit.")};
+    QCommandLineOption exportAnnotated{
+        QStringLiteral("export-annotated"),
+        QStringLiteral("Write a copy of BOOK with its annotations as standard PDF annotations to the file given after it, then exit."),
+        QStringLiteral("BOOK")};
     QCommandLineOption trace{QStringLiteral("trace-first-page"),
                              QStringLiteral("Print the milliseconds from start to the first page on screen, then quit.")};
 
     Options() {
         parser.setApplicationDescription(QStringLiteral("Pagora: a PDF reader and annotator."));
-        parser.addOptions({page, help, version, trace});
+        parser.addOptions({page, help, version, exportAnnotated, trace});
         parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("PDF files to open."), QStringLiteral("[FILE…]"));
     }
 };
@@ -47,6 +51,16 @@ LaunchRequest parseArguments(const QStringList& arguments) {
             return request;
         }
         request.page = page;
+    }
+    if (options.parser.isSet(options.exportAnnotated)) {
+        const QStringList rest = options.parser.positionalArguments();
+        if (rest.size() != 1 || request.page) {
+            request.error = QStringLiteral("--export-annotated takes a book and the file to write: BOOK.pdf OUT.pdf");
+            return request;
+        }
+        request.exportSource = QDir::cleanPath(QFileInfo(options.parser.value(options.exportAnnotated)).absoluteFilePath());
+        request.exportTarget = QDir::cleanPath(QFileInfo(rest.first()).absoluteFilePath());
+        return request;
     }
     for (const QString& file : options.parser.positionalArguments())
         request.files << QDir::cleanPath(QFileInfo(file).absoluteFilePath());

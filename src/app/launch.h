@@ -8,13 +8,17 @@
 
 namespace pagora {
 
-// What the command line asks for: `pagora [FILE…] [--page N]`, `--help`, `--version`.
+// What the command line asks for: `pagora [FILE…] [--page N]`, `--help`, `--version`, or
+// `pagora --export-annotated BOOK.pdf OUT.pdf`.
 struct LaunchRequest {
     QStringList files;        // absolute paths, in the order given
     std::optional<int> page;  // for the first file
     bool help = false;
     bool version = false;
     QString error;            // a usage error, for stderr
+    // Write a copy of this book with its notes as PDF annotations to `exportTarget`, and quit.
+    QString exportSource;
+    QString exportTarget;
     // The program reports when the first page is on screen (milliseconds since it started) and
     // quits: for measurements.
     bool traceFirstPage = false;

@@ -62,6 +62,7 @@ struct Read {
     int vertices = 0;
     QString lineEnding;
     QString contents;
+    QByteArray defaultAppearance;
     QByteArray appearance;  // the normal appearance's content
 };
 
@@ -96,6 +97,7 @@ QList<Read> annotationsOf(const QString& path, int pageNumber) {
             r.vertices = pdf_array_len(ctx, pdf_dict_get(ctx, a, PDF_NAME(Vertices))) / 2;
             r.lineEnding = QString::fromUtf8(pdf_to_name(ctx, pdf_array_get(ctx, pdf_dict_get(ctx, a, PDF_NAME(LE)), 1)));
             r.contents = QString::fromUtf8(pdf_to_text_string(ctx, pdf_dict_get(ctx, a, PDF_NAME(Contents))));
+            r.defaultAppearance = pdf_to_text_string(ctx, pdf_dict_get(ctx, a, PDF_NAME(DA)));
             pdf_obj* normal = pdf_dict_getp(ctx, a, "AP/N");
             if (pdf_is_stream(ctx, normal)) {
                 fz_buffer* buffer = pdf_load_stream(ctx, normal);
@@ -209,7 +211,7 @@ private slots:
         AnnotationMark text = mark(Kind::freeText, {{100, 650}}, 0xFF000000);
         text.text = QStringLiteral("A note");
         text.textSize = QSizeF(60, 20);
-        QTest::newRow("text box") << text << "FreeText" << QRectF(QPointF(100, 122), QPointF(160, 142)) << 0 << 0;
+        QTest::newRow("text box") << text << "FreeText" << QRectF() << 0 << 0;
     }
     void eachKind() {
         QFETCH(AnnotationMark, input);
@@ -227,9 +229,18 @@ private slots:
         QCOMPARE(a.type, type);
         if (!rect.isEmpty()) QVERIFY2(near(a.rect, rect), qPrintable(QStringLiteral("%1 %2 %3 %4").arg(a.rect.left()).arg(a.rect.top()).arg(a.rect.right()).arg(a.rect.bottom())));
         const QColor expected = QColor::fromRgba(input.color);
-        QCOMPARE(a.color.size(), 3);
-        QVERIFY(std::abs(a.color[0] - expected.redF()) < 0.01f && std::abs(a.color[1] - expected.greenF()) < 0.01f &&
-                std::abs(a.color[2] - expected.blueF()) < 0.01f);
+        if (input.kind == Kind::freeText) {
+            // The text's colour is in its default appearance; /C would paint a background.
+            QVERIFY(a.color.isEmpty());
+            QVERIFY2(a.defaultAppearance.contains("0 0 0 rg"), a.defaultAppearance.constData());
+            // Its top-left corner where the text starts, and room for the text below and beside it.
+            QVERIFY(std::abs(a.rect.left() - 100) <= 1 && std::abs(a.rect.bottom() - 142) <= 1);
+            QVERIFY(a.rect.width() >= 60 && a.rect.height() >= 20);
+        } else {
+            QCOMPARE(a.color.size(), 3);
+            QVERIFY(std::abs(a.color[0] - expected.redF()) < 0.01f && std::abs(a.color[1] - expected.greenF()) < 0.01f &&
+                    std::abs(a.color[2] - expected.blueF()) < 0.01f);
+        }
         QVERIFY(std::abs(a.opacity - expected.alphaF()) < 0.01f);
         QCOMPARE(a.quadNumbers, quadNumbers);
         QCOMPARE(a.inkPoints, inkPoints);

@@ -275,6 +275,7 @@ struct Prepared {
     bool hasFill = false;
     float opacity = 1;
     QByteArray text;
+    bool chinese = false;
     std::optional<Appearance> appearance;
 };
 
@@ -288,7 +289,8 @@ void addMark(fz_context* ctx, pdf_document* doc, pdf_page* page, const Annotatio
     guarded(ctx, [&] {
         pdf_annot* annot = pdf_create_annot(ctx, page, annotType(mark));
         fz_try(ctx) {
-            pdf_set_annot_color(ctx, annot, 3, p.color);
+            // A text box's /C would be its background: its colour is the text's, set below.
+            if (mark.kind != Kind::freeText) pdf_set_annot_color(ctx, annot, 3, p.color);
             pdf_set_annot_opacity(ctx, annot, p.opacity);
             switch (mark.kind) {
             case Kind::highlight:
@@ -324,6 +326,8 @@ void addMark(fz_context* ctx, pdf_document* doc, pdf_page* page, const Annotatio
             case Kind::freeText:
                 pdf_set_annot_rect(ctx, annot, p.rect);
                 pdf_set_annot_contents(ctx, annot, p.text.constData());
+                // Chinese text is then set in a Chinese font, not a Japanese one.
+                if (p.chinese) pdf_set_annot_language(ctx, annot, FZ_LANG_zh_Hans);
                 pdf_set_annot_default_appearance(ctx, annot, "Helv", static_cast<float>(mark.fontSize), 3, p.color);
                 pdf_set_annot_border(ctx, annot, 0);
                 break;
@@ -412,12 +416,19 @@ AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& tar
                                 prepared.appearance = shapeAppearance(*mark, pdfPoints);
                         } else if (mark->kind == Kind::freeText) {
                             if (mark->text.isEmpty()) continue;
-                            const QRectF area(mark->points.first(), mark->textSize);
+                            // Viewers lay the text out in fonts of their own, with a margin: the
+                            // box is made roomier than the reader's text so that no line wraps.
+                            const QSizeF room(mark->textSize.width() * 1.3 + mark->fontSize,
+                                              mark->textSize.height() + mark->fontSize * 0.6);
+                            const QRectF area(mark->points.first(), room);
                             const QRectF pdfRect =
                                 mark->space == AnnotationMark::Space::page ? pageGeometry.pageToPdf(area) : area;
                             prepared.rect = fz_transform_rect(
                                 fz_make_rect(pdfRect.left(), pdfRect.top(), pdfRect.right(), pdfRect.bottom()), pdfToFitz);
                             prepared.text = mark->text.toUtf8();
+                            prepared.chinese = std::any_of(mark->text.begin(), mark->text.end(), [](QChar c) {
+                                return c.script() == QChar::Script_Han;
+                            });
                         }
                         addMark(ctx, doc, page, *mark, prepared);
                     }

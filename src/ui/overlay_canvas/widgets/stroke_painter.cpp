@@ -1,6 +1,7 @@
 #include "ui/overlay_canvas/widgets/stroke_painter.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QtMath>
 
@@ -46,20 +47,25 @@ void drawShape(QPainter& painter, const Stroke& stroke) {
     paintPath(painter, path, stroke.paint);
 }
 
+// Text is laid out at a size of 100 and scaled down, so that fractional sizes are honoured.
+constexpr qreal textUnit = 100;
+constexpr int textFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs;
+
+QFont textFont(QFont font) {
+    font.setHintingPreference(QFont::PreferNoHinting);  // the same shapes at every zoom
+    font.setPixelSize(static_cast<int>(textUnit));
+    return font;
+}
+
 void drawText(QPainter& painter, const Stroke& stroke) {
     const auto* text = dynamic_cast<const TextTool*>(stroke.tool.get());
     if (!text || stroke.points.isEmpty() || text->text.isEmpty()) return;
-    QFont font = painter.font();
-    font.setHintingPreference(QFont::PreferNoHinting);  // the same shapes at every zoom
-    // Laid out at a size of 100 and scaled down, so that fractional sizes are honoured.
-    const qreal unit = 100;
-    font.setPixelSize(static_cast<int>(unit));
     painter.save();
     painter.translate(stroke.points.first());
-    painter.scale(text->fontSize / unit, text->fontSize / unit);
-    painter.setFont(font);
+    painter.scale(text->fontSize / textUnit, text->fontSize / textUnit);
+    painter.setFont(textFont(painter.font()));
     painter.setPen(QColor::fromRgba(text->color));
-    painter.drawText(QRectF(0, 0, 1e7, 1e7), Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs, text->text);
+    painter.drawText(QRectF(0, 0, 1e7, 1e7), textFlags, text->text);
     painter.restore();
 }
 
@@ -120,6 +126,11 @@ QPainterPath shapePath(ShapeType type, QPointF a, QPointF b) {
     }
     }
     return path;
+}
+
+QSizeF textExtent(const TextTool& text, const QFont& font) {
+    const QRectF box = QFontMetricsF(textFont(font)).boundingRect(QRectF(0, 0, 1e7, 1e7), textFlags, text.text);
+    return QSizeF(box.right(), box.bottom()) * (text.fontSize / textUnit);
 }
 
 void drawStroke(QPainter& painter, const Stroke& stroke) {

@@ -15,4 +15,7 @@ QPainterPath shapePath(ShapeType type, QPointF a, QPointF b);
 
 QPen strokePen(const StrokePaint& paint);
 
+// The page-space extent of a text box's text, from its top-left corner, drawn in `font`'s family.
+QSizeF textExtent(const TextTool& text, const QFont& font);
+
 }  // namespace pagora

@@ -151,6 +151,7 @@ QCoro::Task<> CustomPdfViewer::open(QByteArray password) {
         co_return;
     }
     _document = std::move(result.document);
+    _password = password;
     _doublePage = _reader && _reader->isDoublePageMode();
     _layout = layoutPages([&] {
         QList<QSizeF> sizes;

@@ -66,6 +66,8 @@ public:
     void openDocument();
 
     const pdf::PdfDocumentPtr& document() const { return _document; }
+    // The password the document was opened with; empty for most files.
+    const QByteArray& password() const { return _password; }
     bool isReady() const { return static_cast<bool>(_document); }
     // The error shown instead of the pages, if the book could not be opened.
     const QString& errorText() const { return _errorText; }
@@ -174,6 +176,7 @@ private:
     bool isSecondary() const { return !_secondaryPath.isEmpty(); }
     PdfViewerController* controller() const;
     pdf::PdfDocumentPtr _document;
+    QByteArray _password;
     QString _errorText;
     bool _opening = false;
     bool _restored = false;

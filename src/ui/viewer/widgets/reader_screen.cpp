@@ -9,7 +9,9 @@
 #include "ui/overlay_marker/marker_overlay.h"
 #include "ui/overlay_marker/marker_vm.h"
 #include "ui/overlay_marker/selection_controls.h"
+#include "ui/common/notice.h"
 #include "ui/common/when_ready.h"
+#include "ui/export/annotated_export.h"
 #include "ui/viewer/vm/outline.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/vm/side_vm.h"
@@ -22,7 +24,11 @@
 #include "ui/viewer/widgets/topbar/top_bar.h"
 #include "utils/logger.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QLineEdit>
 #include <QShortcut>
 #include <QTimer>
@@ -34,7 +40,7 @@ namespace pagora {
 ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, MarkerViewModel* markers,
                                      DrawingViewModel* drawing, SideViewModel* side, OutlineViewModel* outline,
                                      QWidget* parent)
-    : QWidget(parent), _book(std::move(book)), _reader(reader), _viewer(new CustomPdfViewer(reader, markers, this)),
+    : QWidget(parent), _book(std::move(book)), _reader(reader), _markers(markers), _viewer(new CustomPdfViewer(reader, markers, this)),
       _readingArea(new QWidget(this)) {
     setAutoFillBackground(true);  // the window itself is translucent
     QPalette p = palette();
@@ -61,7 +67,9 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new TopBar(reader, markers, drawing, this));
+    auto* bar = new TopBar(reader, markers, drawing, this);
+    connect(bar, &TopBar::exportRequested, this, &ReaderScreeninner::exportAnnotated);
+    column->addWidget(bar);
     column->addLayout(row, 1);
     // Ctrl+F: the search panel, its field focused; F3 and Shift+F3: the next and previous match.
     auto* find = new QShortcut(QKeySequence::Find, this);
@@ -102,6 +110,10 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
         if (_viewer->selection().isEmpty()) return;
         markers->applyMark(MarkerType::highlight);
     });
+    // Ctrl+Shift+S: a copy of the book with its annotations.
+    auto* exportCopy = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this);
+    exportCopy->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(exportCopy, &QShortcut::activated, this, &ReaderScreeninner::exportAnnotated);
     for (const auto& [keys, redo] : history) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
@@ -117,6 +129,77 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     _viewer->openDocument();
     connect(reader, &ReaderViewModel::changed, this, &ReaderScreeninner::followSplit);
     followSplit();
+}
+
+namespace {
+
+QString askExportPath(QWidget* parent, const QString& proposed) {
+    QFileDialog dialog(parent, QStringLiteral("导出带注释的 PDF"), proposed, QStringLiteral("PDF 文件 (*.pdf)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.selectFile(proposed);
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first() : QString();
+}
+
+}  // namespace
+
+QCoro::Task<> ReaderScreeninner::exportAnnotated() {
+    if (_exporting || !_markers) co_return;
+    if (!_markers->archive()) {
+        showNotice(this, QStringLiteral("注释尚未读取完毕，请稍后再试"));
+        co_return;
+    }
+    QPointer<ReaderScreeninner> self(this);
+    _exporting = true;
+    const QString proposed = proposedExportPath(*_book);
+    const QString target = chooseExportPath ? chooseExportPath(this, proposed) : askExportPath(this, proposed);
+    if (!self) co_return;
+    if (target.isEmpty() || !_markers || !_markers->archive()) {
+        _exporting = false;
+        co_return;
+    }
+    if (pdf::sameFile(_book->path, target)) {
+        _exporting = false;
+        const QString message = QStringLiteral("不能覆盖原文件，请换一个文件名或位置");
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("导出带注释的 PDF"), message, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        emit exportFinished(false, message);
+        co_return;
+    }
+    QList<pdf::AnnotationMark> marks = annotationMarks(*_markers->archive(), font());
+    // Shown only when the export takes more than a moment (a long book, many pages of notes).
+    auto* progress = new QProgressDialog(QStringLiteral("正在导出带注释的 PDF…"), QString(), 0, 0, this);
+    progress->setWindowTitle(QStringLiteral("导出带注释的 PDF"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(400);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setValue(0);
+    QPointer<QProgressDialog> watch(progress);
+    const QByteArray password = _viewer->password();
+    std::function<void(int, int)> step = [watch](int done, int total) {
+        if (!watch) return;
+        watch->setMaximum(total);
+        watch->setValue(done);
+    };
+    // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
+    QCoro::Task<pdf::AnnotatedCopyResult> writing =
+        exportAnnotatedCopy(_book->path, target, std::move(marks), password, progress, std::move(step));
+    const pdf::AnnotatedCopyResult result = co_await writing;
+    if (watch) watch->deleteLater();
+    if (!self) co_return;
+    _exporting = false;
+    if (result.written) {
+        const QString message = QStringLiteral("已导出：%1").arg(QFileInfo(target).fileName());
+        showNotice(this, message);
+        emit exportFinished(true, message);
+    } else {
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("导出失败"), result.error, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        emit exportFinished(false, result.error);
+    }
 }
 
 void ReaderScreeninner::followSplit() {

@@ -2,9 +2,11 @@
 
 #include "domain/models/book/book.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace pagora {
@@ -29,12 +31,24 @@ public:
     // The split reading area while the split view is on; null otherwise.
     SplitPdfViewer* split() const { return _split; }
 
+    // Asks where to write a copy of the book with its annotations (proposing `proposed`), then
+    // writes it off the UI thread, with a progress dialog when it takes a while.
+    QCoro::Task<> exportAnnotated();
+    // Replaces the save dialog (tests): the path chosen, or empty for none.
+    static inline std::function<QString(QWidget*, const QString& proposed)> chooseExportPath;
+
+signals:
+    // The export's outcome, once it has been shown to the user.
+    void exportFinished(bool written, const QString& message);
+
 private:
     // Puts the book's view into the split area, or back on its own, as the reader state says.
     void followSplit();
 
     BookPtr _book;
     QPointer<ReaderViewModel> _reader;
+    QPointer<MarkerViewModel> _markers;
+    bool _exporting = false;
     CustomPdfViewer* _viewer;
     QWidget* _readingArea;
     SplitPdfViewer* _split = nullptr;

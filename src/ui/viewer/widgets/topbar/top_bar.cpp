@@ -144,6 +144,9 @@ TopBar::TopBar(ReaderViewModel* reader, MarkerViewModel* markers, DrawingViewMod
     add(QStringLiteral("redo"), QStringLiteral("redo"), QStringLiteral("重做"), [this](BarButton*) {
         if (_markers) _markers->redo();
     });
+    row->addSpacing(8);
+    add(QStringLiteral("exportAnnotated"), QStringLiteral("picture_as_pdf"), QStringLiteral("导出带注释的 PDF"),
+        [this](BarButton*) { emit exportRequested(); });
 
     if (reader) connect(reader, &ReaderViewModel::changed, this, &TopBar::refresh);
     if (markers) connect(markers, &MarkerViewModel::changed, this, &TopBar::refresh);
@@ -159,6 +162,7 @@ void TopBar::paintEvent(QPaintEvent*) {
 
 void TopBar::refresh() {
     const QColor black = ink();
+    button(QStringLiteral("exportAnnotated"))->setLook(black);
     if (_reader) {
         const bool split = _reader->isSplitViewMode();
         const bool twoUp = _reader->isDoublePageMode();

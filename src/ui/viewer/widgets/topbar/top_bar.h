@@ -18,7 +18,7 @@ class ReaderViewModel;
 
 // The bar above the reading area: the reading modes on the left (split view, double page), the
 // annotation tools on the right (hand, the three markups, pen, marker pen, shape, text box,
-// eraser, lasso, undo, redo). It follows the three view models; tools with settings open a
+// eraser, lasso, undo, redo), and at the right end the export of an annotated copy. It follows the three view models; tools with settings open a
 // small menu under their button.
 class TopBar : public QWidget {
     Q_OBJECT
@@ -30,6 +30,9 @@ public:
     BarButton* button(const QString& name) const { return findChild<BarButton*>(name); }
     // The settings menu open now, if any.
     QMenu* openMenu() const { return _menu; }
+
+signals:
+    void exportRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,0 +1,179 @@
+#include "ui/export/annotated_export.h"
+
+#include "data/repositories/archive/archive_repository.h"
+#include "platform/pdf/pdf_document.h"
+#include "ui/overlay_canvas/widgets/stroke_painter.h"
+#include "utils/file_utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace pagora {
+
+using pdf::AnnotationMark;
+using Kind = AnnotationMark::Kind;
+
+namespace {
+
+std::optional<AnnotationMark> markOf(const Marker& marker) {
+    if (!marker.tool || marker.points.size() < 2) return std::nullopt;
+    AnnotationMark mark;
+    mark.space = AnnotationMark::Space::pdf;
+    mark.pageNumber = marker.pageNumber;
+    mark.points = {marker.points[0], marker.points[1]};
+    mark.color = marker.paint.color;
+    mark.width = marker.paint.strokeWidth;
+    switch (marker.tool->type()) {
+    case MarkerType::highlight: mark.kind = Kind::highlight; break;
+    case MarkerType::strikethrough: mark.kind = Kind::strikeOut; break;
+    case MarkerType::underline: {
+        const auto* underline = dynamic_cast<const UnderlineMarkerTool*>(marker.tool.get());
+        const UnderlineStyle style = underline ? underline->style : UnderlineStyle::solid;
+        mark.kind = style == UnderlineStyle::wavy ? Kind::squiggly : Kind::underline;
+        if (style == UnderlineStyle::dashed) mark.dash = AnnotationMark::Dash::dashed;
+        if (style == UnderlineStyle::dotted) mark.dash = AnnotationMark::Dash::dotted;
+        break;
+    }
+    }
+    return mark;
+}
+
+// The corners of a triangle or star, as the reader draws it.
+QList<QPointF> polygonOf(ShapeType type, QPointF a, QPointF b) {
+    const QList<QPolygonF> outlines = shapePath(type, a, b).toSubpathPolygons();
+    if (outlines.isEmpty()) return {};
+    QList<QPointF> corners(outlines.first().begin(), outlines.first().end());
+    if (corners.size() > 1 && corners.first() == corners.last()) corners.removeLast();
+    return corners;
+}
+
+std::optional<AnnotationMark> markOf(const Stroke& stroke, const QFont& font) {
+    if (!stroke.tool || stroke.points.isEmpty()) return std::nullopt;
+    AnnotationMark mark;
+    mark.space = AnnotationMark::Space::page;
+    mark.pageNumber = stroke.pageNumber;
+    mark.color = stroke.paint.color;
+    mark.width = stroke.paint.strokeWidth;
+    switch (stroke.tool->type()) {
+    case ToolType::pen:
+    case ToolType::marker:
+        // A single point draws nothing in the reader either.
+        if (stroke.points.size() < 2) return std::nullopt;
+        mark.kind = Kind::ink;
+        mark.points = stroke.points;
+        return mark;
+    case ToolType::shape: {
+        const auto* shape = dynamic_cast<const Shape*>(stroke.tool.get());
+        if (!shape || stroke.points.size() < 2) return std::nullopt;
+        const QPointF a = stroke.points.first();
+        const QPointF b = stroke.points.last();
+        mark.points = {a, b};
+        switch (shape->shapeType) {
+        case ShapeType::line: mark.kind = Kind::line; return mark;
+        case ShapeType::arrow: mark.kind = Kind::arrow; return mark;
+        case ShapeType::rectangle: mark.kind = Kind::square; break;
+        case ShapeType::circle: mark.kind = Kind::circle; break;
+        case ShapeType::triangle:
+        case ShapeType::star:
+            mark.kind = Kind::polygon;
+            mark.points = polygonOf(shape->shapeType, a, b);
+            break;
+        }
+        if (shape->fillPaint) mark.fill = shape->fillPaint->color;
+        return mark;
+    }
+    case ToolType::text: {
+        const auto* text = dynamic_cast<const TextTool*>(stroke.tool.get());
+        if (!text || text->text.isEmpty()) return std::nullopt;
+        mark.kind = Kind::freeText;
+        mark.points = {stroke.points.first()};
+        mark.text = text->text;
+        mark.fontSize = text->fontSize;
+        mark.color = text->color;
+        mark.textSize = textExtent(*text, font);
+        return mark;
+    }
+    case ToolType::eraser:
+    case ToolType::lasso:
+    case ToolType::image: return std::nullopt;  // no tool leaves these on a page
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+QList<AnnotationMark> annotationMarks(const Archive& archive, const QFont& font) {
+    QList<AnnotationMark> marks;
+    for (const auto& [page, list] : archive.markers.entries())
+        for (const MarkerPtr& marker : list)
+            if (marker)
+                if (auto mark = markOf(*marker)) marks.append(std::move(*mark));
+    for (const auto& [page, list] : archive.strokes.entries())
+        for (const StrokePtr& stroke : list)
+            if (stroke)
+                if (auto mark = markOf(*stroke, font)) marks.append(std::move(*mark));
+    return marks;
+}
+
+QString proposedExportPath(const Book& book) {
+    QString name = book.name.isEmpty() ? QFileInfo(book.path).completeBaseName() : book.name;
+    if (name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) name.chop(4);
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QFileInfo(book.path).absoluteDir().filePath(name + QStringLiteral("（注释）.pdf"));
+}
+
+QCoro::Task<pdf::AnnotatedCopyResult> exportAnnotatedCopy(QString source, QString target, QList<AnnotationMark> marks,
+                                                          QByteArray password, QObject* context,
+                                                          std::function<void(int, int)> progress) {
+    QPointer<QObject> receiver(context);
+    auto report = [receiver, progress](int done, int total) {
+        if (!progress || !receiver) return;
+        QMetaObject::invokeMethod(receiver.data(), [receiver, progress, done, total] {
+            if (receiver) progress(done, total);
+        }, Qt::QueuedConnection);
+    };
+    QFuture<pdf::AnnotatedCopyResult> writing = QtConcurrent::run(
+        [source = std::move(source), target = std::move(target), marks = std::move(marks), password = std::move(password),
+         report] { return pdf::writeAnnotatedCopy(source, target, marks, password, report); });
+    co_return co_await writing;
+}
+
+pdf::AnnotatedCopyResult exportFromNotes(const QString& source, const QString& target, const QFont& font) {
+    pdf::AnnotatedCopyResult result;
+    const pdf::OpenError problem = pdf::PdfDocument::checkFile(source);
+    if (problem != pdf::OpenError::none) {
+        result.error = pdf::openErrorMessage(problem);
+        return result;
+    }
+    QString digest;
+    try {
+        digest = FileUtils::fileHashBlocking(source);
+    } catch (const FileError&) {
+        result.error = pdf::openErrorMessage(pdf::OpenError::unreadable);
+        return result;
+    }
+    const Book book(digest, QFileInfo(source).completeBaseName(), source, QString());
+    QFile notes(ArchiveRepository().notesPath(book));
+    ArchivePtr archive = Archive::empty();
+    if (notes.exists()) {
+        if (!notes.open(QIODevice::ReadOnly)) {
+            result.error = QStringLiteral("无法读取笔记文件（%1）").arg(notes.errorString());
+            return result;
+        }
+        const QByteArray text = notes.readAll();
+        try {
+            if (!text.isEmpty()) archive = Archive::fromJsonText(text);
+        } catch (const std::exception& error) {
+            result.error = QStringLiteral("笔记文件已损坏（%1）").arg(QString::fromUtf8(error.what()));
+            return result;
+        }
+    }
+    return pdf::writeAnnotatedCopy(source, target, annotationMarks(*archive, font));
+}
+
+}  // namespace pagora

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "domain/models/archive/archive.h"
+#include "domain/models/book/book.h"
+#include "platform/pdf/annotated_copy.h"
+
+#include <QCoro/QCoroTask>
+#include <QFont>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace pagora {
+
+// Every annotation of the archive as a mark for the PDF: markers in PDF page space, strokes in
+// page space; text boxes are measured in `font`, the font the reader draws them in.
+QList<pdf::AnnotationMark> annotationMarks(const Archive& archive, const QFont& font);
+
+// "{book name}（注释）.pdf" beside the book's file.
+QString proposedExportPath(const Book& book);
+
+// Writes the copy on a worker thread; `progress` runs on `context`'s thread with the pages done
+// and the steps in all.
+QCoro::Task<pdf::AnnotatedCopyResult> exportAnnotatedCopy(QString source, QString target,
+                                                          QList<pdf::AnnotationMark> marks, QByteArray password,
+                                                          QObject* context, std::function<void(int, int)> progress);
+
+// The same without a window: the notes file of the book's content, the copy written; an error
+// for the user otherwise. Blocks.
+pdf::AnnotatedCopyResult exportFromNotes(const QString& source, const QString& target, const QFont& font);
+
+}  // namespace pagora
