@@ -4,6 +4,8 @@
 #include "app/launch.h"
 #include "app/launcher.h"
 #include "app/single_instance.h"
+#include "domain/models/archive/archive.h"
+#include "utils/file_utils.h"
 #include "platform/preferences/preferences.h"
 #include "support/await.h"
 #include "ui/home/vm/dashboard_vm.h"
@@ -38,6 +40,7 @@ private slots:
     void staleSocketIsCleanedUp();
     void openingAddsToTheShelfAndReportsBadFiles();
     void lastSessionComesBackWithoutDeletedFiles();
+    void exportOnTheCommandLine();
 
 private:
     QTemporaryDir _dir;
@@ -211,6 +214,69 @@ void TestLaunch::lastSessionComesBackWithoutDeletedFiles() {
     QStringList titles;
     for (const TabEntry& tab : tabs.controller().tabs()) titles << tab.title;
     QCOMPARE(titles, (QStringList{"主页", "Given Book.pdf"}));
+}
+
+
+// `pagora --export-annotated BOOK OUT` reads the notes of the book's content and writes the copy,
+// without a window; its exit status says whether the file was written.
+void TestLaunch::exportOnTheCommandLine() {
+    const LaunchRequest parsed = parseArguments({"pagora", "--export-annotated", "a.pdf", "out/b.pdf"});
+    QVERIFY(parsed.error.isEmpty());
+    QCOMPARE(parsed.exportSource, QDir::cleanPath(QDir::currentPath() + "/a.pdf"));
+    QCOMPARE(parsed.exportTarget, QDir::cleanPath(QDir::currentPath() + "/out/b.pdf"));
+    QVERIFY(parsed.files.isEmpty());
+    for (const QStringList& wrong : {QStringList{"pagora", "--export-annotated", "a.pdf"},
+                                     QStringList{"pagora", "--export-annotated", "a.pdf", "b.pdf", "c.pdf"},
+                                     QStringList{"pagora", "--export-annotated", "a.pdf", "b.pdf", "--page", "2"}})
+        QVERIFY(!parseArguments(wrong).error.isEmpty());
+
+    // A home of its own for the program, with a notes file for the book's content.
+    QTemporaryDir home;
+    const QString book = home.filePath(QStringLiteral("书.pdf"));
+    QVERIFY(QFile::copy(fixture("sample.pdf"), book));
+    auto archive = Archive::empty();
+    StrokePaint ink;
+    ink.color = 0xFFE53935;
+    ink.style = PaintingStyle::stroke;
+    ink.strokeWidth = 2;
+    archive->strokes.append(1, std::make_shared<Stroke>(QList<QPointF>{{50, 50}, {150, 90}}, 1, ink, std::make_shared<Pen>()));
+    archive->markers.append(1, std::make_shared<Marker>(LocalDateTime::now(), ink, 1, QList<QPointF>{{72, 720}, {200, 706}},
+                                                        std::make_shared<HighlightMarkerTool>()));
+    const QString notes = home.filePath(QStringLiteral("Documents/Pagora/notes"));
+    QVERIFY(QDir().mkpath(notes));
+    QFile file(notes + QLatin1Char('/') + FileUtils::fileHashBlocking(book) + QStringLiteral(".json"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(archive->toJsonText());
+    file.close();
+
+    const auto run = [&home, &book](const QString& out, QByteArray* errors) {
+        QProcess pagora;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.remove(QStringLiteral("DISPLAY"));  // a script without a display
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        pagora.setProcessEnvironment(env);
+        pagora.start(QStringLiteral(PAGORA_BINARY), {QStringLiteral("--export-annotated"), book, out});
+        if (!pagora.waitForFinished(60000)) return -1;
+        *errors = pagora.readAllStandardError();
+        return pagora.exitStatus() == QProcess::NormalExit ? pagora.exitCode() : -1;
+    };
+    QByteArray errors;
+    const QString out = home.filePath(QStringLiteral("out.pdf"));
+    QCOMPARE(run(out, &errors), 0);
+    QFile written(out);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    QVERIFY(bytes.contains("/Subtype/Ink") && bytes.contains("/Subtype/Highlight"));
+
+    // Refused or failed: a message on stderr, status 1, no file.
+    QCOMPARE(run(book, &errors), 1);
+    QVERIFY(QString::fromUtf8(errors).contains(QStringLiteral("原文件")));
+    const QString nowhere = home.filePath(QStringLiteral("missing/out.pdf"));
+    QCOMPARE(run(nowhere, &errors), 1);
+    QVERIFY(!errors.isEmpty());
+    QVERIFY(!QFile::exists(nowhere));
 }
 
 QTEST_MAIN(TestLaunch)

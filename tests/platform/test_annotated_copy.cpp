@@ -295,8 +295,15 @@ private slots:
 
     void originalUnchangedAndSamePathRefused() {
         const QByteArray before = digest(_book);
-        QVERIFY(writeAnnotatedCopy(_book, target(QStringLiteral("copy.pdf")), {mark(Kind::ink, {{1, 1}, {50, 50}}, 0xFF000000)}).written);
+        const QString copy = target(QStringLiteral("copy.pdf"));
+        QVERIFY(writeAnnotatedCopy(_book, copy, {mark(Kind::ink, {{1, 1}, {50, 50}}, 0xFF000000)}).written);
         QCOMPARE(digest(_book), before);
+        // The copy is the original's bytes with the annotations appended.
+        QFile original(_book), written(copy);
+        QVERIFY(original.open(QIODevice::ReadOnly) && written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = original.readAll();
+        QVERIFY(written.size() > bytes.size());
+        QCOMPARE(written.read(bytes.size()), bytes);
 
         const QString link = target(QStringLiteral("link.pdf"));
         QVERIFY(QFile::link(_book, link));
@@ -338,6 +345,17 @@ private slots:
         QFile file(existing);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("earlier export"));
+    }
+
+    // A file MuPDF has to repair cannot take an appended update: it is written anew, whole.
+    void damagedFileWrittenAnew() {
+        const QString out = target(QStringLiteral("repaired.pdf"));
+        const AnnotatedCopyResult result = writeAnnotatedCopy(QStringLiteral(PAGORA_TEST_PDF_DIR "/damaged.pdf"), out,
+                                                              {mark(Kind::ink, {{10, 10}, {90, 90}}, 0xFFFF0000)});
+        QVERIFY2(result.written, qPrintable(result.error));
+        const QList<Read> read = annotationsOf(out, 1);
+        QVERIFY(!read.isEmpty());
+        QCOMPARE(read.last().type, QStringLiteral("Ink"));
     }
 
     void unreadableSourceSaysWhy() {

@@ -5,18 +5,27 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRectF>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <mupdf/pdf.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace pagora::pdf {
 
 using detail::guarded;
+using detail::guardedValue;
 using detail::MuPdfError;
 using Kind = AnnotationMark::Kind;
 
@@ -29,10 +38,10 @@ bool sameFile(const QString& a, const QString& b) {
 
 namespace {
 
-// The file is written through QSaveFile: a temporary file beside the target, renamed over it only
-// once everything is on disk.
+// The copy is written to a temporary file beside the target and renamed over it only once
+// everything is on disk.
 struct SaveTarget {
-    QSaveFile* file = nullptr;
+    QFile* file = nullptr;
     int error = 0;  // errno of the failed write
 };
 
@@ -40,12 +49,28 @@ void writeToTarget(fz_context* ctx, void* state, const void* data, size_t size) 
     auto* target = static_cast<SaveTarget*>(state);
     errno = 0;
     if (target->file->write(static_cast<const char*>(data), static_cast<qint64>(size)) != static_cast<qint64>(size)) {
-        target->error = errno;
+        target->error = errno ? errno : EIO;
         fz_throw(ctx, FZ_ERROR_GENERIC, "cannot write the file");
     }
 }
 
 int64_t tellTarget(fz_context*, void* state) { return static_cast<SaveTarget*>(state)->file->pos(); }
+
+void seekTarget(fz_context* ctx, void* state, int64_t offset, int whence) {
+    QFile* file = static_cast<SaveTarget*>(state)->file;
+    const qint64 base = whence == SEEK_END ? file->size() : whence == SEEK_CUR ? file->pos() : 0;
+    if (!file->seek(base + offset)) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek in the file");
+}
+
+void truncateTarget(fz_context* ctx, void* state) {
+    QFile* file = static_cast<SaveTarget*>(state)->file;
+    if (!file->resize(file->pos())) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot truncate the file");
+}
+
+// An update appended to the file reads what is already there.
+fz_stream* readTarget(fz_context* ctx, void* state) {
+    return fz_open_file(ctx, QFile::encodeName(static_cast<SaveTarget*>(state)->file->fileName()).constData());
+}
 
 QString writeFailure(int error, const QString& detail) {
     switch (error) {
@@ -179,37 +204,103 @@ void setAppearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot, const A
     fz_catch(ctx) fz_rethrow(ctx);
 }
 
-// The page's text lines as boxes of characters in PDF page space, read once when a markup needs them.
-struct TextLines {
-    bool read = false;
-    std::vector<std::vector<QRectF>> lines;
-};
+// A page's text lines as boxes of characters in PDF page space.
+using TextLines = std::vector<std::vector<QRectF>>;
 
-void readLines(fz_context* ctx, pdf_page* page, const fz_matrix& pageToPdf, TextLines& out) {
-    out.read = true;
+TextLines readLines(fz_context* ctx, fz_document* doc, int index) {
+    TextLines out;
+    fz_page* page = nullptr;
     fz_stext_page* text = nullptr;
-    fz_stext_options options{};
-    guarded(ctx, [&] { text = fz_new_stext_page_from_page(ctx, &page->super, &options); });
-    for (fz_stext_block* block = text->first_block; block; block = block->next) {
+    fz_matrix pdfToFitz = fz_identity;
+    try {
+        guarded(ctx, [&] {
+            // This document is never saved: the page's annotations are dropped before loading it (see
+            // loadWithoutAnnotations).
+            if (pdf_document* pdf = pdf_specifics(ctx, doc))
+                pdf_dict_del(ctx, pdf_lookup_page_obj(ctx, pdf, index), PDF_NAME(Annots));
+            page = fz_load_page(ctx, doc, index);
+            if (pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page)) pdf_page_transform(ctx, pdfPage, nullptr, &pdfToFitz);
+            fz_stext_options options{};
+            text = fz_new_stext_page_from_page(ctx, page, &options);
+        });
+    } catch (const MuPdfError&) {
+        // Text that cannot be read: the markers keep their boxes.
+    }
+    const fz_matrix fitzToPdf = fz_invert_matrix(pdfToFitz);
+    for (fz_stext_block* block = text ? text->first_block : nullptr; block; block = block->next) {
         if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
         for (fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
             std::vector<QRectF> boxes;
             for (fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
-                const fz_rect r = fz_transform_rect(fz_rect_from_quad(ch->quad), pageToPdf);
+                const fz_rect r = fz_transform_rect(fz_rect_from_quad(ch->quad), fitzToPdf);
                 if (r.x1 > r.x0 && r.y1 > r.y0) boxes.emplace_back(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1));
             }
-            if (!boxes.empty()) out.lines.push_back(std::move(boxes));
+            if (!boxes.empty()) out.push_back(std::move(boxes));
         }
     }
     fz_drop_stext_page(ctx, text);
+    fz_drop_page(ctx, page);
+    return out;
 }
+
+// Reads the text of the pages with markups on a thread of its own, with a document of its own, a
+// page ahead of the one adding the marks: reading text costs as much as everything else together.
+class LineReader {
+public:
+    LineReader(const QString& path, const QByteArray& password, std::vector<int> pages)
+        : _pages(std::move(pages)), _thread([this, path, password] { run(path, password); }) {}
+    ~LineReader() {
+        {
+            std::lock_guard lock(_mutex);
+            _stop = true;
+        }
+        _thread.join();
+    }
+
+    // The lines of page `index` (0-based), waiting for them; none when they could not be read.
+    TextLines take(int index) {
+        std::unique_lock lock(_mutex);
+        _ready.wait(lock, [&] { return _done || _lines.count(index) > 0; });
+        const auto it = _lines.find(index);
+        if (it == _lines.end()) return {};
+        TextLines lines = std::move(it->second);
+        _lines.erase(it);
+        return lines;
+    }
+
+private:
+    void run(const QString& path, const QByteArray& password) {
+        detail::OpenedDocument opened = detail::OpenedDocument::open(path, password, FZ_STORE_DEFAULT / 4);
+        for (const int index : _pages) {
+            {
+                std::lock_guard lock(_mutex);
+                if (_stop || !opened.doc || opened.error != OpenError::none) break;
+            }
+            TextLines lines = readLines(opened.ctx, opened.doc, index);
+            std::lock_guard lock(_mutex);
+            _lines[index] = std::move(lines);
+            _ready.notify_all();
+        }
+        std::lock_guard lock(_mutex);
+        _done = true;
+        _ready.notify_all();
+    }
+
+    std::vector<int> _pages;
+    std::mutex _mutex;
+    std::condition_variable _ready;
+    std::map<int, TextLines> _lines;
+    bool _stop = false;
+    bool _done = false;
+    std::thread _thread;  // last: it starts once everything above is made
+};
 
 // The marked text line by line: the characters of each line whose middle lies in the marker's box.
 // Without text there (a scan), the box itself.
 QList<QRectF> markedLines(const QRectF& box, const TextLines& text) {
     QList<QRectF> lines;
     const QRectF area = box.adjusted(-0.5, -0.5, 0.5, 0.5);
-    for (const std::vector<QRectF>& line : text.lines) {
+    for (const std::vector<QRectF>& line : text) {
         QRectF covered;
         for (const QRectF& ch : line)
             if (area.contains(ch.center())) covered |= ch;
@@ -340,6 +431,40 @@ void addMark(fz_context* ctx, pdf_document* doc, pdf_page* page, const Annotatio
     });
 }
 
+// Loads a page with its own annotations set aside (`kept`): MuPDF would otherwise resolve every
+// link on it, and in a long book with named destinations that means reading much of the file,
+// all for nothing here.
+pdf_page* loadWithoutAnnotations(fz_context* ctx, pdf_document* doc, int index, pdf_obj** kept) {
+    pdf_page* page = nullptr;
+    guarded(ctx, [&] {
+        pdf_obj* object = pdf_lookup_page_obj(ctx, doc, index);
+        *kept = pdf_keep_obj(ctx, pdf_dict_get(ctx, object, PDF_NAME(Annots)));
+        if (*kept) pdf_dict_del(ctx, object, PDF_NAME(Annots));
+        page = pdf_load_page(ctx, doc, index);
+    });
+    return page;
+}
+
+// The page's own annotations back in place, the new ones after them (drawn on top).
+void putBackAnnotations(fz_context* ctx, pdf_page* page, pdf_obj* kept) {
+    if (!kept) return;
+    pdf_obj* added = nullptr;
+    try {
+        guarded(ctx, [&] {
+            added = pdf_keep_obj(ctx, pdf_dict_get(ctx, page->obj, PDF_NAME(Annots)));
+            pdf_obj* existing = pdf_resolve_indirect(ctx, kept);
+            const int count = pdf_array_len(ctx, existing) + pdf_array_len(ctx, added);
+            pdf_obj* all = pdf_dict_put_array(ctx, page->obj, PDF_NAME(Annots), count);
+            for (int i = 0; i < pdf_array_len(ctx, existing); ++i) pdf_array_push(ctx, all, pdf_array_get(ctx, existing, i));
+            for (int i = 0; i < pdf_array_len(ctx, added); ++i) pdf_array_push(ctx, all, pdf_array_get(ctx, added, i));
+        });
+    } catch (...) {
+        pdf_drop_obj(ctx, added);
+        throw;
+    }
+    pdf_drop_obj(ctx, added);
+}
+
 }  // namespace
 
 AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& target, const QList<AnnotationMark>& marks,
@@ -364,20 +489,27 @@ AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& tar
     QMap<int, QList<const AnnotationMark*>> byPage;
     for (const AnnotationMark& mark : marks) byPage[mark.pageNumber].append(&mark);
     const int total = static_cast<int>(byPage.size()) + 1;
+    std::vector<int> markupPages;
+    for (auto it = byPage.cbegin(); it != byPage.cend(); ++it)
+        if (std::any_of(it.value().begin(), it.value().end(), [](const AnnotationMark* m) { return isMarkup(m->kind); }))
+            markupPages.push_back(it.key() - 1);
+    std::optional<LineReader> lineReader;
+    if (!markupPages.empty()) lineReader.emplace(source, password, std::move(markupPages));
     int done = 0;
     try {
-        const QList<PageGeometry> geometry = detail::readGeometry(ctx, opened.doc);
+        // Only the pages with marks are looked at: a long book's page tree is never walked whole.
+        const int pageCount = guardedValue<int>(ctx, [&] { return pdf_count_pages(ctx, doc); });
         for (auto it = byPage.cbegin(); it != byPage.cend(); ++it) {
             const int index = it.key() - 1;
-            if (index >= 0 && index < geometry.size()) {
-                pdf_page* page = nullptr;
-                guarded(ctx, [&] { page = pdf_load_page(ctx, doc, index); });
+            if (index >= 0 && index < pageCount) {
+                pdf_obj* kept = nullptr;
+                pdf_page* page = loadWithoutAnnotations(ctx, doc, index, &kept);
                 try {
                     fz_matrix pdfToFitz = fz_identity;
                     guarded(ctx, [&] { pdf_page_transform(ctx, page, nullptr, &pdfToFitz); });
                     const fz_matrix fitzToPdf = fz_invert_matrix(pdfToFitz);
-                    const PageGeometry& pageGeometry = geometry[index];
-                    TextLines text;
+                    const PageGeometry pageGeometry = detail::pageObjectGeometry(ctx, page->obj);
+                    std::optional<TextLines> text;
                     for (const AnnotationMark* mark : it.value()) {
                         if (mark->points.isEmpty()) continue;
                         QList<QPointF> pdfPoints;
@@ -396,8 +528,8 @@ AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& tar
                         const QRectF box = boundsOf(pdfPoints);
                         if (isMarkup(mark->kind)) {
                             if (pdfPoints.size() < 2) continue;
-                            if (!text.read) readLines(ctx, page, fitzToPdf, text);
-                            const QList<QRectF> lines = markedLines(box, text);
+                            if (!text) text = lineReader->take(index);
+                            const QList<QRectF> lines = markedLines(box, *text);
                             for (const QRectF& line : lines) prepared.quads.push_back(quadOf(line, pdfToFitz));
                             if (mark->kind == Kind::underline && mark->dash != AnnotationMark::Dash::solid)
                                 prepared.appearance = underlineAppearance(*mark, lines);
@@ -432,11 +564,14 @@ AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& tar
                         }
                         addMark(ctx, doc, page, *mark, prepared);
                     }
+                    putBackAnnotations(ctx, page, kept);
                 } catch (...) {
                     fz_drop_page(ctx, &page->super);
+                    pdf_drop_obj(ctx, kept);
                     throw;
                 }
                 fz_drop_page(ctx, &page->super);
+                pdf_drop_obj(ctx, kept);
             }
             if (progress) progress(++done, total);
         }
@@ -445,34 +580,55 @@ AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& tar
         return result;
     }
 
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    const QFileInfo targetInfo(target);
+    const QFileInfo before(source);
+    QTemporaryFile file(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() + QStringLiteral(".XXXXXX"));
+    if (!file.open()) {
         result.error = writeFailure(errno, file.errorString());
         return result;
     }
     SaveTarget state{&file};
+    // The additions are appended to a copy of the original's own bytes (MuPDF copies them), as PDF
+    // editors save: the book stays byte for byte what it was (signatures stay valid) and little is
+    // written. A file that needed repair is written anew.
+    const bool append = guardedValue<int>(ctx, [&] { return pdf_can_be_saved_incrementally(ctx, doc); }) != 0;
     fz_output* out = nullptr;
     try {
         guarded(ctx, [&] {
             out = fz_new_output(ctx, 1 << 16, &state, writeToTarget, nullptr, nullptr);
             out->tell = tellTarget;
+            out->seek = seekTarget;
+            out->as_stream = readTarget;
+            out->truncate = truncateTarget;
             pdf_write_options options = pdf_default_write_options;
+            options.do_incremental = append;
             pdf_write_document(ctx, doc, out, &options);
             fz_close_output(ctx, out);
         });
     } catch (const MuPdfError& error) {
         if (out) fz_drop_output(ctx, out);
-        file.cancelWriting();
         result.error = state.error ? writeFailure(state.error, file.errorString())
                                    : QStringLiteral("无法写入文件（%1），文件未保存").arg(QString::fromUtf8(error.what()));
         return result;
     }
     fz_drop_output(ctx, out);
     errno = 0;
-    if (!file.commit()) {
+    if (!file.flush() || ::fsync(file.handle()) != 0) {
         result.error = writeFailure(errno, file.errorString());
         return result;
     }
+    // The bytes copied must be the ones MuPDF read: a file rewritten meanwhile would not match.
+    const QFileInfo after(source);
+    if (append && (after.size() != before.size() || after.lastModified() != before.lastModified())) {
+        result.error = QStringLiteral("原文件在导出时被修改，请重试");
+        return result;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
+        result.error = writeFailure(errno, QString::fromLocal8Bit(std::strerror(errno)));
+        return result;
+    }
+    file.setAutoRemove(false);
     if (progress) progress(total, total);
     result.written = true;
     return result;

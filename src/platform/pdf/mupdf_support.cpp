@@ -263,6 +263,13 @@ PageGeometry placeholderGeometry() { return geometryOf(fz_make_rect(0, 0, 612, 7
 
 }  // namespace
 
+PageGeometry pageObjectGeometry(fz_context* ctx, pdf_obj* page) {
+    fz_rect box{};
+    fz_matrix transform{};
+    guarded(ctx, [&] { pdf_page_obj_transform(ctx, page, &box, &transform); });
+    return geometryOf(box, transform);
+}
+
 QList<PageGeometry> readGeometry(fz_context* ctx, fz_document* doc) {
     pdf_document* pdf = pdf_specifics(ctx, doc);
     int count = 0;

@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 
 #include <array>
 #include <list>
@@ -84,6 +85,9 @@ public:
 // page references the file really holds. Throws MuPdfError when no page can be found or the
 // page tree is absurdly deep.
 QList<PageGeometry> readGeometry(fz_context* ctx, fz_document* doc);
+
+// The geometry of one page object, as readGeometry gives it. Throws MuPdfError.
+PageGeometry pageObjectGeometry(fz_context* ctx, pdf_obj* page);
 
 // The outline, read without MuPDF's recursive loader (which overflows the stack on a deeply
 // nested outline and maps the whole page tree). Throws MuPdfError for an outline beyond a sane
