@@ -11,6 +11,7 @@
 #include "ui/viewer/widgets/page_layout.h"
 #include "ui/viewer/widgets/pdfviewer.h"
 #include "ui/viewer/widgets/reader_screen.h"
+#include "ui/viewer/widgets/topbar/toolbar_widgets.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -81,6 +82,7 @@ private slots:
     void damagedFileShowsTheError();
     void passwordIsAskedAgainUntilRightOrCancelled();
     void closingWhilePagesRender();
+    void exportWritesAnAnnotatedCopy();
 
 private:
     QTemporaryDir _dir;
@@ -488,6 +490,70 @@ void TestReader::closingWhilePagesRender() {
     // The tab let its document go (the searcher, controller and view held it), and it closed.
     QVERIFY(document.expired());
     pdf::PdfDocument::waitForClosed();
+}
+
+// The top bar's button and Ctrl+Shift+S write a copy beside the book with the tab's annotations,
+// unsaved ones included; the book's own path is refused.
+void TestReader::exportWritesAnAnnotatedCopy() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.pdf"));
+    QVERIFY(QFile::copy(fixture("sample.pdf"), path));
+    QFile original(path);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    Tab tab(bookAt(path));
+    QTRY_VERIFY(tab.screen->markers().archive());
+    StrokePaint ink;
+    ink.style = PaintingStyle::stroke;
+    ink.strokeWidth = 3;
+    tab.screen->markers().addStroke(std::make_shared<Stroke>(QList<QPointF>{{60, 60}, {200, 120}}, 1, ink,
+                                                             std::make_shared<Shape>(ShapeType::arrow)), 1);
+
+    QStringList proposed;
+    QString answer = dir.filePath(QStringLiteral("copy.pdf"));
+    ReaderScreeninner::chooseExportPath = [&](QWidget*, const QString& offered) {
+        proposed << offered;
+        return answer;
+    };
+    ReaderScreeninner* inner = tab.screen->inner();
+    QSignalSpy finished(inner, &ReaderScreeninner::exportFinished);
+    tab.screen->findChild<BarButton*>(QStringLiteral("exportAnnotated"))->click();
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(proposed, QStringList{dir.filePath(QStringLiteral("b（注释）.pdf"))});  // the book's name, beside it
+    QCOMPARE(finished.last().at(0).toBool(), true);
+    QFile copy(answer);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    const QByteArray bytes = copy.readAll();
+    QVERIFY(bytes.startsWith(before));
+    QVERIFY(bytes.contains("/Subtype/Line") && bytes.contains("/OpenArrow"));
+
+    answer = dir.filePath(QStringLiteral("again.pdf"));
+    tab.viewer->setFocus();
+    QTest::keyClick(tab.viewer, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20000);
+    QVERIFY(finished.last().at(0).toBool());
+    QVERIFY(QFile::exists(answer));
+
+    answer = path;  // the book itself
+    tab.screen->findChild<BarButton*>(QStringLiteral("exportAnnotated"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 3, 20000);
+    QVERIFY(!finished.last().at(0).toBool());
+    QVERIFY(finished.last().at(1).toString().contains(QStringLiteral("原文件")));
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY((box = inner->findChild<QMessageBox*>()));
+    box->accept();
+    QVERIFY(original.seek(0));
+    QCOMPARE(original.readAll(), before);
+
+    // Nothing chosen: nothing written, nothing said; the next export goes ahead.
+    answer.clear();
+    tab.screen->findChild<BarButton*>(QStringLiteral("exportAnnotated"))->click();
+    QCOMPARE(finished.count(), 3);
+    answer = dir.filePath(QStringLiteral("last.pdf"));
+    tab.screen->findChild<BarButton*>(QStringLiteral("exportAnnotated"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 4, 20000);
+    QVERIFY(QFile::exists(answer));
+    ReaderScreeninner::chooseExportPath = nullptr;
 }
 
 QTEST_MAIN(TestReader)
