@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QMap>
+#include <QPolygonF>
 #include <QRectF>
 #include <QTemporaryFile>
 
@@ -101,16 +102,7 @@ QByteArray rgb(quint32 argb) {
 
 double alphaOf(quint32 argb) { return (argb >> 24) / 255.0; }
 
-QRectF boundsOf(const QList<QPointF>& points) {
-    double left = points.first().x(), right = left, top = points.first().y(), bottom = top;
-    for (const QPointF& p : points) {
-        left = std::min(left, p.x());
-        right = std::max(right, p.x());
-        top = std::min(top, p.y());
-        bottom = std::max(bottom, p.y());
-    }
-    return QRectF(QPointF(left, top), QPointF(right, bottom));
-}
+QRectF boundsOf(const QList<QPointF>& points) { return QPolygonF(points).boundingRect(); }
 
 // The closed outline of a square, circle or polygon in PDF page space, as content operators.
 QByteArray outlinePath(Kind kind, const QList<QPointF>& points) {
@@ -436,12 +428,18 @@ void addMark(fz_context* ctx, pdf_document* doc, pdf_page* page, const Annotatio
 // all for nothing here.
 pdf_page* loadWithoutAnnotations(fz_context* ctx, pdf_document* doc, int index, pdf_obj** kept) {
     pdf_page* page = nullptr;
-    guarded(ctx, [&] {
-        pdf_obj* object = pdf_lookup_page_obj(ctx, doc, index);
-        *kept = pdf_keep_obj(ctx, pdf_dict_get(ctx, object, PDF_NAME(Annots)));
-        if (*kept) pdf_dict_del(ctx, object, PDF_NAME(Annots));
-        page = pdf_load_page(ctx, doc, index);
-    });
+    try {
+        guarded(ctx, [&] {
+            pdf_obj* object = pdf_lookup_page_obj(ctx, doc, index);
+            *kept = pdf_keep_obj(ctx, pdf_dict_get(ctx, object, PDF_NAME(Annots)));
+            if (*kept) pdf_dict_del(ctx, object, PDF_NAME(Annots));
+            page = pdf_load_page(ctx, doc, index);
+        });
+    } catch (...) {
+        pdf_drop_obj(ctx, *kept);
+        *kept = nullptr;
+        throw;
+    }
     return page;
 }
 
@@ -507,7 +505,6 @@ AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& tar
                 try {
                     fz_matrix pdfToFitz = fz_identity;
                     guarded(ctx, [&] { pdf_page_transform(ctx, page, nullptr, &pdfToFitz); });
-                    const fz_matrix fitzToPdf = fz_invert_matrix(pdfToFitz);
                     const PageGeometry pageGeometry = detail::pageObjectGeometry(ctx, page->obj);
                     std::optional<TextLines> text;
                     for (const AnnotationMark* mark : it.value()) {
