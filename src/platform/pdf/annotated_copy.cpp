@@ -30,14 +30,15 @@ using detail::guardedValue;
 using detail::MuPdfError;
 using Kind = AnnotationMark::Kind;
 
+namespace {
+
+// Whether two paths name the same file (also through links), or the same path when neither exists.
 bool sameFile(const QString& a, const QString& b) {
     const QFileInfo first(a);
     const QFileInfo second(b);
     if (first.exists() && second.exists()) return first.canonicalFilePath() == second.canonicalFilePath();
     return first.absoluteFilePath() == second.absoluteFilePath();
 }
-
-namespace {
 
 // The copy is written to a temporary file beside the target and renamed over it only once
 // everything is on disk.
@@ -96,8 +97,16 @@ struct Appearance {
 
 QByteArray num(double value) { return QByteArray::number(value, 'f', 3); }
 
+void toRgb(quint32 argb, float out[3]) {
+    out[0] = ((argb >> 16) & 0xFF) / 255.0f;
+    out[1] = ((argb >> 8) & 0xFF) / 255.0f;
+    out[2] = (argb & 0xFF) / 255.0f;
+}
+
 QByteArray rgb(quint32 argb) {
-    return num(((argb >> 16) & 0xFF) / 255.0) + ' ' + num(((argb >> 8) & 0xFF) / 255.0) + ' ' + num((argb & 0xFF) / 255.0);
+    float c[3];
+    toRgb(argb, c);
+    return num(c[0]) + ' ' + num(c[1]) + ' ' + num(c[2]);
 }
 
 double alphaOf(quint32 argb) { return (argb >> 24) / 255.0; }
@@ -362,12 +371,6 @@ struct Prepared {
     std::optional<Appearance> appearance;
 };
 
-void toRgb(quint32 argb, float out[3]) {
-    out[0] = ((argb >> 16) & 0xFF) / 255.0f;
-    out[1] = ((argb >> 8) & 0xFF) / 255.0f;
-    out[2] = (argb & 0xFF) / 255.0f;
-}
-
 void addMark(fz_context* ctx, pdf_document* doc, pdf_page* page, const AnnotationMark& mark, const Prepared& p) {
     guarded(ctx, [&] {
         pdf_annot* annot = pdf_create_annot(ctx, page, annotType(mark));
@@ -472,6 +475,8 @@ AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& tar
         result.error = QStringLiteral("不能覆盖原文件，请换一个文件名或位置");
         return result;
     }
+    detail::FileStamp before;
+    detail::checkFile(source, &before);
     detail::OpenedDocument opened = detail::OpenedDocument::open(source, password, FZ_STORE_DEFAULT);
     if (opened.error != OpenError::none) {
         result.error = openErrorMessage(opened.error);
@@ -534,11 +539,13 @@ AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& tar
                                    mark->kind == Kind::polygon || mark->kind == Kind::square ||
                                    mark->kind == Kind::circle) {
                             if (pdfPoints.size() < 2) continue;
-                            // The outline is drawn on the shape's edge: half of it lies outside.
-                            const double half = mark->width / 2;
-                            prepared.rect = fz_transform_rect(
-                                fz_make_rect(box.left() - half, box.top() - half, box.right() + half, box.bottom() + half),
-                                pdfToFitz);
+                            if (mark->kind == Kind::square || mark->kind == Kind::circle) {
+                                // The outline is drawn on the shape's edge: half of it lies outside.
+                                const double half = mark->width / 2;
+                                prepared.rect = fz_transform_rect(fz_make_rect(box.left() - half, box.top() - half,
+                                                                               box.right() + half, box.bottom() + half),
+                                                                  pdfToFitz);
+                            }
                             const bool closed = mark->kind == Kind::square || mark->kind == Kind::circle ||
                                                 mark->kind == Kind::polygon;
                             if (closed && prepared.hasFill && alphaOf(*mark->fill) != alphaOf(mark->color))
@@ -578,7 +585,6 @@ AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& tar
     }
 
     const QFileInfo targetInfo(target);
-    const QFileInfo before(source);
     QTemporaryFile file(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() + QStringLiteral(".XXXXXX"));
     if (!file.open()) {
         result.error = writeFailure(errno, file.errorString());
@@ -615,8 +621,8 @@ AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& tar
         return result;
     }
     // The bytes copied must be the ones MuPDF read: a file rewritten meanwhile would not match.
-    const QFileInfo after(source);
-    if (append && (after.size() != before.size() || after.lastModified() != before.lastModified())) {
+    detail::FileStamp after;
+    if (append && (detail::checkFile(source, &after) != OpenError::none || after.key() != before.key())) {
         result.error = QStringLiteral("原文件在导出时被修改，请重试");
         return result;
     }

@@ -43,12 +43,9 @@ struct AnnotatedCopyResult {
 using AnnotatedCopyProgress = std::function<void(int done, int total)>;
 
 // Writes a copy of `source` with `marks` added as annotations (with appearance streams) to
-// `target`, atomically: either the whole file is there or nothing is. The source is only read;
-// `target` must not be the source. Blocks: call it off the UI thread.
+// `target`, atomically: either the whole file is there or nothing is. The source is only read; a
+// target naming the source (also through a link) is refused. Blocks: call it off the UI thread.
 AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& target, const QList<AnnotationMark>& marks,
                                        const QByteArray& password = {}, const AnnotatedCopyProgress& progress = {});
-
-// Whether two paths name the same file (also through links), or the same path when neither exists.
-bool sameFile(const QString& a, const QString& b);
 
 }  // namespace pagora::pdf

@@ -6,7 +6,6 @@
 #include "utils/file_utils.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
@@ -158,21 +157,12 @@ pdf::AnnotatedCopyResult exportFromNotes(const QString& source, const QString& t
         return result;
     }
     const Book book(digest, QFileInfo(source).completeBaseName(), source, QString());
-    QFile notes(ArchiveRepository().notesPath(book));
-    ArchivePtr archive = Archive::empty();
-    if (notes.exists()) {
-        if (!notes.open(QIODevice::ReadOnly)) {
-            result.error = QStringLiteral("无法读取笔记文件（%1）").arg(notes.errorString());
-            return result;
-        }
-        const QByteArray text = notes.readAll();
-        try {
-            if (!text.isEmpty()) archive = Archive::fromJsonText(text);
-        } catch (const std::exception& error) {
-            result.error = QStringLiteral("笔记文件已损坏（%1）").arg(QString::fromUtf8(error.what()));
-            return result;
-        }
+    const ArchiveRepository::LoadResult notes = ArchiveRepository::readNotes(ArchiveRepository().notesPath(book));
+    if (!notes.error.isEmpty()) {
+        result.error = QStringLiteral("无法读取笔记文件（%1）").arg(notes.error);
+        return result;
     }
+    const ArchivePtr archive = notes.archive ? notes.archive : Archive::empty();
     return pdf::writeAnnotatedCopy(source, target, annotationMarks(*archive, font));
 }
 

@@ -19,24 +19,6 @@ namespace pagora {
 
 namespace {
 
-struct LoadResult {
-    ArchivePtr archive;  // null: start an empty one
-    QString error;       // set when the file exists but cannot be used
-};
-
-LoadResult readNotes(const QString& path) {
-    QFile file(path);
-    if (!file.exists()) return {};
-    if (!file.open(QIODevice::ReadOnly)) return {nullptr, file.errorString()};
-    const QByteArray text = file.readAll();
-    if (text.isEmpty()) return {};
-    try {
-        return {Archive::fromJsonText(text), {}};
-    } catch (const std::exception& error) {
-        return {nullptr, QString::fromUtf8(error.what())};
-    }
-}
-
 // One writer thread for all notes files: saves land in the order they were made.
 QThreadPool& writer() {
     static QThreadPool* pool = [] {
@@ -81,6 +63,19 @@ QString ArchiveRepository::defaultNotesDirectory() {
     return QDir::toNativeSeparators(documents.filePath(QStringLiteral("Pagora/notes")));
 }
 
+ArchiveRepository::LoadResult ArchiveRepository::readNotes(const QString& path) {
+    QFile file(path);
+    if (!file.exists()) return {};
+    if (!file.open(QIODevice::ReadOnly)) return {nullptr, file.errorString()};
+    const QByteArray text = file.readAll();
+    if (text.isEmpty()) return {};
+    try {
+        return {Archive::fromJsonText(text), {}};
+    } catch (const std::exception& error) {
+        return {nullptr, QString::fromUtf8(error.what())};
+    }
+}
+
 QString ArchiveRepository::notesPath(const Book& book) const {
     return QDir::toNativeSeparators(QDir(_directory).filePath(book.md5 + QStringLiteral(".json")));
 }
@@ -88,7 +83,7 @@ QString ArchiveRepository::notesPath(const Book& book) const {
 QCoro::Task<ArchivePtr> ArchiveRepository::loadArchive(const Book& book) {
     const QString path = notesPath(book);
     logger().d(QStringLiteral("loadArchive: ") + path);
-    QFuture<LoadResult> reading = QtConcurrent::run(readNotes, path);
+    QFuture<LoadResult> reading = QtConcurrent::run(&ArchiveRepository::readNotes, path);
     const LoadResult result = co_await reading;
     if (result.archive) {
         consolePrint(QStringLiteral("archive: ") + result.archive->describe());

@@ -25,6 +25,14 @@ public:
     // The book's archive; a missing, empty or unreadable file gives an empty one. Never fails.
     QCoro::Task<ArchivePtr> loadArchive(const Book& book);
 
+    // What the notes file at `path` holds, read on the calling thread: the archive, or none when
+    // the file is missing or empty, or an error when it exists but cannot be used.
+    struct LoadResult {
+        ArchivePtr archive;
+        QString error;
+    };
+    static LoadResult readNotes(const QString& path);
+
     // Sets `dateModified` to now and writes a copy of the archive, taken at once, on the writer
     // thread. A file that could not be read is first renamed to "<md5>.json.bad-<time>"; while
     // that fails, nothing is written over it. The future says whether the file was written.

@@ -158,15 +158,6 @@ QCoro::Task<> ReaderScreeninner::exportAnnotated() {
         _exporting = false;
         co_return;
     }
-    if (pdf::sameFile(_book->path, target)) {
-        _exporting = false;
-        const QString message = QStringLiteral("不能覆盖原文件，请换一个文件名或位置");
-        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("导出带注释的 PDF"), message, QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-        emit exportFinished(false, message);
-        co_return;
-    }
     QList<pdf::AnnotationMark> marks = annotationMarks(*_markers->archive(), font());
     // Shown only when the export takes more than a moment (a long book, many pages of notes).
     auto* progress = new QProgressDialog(QStringLiteral("正在导出带注释的 PDF…"), QString(), 0, 0, this);
