@@ -1,6 +1,5 @@
 #include "chat/chat_client.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -18,7 +17,7 @@ using nlohmann::ordered_json;
 int RetryPolicy::delayMs(int retry) const { return static_cast<int>(std::lround(baseDelayMs * std::pow(factor, retry))); }
 
 ChatClient::ChatClient(ChatSettings settings, RetryPolicy policy)
-    : _settings(std::move(settings)), _policy(policy), _network(std::make_unique<QNetworkAccessManager>()) {}
+    : _settings(std::move(settings)), _policy(policy), _network(new QNetworkAccessManager()) {}
 
 ChatClient::~ChatClient() = default;
 
@@ -76,14 +75,15 @@ QCoro::Task<ChatClient::Response> ChatClient::post(QByteArray body, int epoch) {
     request.setRawHeader("content-type", "application/json");
     request.setRawHeader("accept", "application/json");
     request.setTransferTimeout(0);  // no time limit: a slow answer is still an answer
-    QNetworkReply* reply = _network->post(request, body);
-    _inFlight.append(reply);
-    co_await reply;
-    _inFlight.removeAll(reply);
+    QNetworkReply* sent = _network->post(request, body);
+    _inFlight.append(sent);
+    QNetworkReply* reply = co_await net::finished(sent);
+    _inFlight.removeAll(sent);
     if (epoch != _epoch) {
-        reply->deleteLater();
+        if (reply) reply->deleteLater();
         throw ChatCancelled();
     }
+    if (!reply) throw ChatError(QStringLiteral("POST %1 failed: the request was dropped").arg(request.url().toString(QUrl::RemoveUserInfo)).toStdString());
     Response response;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();

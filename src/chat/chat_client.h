@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/network/network_reply.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -78,7 +80,8 @@ private:
 
     ChatSettings _settings;
     RetryPolicy _policy;
-    std::unique_ptr<QNetworkAccessManager> _network;
+    // Deleted later: a reply the manager owns may still be busy inside Qt when the client goes.
+    net::LaterPtr<QNetworkAccessManager> _network;
     int _attempts = 0;
     int _epoch = 0;  // raised by cancel: requests begun before it are over
     QList<QPointer<QNetworkReply>> _inFlight;

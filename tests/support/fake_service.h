@@ -111,6 +111,7 @@ public:
                         socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
                                       "Content-Length: " + QByteArray::number(_json.size()) + "\r\n\r\n" + _json);
                         socket->disconnectFromHost();
+                        ++answered;
                     });
                 });
             }
@@ -118,6 +119,7 @@ public:
     }
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(serverPort()); }
     QList<QByteArray> heads;
+    int answered = 0;  // answers written, whether or not anyone still listened
 
 private:
     QByteArray _json;

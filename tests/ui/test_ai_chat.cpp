@@ -144,8 +144,10 @@ void TestAiChat::aPanelClosedMeanwhileTakesNothing() {
     QTRY_VERIFY(silent.hasPendingConnections());
     QTcpSocket* connection = silent.nextPendingConnection();
     QVERIFY(view->isLoading());
+    QSignalSpy hungUp(connection, &QTcpSocket::disconnected);
     view.reset();  // the panel goes while the request is out
-    connection->close();  // then the request fails
+    QVERIFY(hungUp.wait());  // and its request is stopped: no one is left to show the answer
+    connection->close();
     QTest::qWait(50);      // nothing may be touched now: the test just must not crash
 }
 

@@ -85,6 +85,9 @@ void TranslatorController::announce(const TranslationFailures& failures, const T
 
 struct TranslatorController::Request {
     int number = 0;
+    // As they were when asked: the user may change them before the services answer.
+    QString from;
+    QString to;
     TranslationResults results;
     TranslationFailures failures;
 };
@@ -94,6 +97,8 @@ QCoro::Task<TranslationResults> TranslatorController::translate() {
     if (text.isEmpty()) co_return TranslationResults();
     auto request = std::make_shared<Request>();
     request->number = ++_requests;
+    request->from = fromLanguage;
+    request->to = toLanguage;
     _updateStatus(TranslationStatus::translating);
     QStringList services;
     try {
@@ -140,7 +145,7 @@ QCoro::Task<> TranslatorController::_translateWithService(QString id, QString te
     }
     QString answer;
     try {
-        answer = co_await call(text, fromLanguage, toLanguage);
+        answer = co_await call(text, request->from, request->to);
     } catch (const std::exception& error) {
         request->failures[id] = failureText(error);
         co_return;  // this service simply has no result
@@ -159,7 +164,7 @@ QCoro::Task<> TranslatorController::_translateWithService(QString id, QString te
     request->results[id] = answer;
     if (request->number == _requests) _results[id] = answer;
     try {
-        TranslationItem item{0, text, answer, fromLanguage, toLanguage, id, QDateTime::currentDateTime()};
+        TranslationItem item{0, text, answer, request->from, request->to, id, QDateTime::currentDateTime()};
         QFuture<qint64> storing = database().putTranslation(std::move(item));
         co_await storing;
     } catch (...) {

@@ -3,7 +3,6 @@
 #include "platform/preferences/preferences.h"
 #include "translation/global.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -11,7 +10,7 @@
 
 namespace pagora::translation {
 
-WebClient::WebClient(std::optional<QString> proxyAddress) : _network(std::make_unique<QNetworkAccessManager>()) {
+WebClient::WebClient(std::optional<QString> proxyAddress) : _network(new QNetworkAccessManager()) {
     if (proxyAddress && !proxyAddress->isEmpty()) {
         const qsizetype colon = proxyAddress->lastIndexOf(QLatin1Char(':'));
         const QString host = colon > 0 ? proxyAddress->left(colon) : *proxyAddress;
@@ -60,8 +59,8 @@ QCoro::Task<WebResponse> WebClient::send(QByteArray method, QUrl url, Pairs quer
 
     // What may be said about this request in an error: never its query.
     const QString where = QString::fromLatin1(method) + QLatin1Char(' ') + url.host() + url.path();
-    QNetworkReply* reply = _network->sendCustomRequest(request, method, body);
-    co_await reply;
+    QNetworkReply* reply = co_await net::finished(_network->sendCustomRequest(request, method, body));
+    if (!reply) throw WebError((where + QStringLiteral(": no answer (network error)")).toStdString());
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     WebResponse response;
     response.status = status;

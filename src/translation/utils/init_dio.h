@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/network/network_reply.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -55,7 +57,8 @@ private:
     QCoro::Task<WebResponse> send(QByteArray method, QUrl url, Pairs query, Pairs headers, QByteArray body,
                                   QString rawQueryPrefix);
 
-    std::unique_ptr<QNetworkAccessManager> _network;
+    // Deleted later: a reply the manager owns may still be busy inside Qt when the client goes.
+    net::LaterPtr<QNetworkAccessManager> _network;
     bool _proxied = false;
 };
 

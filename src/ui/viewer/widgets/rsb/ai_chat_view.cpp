@@ -138,7 +138,10 @@ AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource setti
             QStringLiteral("您好！我是AI助手，有什么可以帮您的吗？")});
 }
 
-AiChatView::~AiChatView() = default;
+AiChatView::~AiChatView() {
+    // A request of a panel that has gone has no one to answer: stop it rather than wait on it.
+    if (_chatOpenAI) _chatOpenAI->cancel();
+}
 
 ChatAuthor AiChatView::_resolveUser(const QString& authorId) const {
     if (authorId == _userId) return {QStringLiteral("user"), QStringLiteral("用户")};

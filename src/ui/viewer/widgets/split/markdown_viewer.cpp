@@ -72,7 +72,7 @@ QVariant MarkdownBrowser::loadResource(int type, const QUrl& name) {
     }
     const QString address = name.toString();
     if (name.scheme() != QLatin1String("http") && name.scheme() != QLatin1String("https")) return {};
-    if (!_network) _network = new QNetworkAccessManager(this);
+    if (!_network) _network.reset(new QNetworkAccessManager());
     if (!_asked.contains(address)) {
         // Fetched in the background; the page is laid out again when it arrives.
         _asked.insert(address);
@@ -89,7 +89,7 @@ QVariant MarkdownBrowser::loadResource(int type, const QUrl& name) {
             if (reply->error() == QNetworkReply::NoError && reply->isOpen()) image.loadFromData(reply->readAll());
             if (image.width() > maxImageWidth) image = image.scaledToWidth(maxImageWidth, Qt::SmoothTransformation);
             emit webImageDone(address, image);
-        });
+        }, Qt::QueuedConnection);
     }
     // Until it comes, it takes no room.
     QImage waiting(1, 1, QImage::Format_ARGB32_Premultiplied);

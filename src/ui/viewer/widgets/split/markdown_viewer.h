@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/network/network_reply.h"
+
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QImage>
@@ -12,7 +14,6 @@
 #include <optional>
 
 class QLabel;
-class QNetworkAccessManager;
 class QStackedLayout;
 
 namespace pagora {
@@ -29,7 +30,9 @@ signals:
     void webImageDone(const QString& address, const QImage& image);
 
 private:
-    QNetworkAccessManager* _network = nullptr;
+    // Deleted later, and replies handled from the event loop: Qt may still be inside a reply
+    // (a time-out, an abort for size) when the browser goes or the page is laid out again.
+    net::LaterPtr<QNetworkAccessManager> _network;
     QSet<QString> _asked;
 };
 
