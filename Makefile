@@ -25,7 +25,7 @@ test: build
 
 # The PDF layer's tests (hostile files among them) and the screens that drive it, under
 # AddressSanitizer and UBSan.
-SANITIZED_TESTS = test_pdf_hostile test_annotated_copy test_pdf_document test_text_searcher test_reader test_dashboard_screen test_left_sidebar test_launch test_translation_panel test_ai_chat test_split_view test_translation_timeouts
+SANITIZED_TESTS = test_pdf_hostile test_annotated_copy test_pdf_document test_text_searcher test_reader test_dashboard_screen test_left_sidebar test_launch test_translation_panel test_ai_chat test_split_view test_network_reply test_translation_timeouts
 test-sanitized: setup
 	@[ -f $(SANITIZE_DIR)/build.ninja ] || cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPAGORA_SANITIZE=address,undefined
 	@cmake --build $(SANITIZE_DIR) --target $(SANITIZED_TESTS) pagora
