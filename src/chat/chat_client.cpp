@@ -83,7 +83,10 @@ QCoro::Task<ChatClient::Response> ChatClient::post(QByteArray body, int epoch) {
         if (reply) reply->deleteLater();
         throw ChatCancelled();
     }
-    if (!reply) throw ChatError(QStringLiteral("POST %1 failed: the request was dropped").arg(request.url().toString(QUrl::RemoveUserInfo)).toStdString());
+    if (!reply)
+        throw ChatError(QStringLiteral("POST %1 failed: the request was dropped")
+                            .arg(request.url().toString(QUrl::RemoveUserInfo))
+                            .toStdString());
     Response response;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();

@@ -49,7 +49,8 @@ public:
 // A single-turn client of an OpenAI-compatible chat-completions service: a system prompt and the
 // user's text go out, the first choice's text comes back. A 503 is retried by two nested layers
 // of the policy (at most 16 attempts with the default one); nothing else is retried, and no time
-// limit is set.
+// limit is set. The client must outlive the requests under way (the chat panel keeps it in a
+// shared pointer that each request holds).
 class ChatClient {
 public:
     explicit ChatClient(ChatSettings settings, RetryPolicy policy = {});
