@@ -105,7 +105,7 @@ void TestTranslationTimeouts::inOneProcess() {
 }
 
 void TestTranslationTimeouts::inFreshProcesses() {
-    QFETCH(QStringList, services);
+    // Each child runs this data row of inOneProcess once.
     const QString tag = QString::fromUtf8(QTest::currentDataTag());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PAGORA_TIMEOUT_ROUNDS"), QStringLiteral("1"));
