@@ -65,12 +65,6 @@ const AppTheme& AppTheme::lightTheme() {
     return theme;
 }
 
-bool AppTheme::hasRole(const QString& role) const {
-    for (const auto& [name, colour] : _roles)
-        if (name == role) return true;
-    return false;
-}
-
 QColor AppTheme::color(const QString& role) const {
     for (const auto& [name, colour] : _roles)
         if (name == role) return colour;

@@ -16,7 +16,6 @@ public:
 
     // The colour of a role; an unknown role is a programming error and gives an invalid colour.
     QColor color(const QString& role) const;
-    bool hasRole(const QString& role) const;
     const QList<std::pair<QString, QColor>>& roles() const { return _roles; }
 
     // The widget palette built from the roles.

@@ -57,18 +57,6 @@ void PdfTextSearcher::startTextSearch(const QString& query) {
     _delay.start();
 }
 
-void PdfTextSearcher::resetTextSearch() {
-    _delay.stop();
-    stopScan();
-    _searchedQuery.clear();
-    _matches.clear();
-    _currentIndex.reset();
-    _isSearching = false;
-    _searchingPage.reset();
-    ++_searchSession;
-    emit changed();
-}
-
 void PdfTextSearcher::stopScan() {
     _scan.cancel();
     _scan = TextScan();

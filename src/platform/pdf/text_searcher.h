@@ -26,8 +26,6 @@ public:
     const PdfDocumentPtr& document() const { return _document; }
 
     void startTextSearch(const QString& query);
-    // Stops any search and forgets its matches and its query.
-    void resetTextSearch();
 
     const QList<PdfTextMatch>& matches() const { return _matches; }
     std::optional<int> currentIndex() const { return _currentIndex; }

@@ -11,8 +11,4 @@ inline QString sortOptionLabel(SortOption option) {
     return option == SortOption::fileName ? QStringLiteral("文件名") : QStringLiteral("文件大小");
 }
 
-inline QString sortDirectionLabel(SortDirection direction) {
-    return direction == SortDirection::ascending ? QStringLiteral("升序") : QStringLiteral("降序");
-}
-
 }  // namespace pagora

@@ -2,7 +2,7 @@
 
 #include "platform/file_cache/file_cache.h"
 #include "platform/pdf/thumbnail.h"
-#include "ui/home/widgets/icon.h"
+#include "ui/common/icon.h"
 #include "utils/console.h"
 #include "utils/file_utils.h"
 
@@ -99,21 +99,6 @@ Cover::Cover(QString path, QObject* parent) : QObject(parent), _path(std::move(p
 
 Cover::~Cover() {
     if (_cancelled) _cancelled->store(true);
-}
-
-void Cover::setPath(const QString& path) {
-    if (path == _path) return;
-    if (_cancelled) _cancelled->store(true);
-    _cancelled.reset();
-    _path = path;
-    _image = QImage();
-    _scaled = QImage();
-    _key.reset();
-    _error.reset();
-    _loading = true;
-    _done = false;
-    emit changed();
-    if (_onScreen) _loadThumbnail();
 }
 
 void Cover::setOnScreen(bool onScreen) {

@@ -28,8 +28,6 @@ public:
     ~Cover() override;
 
     const QString& path() const { return _path; }
-    // Another book: the image is let go and the new one loads (when on screen).
-    void setPath(const QString& path);
     // Whether the card shows on screen: loading starts, or stops if it has not finished.
     void setOnScreen(bool onScreen);
 
