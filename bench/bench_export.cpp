@@ -17,50 +17,9 @@
 
 using namespace pagora;
 
+using pagora::bench::bigArchive;
 using pagora::bench::median;
 using pagora::bench::millisecondsOf;
-
-namespace {
-
-// 2,000 strokes of 200 points (pens, rectangles, ovals) and 2,000 markers of every kind over
-// pages 1 to 100, the markers on the lines of text where a reader would make them.
-ArchivePtr bigArchive() {
-    auto archive = Archive::empty();
-    StrokePaint paint;
-    paint.color = 0xFF2196F3;
-    paint.style = PaintingStyle::stroke;
-    paint.strokeWidth = 2.5;
-    StrokePaint fill = paint;
-    fill.color = 0x4D2196F3;
-    fill.style = PaintingStyle::fill;
-    for (int i = 0; i < 2000; ++i) {
-        QList<QPointF> points;
-        points.reserve(200);
-        for (int p = 0; p < 200; ++p) points.append(QPointF(50.25 + p * 1.5 + i % 7, 100.125 + (p * 37 % 300) * 0.75));
-        std::shared_ptr<Tool> tool;
-        if (i % 3 == 0) tool = std::make_shared<Pen>();
-        else tool = std::make_shared<Shape>(i % 3 == 1 ? ShapeType::rectangle : ShapeType::circle, fill);
-        const int page = 1 + i % 100;
-        archive->strokes.append(page, std::make_shared<Stroke>(std::move(points), page, paint, tool));
-    }
-    for (int i = 0; i < 2000; ++i) {
-        const int page = 1 + i % 100;
-        std::shared_ptr<MarkerTool> tool;
-        switch (i % 4) {
-        case 0: tool = std::make_shared<HighlightMarkerTool>(); break;
-        case 1: tool = std::make_shared<UnderlineMarkerTool>(UnderlineStyle::wavy); break;
-        case 2: tool = std::make_shared<UnderlineMarkerTool>(UnderlineStyle::dashed); break;
-        default: tool = std::make_shared<StrikethroughMarkerTool>(); break;
-        }
-        // Every marker spans two lines of a text column.
-        const double top = 700.25 - (i / 100) * 30;
-        archive->markers.append(page, std::make_shared<Marker>(LocalDateTime::now(), paint, page,
-                                                               QList<QPointF>{{72.5, top}, {400.75, top - 24}}, tool));
-    }
-    return archive;
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
     pagora::bench::useFoldersIn(QDir::tempPath() + QStringLiteral("/pagora-bench-home"));

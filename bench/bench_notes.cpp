@@ -19,35 +19,12 @@
 
 using namespace pagora;
 
+using pagora::bench::bigArchive;
 using pagora::bench::median;
 using pagora::bench::millisecondsOf;
 
 namespace {
 
-// 2,000 strokes of 200 points and 2,000 markers over 100 pages.
-ArchivePtr bigArchive() {
-    auto archive = Archive::empty();
-    StrokePaint paint;
-    paint.color = 0xFF2196F3;
-    paint.style = PaintingStyle::stroke;
-    paint.strokeWidth = 2.5;
-    for (int i = 0; i < 2000; ++i) {
-        QList<QPointF> points;
-        points.reserve(200);
-        for (int p = 0; p < 200; ++p) points.append(QPointF(50.25 + p * 1.5 + i % 7, 100.125 + (p * 37 % 300) * 0.75));
-        std::shared_ptr<Tool> tool = i % 3 == 0 ? std::shared_ptr<Tool>(std::make_shared<Pen>())
-                                                : std::shared_ptr<Tool>(std::make_shared<Shape>(ShapeType::rectangle, paint));
-        const int page = 1 + i % 100;
-        archive->strokes.append(page, std::make_shared<Stroke>(std::move(points), page, paint, tool));
-    }
-    for (int i = 0; i < 2000; ++i) {
-        const int page = 1 + i % 100;
-        archive->markers.append(page, std::make_shared<Marker>(LocalDateTime::now(), paint, page,
-                                                               QList<QPointF>{{72.5, 700.25}, {300.75, 688.5}},
-                                                               std::make_shared<UnderlineMarkerTool>(UnderlineStyle::wavy)));
-    }
-    return archive;
-}
 
 ArchivePtr load(ArchiveRepository& repository, const Book& book) {
     ArchivePtr result;
