@@ -56,10 +56,7 @@ ArchiveRepository::ArchiveRepository(QString notesDirectory)
       _unreadable(std::make_shared<PathSet>()) {}
 
 QString ArchiveRepository::defaultNotesDirectory() {
-    // Qt's test mode moves data, settings and caches aside but not the documents folder.
-    const QDir documents(QStandardPaths::writableLocation(QStandardPaths::isTestModeEnabled()
-                                                              ? QStandardPaths::GenericDataLocation
-                                                              : QStandardPaths::DocumentsLocation));
+    const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     return QDir::toNativeSeparators(documents.filePath(QStringLiteral("Pagora/notes")));
 }
 
