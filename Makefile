@@ -3,6 +3,8 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= Debug
 BENCH_DIR ?= build-release
 SANITIZE_DIR ?= build-sanitize
+# Tests run two at a time: most of a test's time is spent waiting on events, not computing.
+TEST_JOBS ?= 2
 
 PREFIX ?= $(HOME)/.local
 INSTALL_BUILD_DIR ?= build-release
@@ -20,7 +22,7 @@ run: build
 	./$(BUILD_DIR)/src/pagora
 
 test: build
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(TEST_JOBS)
 	@$(MAKE) --no-print-directory test-sanitized
 
 # The PDF layer's tests (hostile files among them) and the screens that drive it, under
@@ -29,7 +31,7 @@ SANITIZED_TESTS = test_pdf_hostile test_annotated_copy test_pdf_document test_te
 test-sanitized: setup
 	@[ -f $(SANITIZE_DIR)/build.ninja ] || cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPAGORA_SANITIZE=address,undefined
 	@cmake --build $(SANITIZE_DIR) --target $(SANITIZED_TESTS) pagora
-	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -R '^($(subst $() ,|,$(SANITIZED_TESTS)))$$'
+	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(TEST_JOBS) -R '^($(subst $() ,|,$(SANITIZED_TESTS)))$$'
 
 bench: setup
 	@bash scripts/setup.sh --bench

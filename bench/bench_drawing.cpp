@@ -5,10 +5,10 @@
 // Prints "figure NAME VALUE UNIT" lines.
 
 #include "ui/overlay_canvas/vm/drawing_vm.h"
-#include "ui/overlay_canvas/widgets/canvas_painter.h"
+#include "ui/overlay_canvas/painters/canvas_painter.h"
 #include "ui/overlay_canvas/widgets/drawing_overlay.h"
-#include "ui/overlay_marker/marker_vm.h"
-#include "ui/viewer/widgets/pdfviewer.h"
+#include "ui/overlay_marker/vm/marker_vm.h"
+#include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/widgets/reader_screen.h"
 
 #include "bench_support.h"

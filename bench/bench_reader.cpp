@@ -4,7 +4,7 @@
 
 #include "platform/preferences/preferences.h"
 #include "ui/viewer/vm/reader_vm.h"
-#include "ui/viewer/widgets/pdfviewer.h"
+#include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/widgets/reader_screen.h"
 
 #include "bench_support.h"

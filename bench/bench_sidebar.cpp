@@ -7,7 +7,7 @@
 #include "ui/viewer/vm/side_vm.h"
 #include "ui/viewer/widgets/lsb/search_panel.h"
 #include "ui/viewer/widgets/lsb/thumbnail_view.h"
-#include "ui/viewer/widgets/pdfviewer.h"
+#include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/widgets/reader_screen.h"
 
 #include "bench_support.h"
@@ -62,7 +62,7 @@ int main(int argc, char* argv[]) {
         screen.resize(1100, 700);
         screen.show();
         waitFor([&] { return screen.inner()->viewer()->isReady(); });
-        screen.side().toggleOutline(3);
+        screen.side().toggleOutline(LeftPanel::thumbnails);
         ThumbnailView* thumbnails = screen.findChild<ThumbnailView*>();
         QScrollBar* bar = thumbnails->verticalScrollBar();
         std::vector<double> frames;
@@ -85,7 +85,7 @@ int main(int argc, char* argv[]) {
             screen.resize(1100, 700);
             screen.show();
             waitFor([&] { return screen.inner()->viewer()->isReady(); });
-            screen.side().toggleOutline(4);
+            screen.side().toggleOutline(LeftPanel::search);
             auto* search = screen.findChild<SearchPanel*>();
             pdf::PdfTextSearcher& searcher = screen.reader().textSearcher();
             const QString query = run % 2 ? QStringLiteral("function") : QStringLiteral("the");

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config git tzdata
+  build-essential cmake ninja-build ccache lld pkg-config git tzdata
   # Qt 6: widgets, network, concurrency, SQL, HTTP server for the fakes, translations
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6sql6-sqlite
   qt6-httpserver-dev qt6-translations-l10n libgl-dev libxkbcommon-dev

@@ -3,9 +3,10 @@
 #include "platform/preferences/preferences.h"
 #include "ui/home/vm/dashboard_vm.h"
 #include "ui/home/widgets/book_import.h"
-#include "ui/tabs/new_tabbed_view_controller.h"
+#include "ui/home/widgets/dashboard_screen.h"
+#include "ui/common/new_tabbed_view_controller.h"
 #include "ui/viewer/vm/reader_vm.h"
-#include "ui/viewer/widgets/pdfviewer.h"
+#include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/widgets/reader_screen.h"
 
 #include <QApplication>
@@ -37,7 +38,7 @@ void openTab(const BookPtr& book, std::optional<int> page) {
         return;
     }
     if (page) book->lastReadPage = *page;
-    tabs.addTab(new ReaderScreen(book), book->name);
+    openReaderTab(book);
 }
 
 }  // namespace

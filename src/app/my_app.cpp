@@ -2,6 +2,8 @@
 
 #include "app/locales.h"
 #include "theme/app_theme.h"
+#include "ui/common/new_tabbed_view_controller.h"
+#include "ui/home/widgets/dashboard_screen.h"
 #include "ui/tabs/new_tabbed_view.h"
 
 #include <QApplication>
@@ -20,7 +22,21 @@ void MyApp::installFrame(QApplication& app) {
     installLocale(app, resolveLocale(QLocale::system(), supportedLocales()));
 }
 
-MyApp::MyApp(QWidget* parent) : QWidget(parent), _home(new NewTabbedView(this)) {
+void MyApp::installHomeTab() {
+    NewTabbedViewController& tabs = NewTabbedViewController::_instance();
+    if (tabs.controller().length() == 0) tabs.addHomeTab(new DashboardScreen(), QStringLiteral("主页"));
+}
+
+namespace {
+
+NewTabbedView* tabStripWithHome(QWidget* parent) {
+    MyApp::installHomeTab();
+    return new NewTabbedView(parent);
+}
+
+}  // namespace
+
+MyApp::MyApp(QWidget* parent) : QWidget(parent), _home(tabStripWithHome(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_home);

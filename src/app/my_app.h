@@ -17,6 +17,8 @@ public:
 
     // Style, palette, fonts and locales; once, before the first widget is built.
     static void installFrame(QApplication& app);
+    // The home screen as the tab strip's first tab (once; the frame does it when it is built).
+    static void installHomeTab();
 
     NewTabbedView* home() const { return _home; }
 

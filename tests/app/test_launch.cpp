@@ -3,13 +3,14 @@
 
 #include "app/launch.h"
 #include "app/launcher.h"
+#include "app/my_app.h"
 #include "app/single_instance.h"
 #include "domain/models/archive/archive.h"
 #include "utils/file_utils.h"
 #include "platform/preferences/preferences.h"
 #include "support/await.h"
 #include "ui/home/vm/dashboard_vm.h"
-#include "ui/tabs/new_tabbed_view_controller.h"
+#include "ui/common/new_tabbed_view_controller.h"
 #include "ui/viewer/widgets/reader_screen.h"
 
 #include <QDir>
@@ -49,6 +50,7 @@ private:
 
 void TestLaunch::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
+    MyApp::installHomeTab();
     // A runtime folder of the test's own, as the session gives each user (mode 0700).
     QVERIFY(_runtime.isValid());
     QFile::setPermissions(_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

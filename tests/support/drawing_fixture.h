@@ -5,7 +5,7 @@
 
 #include "support/await.h"
 #include "ui/overlay_canvas/vm/drawing_vm.h"
-#include "ui/overlay_marker/marker_vm.h"
+#include "ui/overlay_marker/vm/marker_vm.h"
 
 #include <QTemporaryDir>
 

@@ -2,6 +2,7 @@
 // The shelf is the program's one shelf, stored in the test-mode preferences: cases build on each
 // other in the order below.
 
+#include "app/my_app.h"
 #include "platform/file_cache/file_cache.h"
 #include "platform/preferences/preferences.h"
 #include "support/await.h"
@@ -12,7 +13,7 @@
 #include "ui/home/widgets/dashboard_screen.h"
 #include "ui/home/widgets/placeholder_screen.h"
 #include "ui/home/widgets/shelf.h"
-#include "ui/tabs/new_tabbed_view_controller.h"
+#include "ui/common/new_tabbed_view_controller.h"
 #include "ui/viewer/widgets/reader_screen.h"
 
 #include <QAbstractButton>
@@ -88,6 +89,7 @@ private:
 
 void TestDashboardScreen::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
+    MyApp::installHomeTab();
     QVERIFY(_dir.isValid());
     // Two books already on the stored shelf.
     const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);

@@ -7,12 +7,12 @@
 #include "ui/overlay_canvas/vm/drawing_vm.h"
 #include "ui/overlay_canvas/vm/handlers/text_handler.h"
 #include "ui/overlay_canvas/vm/tool_factory.h"
-#include "ui/overlay_canvas/widgets/canvas_painter.h"
+#include "ui/overlay_canvas/painters/canvas_painter.h"
 #include "ui/overlay_canvas/widgets/drawing_overlay.h"
-#include "ui/overlay_canvas/widgets/stroke_painter.h"
+#include "ui/overlay_canvas/painters/stroke_painter.h"
 #include "ui/overlay_canvas/widgets/text_input_overlay.h"
-#include "ui/overlay_marker/marker_vm.h"
-#include "ui/viewer/widgets/pdfviewer.h"
+#include "ui/overlay_marker/vm/marker_vm.h"
+#include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/widgets/reader_screen.h"
 
 #include <QInputMethodEvent>

@@ -9,7 +9,7 @@
 #include "ui/viewer/widgets/lsb/left_folded_sidebar.h"
 #include "ui/viewer/widgets/lsb/search_panel.h"
 #include "ui/viewer/widgets/lsb/thumbnail_view.h"
-#include "ui/viewer/widgets/pdfviewer.h"
+#include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/widgets/reader_screen.h"
 
 #include <QLabel>
@@ -38,20 +38,20 @@ void TestLeftSidebar::panelsToggleAndSwitch() {
     SideViewModel side;
     QSignalSpy changed(&side, &SideViewModel::changed);
     test::CaptureStdout console;
-    side.toggleOutline(0);
+    side.toggleOutline(LeftPanel::outline);
     QVERIFY(side.isLeftOpen());
     QCOMPARE(side.leftPanel(), 0);
-    side.toggleOutline(0);  // the same button again closes it
+    side.toggleOutline(LeftPanel::outline);  // the same button again closes it
     QVERIFY(!side.isLeftOpen());
-    side.toggleOutline(0);
-    side.toggleOutline(3);  // another panel: switched, still open
+    side.toggleOutline(LeftPanel::outline);
+    side.toggleOutline(LeftPanel::thumbnails);  // another panel: switched, still open
     QVERIFY(side.isLeftOpen());
     QCOMPARE(side.leftPanel(), 3);
     QCOMPARE(changed.count(), 4);
     const QString text = QString::fromUtf8(console.text());
     QCOMPARE(text.count(QStringLiteral("toggleOutline: true")), 3);
     QCOMPARE(text.count(QStringLiteral("toggleOutline: false")), 1);
-    side.toggleROutline(1);
+    side.toggleROutline(RightPanel::aiChat);
     QVERIFY(side.isRightOpen());
     QVERIFY(side.isLeftOpen());  // the sides are independent
 }
@@ -124,7 +124,7 @@ void TestLeftSidebar::thumbnailsFollowTheCurrentPages() {
     screen.resize(1000, 700);
     screen.show();
     QTRY_VERIFY_WITH_TIMEOUT(screen.inner()->viewer()->isReady(), 20000);
-    screen.side().toggleOutline(3);
+    screen.side().toggleOutline(LeftPanel::thumbnails);
     ThumbnailView* thumbnails = nullptr;
     QTRY_VERIFY((thumbnails = screen.findChild<ThumbnailView*>()));
     // Page 20's item at the top: 19 items of 256 above it.

@@ -1,6 +1,6 @@
 #include "support/await.h"
 #include "support/capture_stdout.h"
-#include "ui/overlay_marker/marker_vm.h"
+#include "ui/overlay_marker/vm/marker_vm.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -2,8 +2,8 @@
 #include "support/await.h"
 #include "support/capture_stdout.h"
 #include "support/pdf_builder.h"
-#include "ui/overlay_marker/marker_painter.h"
-#include "ui/overlay_marker/marker_vm.h"
+#include "ui/overlay_marker/painters/marker_painter.h"
+#include "ui/overlay_marker/vm/marker_vm.h"
 
 #include <QImage>
 #include <QSignalSpy>

@@ -1,9 +1,10 @@
 // The PDF tools catalog and its two forms.
 
-#include "ui/tabs/new_tabbed_view_controller.h"
-#include "ui/tools/pdf_extract_screen.h"
-#include "ui/tools/pdf_merge_screen.h"
-#include "ui/tools/pdf_tools_screen.h"
+#include "app/my_app.h"
+#include "ui/common/new_tabbed_view_controller.h"
+#include "ui/pdftools/pdf_extract_screen.h"
+#include "ui/pdftools/pdf_merge_screen.h"
+#include "ui/pdftools/pdf_tools_screen.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,7 @@ using namespace pagora;
 class TestPdfTools : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { MyApp::installHomeTab(); }
     void catalog();
     void cardsOpenTheirFormsOnce();
     void extractionForm();

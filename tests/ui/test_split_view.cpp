@@ -4,7 +4,7 @@
 #include "domain/models/book/book.h"
 #include "support/fake_service.h"
 #include "ui/viewer/vm/reader_vm.h"
-#include "ui/viewer/widgets/pdfviewer.h"
+#include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/widgets/reader_screen.h"
 #include "ui/viewer/widgets/split/markdown_render.h"
 #include "ui/viewer/widgets/split/markdown_viewer.h"
@@ -97,7 +97,9 @@ void TestSplitView::theSecondAreaFollowsTheChosenFile() {
     QFETCH(QString, shown);
     QFETCH(QString, header);
     ReaderViewModel reader(book());
-    auto* main = new CustomPdfViewer(&reader, nullptr);
+    PageViewOptions options;
+    options.path = reader.currentBook->path;
+    auto* main = new CustomPdfViewer(options, &reader.viewerController);
     SplitPdfViewer split(&reader, main);
     split.resize(800, 500);
     split.show();
@@ -158,7 +160,8 @@ void TestSplitView::closingAndReopeningKeepsTheSecondDocument() {
 void TestSplitView::theSecondPdfIsOnlyLookedAt() {
     ReaderViewModel reader(book());
     reader.currentBook->lastReadPage = 3;
-    CustomPdfViewer second(QStringLiteral(PAGORA_TEST_PDF_DIR "/sample.pdf"), &reader.secondViewerController);
+    CustomPdfViewer second(SplitPdfViewer::besideOptions(QStringLiteral(PAGORA_TEST_PDF_DIR "/sample.pdf")),
+                           &reader.secondViewerController);
     second.resize(600, 500);
     second.show();
     second.openDocument();

@@ -1,6 +1,7 @@
+#include "app/my_app.h"
 #include "support/capture_stdout.h"
 #include "ui/tabs/new_tabbed_view.h"
-#include "ui/tabs/new_tabbed_view_controller.h"
+#include "ui/common/new_tabbed_view_controller.h"
 #include "ui/tabs/window_buttons.h"
 
 #include <QLineEdit>
@@ -40,7 +41,10 @@ void processDeletions() { QCoreApplication::sendPostedEvents(nullptr, QEvent::De
 
 }  // namespace
 
-void TestTabs::initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+void TestTabs::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    MyApp::installHomeTab();
+}
 
 void TestTabs::init() {
     // Every case starts as the program does: the home tab alone.

@@ -6,7 +6,7 @@
 #include "ui/overlay_canvas/vm/drawing_vm.h"
 #include "ui/overlay_canvas/vm/handlers/eraser_handler.h"
 #include "ui/overlay_canvas/vm/handlers/lasso_handler.h"
-#include "ui/overlay_marker/marker_vm.h"
+#include "ui/overlay_marker/vm/marker_vm.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/widgets/topbar/top_bar.h"
 

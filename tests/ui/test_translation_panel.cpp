@@ -107,7 +107,7 @@ void TestTranslationPanel::theStripSwitchesAndKeepsPanels() {
     QVERIFY(chat);
     // Another notification of the side (the left panel opening) keeps the conversation.
     chat->composer()->setPlainText(QStringLiteral("draft"));
-    side.toggleOutline(0);
+    side.toggleOutline(LeftPanel::outline);
     QCOMPARE(panel.content(), chat);
     QCOMPARE(chat->composer()->toPlainText(), QStringLiteral("draft"));
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "theme/app_theme.h"
-#include "ui/home/widgets/icon.h"
+#include "ui/common/icon.h"
 
 #include <QToolButton>
 

@@ -2,7 +2,7 @@
 
 #include "data/repositories/archive/archive_repository.h"
 #include "platform/pdf/pdf_document.h"
-#include "ui/overlay_canvas/widgets/stroke_painter.h"
+#include "ui/overlay_canvas/painters/stroke_painter.h"
 #include "utils/file_utils.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "ui/settings/settings_screen.h"
 
 #include "theme/app_theme.h"
+#include "ui/common/form_widgets.h"
 #include "ui/common/glyph_button.h"
-#include "ui/home/widgets/icon.h"
-#include "ui/tools/tool_widgets.h"
+#include "ui/common/icon.h"
 
 #include <QButtonGroup>
 #include <QFrame>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/form_widgets.h"
+
 #include <QColor>
 #include <QList>
 #include <QMap>
@@ -7,8 +9,6 @@
 #include <QString>
 #include <QVariantAnimation>
 #include <QWidget>
-
-#include "ui/tools/tool_widgets.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/tabs/new_tabbed_view_controller.h"
+#include "ui/common/new_tabbed_view_controller.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "ui/home/widgets/cover.h"
-#include "ui/home/widgets/icon.h"
+#include "ui/common/icon.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

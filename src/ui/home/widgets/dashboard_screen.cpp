@@ -4,12 +4,12 @@
 #include "ui/common/rounded_menu.h"
 #include "ui/home/vm/dashboard_vm.h"
 #include "ui/home/widgets/book_import.h"
-#include "ui/home/widgets/icon.h"
+#include "ui/common/icon.h"
 #include "ui/home/widgets/placeholder_screen.h"
 #include "ui/settings/settings_screen.h"
-#include "ui/tools/pdf_tools_screen.h"
+#include "ui/pdftools/pdf_tools_screen.h"
 #include "ui/home/widgets/shelf.h"
-#include "ui/tabs/new_tabbed_view_controller.h"
+#include "ui/common/new_tabbed_view_controller.h"
 #include "ui/viewer/widgets/reader_screen.h"
 
 #include <QEvent>
@@ -45,11 +45,15 @@ QToolButton* iconButton(const QString& icon, int size, const QColor& colour, QWi
 
 }  // namespace
 
+void openReaderTab(const BookPtr& book) {
+    auto* screen = new ReaderScreen(book);
+    QObject::connect(screen, &ReaderScreen::closed, [] { DashboardViewModel::instance().updateCurrentBook(); });
+    NewTabbedViewController::_instance().addTab(screen, book->name);
+}
+
 DashboardScreen::DashboardScreen(QWidget* parent)
     : QWidget(parent), _rail(new QWidget(this)), _railContent(new QWidget(_rail)), _hotStrip(new QWidget(this)),
-      _shelf(new BookshelfWidget([](const BookPtr& book) {
-          NewTabbedViewController::_instance().addTab(new ReaderScreen(book), book->name);
-      })) {
+      _shelf(new BookshelfWidget(openReaderTab)) {
     setObjectName(QStringLiteral("dashboardScreen"));
     setAutoFillBackground(true);  // the window itself is translucent
     QPalette p = palette();

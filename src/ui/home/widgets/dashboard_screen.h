@@ -1,10 +1,16 @@
 #pragma once
 
+#include "domain/models/book/book.h"
+
 #include <QList>
 #include <QVariantAnimation>
 #include <QWidget>
 
 namespace pagora {
+
+// Opens the book in a reader tab of its own (or selects its tab); the shelf saves the book's
+// reading position when the tab closes.
+void openReaderTab(const BookPtr& book);
 
 class BookshelfWidget;
 

@@ -3,7 +3,7 @@
 #include "ui/overlay_canvas/vm/drawing_vm.h"
 #include "ui/overlay_canvas/vm/handlers/text_handler.h"
 #include "ui/overlay_canvas/widgets/text_input_overlay.h"
-#include "ui/overlay_marker/marker_vm.h"
+#include "ui/overlay_marker/vm/marker_vm.h"
 #include "utils/logger.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ui/overlay_canvas/vm/tool_handler.h"
-#include "ui/overlay_canvas/widgets/canvas_painter.h"
+#include "ui/overlay_canvas/painters/canvas_painter.h"
 #include "ui/overlay_canvas/widgets/text_input_overlay.h"
-#include "ui/viewer/widgets/pdfviewer.h"
+#include "ui/pageview/pdfviewer.h"
 
 #include <QObject>
 #include <QPointer>

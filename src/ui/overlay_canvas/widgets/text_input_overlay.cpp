@@ -1,10 +1,11 @@
 #include "ui/overlay_canvas/widgets/text_input_overlay.h"
 
-#include "ui/home/widgets/icon.h"
+#include "ui/common/icon.h"
 #include "ui/overlay_canvas/vm/handlers/text_handler.h"
 
 #include <QKeyEvent>
 #include <QAbstractTextDocumentLayout>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTimer>
@@ -24,6 +25,9 @@ TextInputOverlay::TextInputOverlay(std::shared_ptr<TextHandler> handler, std::fu
                                  " font-size: 14px; padding: 0; }"
                                  "QToolButton { border: none; border-radius: 10px; }"
                                  "QToolButton:hover { background: rgba(0, 0, 0, 20); }"));
+    // The handler's document, laid out as plain text for the plain multi-line editor.
+    if (!qobject_cast<QPlainTextDocumentLayout*>(_document->documentLayout()))
+        _document->setDocumentLayout(new QPlainTextDocumentLayout(_document.get()));
     _field->setDocument(_document.get());
     _field->setPlaceholderText(QStringLiteral("输入文字..."));
     _field->setFrameShape(QFrame::NoFrame);

@@ -1,7 +1,7 @@
 #include "ui/viewer/vm/reader_vm.h"
 
 #include "platform/pdf/text_searcher.h"
-#include "ui/common/when_ready.h"
+#include "utils/when_ready.h"
 #include "utils/console.h"
 #include "utils/logger.h"
 

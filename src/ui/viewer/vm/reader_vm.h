@@ -1,7 +1,7 @@
 #pragma once
 
 #include "domain/models/book/book.h"
-#include "ui/viewer/vm/pdf_viewer_controller.h"
+#include "ui/pageview/pdf_viewer_controller.h"
 
 #include <QObject>
 

@@ -4,7 +4,7 @@
 
 namespace pagora {
 
-void SideViewModel::toggleOutline(int code) {
+void SideViewModel::toggleOutline(LeftPanel::Code code) {
     if (code == _leftPanel) {
         _isLeftOpen = !_isLeftOpen;
     } else {
@@ -15,7 +15,7 @@ void SideViewModel::toggleOutline(int code) {
     emit changed();
 }
 
-void SideViewModel::toggleROutline(int code) {
+void SideViewModel::toggleROutline(RightPanel::Code code) {
     consolePrint(QString::number(code));
     if (code == _rightPanel) {
         _isRightOpen = !_isRightOpen;

@@ -4,28 +4,36 @@
 
 namespace pagora {
 
-// Which side panels of a reader tab are chosen and open. Left codes: 0 outline, 2 bookmarks,
-// 3 thumbnails, 4 search; right codes: 0 translation, 1 AI chat.
+// The side panels' codes; the numbers are the ones the reader has always used (none: nothing chosen yet).
+namespace LeftPanel {
+enum Code : int { none = -1, outline = 0, bookmarks = 2, thumbnails = 3, search = 4 };
+}
+namespace RightPanel {
+enum Code : int { none = -1, translation = 0, aiChat = 1 };
+}
+
+// Which side panels of a reader tab are chosen and open.
 class SideViewModel : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
 
-    int leftPanel() const { return _leftPanel; }
-    int rightPanel() const { return _rightPanel; }
+    LeftPanel::Code leftPanel() const { return _leftPanel; }
+    RightPanel::Code rightPanel() const { return _rightPanel; }
     bool isLeftOpen() const { return _isLeftOpen; }
     bool isRightOpen() const { return _isRightOpen; }
 
     // The same code again closes (or reopens) its panel; another code switches to it, open.
-    void toggleOutline(int code);
-    void toggleROutline(int code);
+    void toggleOutline(LeftPanel::Code code);
+    // The right side's toggleOutline.
+    void toggleROutline(RightPanel::Code code);
 
 signals:
     void changed();
 
 private:
-    int _leftPanel = -1;
-    int _rightPanel = -1;
+    LeftPanel::Code _leftPanel = LeftPanel::none;
+    RightPanel::Code _rightPanel = RightPanel::none;
     bool _isLeftOpen = false;
     bool _isRightOpen = false;
 };

@@ -1,7 +1,7 @@
 #include "ui/viewer/widgets/folded_strip.h"
 
 #include "theme/app_theme.h"
-#include "ui/home/widgets/icon.h"
+#include "ui/common/icon.h"
 #include "ui/viewer/widgets/lsb/side_panel_look.h"
 
 #include <QGraphicsOpacityEffect>

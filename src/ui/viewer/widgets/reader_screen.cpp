@@ -3,22 +3,22 @@
 #include "data/repositories/archive/archive_repository.h"
 #include "platform/pdf/text_searcher.h"
 #include "theme/app_theme.h"
-#include "ui/home/vm/dashboard_vm.h"
 #include "ui/overlay_canvas/vm/drawing_vm.h"
 #include "ui/overlay_canvas/widgets/drawing_overlay.h"
-#include "ui/overlay_marker/marker_overlay.h"
-#include "ui/overlay_marker/marker_vm.h"
-#include "ui/overlay_marker/selection_controls.h"
+#include "ui/overlay_marker/widgets/marker_overlay.h"
+#include "ui/overlay_marker/vm/marker_vm.h"
+#include "ui/overlay_marker/widgets/selection_controls.h"
 #include "ui/common/notice.h"
-#include "ui/common/when_ready.h"
+#include "utils/when_ready.h"
 #include "ui/export/annotated_export.h"
 #include "ui/viewer/vm/outline.h"
+#include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/vm/side_vm.h"
 #include "ui/viewer/widgets/lsb/left_expanded_sidebar.h"
 #include "ui/viewer/widgets/lsb/left_folded_sidebar.h"
 #include "ui/viewer/widgets/lsb/search_panel.h"
-#include "ui/viewer/widgets/pdfviewer.h"
+#include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/widgets/rsb/right_sidebar.h"
 #include "ui/viewer/widgets/split/split_viewer.h"
 #include "ui/viewer/widgets/topbar/top_bar.h"
@@ -37,15 +37,55 @@
 
 namespace pagora {
 
+namespace {
+
+const QColor searchYellow(255, 235, 59, 128);
+const QColor currentOrange(255, 152, 0, 128);
+
+// The search's matches on one page, the current one in orange.
+void paintSearchMatches(QPainter& painter, const pdf::PdfTextSearcher& searcher, const pdf::PageText* text,
+                        int pageNumber, const QRectF& page, qreal zoom) {
+    const QList<pdf::PdfTextMatch>& matches = searcher.matches();
+    if (matches.isEmpty() || !text) return;
+    const std::optional<int> current = searcher.currentIndex();
+    for (qsizetype i = 0; i < matches.size(); ++i) {
+        const pdf::PdfTextMatch& match = matches[i];
+        if (match.pageNumber != pageNumber) continue;
+        for (const QRectF& box : text->lineBoxesOf(match.start, match.end))
+            painter.fillRect(QRectF(page.topLeft() + box.topLeft() * zoom, box.size() * zoom),
+                             current && *current == i ? currentOrange : searchYellow);
+    }
+}
+
+PageViewOptions bookView(const Book& book, bool doublePage) {
+    PageViewOptions options;
+    options.path = book.path;
+    options.doublePage = doublePage;
+    return options;
+}
+
+}  // namespace
+
 ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, MarkerViewModel* markers,
                                      DrawingViewModel* drawing, SideViewModel* side, OutlineViewModel* outline,
                                      QWidget* parent)
-    : QWidget(parent), _book(std::move(book)), _reader(reader), _markers(markers), _viewer(new CustomPdfViewer(reader, markers, this)),
+    : QWidget(parent), _book(std::move(book)), _reader(reader), _markers(markers),       _viewer(new CustomPdfViewer(bookView(*_book, reader->isDoublePageMode()), &reader->viewerController, this)),
       _readingArea(new QWidget(this)) {
     setAutoFillBackground(true);  // the window itself is translucent
     QPalette p = palette();
     p.setColor(QPalette::Window, themeColor("surfaceContainerLow"));
     setPalette(p);
+
+    // The page view reports to the reader state and the selection store before anyone else hears.
+    connect(_viewer, &CustomPdfViewer::currentPageChanged, reader, &ReaderViewModel::setCurrentPage);
+    connect(_viewer, &CustomPdfViewer::selectionChanged, markers,
+            [viewer = _viewer, markers] { markers->selectedTextRanges = viewer->selection(); });  // stored without notifying
+    connect(_viewer, &CustomPdfViewer::previousPageRequested, reader, &ReaderViewModel::goToPreviousPage);
+    connect(reader, &ReaderViewModel::changed, _viewer, [viewer = _viewer, reader] {
+        viewer->setDoublePage(reader->isDoublePageMode());
+        viewer->viewport()->update();  // the search marks
+    });
+    connect(markers, &MarkerViewModel::changed, _viewer->viewport(), qOverload<>(&QWidget::update));
 
     markers->loadArchive(_book);  // not waited for: the notes appear when they are read
     reader->currentBook = _book;
@@ -71,26 +111,11 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     connect(bar, &TopBar::exportRequested, this, &ReaderScreeninner::exportAnnotated);
     column->addWidget(bar);
     column->addLayout(row, 1);
-    // Ctrl+F: the search panel, its field focused; F3 and Shift+F3: the next and previous match.
-    auto* find = new QShortcut(QKeySequence::Find, this);
-    find->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(find, &QShortcut::activated, this, [this, side] {
-        if (!side->isLeftOpen() || side->leftPanel() != 4) side->toggleOutline(4);
-        if (auto* panel = findChild<SearchPanel*>()) {
-            panel->field()->setFocus(Qt::ShortcutFocusReason);
-            panel->field()->selectAll();
-        }
+    // Search matches first, then the annotations: markups painted on their pages, right-click areas
+    // over them, the strokes, and the card over a selection.
+    _viewer->addPagePainter([viewer = _viewer, reader](QPainter& painter, int page, const QRectF& rect, qreal zoom) {
+        paintSearchMatches(painter, reader->textSearcher(), viewer->loadedPageText(page).get(), page, rect, zoom);
     });
-    for (const bool forward : {true, false}) {
-        auto* step = new QShortcut(forward ? QKeySequence(Qt::Key_F3) : QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
-        step->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(step, &QShortcut::activated, this, [reader, forward] {
-            forward ? reader->textSearcher().goToNextMatch() : reader->textSearcher().goToPreviousMatch();
-        });
-    }
-
-    // The annotations: markups painted on their pages, right-click areas over them, the card over
-    // a selection, and undo and redo from the keyboard.
     _viewer->addPagePainter([viewer = _viewer, markers](QPainter& painter, int page, const QRectF& rect, qreal) {
         markers->paintMarkers(painter, rect, page, viewer->document()->geometry(page), viewer->loadedPageText(page).get());
     });
@@ -98,26 +123,34 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     // Strokes above the markups; while drawing, the pages take the pointer first.
     _viewer->addPageOverlay(new DrawingOverlay(_viewer, markers, drawing));
     new CustomTextSelectionControls(_viewer, markers);
-    const std::pair<QKeySequence, bool> history[] = {
-        {QKeySequence(Qt::CTRL | Qt::Key_Z), false},
-        {QKeySequence(Qt::CTRL | Qt::Key_Y), true},
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), true},
+
+    // The reader's keys. Ctrl+F: the search panel, its field focused; F3 and Shift+F3: the next
+    // and previous match; Ctrl+H: the selection highlighted with the current highlight settings;
+    // Ctrl+Shift+S: a copy of the book with its annotations; undo and redo.
+    const std::pair<QKeySequence, std::function<void()>> keys[] = {
+        {QKeySequence::Find,
+         [this, side] {
+             if (!side->isLeftOpen() || side->leftPanel() != LeftPanel::search) side->toggleOutline(LeftPanel::search);
+             if (auto* panel = findChild<SearchPanel*>()) {
+                 panel->field()->setFocus(Qt::ShortcutFocusReason);
+                 panel->field()->selectAll();
+             }
+         }},
+        {QKeySequence(Qt::Key_F3), [reader] { reader->textSearcher().goToNextMatch(); }},
+        {QKeySequence(Qt::SHIFT | Qt::Key_F3), [reader] { reader->textSearcher().goToPreviousMatch(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_H),
+         [this, markers] {
+             if (!_viewer->selection().isEmpty()) markers->applyMark(MarkerType::highlight);
+         }},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { exportAnnotated(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_Z), [markers] { markers->undo(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), [markers] { markers->redo(); }},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [markers] { markers->redo(); }},
     };
-    // Ctrl+H: the selected text highlighted with the current highlight settings.
-    auto* highlight = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
-    highlight->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(highlight, &QShortcut::activated, this, [this, markers] {
-        if (_viewer->selection().isEmpty()) return;
-        markers->applyMark(MarkerType::highlight);
-    });
-    // Ctrl+Shift+S: a copy of the book with its annotations.
-    auto* exportCopy = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this);
-    exportCopy->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(exportCopy, &QShortcut::activated, this, &ReaderScreeninner::exportAnnotated);
-    for (const auto& [keys, redo] : history) {
-        auto* shortcut = new QShortcut(keys, this);
+    for (const auto& [sequence, run] : keys) {
+        auto* shortcut = new QShortcut(sequence, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, markers, redo ? &MarkerViewModel::redo : &MarkerViewModel::undo);
+        connect(shortcut, &QShortcut::activated, this, run);
     }
 
     // The outline, once the document is there, for the outline panel.
@@ -126,7 +159,7 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
             if (outline && nodes) outline->setOutline(std::move(*nodes));
         });
     });
-    _viewer->openDocument();
+    _viewer->openDocument(_book->lastReadPage);
     connect(reader, &ReaderViewModel::changed, this, &ReaderScreeninner::followSplit);
     followSplit();
 }
@@ -239,7 +272,7 @@ ReaderScreen::~ReaderScreen() {
     _reader->dispose();
     _drawing->dispose();
     _markers->dispose();  // saves the notes
-    DashboardViewModel::instance().updateCurrentBook();  // and the shelf, with the reading position
+    emit closed();
 }
 
 void ReaderScreen::showEvent(QShowEvent* event) {

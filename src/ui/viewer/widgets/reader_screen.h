@@ -72,6 +72,10 @@ public:
     // Null until the tab has been shown.
     ReaderScreeninner* inner() const { return _inner; }
 
+signals:
+    // The tab has closed, its notes saved; the book's reading position is final (the shelf saves it).
+    void closed();
+
 protected:
     void showEvent(QShowEvent* event) override;
 

@@ -1,7 +1,7 @@
 #include "ui/overlay_canvas/vm/handlers/eraser_handler.h"
 
 #include "ui/overlay_canvas/vm/drawing_vm.h"
-#include "ui/overlay_marker/marker_vm.h"
+#include "ui/overlay_marker/vm/marker_vm.h"
 #include "utils/console.h"
 #include "utils/logger.h"
 

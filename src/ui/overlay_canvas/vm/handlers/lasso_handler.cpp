@@ -1,7 +1,7 @@
 #include "ui/overlay_canvas/vm/handlers/lasso_handler.h"
 
-#include "ui/overlay_canvas/widgets/stroke_painter.h"
-#include "ui/overlay_marker/marker_vm.h"
+#include "ui/overlay_canvas/painters/stroke_painter.h"
+#include "ui/overlay_marker/vm/marker_vm.h"
 #include "utils/logger.h"
 
 #include <QPainter>

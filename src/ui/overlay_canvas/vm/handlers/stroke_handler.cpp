@@ -1,6 +1,6 @@
 #include "ui/overlay_canvas/vm/handlers/stroke_handler.h"
 
-#include "ui/overlay_marker/marker_vm.h"
+#include "ui/overlay_marker/vm/marker_vm.h"
 
 #include <QtMath>
 

@@ -1,9 +1,9 @@
 #include "ui/overlay_canvas/vm/handlers/text_handler.h"
 
-#include "ui/overlay_marker/marker_vm.h"
+#include "ui/overlay_marker/vm/marker_vm.h"
 #include "utils/console.h"
 
-#include <QPlainTextDocumentLayout>
+#include <QTextDocument>
 
 namespace pagora {
 
@@ -39,9 +39,7 @@ void TextHandler::onPanStart(const DragDetails& details, int page, qreal s) {
 void TextHandler::createNewTextInput(QPointF position) {
     consolePrint(QStringLiteral("TextHandler: 创建新文本输入框 - 位置: %1").arg(pointText(position)));
     if (_isEditing && _controller && _inputPosition) saveText();
-    _controller = std::make_shared<QTextDocument>();
-    // Laid out as plain text, for the plain multi-line editor.
-    _controller->setDocumentLayout(new QPlainTextDocumentLayout(_controller.get()));
+    _controller = std::make_shared<QTextDocument>();  // its editor lays it out as plain text
     _inputPosition = position;
     _isEditing = true;
 }

@@ -2,7 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "ui/viewer/widgets/lsb/side_panel_look.h"
-#include "ui/home/widgets/icon.h"
+#include "ui/common/icon.h"
 #include "ui/viewer/vm/outline.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/vm/side_vm.h"
@@ -120,21 +120,21 @@ void LeftExpandedSideBar::rebuild() {
     _shown = _side->leftPanel();
     delete _content;
     _content = nullptr;
-    switch (_shown) {
-    case 0:
+    switch (*_shown) {
+    case LeftPanel::outline:
         _content = new OutlineView(_outline, _reader, this);
         break;
-    case 2: {
+    case LeftPanel::bookmarks: {
         auto* label = new QLabel(QStringLiteral("书签"), this);
         label->setAlignment(Qt::AlignCenter);
         label->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(themeColor("onSurface").name()));
         _content = label;
         break;
     }
-    case 3:
+    case LeftPanel::thumbnails:
         _content = new ThumbnailView(_reader, this);
         break;
-    case 4:
+    case LeftPanel::search:
         _content = new SearchPanel(_reader, this);
         break;
     default:

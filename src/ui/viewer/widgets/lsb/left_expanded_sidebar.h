@@ -1,7 +1,11 @@
 #pragma once
 
+#include "ui/viewer/vm/side_vm.h"
+
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class QScrollArea;
 class QVBoxLayout;
@@ -44,7 +48,7 @@ private:
     QPointer<ReaderViewModel> _reader;
     QVBoxLayout* _layout;
     QWidget* _content = nullptr;
-    int _shown = -2;
+    std::optional<LeftPanel::Code> _shown;  // none before the first rebuild
 };
 
 }  // namespace pagora

@@ -3,7 +3,7 @@
 #include "theme/app_theme.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/vm/side_vm.h"
-#include "ui/viewer/widgets/pdfviewer.h"
+#include "ui/pageview/pdfviewer.h"
 
 #include <QLabel>
 #include <QToolButton>
@@ -35,7 +35,8 @@ LeftFoldedSidebar::LeftFoldedSidebar(ReaderViewModel* reader, SideViewModel* sid
     layout->setContentsMargins(0, 8, 0, 0);
     layout->setSpacing(2);
     auto add = [&](QWidget* widget) { layout->addWidget(widget, 0, Qt::AlignHCenter); };
-    const std::pair<const char*, int> panels[] = {{"search", 4}, {"toc", 0}, {"grid_view", 3}};
+    const std::pair<const char*, LeftPanel::Code> panels[] = {
+        {"search", LeftPanel::search}, {"toc", LeftPanel::outline}, {"grid_view", LeftPanel::thumbnails}};
     for (const auto& [icon, code] : panels) {
         QToolButton* button = stripButton(QStringLiteral("panel_%1").arg(code), QLatin1String(icon), content());
         connect(button, &QToolButton::clicked, side, [side, code = code] { side->toggleOutline(code); });

@@ -2,8 +2,8 @@
 
 #include "platform/pdf/text_searcher.h"
 #include "theme/app_theme.h"
-#include "ui/common/when_ready.h"
-#include "ui/home/widgets/icon.h"
+#include "utils/when_ready.h"
+#include "ui/common/icon.h"
 #include "ui/viewer/vm/reader_vm.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "ui/common/glyph_button.h"
 #include "ui/viewer/widgets/rsb/loading_skeleton.h"
 #include "ui/viewer/widgets/rsb/service_settings_dialog.h"
-#include "ui/home/widgets/icon.h"
+#include "ui/common/icon.h"
 #include "utils/console.h"
 #include "utils/logger.h"
 

@@ -16,7 +16,7 @@ RightSidebar::RightSidebar(SideViewModel* side, QWidget* parent) : FoldedStrip(Q
     auto* layout = new QVBoxLayout(content());
     layout->setContentsMargins(0, 8, 0, 0);
     layout->setSpacing(2);
-    const std::pair<const char*, int> panels[] = {{"translate", 0}, {"smart_toy", 1}};
+    const std::pair<const char*, RightPanel::Code> panels[] = {{"translate", RightPanel::translation}, {"smart_toy", RightPanel::aiChat}};
     for (const auto& [icon, code] : panels) {
         QToolButton* button = stripButton(QStringLiteral("rightPanel_%1").arg(code), QLatin1String(icon), content());
         connect(button, &QToolButton::clicked, side, [side, code = code] { side->toggleROutline(code); });
@@ -35,14 +35,14 @@ RSideBar::RSideBar(SideViewModel* side, QWidget* parent) : QWidget(parent), _sid
 
 void RSideBar::rebuild() {
     if (!_side) return;
-    const int wanted = _side->isRightOpen() ? _side->rightPanel() : -1;
-    setVisible(wanted == 0 || wanted == 1);
+    const RightPanel::Code wanted = _side->isRightOpen() ? _side->rightPanel() : RightPanel::none;
+    setVisible(wanted != RightPanel::none);
     if (wanted == _shown) return;  // the same panel keeps its state
     _shown = wanted;
     delete _content;
     _content = nullptr;
-    if (wanted == 0) _content = new Translator({}, this);
-    else if (wanted == 1) _content = new AiChatView(QStringLiteral("user123"), QStringLiteral("ai_assistant"), {}, {}, this);
+    if (wanted == RightPanel::translation) _content = new Translator({}, this);
+    else if (wanted == RightPanel::aiChat) _content = new AiChatView(QStringLiteral("user123"), QStringLiteral("ai_assistant"), {}, {}, this);
     if (_content) _layout->addWidget(_content);
 }
 

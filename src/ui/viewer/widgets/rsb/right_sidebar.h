@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/viewer/vm/side_vm.h"
 #include "ui/viewer/widgets/folded_strip.h"
 
 #include <QPointer>
@@ -37,7 +38,7 @@ private:
     QPointer<SideViewModel> _side;
     QVBoxLayout* _layout;
     QWidget* _content = nullptr;
-    int _shown = -1;  // the code of the panel shown, -1 for none
+    RightPanel::Code _shown = RightPanel::none;
 };
 
 }  // namespace pagora

@@ -8,7 +8,7 @@
 #include "ui/common/drop_reorder.h"
 #include "ui/common/glyph_button.h"
 #include "ui/common/rounded_menu.h"
-#include "ui/home/widgets/icon.h"
+#include "ui/common/icon.h"
 #include "ui/viewer/widgets/rsb/loading_skeleton.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "translation/controllers/translator_controller.h"
 #include "translation/global.h"
 #include "ui/common/glyph_button.h"
-#include "ui/home/widgets/icon.h"
+#include "ui/common/icon.h"
 #include "ui/viewer/widgets/rsb/loading_skeleton.h"
 #include "ui/viewer/widgets/rsb/service_settings_dialog.h"
 #include "ui/viewer/widgets/rsb/translation_page.h"

@@ -2,9 +2,9 @@
 
 #include "theme/app_theme.h"
 #include "ui/common/glyph_button.h"
-#include "ui/home/widgets/icon.h"
+#include "ui/common/icon.h"
 #include "ui/viewer/vm/reader_vm.h"
-#include "ui/viewer/widgets/pdfviewer.h"
+#include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/widgets/split/markdown_viewer.h"
 
 #include <QFileDialog>
@@ -193,6 +193,15 @@ void SplitPdfViewer::resizeEvent(QResizeEvent* event) {
     _splitter->setSizes({half, half});
 }
 
+PageViewOptions SplitPdfViewer::besideOptions(const QString& path) {
+    PageViewOptions options;
+    options.path = path;
+    options.readOnly = true;
+    options.document.workers = 1;
+    options.document.cacheBytes = besideImageBudget;
+    return options;
+}
+
 QWidget* SplitPdfViewer::buildSecondArea() {
     const std::optional<QString>& path = _reader->secondDocumentPath();
     const std::function<void()> choose = [this] { _selectSecondDocument(); };
@@ -205,7 +214,8 @@ QWidget* SplitPdfViewer::buildSecondArea() {
     const QString suffix = QFileInfo(*path).suffix().toLower();
     if (suffix == QLatin1String("md")) return new MarkdownViewer(*path, this);
     if (suffix == QLatin1String("pdf")) {
-        auto* view = new CustomPdfViewer(*path, &_reader->secondViewerController, this);
+        auto* view = new CustomPdfViewer(besideOptions(*path), &_reader->secondViewerController, this);
+        view->setObjectName(QStringLiteral("secondaryPdfViewer"));
         view->openDocument();
         return view;
     }

@@ -13,6 +13,7 @@ namespace pagora {
 
 class CustomPdfViewer;
 class ReaderViewModel;
+struct PageViewOptions;
 
 // The reading area split in two: a header (choose or change the second document, its type and
 // name, close), the book's own view on the left and the second document on the right, with a
@@ -23,6 +24,11 @@ public:
     // Takes `mainView` into its left area until `releaseMainView`.
     SplitPdfViewer(ReaderViewModel* reader, CustomPdfViewer* mainView, QWidget* parent = nullptr);
     ~SplitPdfViewer() override;
+
+    // A PDF beside the book is only looked at, one page per row from page 1, opened with one
+    // worker and a small image budget; its view is named "secondaryPdfViewer".
+    static PageViewOptions besideOptions(const QString& path);
+    static constexpr qint64 besideImageBudget = qint64(24) << 20;
 
     // How the second document is chosen (tests replace it): a path, or "" when cancelled.
     static inline std::function<QString(QWidget*)> chooseFile;

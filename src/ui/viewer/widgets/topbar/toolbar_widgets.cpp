@@ -1,6 +1,6 @@
 #include "ui/viewer/widgets/topbar/toolbar_widgets.h"
 
-#include "ui/home/widgets/icon.h"
+#include "ui/common/icon.h"
 
 #include <QMouseEvent>
 #include <QPainter>

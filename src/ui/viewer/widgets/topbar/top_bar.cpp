@@ -1,10 +1,10 @@
 #include "ui/viewer/widgets/topbar/top_bar.h"
 
 #include "ui/common/rounded_menu.h"
-#include "ui/home/widgets/icon.h"
+#include "ui/common/icon.h"
 #include "ui/overlay_canvas/vm/drawing_vm.h"
-#include "ui/overlay_marker/marker_painter.h"
-#include "ui/overlay_marker/marker_vm.h"
+#include "ui/overlay_marker/painters/marker_painter.h"
+#include "ui/overlay_marker/vm/marker_vm.h"
 #include "ui/viewer/vm/reader_vm.h"
 
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
-#include "ui/tools/pdf_merge_screen.h"
+#include "ui/pdftools/pdf_merge_screen.h"
 
 #include "theme/app_theme.h"
 #include "ui/common/drop_reorder.h"
-#include "ui/home/widgets/icon.h"
-#include "ui/tools/tool_widgets.h"
+#include "ui/common/icon.h"
+#include "ui/pdftools/pdf_tool_forms.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "ui/overlay_canvas/widgets/stroke_painter.h"
+#include "ui/overlay_canvas/painters/stroke_painter.h"
 
 #include <QFont>
 #include <QFontMetricsF>

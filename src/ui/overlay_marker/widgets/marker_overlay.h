@@ -1,7 +1,7 @@
 #pragma once
 
 #include "domain/models/annotation/marker.h"
-#include "ui/viewer/widgets/pdfviewer.h"
+#include "ui/pageview/pdfviewer.h"
 
 #include <QMenu>
 #include <QObject>

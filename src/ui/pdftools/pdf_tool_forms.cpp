@@ -1,15 +1,14 @@
-#include "ui/tools/tool_widgets.h"
+#include "ui/pdftools/pdf_tool_forms.h"
 
 #include "theme/app_theme.h"
-#include "ui/home/widgets/icon.h"
-#include "ui/tabs/new_tabbed_view_controller.h"
+#include "ui/common/form_widgets.h"
+#include "ui/common/icon.h"
+#include "ui/common/new_tabbed_view_controller.h"
 
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QPushButton>
 
@@ -47,27 +46,6 @@ QHBoxLayout* formHalves(QWidget* screen, const QString& glyph, const QString& ti
     halves->setContentsMargins(24, 24, 24, 24);
     halves->setSpacing(32);
     return halves;
-}
-
-QFrame* formPanel(QWidget* parent) {
-    auto* panel = new QFrame(parent);
-    panel->setObjectName(QStringLiteral("formPanel"));
-    panel->setStyleSheet(QStringLiteral("QFrame#formPanel { background: %1; border-radius: 12px; }"
-                                        "QLineEdit { border: 1px solid %2; border-radius: 6px; padding: 8px 10px; background: %1; }"
-                                        "QLineEdit:focus { border-color: %3; }")
-                             .arg(themeColor("surface").name(), themeColor("outlineVariant").name(), themeColor("primary").name()));
-    auto* shadow = new QGraphicsDropShadowEffect(panel);
-    shadow->setBlurRadius(12);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 20));
-    panel->setGraphicsEffect(shadow);
-    return panel;
-}
-
-QLabel* formHeading(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 500; color: %1;").arg(themeColor("onSurface").name()));
-    return label;
 }
 
 namespace {
@@ -113,26 +91,6 @@ void showValue(QLabel* box, const QString& value, const QString& placeholder) {
                                 empty ? QStringLiteral("#8A8A8A") : themeColor("onSurface").name()));
 }
 
-QPushButton* outlinedButton(const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 6px; padding: 7px 16px; color: %2;"
-                                         " background: transparent; }"
-                                         "QPushButton:hover { background: rgba(0, 0, 0, 10); }")
-                              .arg(themeColor("outlineVariant").name(), themeColor("primary").name()));
-    return button;
-}
-
-QPushButton* filledButton(const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 6px; padding: 8px 18px; color: %1; background: %2; }"
-                                         "QPushButton:disabled { color: #8A8A8A; background: %3; }")
-                              .arg(themeColor("onPrimary").name(), themeColor("primary").name(),
-                                   themeColor("surfaceContainerHighest").name()));
-    return button;
-}
-
 void closeOwnTab(QWidget* screen) {
     NewTabbedViewController& tabs = NewTabbedViewController::_instance();
     const QList<TabEntry>& entries = tabs.controller().tabs();
@@ -172,15 +130,6 @@ void addFormFooter(QVBoxLayout* column, QWidget* screen, QPushButton* start, QWi
     buttons->addWidget(cancel);
     buttons->addWidget(start);
     column->addLayout(buttons);
-}
-
-void Tappable::setSelected(bool selected) {
-    _selected = selected;
-    update();
-}
-
-void Tappable::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit tapped();
 }
 
 }  // namespace pagora

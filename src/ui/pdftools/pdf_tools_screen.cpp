@@ -1,10 +1,10 @@
-#include "ui/tools/pdf_tools_screen.h"
+#include "ui/pdftools/pdf_tools_screen.h"
 
 #include "theme/app_theme.h"
-#include "ui/home/widgets/icon.h"
-#include "ui/tabs/new_tabbed_view_controller.h"
-#include "ui/tools/pdf_extract_screen.h"
-#include "ui/tools/pdf_merge_screen.h"
+#include "ui/common/icon.h"
+#include "ui/common/new_tabbed_view_controller.h"
+#include "ui/pdftools/pdf_extract_screen.h"
+#include "ui/pdftools/pdf_merge_screen.h"
 #include "utils/logger.h"
 
 #include <QGridLayout>

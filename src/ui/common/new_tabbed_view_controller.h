@@ -35,8 +35,9 @@ private:
     int _index = -1;
 };
 
-// The program's one tab strip controller. Every screen other than the dashboard opens through
-// `addTab`; the title is the tab's identity, so asking again for a title selects its tab.
+// The program's one tab strip controller. The application puts the home screen in first, with
+// `addHomeTab`; every other screen opens through `addTab`. The title is the tab's identity, so
+// asking again for a title selects its tab.
 class NewTabbedViewController : public QObject {
     Q_OBJECT
 public:
@@ -45,6 +46,8 @@ public:
     TabController& controller() { return _controller; }
     const TabController& controller() const { return _controller; }
 
+    // The first tab, which cannot be closed; selected when nothing else is.
+    void addHomeTab(QWidget* screen, const QString& title);
     // Selects the tab titled `title`, or appends a closable tab showing `screen` and selects it.
     // When the tab already exists, `screen` is not used and is deleted.
     void addTab(QWidget* screen, const QString& title);
@@ -59,8 +62,7 @@ signals:
     void tabClosed(int index, QWidget* screen);
 
 private:
-    NewTabbedViewController();  // the only constructor: reached through _instance()
-    void _initTabs();
+    NewTabbedViewController() = default;  // the only constructor: reached through _instance()
 
     TabController _controller;
 };

@@ -1,7 +1,7 @@
-#include "ui/tools/pdf_extract_screen.h"
+#include "ui/pdftools/pdf_extract_screen.h"
 
 #include "theme/app_theme.h"
-#include "ui/tools/tool_widgets.h"
+#include "ui/pdftools/pdf_tool_forms.h"
 
 #include <QFrame>
 #include <QGridLayout>

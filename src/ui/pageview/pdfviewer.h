@@ -1,10 +1,9 @@
 #pragma once
 
 #include "domain/models/annotation/marker.h"
-#include "domain/models/book/book.h"
 #include "platform/pdf/pdf_document.h"
 #include "platform/pdf/thumbnail.h"
-#include "ui/viewer/widgets/page_layout.h"
+#include "ui/pageview/page_layout.h"
 
 #include <QAbstractScrollArea>
 #include <QCoro/QCoroTask>
@@ -18,8 +17,6 @@
 
 namespace pagora {
 
-class ReaderViewModel;
-class MarkerViewModel;
 class PdfViewerController;
 
 // A light per-page layer the view asks to paint, above the page and its painters, and to take
@@ -39,10 +36,23 @@ public:
     virtual bool secondaryPress(int pageNumber, const QRectF& page, QMouseEvent* event) { return false; }
 };
 
-// The main PDF view: one scroll area showing the book's pages singly or in pairs, rendered
-// through the PDF layer (visible pages first, tiles at high zoom, a scaled image of another zoom
-// while the sharp one is drawn), with text selection, links, a page thumb, and per-page painters
-// and overlays for the annotation layers.
+// What a page view shows and how.
+struct PageViewOptions {
+    QString path;
+    // Looked at only: no text is read, so nothing is selected and no link followed.
+    bool readOnly = false;
+    // Pages in pairs from the start (`setDoublePage` changes it later).
+    bool doublePage = false;
+    // Workers and image budget of the view's own opening of the file.
+    pdf::PdfDocument::Options document;
+};
+
+// The page view: one scroll area showing a PDF's pages singly or in pairs, rendered through the
+// PDF layer (visible pages first, tiles at high zoom, a scaled image of another zoom while the
+// sharp one is drawn), with text selection, links, a page thumb, and per-page painters and
+// overlays that the screen above adds (search marks, annotation layers). It knows nothing of
+// books or notes: it reports the current page, zoom and selection by signals, and is driven from
+// outside through its `PdfViewerController`.
 class CustomPdfViewer : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -54,16 +64,12 @@ public:
     static constexpr qint64 wholePagePixels = qint64(4) << 20;
     static constexpr int tileSize = 1024;
 
-    CustomPdfViewer(ReaderViewModel* reader, MarkerViewModel* markers, QWidget* parent = nullptr);
-    // A read-only view of another file beside the book: opened at page 1, one page per row, with
-    // no selection, links, search painting, annotation layers or page reporting; driven by
-    // `controller`. It opens its file with one worker and a small image budget.
-    CustomPdfViewer(QString path, PdfViewerController* controller, QWidget* parent = nullptr);
-    static constexpr qint64 secondaryImageBudget = qint64(24) << 20;
+    // `controller`, when given, is told when the document comes and goes and drives the view.
+    CustomPdfViewer(PageViewOptions options, PdfViewerController* controller, QWidget* parent = nullptr);
     ~CustomPdfViewer() override;
 
-    // Opens the book's file (once; the screen calls it when it is first shown).
-    void openDocument();
+    // Opens the file (once; the screen calls it when it is first shown) at `startPage`.
+    void openDocument(int startPage = 1);
 
     const pdf::PdfDocumentPtr& document() const { return _document; }
     // The password the document was opened with; empty for most files.
@@ -85,6 +91,9 @@ public:
     // it is shorter than the view); animated over 200 ms unless `animate` is false.
     void goToPage(int pageNumber, bool animate = true);
     void goToDest(const pdf::PdfDest& dest, bool animate = true);
+    // Pages in pairs, or one per row; the current page stays in view.
+    void setDoublePage(bool on);
+    bool isDoublePage() const { return _doublePage; }
 
     using PagePainter = std::function<void(QPainter& painter, int pageNumber, const QRectF& page, qreal zoom)>;
     void addPagePainter(PagePainter painter) { _painters.append(std::move(painter)); }
@@ -118,6 +127,8 @@ signals:
     void viewMoved();
     // A web link the user agreed to open, for the system's opener.
     void urlOpened(const QString& url);
+    // ← at the left edge: the user turns back a page.
+    void previousPageRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -144,7 +155,6 @@ private:
     friend size_t qHash(const TileKey& key, size_t seed);
 
     QCoro::Task<> open(QByteArray password);
-    void askPassword(bool wrong);
     void showError(const QString& text);
     void relayout();
     void updateScrollBars();
@@ -169,12 +179,9 @@ private:
     void storeSelection();
     void scrollTo(QPointF target, bool animate);
 
-    QPointer<ReaderViewModel> _reader;
-    QPointer<MarkerViewModel> _markers;
-    QString _secondaryPath;  // set for a view of another file
-    QPointer<PdfViewerController> _secondaryController;
-    bool isSecondary() const { return !_secondaryPath.isEmpty(); }
-    PdfViewerController* controller() const;
+    PageViewOptions _options;
+    QPointer<PdfViewerController> _controller;
+    int _startPage = 1;
     pdf::PdfDocumentPtr _document;
     QByteArray _password;
     QString _errorText;

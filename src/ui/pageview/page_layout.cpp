@@ -1,4 +1,4 @@
-#include "ui/viewer/widgets/page_layout.h"
+#include "ui/pageview/page_layout.h"
 
 #include <algorithm>
 

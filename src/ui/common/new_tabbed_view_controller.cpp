@@ -1,6 +1,5 @@
-#include "ui/tabs/new_tabbed_view_controller.h"
+#include "ui/common/new_tabbed_view_controller.h"
 
-#include "ui/home/widgets/dashboard_screen.h"
 #include "utils/console.h"
 
 namespace pagora {
@@ -35,17 +34,16 @@ TabEntry TabController::removeAt(int index) {
     return removed;
 }
 
-NewTabbedViewController::NewTabbedViewController() { _initTabs(); }
-
 NewTabbedViewController& NewTabbedViewController::_instance() {
     // Lives for the whole run; never destroyed before exit.
     static NewTabbedViewController* instance = new NewTabbedViewController();
     return *instance;
 }
 
-void NewTabbedViewController::_initTabs() {
-    _controller.append({QStringLiteral("主页"), new DashboardScreen(), false});
-    _controller.setIndex(0);
+void NewTabbedViewController::addHomeTab(QWidget* screen, const QString& title) {
+    _controller.append({title, screen, false});
+    if (_controller.index() < 0) _controller.setIndex(static_cast<int>(_controller.length()) - 1);
+    emit changed();
 }
 
 void NewTabbedViewController::addTab(QWidget* screen, const QString& title) {

@@ -1,11 +1,11 @@
-#include "ui/overlay_marker/selection_controls.h"
+#include "ui/overlay_marker/widgets/selection_controls.h"
 
 #include "theme/app_theme.h"
 #include "translation/controllers/translator_controller.h"
-#include "ui/home/widgets/icon.h"
-#include "ui/overlay_marker/marker_painter.h"
-#include "ui/overlay_marker/marker_vm.h"
-#include "ui/viewer/widgets/pdfviewer.h"
+#include "ui/common/icon.h"
+#include "ui/overlay_marker/painters/marker_painter.h"
+#include "ui/overlay_marker/vm/marker_vm.h"
+#include "ui/pageview/pdfviewer.h"
 #include "utils/console.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/tools/tool_widgets.h"
+#include "ui/pdftools/pdf_tool_forms.h"
 
 #include <QWidget>
 

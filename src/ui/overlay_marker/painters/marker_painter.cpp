@@ -1,4 +1,4 @@
-#include "ui/overlay_marker/marker_painter.h"
+#include "ui/overlay_marker/painters/marker_painter.h"
 
 #include "utils/console.h"
 

@@ -1,0 +1,43 @@
+#include "ui/pageview/page_prompts.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace pagora {
+
+void askDocumentPassword(QWidget* view, bool wrong, std::function<void(const QByteArray&)> given,
+                         std::function<void()> refused) {
+    auto* dialog = new QInputDialog(view);
+    dialog->setObjectName(QStringLiteral("passwordPrompt"));
+    dialog->setWindowTitle(QStringLiteral("需要密码"));
+    dialog->setLabelText(wrong ? QStringLiteral("密码错误，请重新输入：") : QStringLiteral("此 PDF 受密码保护，请输入密码："));
+    dialog->setTextEchoMode(QLineEdit::Password);
+    dialog->setOkButtonText(QStringLiteral("打开"));
+    dialog->setCancelButtonText(QStringLiteral("取消"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QInputDialog::textValueSelected, view,
+                     [given = std::move(given)](const QString& text) { given(text.toUtf8()); });
+    QObject::connect(dialog, &QInputDialog::rejected, view, std::move(refused));
+    dialog->open();
+}
+
+void confirmWebLink(QWidget* view, const QString& url, std::function<void()> agreed) {
+    auto* box = new QMessageBox(view);
+    box->setObjectName(QStringLiteral("urlConfirmation"));
+    box->setWindowTitle(QStringLiteral("Navigate to URL?"));
+    box->setTextFormat(Qt::RichText);
+    box->setText(QStringLiteral("Do you want to navigate to the following location?<br><span style=\"color:#007AFF\">%1</span>")
+                     .arg(url.toHtmlEscaped()));
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    QPushButton* go = box->addButton(QStringLiteral("跳转"), QMessageBox::AcceptRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    QObject::connect(box, &QMessageBox::buttonClicked, view, [go, agreed = std::move(agreed)](QAbstractButton* clicked) {
+        if (clicked == go) agreed();
+    });
+    box->open();
+}
+
+}  // namespace pagora

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/pdf/pdf_document.h"
+
+#include <QObject>
+
+#include <optional>
+
+namespace pagora {
+
+// Drives one page view from outside (the reader state, the sidebars): the current page, zoom
+// steps, going to a page or a destination. It holds no widget: the view it belongs to reports to
+// it and carries out its requests. Every request before the view has its document is ignored.
+class PdfViewerController : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Called by the view when it has (or no longer has) its document, and as its page changes.
+    void attach(pdf::PdfDocumentPtr document, std::optional<int> pageNumber);
+    void detach();
+    void setPageNumber(std::optional<int> pageNumber) { _pageNumber = pageNumber; }
+
+    bool isReady() const { return static_cast<bool>(_document); }
+    const pdf::PdfDocumentPtr& document() const { return _document; }
+    std::optional<int> pageNumber() const { return isReady() ? _pageNumber : std::nullopt; }
+    int pageCount() const { return _document ? _document->pageCount() : 0; }
+
+    void goToPage(int pageNumber);
+    void goToDest(const pdf::PdfDest& dest);
+    void zoomUp();
+    void zoomDown();
+
+signals:
+    // The document came or went.
+    void readyChanged();
+    // For the view.
+    void goToPageRequested(int pageNumber);
+    void goToDestRequested(const pdf::PdfDest& dest);
+    void zoomUpRequested();
+    void zoomDownRequested();
+
+private:
+    pdf::PdfDocumentPtr _document;
+    std::optional<int> _pageNumber;
+};
+
+}  // namespace pagora

@@ -1,0 +1,298 @@
+#include "ui/pageview/pdfviewer.h"
+
+#include "ui/pageview/page_prompts.h"
+#include "ui/pageview/pdf_viewer_controller.h"
+
+#include <QCoro/QCoroFuture>
+#include <QScrollBar>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+// Opening, layout, zoom and scrolling; rendering is in pdfviewer_render.cpp, text, links and
+// input in pdfviewer_input.cpp.
+
+namespace pagora {
+
+using pdf::PdfDocument;
+namespace Priority = pdf::Priority;
+
+CustomPdfViewer::CustomPdfViewer(PageViewOptions options, PdfViewerController* controller, QWidget* parent)
+    : QAbstractScrollArea(parent), _options(std::move(options)), _controller(controller), _doublePage(_options.doublePage) {
+    setFrameShape(QFrame::NoFrame);
+    // The page thumb is the scroll control; the bars would only take room.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+    setContextMenuPolicy(Qt::NoContextMenu);  // the selection has no menu of its own
+    viewport()->setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
+    horizontalScrollBar()->setSingleStep(arrowStep);
+    verticalScrollBar()->setSingleStep(arrowStep);
+    _scrollAnimation.setDuration(200);
+    _scrollAnimation.setEasingCurve(QEasingCurve::InOutCubic);
+    connect(&_scrollAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        const QPointF point = value.toPointF();
+        horizontalScrollBar()->setValue(qRound(point.x()));
+        verticalScrollBar()->setValue(qRound(point.y()));
+    });
+
+    if (_controller) {
+        connect(_controller, &PdfViewerController::goToPageRequested, this, [this](int page) { goToPage(page); });
+        connect(_controller, &PdfViewerController::goToDestRequested, this, [this](const pdf::PdfDest& dest) { goToDest(dest); });
+        connect(_controller, &PdfViewerController::zoomUpRequested, this, &CustomPdfViewer::zoomUp);
+        connect(_controller, &PdfViewerController::zoomDownRequested, this, &CustomPdfViewer::zoomDown);
+    }
+}
+
+CustomPdfViewer::~CustomPdfViewer() {
+    for (pdf::RenderTicket& ticket : _pending) ticket.cancel();
+    if (_controller) _controller->detach();
+    // Closing the document returns at once; its images and workers go in the background.
+}
+
+void CustomPdfViewer::openDocument(int startPage) {
+    if (_opening || _document) return;
+    _opening = true;
+    _startPage = std::max(1, startPage);
+    open({});
+}
+
+QCoro::Task<> CustomPdfViewer::open(QByteArray password) {
+    QPointer<CustomPdfViewer> self(this);
+    const QString path = _options.path;
+    const int startPage = _startPage;
+    if (password.isEmpty() && !_preview) {
+        // The page comes first, straight from the file; a large book's page sizes are read after
+        // it, so that the two do not share the processor.
+        const int page = startPage;
+        const int width = viewport()->width();
+        const qreal ratio = viewport()->devicePixelRatioF();
+        QFuture<pdf::PagePreview> previewing =
+            QtConcurrent::run([path, page, width, ratio] { return pdf::renderPagePreview(path, page, width, ratio); });
+        pdf::PagePreview preview = co_await previewing;
+        if (!self) co_return;
+        if (!preview.image.isNull()) {
+            _preview = std::move(preview);
+            viewport()->repaint();  // at once, not at the next frame: this is the moment the book appears
+        }
+    }
+    PdfDocument::OpenResult result = co_await PdfDocument::open(path, password, _options.document);
+    if (!self) co_return;
+    if (result.error == pdf::OpenError::passwordRequired || result.error == pdf::OpenError::wrongPassword) {
+        askDocumentPassword(this, result.error == pdf::OpenError::wrongPassword,
+                            [this](const QByteArray& given) { open(given); },
+                            [this] { showError(pdf::openErrorMessage(pdf::OpenError::passwordRequired)); });
+        co_return;
+    }
+    if (!result.document) {
+        showError(pdf::openErrorMessage(result.error));
+        emit openFailed(result.error);
+        co_return;
+    }
+    _document = std::move(result.document);
+    _password = password;
+    _layout = layoutPages([&] {
+        QList<QSizeF> sizes;
+        for (const pdf::PageGeometry& page : _document->pages()) sizes << page.size();
+        return sizes;
+    }(), _doublePage);
+    // First zoom: the first page as wide as the view less 100.
+    const qreal first = _layout.pages.isEmpty() ? 1 : _layout.pages.first().width();
+    _zoom = clampZoom((viewport()->width() - 100) / first, viewport()->size(), _layout);
+    updateScrollBars();
+    const int page = std::clamp(startPage, 1, _document->pageCount());
+    goToPage(page, false);
+    _restored = true;
+    if (_preview) {
+        // Drawn at the very size and zoom the view now wants: it is that page's render.
+        if (qFuzzyCompare(_preview->zoom, _zoom) && page == startPage)
+            _document->adoptImage({page, _zoom, viewport()->devicePixelRatioF(), QRect(), Priority::visible}, _preview->image);
+        _preview.reset();
+    }
+    updateCurrentPage();
+    if (_controller) _controller->attach(_document, _currentPage);
+    viewport()->update();
+    emit zoomChanged(_zoom);
+    emit documentReady();
+}
+
+void CustomPdfViewer::showError(const QString& text) {
+    _errorText = text;
+    viewport()->update();
+}
+
+void CustomPdfViewer::setDoublePage(bool on) {
+    if (on == _doublePage) return;
+    _doublePage = on;
+    relayout();
+}
+
+void CustomPdfViewer::relayout() {
+    if (!_document) return;
+    // Keep the current page in view across the change.
+    const std::optional<int> page = _currentPage;
+    QList<QSizeF> sizes;
+    for (const pdf::PageGeometry& geometry : _document->pages()) sizes << geometry.size();
+    _layout = layoutPages(sizes, _doublePage);
+    _zoom = clampZoom(_zoom, viewport()->size(), _layout);
+    updateScrollBars();
+    if (page) goToPage(*page, false);
+    viewport()->update();
+    emit viewMoved();
+}
+
+QList<qreal> CustomPdfViewer::zoomSteps() const { return pagora::zoomSteps(viewport()->size(), _layout); }
+
+void CustomPdfViewer::updateScrollBars() {
+    const QSizeF content = _layout.document * _zoom;
+    horizontalScrollBar()->setRange(0, std::max(0, qCeil(content.width()) - viewport()->width()));
+    verticalScrollBar()->setRange(0, std::max(0, qCeil(content.height()) - viewport()->height()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    verticalScrollBar()->setPageStep(viewport()->height());
+}
+
+QPointF CustomPdfViewer::contentOffset() const {
+    // A document narrower (or shorter) than the view is centred in it.
+    const QSizeF content = _layout.document * _zoom;
+    const qreal x = content.width() < viewport()->width() ? (viewport()->width() - content.width()) / 2
+                                                          : -horizontalScrollBar()->value();
+    const qreal y = content.height() < viewport()->height() ? (viewport()->height() - content.height()) / 2
+                                                            : -verticalScrollBar()->value();
+    return {x, y};
+}
+
+QRectF CustomPdfViewer::pageRectInView(int pageNumber) const {
+    if (pageNumber < 1 || pageNumber > _layout.pages.size()) return {};
+    const QRectF page = _layout.pages[pageNumber - 1];
+    return QRectF(contentOffset() + page.topLeft() * _zoom, page.size() * _zoom);
+}
+
+int CustomPdfViewer::firstPageFrom(qreal viewY) const {
+    // Pages go down the document in order, a row's two pages side by side: a binary search on their
+    // bottoms, stepped back over a row (whose pages need not end at the same height).
+    const qreal y = (viewY - contentOffset().y()) / _zoom;
+    const auto it = std::lower_bound(_layout.pages.begin(), _layout.pages.end(), y,
+                                     [](const QRectF& page, qreal value) { return page.bottom() < value; });
+    return std::max(0, static_cast<int>(it - _layout.pages.begin()) - 2) + 1;
+}
+
+int CustomPdfViewer::pageAt(QPointF viewPoint, bool nearest) const {
+    int best = 0;
+    qreal bestDistance = std::numeric_limits<qreal>::max();
+    const qreal top = -contentOffset().y() / _zoom;
+    const qreal bottom = top + viewport()->height() / _zoom;
+    for (int i = firstPageFrom(-2000 * _zoom) - 1; i < _layout.pages.size(); ++i) {
+        const QRectF page = _layout.pages[i];
+        if (page.top() > bottom + 2000) break;
+        if (page.bottom() < top - 2000) continue;  // far from sight
+        const QRectF shown = pageRectInView(i + 1);
+        if (shown.contains(viewPoint)) return i + 1;
+        if (!nearest) continue;
+        const qreal dx = std::max({shown.left() - viewPoint.x(), 0.0, viewPoint.x() - shown.right()});
+        const qreal dy = std::max({shown.top() - viewPoint.y(), 0.0, viewPoint.y() - shown.bottom()});
+        if (dx + dy < bestDistance) {
+            bestDistance = dx + dy;
+            best = i + 1;
+        }
+    }
+    return best;
+}
+
+QPointF CustomPdfViewer::toPage(int pageNumber, QPointF viewPoint) const {
+    return (viewPoint - pageRectInView(pageNumber).topLeft()) / _zoom;
+}
+
+void CustomPdfViewer::setZoom(qreal zoom, QPointF anchor) {
+    if (!_document) return;
+    zoom = clampZoom(zoom, viewport()->size(), _layout);
+    if (qFuzzyCompare(zoom, _zoom)) return;
+    const QPointF documentPoint = (anchor - contentOffset()) / _zoom;
+    _zoom = zoom;
+    emit zoomChanged(_zoom);
+    updateScrollBars();
+    const QPointF target = documentPoint * _zoom - anchor;
+    horizontalScrollBar()->setValue(qRound(target.x()));
+    verticalScrollBar()->setValue(qRound(target.y()));
+    updateCurrentPage();
+    viewport()->update();
+    emit viewMoved();
+}
+
+void CustomPdfViewer::zoomUp() { setZoom(nextZoomStep(zoomSteps(), _zoom), QRectF(viewport()->rect()).center()); }
+
+void CustomPdfViewer::zoomDown() { setZoom(previousZoomStep(zoomSteps(), _zoom), QRectF(viewport()->rect()).center()); }
+
+void CustomPdfViewer::scrollTo(QPointF target, bool animate) {
+    target.setX(std::clamp<qreal>(target.x(), 0, horizontalScrollBar()->maximum()));
+    target.setY(std::clamp<qreal>(target.y(), 0, verticalScrollBar()->maximum()));
+    _scrollAnimation.stop();
+    if (!animate || !isVisible()) {
+        horizontalScrollBar()->setValue(qRound(target.x()));
+        verticalScrollBar()->setValue(qRound(target.y()));
+        return;
+    }
+    _scrollAnimation.setStartValue(QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value()));
+    _scrollAnimation.setEndValue(target);
+    _scrollAnimation.start();
+}
+
+void CustomPdfViewer::goToPage(int pageNumber, bool animate) {
+    if (!_document) return;  // not ready: nothing to go to yet
+    pageNumber = std::clamp(pageNumber, 1, _document->pageCount());
+    const QRectF page = _layout.pages[pageNumber - 1];
+    // The page's top at the view's top; the last page, where it fits, with its bottom at the bottom.
+    qreal y = page.top() * _zoom;
+    if (pageNumber == _document->pageCount()) y = std::min(y, page.bottom() * _zoom + 8 * _zoom - viewport()->height());
+    scrollTo(QPointF(horizontalScrollBar()->value(), std::max<qreal>(0, y)), animate);
+}
+
+void CustomPdfViewer::goToDest(const pdf::PdfDest& dest, bool animate) {
+    if (!_document || dest.pageNumber < 1 || dest.pageNumber > _document->pageCount()) return;
+    if (!dest.point) {
+        goToPage(dest.pageNumber, animate);
+        return;
+    }
+    const QRectF page = _layout.pages[dest.pageNumber - 1];
+    const QPointF at = (page.topLeft() + *dest.point) * _zoom;
+    scrollTo(QPointF(horizontalScrollBar()->value(), at.y()), animate);
+}
+
+void CustomPdfViewer::updateCurrentPage() {
+    if (!_document || !_restored) return;
+    // The page that takes most of the view's height (the first of equals).
+    int best = 0;
+    qreal most = 0;
+    const QRectF view = viewport()->rect();
+    for (int i = firstPageFrom(view.top()) - 1; i < _layout.pages.size(); ++i) {
+        const QRectF shown = pageRectInView(i + 1);
+        if (shown.top() > view.bottom()) break;
+        const qreal visible = std::min(shown.bottom(), view.bottom()) - std::max(shown.top(), view.top());
+        if (visible > most + 0.5) {
+            most = visible;
+            best = i + 1;
+        }
+    }
+    if (best == 0 || _currentPage == best) return;
+    _currentPage = best;
+    if (_controller) _controller->setPageNumber(best);
+    emit currentPageChanged(best);
+}
+
+void CustomPdfViewer::scrollContentsBy(int, int) {
+    updateCurrentPage();
+    viewport()->update();
+    emit viewMoved();
+}
+
+void CustomPdfViewer::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    if (!_document) return;
+    _zoom = clampZoom(_zoom, viewport()->size(), _layout);
+    updateScrollBars();
+    updateCurrentPage();
+    emit viewMoved();
+}
+
+}  // namespace pagora

@@ -1,0 +1,312 @@
+#include "ui/pageview/pdfviewer.h"
+
+#include "ui/pageview/page_prompts.h"
+#include "utils/when_ready.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QNativeGestureEvent>
+#include <QScrollBar>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+// The page view's text and links (read for the pages near the view), the selection, and the
+// pointer, wheel and keys.
+
+namespace pagora {
+
+// ---- text and links --------------------------------------------------------------------------------
+
+void CustomPdfViewer::loadPageData(int pageNumber) {
+    // A file beside the book is only looked at: no text to select, no links to follow.
+    if (_options.readOnly || _loading.contains(pageNumber) || _texts.contains(pageNumber)) return;
+    // Only pages near the view keep their text and links: a whole book's would take megabytes.
+    constexpr int kept = 24;
+    if (_loading.size() >= kept) {
+        QList<int> held = _loading.values();
+        const int centre = _currentPage.value_or(pageNumber);
+        std::sort(held.begin(), held.end(), [centre](int a, int b) { return std::abs(a - centre) > std::abs(b - centre); });
+        for (qsizetype i = 0; i < held.size() - kept / 2; ++i) {
+            if (std::any_of(_selection.begin(), _selection.end(), [&](const PageTextRanges& r) { return r.pageNumber == held[i]; }))
+                continue;  // a selected page keeps its text
+            _loading.remove(held[i]);
+            _texts.remove(held[i]);
+            _links.remove(held[i]);
+        }
+    }
+    _loading.insert(pageNumber);
+    whenReady(_document->pageText(pageNumber), this, [this, pageNumber](std::shared_ptr<const pdf::PageText> text) {
+        if (text && _loading.contains(pageNumber)) _texts.insert(pageNumber, std::move(text));
+        viewport()->update();
+    });
+    whenReady(_document->links(pageNumber), this, [this, pageNumber](std::optional<QList<pdf::PdfLink>> links) {
+        if (links && _loading.contains(pageNumber)) _links.insert(pageNumber, *links);
+    });
+}
+
+std::optional<pdf::PdfLink> CustomPdfViewer::linkAt(QPointF viewPoint) const {
+    const int page = pageAt(viewPoint, false);
+    if (!page) return std::nullopt;
+    const QPointF at = toPage(page, viewPoint);
+    for (const pdf::PdfLink& link : _links.value(page))
+        if (link.rect.contains(at)) return link;
+    return std::nullopt;
+}
+
+void CustomPdfViewer::followLink(const pdf::PdfLink& link) {
+    if (!link.url.isEmpty()) {
+        confirmWebLink(this, link.url, [this, url = link.url] {
+            emit urlOpened(url);
+            QDesktopServices::openUrl(QUrl(url));  // a URL the system cannot open: nothing more
+        });
+    } else if (link.dest) {
+        goToDest(*link.dest);
+    }
+}
+
+void CustomPdfViewer::selectTo(int pageNumber, int index) {
+    _focus = std::make_pair(pageNumber, index);
+    storeSelection();
+}
+
+void CustomPdfViewer::storeSelection() {
+    _selection.clear();
+    if (_anchor && _focus) {
+        auto [from, to] = std::minmax(*_anchor, *_focus);
+        for (int page = from.first; page <= to.first; ++page) {
+            const auto text = _texts.value(page);
+            if (!text) continue;
+            const int length = static_cast<int>(text->text().size());
+            const int start = page == from.first ? from.second : 0;
+            const int end = page == to.first ? std::min(to.second + 1, length) : length;
+            if (end <= start) continue;
+            PageTextRanges ranges{page, {TextRange{start, end}}, text->pdfBoundsOf(start, end)};
+            _selection.append(ranges);
+        }
+    }
+    viewport()->update();
+    emit selectionChanged();
+}
+
+void CustomPdfViewer::clearSelection() {
+    _anchor.reset();
+    _focus.reset();
+    storeSelection();
+}
+
+QList<QRectF> CustomPdfViewer::selectionRectsInView() const {
+    QList<QRectF> rects;
+    for (const PageTextRanges& ranges : _selection) {
+        const auto text = _texts.value(ranges.pageNumber);
+        if (!text) continue;
+        const QRectF page = pageRectInView(ranges.pageNumber);
+        for (const TextRange& range : ranges.ranges)
+            for (const QRectF& box : text->lineBoxesOf(range.start, range.end))
+                rects << QRectF(page.topLeft() + box.topLeft() * _zoom, box.size() * _zoom);
+    }
+    return rects;
+}
+
+QString CustomPdfViewer::selectedText() const {
+    QStringList parts;
+    for (const PageTextRanges& ranges : _selection) {
+        const auto text = _texts.value(ranges.pageNumber);
+        if (!text) continue;
+        for (const TextRange& range : ranges.ranges) parts << text->textOf(range.start, range.end);
+    }
+    return parts.join(QLatin1Char('\n'));
+}
+
+// ---- input -----------------------------------------------------------------------------------------
+
+void CustomPdfViewer::wheelEvent(QWheelEvent* event) {
+    if (!_document) return;
+    const QPointF delta = !event->pixelDelta().isNull() ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta());
+    if (event->modifiers() & Qt::ControlModifier) {
+        // About the pointer: 10 % per notch.
+        setZoom(_zoom * std::pow(1.1, event->angleDelta().y() / 120.0), event->position());
+        event->accept();
+        return;
+    }
+    // The wheel moves the document by a fifth of its movement, in page units.
+    const QPointF step = delta * wheelFactor * _zoom;
+    const bool sideways = event->modifiers() & Qt::ShiftModifier;
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - qRound(sideways ? step.y() : step.x()));
+    if (!sideways) verticalScrollBar()->setValue(verticalScrollBar()->value() - qRound(step.y()));
+    event->accept();
+}
+
+void CustomPdfViewer::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        if (!_selection.isEmpty()) QApplication::clipboard()->setText(selectedText());
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && !_selection.isEmpty()) {
+        clearSelection();
+        return;
+    }
+    QScrollBar* vertical = verticalScrollBar();
+    const int page = std::max(arrowStep, viewport()->height() - 50);
+    switch (event->key()) {
+    case Qt::Key_Up: vertical->setValue(vertical->value() - arrowStep); break;
+    case Qt::Key_Down: vertical->setValue(vertical->value() + arrowStep); break;
+    case Qt::Key_Left:
+        // At the left edge, ← turns back a page.
+        if (horizontalScrollBar()->value() <= horizontalScrollBar()->minimum() ) emit previousPageRequested();
+        else horizontalScrollBar()->setValue(horizontalScrollBar()->value() - arrowStep);
+        break;
+    case Qt::Key_Right: horizontalScrollBar()->setValue(horizontalScrollBar()->value() + arrowStep); break;
+    case Qt::Key_PageUp: vertical->setValue(vertical->value() - page); break;
+    case Qt::Key_PageDown: vertical->setValue(vertical->value() + page); break;
+    case Qt::Key_Space: vertical->setValue(vertical->value() + (event->modifiers() & Qt::ShiftModifier ? -page : page)); break;
+    case Qt::Key_Home: vertical->setValue(0); break;
+    case Qt::Key_End: vertical->setValue(vertical->maximum()); break;
+    default: QAbstractScrollArea::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+void CustomPdfViewer::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    if (!_document) return;
+    if (event->button() == Qt::RightButton) {
+        if (const int page = pageAt(event->position(), false))
+            for (PageOverlay* overlay : std::as_const(_overlays))
+                if (overlay->secondaryPress(page, pageRectInView(page), event)) return;
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
+    _pressAt = event->position();
+    _moved = false;
+    _scrollAnimation.stop();
+    if (_currentPage && thumbRect().contains(event->position())) {
+        _drag = Drag::thumb;
+        return;
+    }
+    const int page = pageAt(event->position(), false);
+    if (page) {
+        if (offerPress(page, event)) return;
+        if (const auto text = _texts.value(page)) {
+            const QPointF at = toPage(page, event->position());
+            const int index = text->charIndexAt(at);
+            if (index >= 0 && text->charBox(index).adjusted(-3, -3, 3, 3).contains(at) && !linkAt(event->position())) {
+                _drag = Drag::select;
+                _anchor = std::make_pair(page, index);
+                _focus.reset();
+                storeSelection();
+                return;
+            }
+        }
+    }
+    if (!_selection.isEmpty()) clearSelection();
+    _drag = Drag::pan;
+    _panFrom = event->position().toPoint();
+}
+
+bool CustomPdfViewer::offerPress(int page, QMouseEvent* event) {
+    for (PageOverlay* overlay : std::as_const(_overlays))
+        if (overlay->mousePress(page, pageRectInView(page), event)) {
+            _drag = Drag::overlay;
+            _overlay = overlay;
+            _overlayPage = page;
+            return true;
+        }
+    return false;
+}
+
+void CustomPdfViewer::mouseMoveEvent(QMouseEvent* event) {
+    if (!_document) return;
+    if ((event->position() - _pressAt).manhattanLength() > 3) _moved = true;
+    switch (_drag) {
+    case Drag::thumb: {
+        const qreal travel = std::max(1, viewport()->height() - thumbHeight);
+        const qreal fraction = std::clamp((event->position().y() - thumbHeight / 2.0) / travel, 0.0, 1.0);
+        verticalScrollBar()->setValue(qRound(fraction * verticalScrollBar()->maximum()));
+        return;
+    }
+    case Drag::pan: {
+        const QPoint delta = event->position().toPoint() - _panFrom;
+        _panFrom = event->position().toPoint();
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
+        return;
+    }
+    case Drag::select: {
+        const int page = pageAt(event->position(), true);
+        const auto text = _texts.value(page);
+        if (!page || !text) return;
+        const int index = text->charIndexAt(toPage(page, event->position()));
+        if (index >= 0) selectTo(page, index);
+        return;
+    }
+    case Drag::overlay:
+        _overlay->mouseMove(_overlayPage, pageRectInView(_overlayPage), event);
+        return;
+    case Drag::none:
+        break;
+    }
+    if (const int page = pageAt(event->position(), false))
+        for (PageOverlay* overlay : std::as_const(_overlays))
+            if (overlay->mouseHover(page, pageRectInView(page), event)) return;
+    // Hovering: a hand over links, a text cursor over text.
+    if (linkAt(event->position())) {
+        viewport()->setCursor(Qt::PointingHandCursor);
+    } else if (_currentPage && thumbRect().contains(event->position())) {
+        viewport()->setCursor(Qt::ArrowCursor);
+    } else {
+        const int page = pageAt(event->position(), false);
+        const auto text = _texts.value(page);
+        const QPointF at = page ? toPage(page, event->position()) : QPointF();
+        const int index = text ? text->charIndexAt(at) : -1;
+        viewport()->setCursor(index >= 0 && text->charBox(index).adjusted(-3, -3, 3, 3).contains(at) ? Qt::IBeamCursor
+                                                                                                    : Qt::ArrowCursor);
+    }
+}
+
+void CustomPdfViewer::mouseReleaseEvent(QMouseEvent* event) {
+    const Drag drag = std::exchange(_drag, Drag::none);
+    if (!_document || event->button() != Qt::LeftButton) return;
+    if (drag == Drag::overlay) {
+        _overlay->mouseRelease(_overlayPage, pageRectInView(_overlayPage), event);
+        return;
+    }
+    if (drag == Drag::select && !_moved) clearSelection();  // a click on text places no selection
+    if (drag == Drag::select && !_selection.isEmpty()) emit selectionFinished();
+    if (!_moved && (drag == Drag::pan || drag == Drag::select))
+        if (const auto link = linkAt(event->position())) followLink(*link);
+}
+
+void CustomPdfViewer::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!_document || event->button() != Qt::LeftButton) return;
+    const int page = pageAt(event->position(), false);
+    // While an overlay takes the pointer (drawing), the second press is one more press for it.
+    if (page && offerPress(page, event)) return;
+    const auto text = _texts.value(page);
+    if (!text) return;
+    const int index = text->charIndexAt(toPage(page, event->position()));
+    if (index < 0) return;
+    const auto [start, end] = text->wordRangeAt(index);
+    if (end <= start) return;
+    _anchor = std::make_pair(page, start);
+    _focus = std::make_pair(page, end - 1);
+    _drag = Drag::none;
+    storeSelection();
+    emit selectionFinished();
+}
+
+bool CustomPdfViewer::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::NativeGesture) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            setZoom(_zoom * (1 + gesture->value()), viewport()->mapFromGlobal(gesture->globalPosition()));
+            return true;
+        }
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+}  // namespace pagora

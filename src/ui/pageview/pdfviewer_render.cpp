@@ -1,0 +1,219 @@
+#include "ui/pageview/pdfviewer.h"
+
+#include "theme/app_theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <cmath>
+
+// The page view's rendering: which images and tiles are asked for, and painting what has come.
+
+namespace pagora {
+
+namespace Priority = pdf::Priority;
+
+size_t qHash(const CustomPdfViewer::TileKey& key, size_t seed) {
+    return qHashMulti(seed, key.pageNumber, key.scaleMilli, key.tile.x(), key.tile.y(), key.tile.width(), key.tile.height());
+}
+
+namespace {
+
+int scaleMilli(qreal scale) { return static_cast<int>(std::lround(scale * 1000)); }
+
+}  // namespace
+
+// ---- rendering -----------------------------------------------------------------------------------
+
+qreal CustomPdfViewer::baseScale(int pageNumber, qreal scale) const {
+    // The whole page at the view's scale when that is small enough, else as large as allowed.
+    const QSizeF size = _document->geometry(pageNumber).size();
+    const qreal pixels = size.width() * size.height() * scale * scale;
+    if (pixels <= wholePagePixels) return scale;
+    return scale * std::sqrt(static_cast<qreal>(wholePagePixels) / pixels);
+}
+
+void CustomPdfViewer::scheduleRequests() {
+    if (_requestsScheduled) return;
+    _requestsScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        _requestsScheduled = false;
+        updateRequests();
+    });
+}
+
+void CustomPdfViewer::request(const pdf::RenderRequest& wanted, int priority, QHash<TileKey, pdf::RenderTicket>& kept) {
+    const qreal scale = wanted.zoom * wanted.devicePixelRatio;
+    const TileKey key{wanted.pageNumber, scaleMilli(scale), wanted.tile};
+    if (kept.contains(key) || _failed.contains(key)) return;
+    if (auto pending = _pending.find(key); pending != _pending.end()) {
+        pending->setPriority(priority);
+        kept.insert(key, *pending);
+        _pending.erase(pending);
+        return;
+    }
+    if (_document->cachedImage(wanted)) return;
+    pdf::RenderRequest withPriority = wanted;
+    withPriority.priority = priority;
+    QPointer<CustomPdfViewer> self(this);
+    pdf::RenderTicket ticket = _document->render(withPriority, this, [this, key](const QImage& image) {
+        _pending.remove(key);
+        if (image.isNull()) _failed.insert(key);  // not asked again; the page shows what it has
+        viewport()->update();
+    });
+    if (ticket.isValid()) kept.insert(key, ticket);
+}
+
+void CustomPdfViewer::updateRequests() {
+    if (!_document || !isVisible()) return;
+    const qreal ratio = viewport()->devicePixelRatioF();
+    const qreal scale = _zoom * ratio;
+    const QRectF view = viewport()->rect();
+    // One view size beyond the visible area, horizontally and vertically, is drawn ahead.
+    const QRectF ahead = view.adjusted(-view.width(), -view.height(), view.width(), view.height());
+    QHash<TileKey, pdf::RenderTicket> kept;
+    for (const int pass : {0, 1}) {
+        for (int page = firstPageFrom(ahead.top()); page <= _document->pageCount(); ++page) {
+            const QRectF shown = pageRectInView(page);
+            if (shown.top() > ahead.bottom()) break;
+            const bool visible = shown.intersects(view);
+            if (!shown.intersects(ahead) || (pass == 0) != visible) continue;
+            const int priority = visible ? Priority::visible : Priority::prefetch;
+            const qreal base = baseScale(page, scale);
+            request({page, base / ratio, ratio, QRect(), priority}, priority, kept);
+            if (!visible || base >= scale - 1e-9) continue;
+            // Sharp tiles over the visible part.
+            const QRect whole = _document->renderRect(page, scale);
+            const QRectF part = shown.intersected(view).translated(-shown.topLeft());
+            const QRect device(QPoint(qFloor(part.left() * ratio), qFloor(part.top() * ratio)),
+                               QPoint(qCeil(part.right() * ratio), qCeil(part.bottom() * ratio)));
+            for (int ty = device.top() / tileSize; ty * tileSize < device.bottom(); ++ty)
+                for (int tx = device.left() / tileSize; tx * tileSize < device.right(); ++tx)
+                    request({page, _zoom, ratio, QRect(tx * tileSize, ty * tileSize, tileSize, tileSize).intersected(whole),
+                             Priority::visible},
+                            Priority::visible, kept);
+        }
+    }
+    // What is no longer wanted stops.
+    for (pdf::RenderTicket& ticket : _pending) ticket.cancel();
+    _pending = std::move(kept);
+}
+
+bool CustomPdfViewer::paintPage(QPainter& painter, int pageNumber, const QRectF& rect, const QRectF& visible) {
+    const qreal ratio = viewport()->devicePixelRatioF();
+    const qreal scale = _zoom * ratio;
+    const qreal base = baseScale(pageNumber, scale);
+    bool shown = false;
+    if (const auto image = _document->cachedImage({pageNumber, base / ratio, ratio, QRect(), Priority::visible})) {
+        painter.drawImage(rect, *image);
+        shown = true;
+    } else if (const auto other = _document->bestCachedImage(pageNumber, base)) {
+        // Another zoom's image, scaled, until the right one comes: never a blank page.
+        painter.drawImage(rect, *other);
+        shown = true;
+    }
+    if (base < scale - 1e-9) {
+        const QRect whole = _document->renderRect(pageNumber, scale);
+        const QRectF part = rect.intersected(visible).translated(-rect.topLeft());
+        const QRect device(QPoint(qFloor(part.left() * ratio), qFloor(part.top() * ratio)),
+                           QPoint(qCeil(part.right() * ratio), qCeil(part.bottom() * ratio)));
+        for (int ty = device.top() / tileSize; ty * tileSize < device.bottom(); ++ty)
+            for (int tx = device.left() / tileSize; tx * tileSize < device.right(); ++tx) {
+                const QRect tile = QRect(tx * tileSize, ty * tileSize, tileSize, tileSize).intersected(whole);
+                if (const auto image = _document->cachedImage({pageNumber, _zoom, ratio, tile, Priority::visible})) {
+                    painter.drawImage(QRectF(rect.topLeft() + QPointF(tile.topLeft()) / ratio, QSizeF(tile.size()) / ratio), *image);
+                    shown = true;
+                }
+            }
+    }
+    return shown;
+}
+
+void CustomPdfViewer::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), themeColor("surfaceContainerLow"));
+    if (!_document && _preview && _errorText.isEmpty()) {
+        // The page being opened, where the view will show it: its top at the view's top.
+        const QSizeF size = _preview->pageSize * _preview->zoom;
+        const QRectF rect(std::max(0.0, (viewport()->width() - size.width()) / 2), 0, size.width(), size.height());
+        painter.fillRect(rect, Qt::white);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect, _preview->image);
+        if (!std::exchange(_firstPageShown, true)) emit firstPageShown();
+        return;
+    }
+    if (!_document) {
+        painter.setPen(themeColor("onSurfaceVariant"));
+        QFont font = painter.font();
+        font.setPixelSize(15);
+        painter.setFont(font);
+        const QString text = !_errorText.isEmpty() ? QStringLiteral("无法打开此书：") + _errorText : QStringLiteral("正在打开…");
+        painter.drawText(viewport()->rect(), Qt::AlignCenter | Qt::TextWordWrap, text);
+        return;
+    }
+    ++_paintedFrames;
+    const QRectF view = viewport()->rect();
+    bool blank = false;
+    for (int page = firstPageFrom(view.top()); page <= _document->pageCount(); ++page) {
+        const QRectF rect = pageRectInView(page);
+        if (rect.top() > view.bottom()) break;
+        if (!rect.intersects(view)) continue;
+        // The page's shadow: black at 12 %, offset (0, 2), blurred over 10.
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (int i = 5; i > 0; --i) {
+            QPainterPath ring;
+            ring.addRoundedRect(rect.translated(0, 2).adjusted(-i, -i, i, i), i, i);
+            painter.fillPath(ring, QColor(0, 0, 0, 6));
+        }
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.fillRect(rect, Qt::white);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (!paintPage(painter, page, rect, view)) blank = true;
+        loadPageData(page);
+        for (const PagePainter& paint : std::as_const(_painters)) paint(painter, page, rect, _zoom);
+        // The selection, in the theme's selection colour.
+        const auto text = _texts.value(page);
+        for (const PageTextRanges& ranges : std::as_const(_selection)) {
+            if (ranges.pageNumber != page || !text) continue;
+            QColor colour = palette().color(QPalette::Highlight);
+            colour.setAlphaF(0.3);
+            for (const TextRange& range : ranges.ranges)
+                for (const QRectF& box : text->lineBoxesOf(range.start, range.end))
+                    painter.fillRect(QRectF(rect.topLeft() + box.topLeft() * _zoom, box.size() * _zoom), colour);
+        }
+        for (PageOverlay* overlay : std::as_const(_overlays)) overlay->paint(painter, page, rect);
+    }
+    if (blank) ++_blankFrames;
+    else if (!_firstPageShown && _currentPage) {
+        _firstPageShown = true;
+        emit firstPageShown();
+    }
+    paintThumb(painter);
+    scheduleRequests();
+}
+
+QRectF CustomPdfViewer::thumbRect() const {
+    const int range = verticalScrollBar()->maximum();
+    const qreal travel = viewport()->height() - thumbHeight;
+    const qreal y = range > 0 ? travel * verticalScrollBar()->value() / range : 0;
+    return QRectF(viewport()->width() - 2 - thumbWidth, y, thumbWidth, thumbHeight);
+}
+
+void CustomPdfViewer::paintThumb(QPainter& painter) {
+    if (!_currentPage) return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor box = QColor::fromRgba(0xFF8E8E93);
+    box.setAlphaF(0.7);
+    QPainterPath shape;
+    shape.addRoundedRect(thumbRect(), 8, 8);
+    painter.fillPath(shape, box);
+    QFont font = painter.font();
+    font.setPixelSize(12);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(thumbRect(), Qt::AlignCenter, QString::number(*_currentPage));
+}
+
+}  // namespace pagora
