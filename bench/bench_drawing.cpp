@@ -4,8 +4,8 @@
 // the time the page's strokes take to appear (drawn on a worker while the window goes on).
 // Prints "figure NAME VALUE UNIT" lines.
 
-#include "ui/overlay_canvas/vm/drawing_vm.h"
 #include "ui/overlay_canvas/painters/canvas_painter.h"
+#include "ui/overlay_canvas/vm/drawing_vm.h"
 #include "ui/overlay_canvas/widgets/drawing_overlay.h"
 #include "ui/overlay_marker/vm/marker_vm.h"
 #include "ui/pageview/pdfviewer.h"

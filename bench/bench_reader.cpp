@@ -3,8 +3,8 @@
 // Prints "ratio NAME VALUE" and "figure NAME VALUE UNIT" lines.
 
 #include "platform/preferences/preferences.h"
-#include "ui/viewer/vm/reader_vm.h"
 #include "ui/pageview/pdfviewer.h"
+#include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/widgets/reader_screen.h"
 
 #include "bench_support.h"

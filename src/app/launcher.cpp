@@ -1,12 +1,12 @@
 #include "app/launcher.h"
 
 #include "platform/preferences/preferences.h"
+#include "ui/common/new_tabbed_view_controller.h"
 #include "ui/home/vm/dashboard_vm.h"
 #include "ui/home/widgets/book_import.h"
 #include "ui/home/widgets/dashboard_screen.h"
-#include "ui/common/new_tabbed_view_controller.h"
-#include "ui/viewer/vm/reader_vm.h"
 #include "ui/pageview/pdfviewer.h"
+#include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/widgets/reader_screen.h"
 
 #include <QApplication>

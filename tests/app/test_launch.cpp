@@ -6,12 +6,12 @@
 #include "app/my_app.h"
 #include "app/single_instance.h"
 #include "domain/models/archive/archive.h"
-#include "utils/file_utils.h"
 #include "platform/preferences/preferences.h"
 #include "support/await.h"
-#include "ui/home/vm/dashboard_vm.h"
 #include "ui/common/new_tabbed_view_controller.h"
+#include "ui/home/vm/dashboard_vm.h"
 #include "ui/viewer/widgets/reader_screen.h"
+#include "utils/file_utils.h"
 
 #include <QDir>
 #include <QProcess>

@@ -6,6 +6,7 @@
 #include "platform/file_cache/file_cache.h"
 #include "platform/preferences/preferences.h"
 #include "support/await.h"
+#include "ui/common/new_tabbed_view_controller.h"
 #include "ui/home/vm/dashboard_vm.h"
 #include "ui/home/widgets/book_card.h"
 #include "ui/home/widgets/book_import.h"
@@ -13,7 +14,6 @@
 #include "ui/home/widgets/dashboard_screen.h"
 #include "ui/home/widgets/placeholder_screen.h"
 #include "ui/home/widgets/shelf.h"
-#include "ui/common/new_tabbed_view_controller.h"
 #include "ui/viewer/widgets/reader_screen.h"
 
 #include <QAbstractButton>

@@ -2,6 +2,7 @@
 
 #include "support/capture_stdout.h"
 #include "support/pdf_builder.h"
+#include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/vm/outline.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/vm/side_vm.h"
@@ -9,7 +10,6 @@
 #include "ui/viewer/widgets/lsb/left_folded_sidebar.h"
 #include "ui/viewer/widgets/lsb/search_panel.h"
 #include "ui/viewer/widgets/lsb/thumbnail_view.h"
-#include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/widgets/reader_screen.h"
 
 #include <QLabel>

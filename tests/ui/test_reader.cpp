@@ -5,11 +5,11 @@
 #include "support/capture_stdout.h"
 #include "support/pdf_builder.h"
 #include "translation/controllers/translator_controller.h"
-#include "ui/overlay_marker/widgets/selection_controls.h"
 #include "ui/overlay_marker/vm/marker_vm.h"
-#include "ui/viewer/vm/reader_vm.h"
+#include "ui/overlay_marker/widgets/selection_controls.h"
 #include "ui/pageview/page_layout.h"
 #include "ui/pageview/pdfviewer.h"
+#include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/widgets/reader_screen.h"
 #include "ui/viewer/widgets/topbar/toolbar_widgets.h"
 

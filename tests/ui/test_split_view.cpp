@@ -3,8 +3,8 @@
 
 #include "domain/models/book/book.h"
 #include "support/fake_service.h"
-#include "ui/viewer/vm/reader_vm.h"
 #include "ui/pageview/pdfviewer.h"
+#include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/widgets/reader_screen.h"
 #include "ui/viewer/widgets/split/markdown_render.h"
 #include "ui/viewer/widgets/split/markdown_viewer.h"

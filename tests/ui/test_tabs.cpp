@@ -1,7 +1,7 @@
 #include "app/my_app.h"
 #include "support/capture_stdout.h"
-#include "ui/tabs/new_tabbed_view.h"
 #include "ui/common/new_tabbed_view_controller.h"
+#include "ui/tabs/new_tabbed_view.h"
 #include "ui/tabs/window_buttons.h"
 
 #include <QLineEdit>

@@ -42,8 +42,6 @@ public:
 
     explicit WebClient(std::optional<QString> proxyAddress);
 
-    bool usesProxy() const { return _proxied; }
-
     // `query` is sent in the given order, each value percent-encoded; `rawQueryPrefix`, when
     // given, goes first as it is. Headers are sent in the given order. (Callers build the lists
     // in variables first: GCC 12 mishandles brace-initialised arguments inside co_await.)

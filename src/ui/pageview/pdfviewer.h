@@ -93,7 +93,6 @@ public:
     void goToDest(const pdf::PdfDest& dest, bool animate = true);
     // Pages in pairs, or one per row; the current page stays in view.
     void setDoublePage(bool on);
-    bool isDoublePage() const { return _doublePage; }
 
     using PagePainter = std::function<void(QPainter& painter, int pageNumber, const QRectF& page, qreal zoom)>;
     void addPagePainter(PagePainter painter) { _painters.append(std::move(painter)); }

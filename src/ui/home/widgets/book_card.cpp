@@ -1,8 +1,8 @@
 #include "ui/home/widgets/book_card.h"
 
 #include "theme/app_theme.h"
-#include "ui/home/widgets/cover.h"
 #include "ui/common/icon.h"
+#include "ui/home/widgets/cover.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

@@ -1,15 +1,15 @@
 #include "ui/home/widgets/dashboard_screen.h"
 
 #include "theme/app_theme.h"
+#include "ui/common/icon.h"
+#include "ui/common/new_tabbed_view_controller.h"
 #include "ui/common/rounded_menu.h"
 #include "ui/home/vm/dashboard_vm.h"
 #include "ui/home/widgets/book_import.h"
-#include "ui/common/icon.h"
 #include "ui/home/widgets/placeholder_screen.h"
-#include "ui/settings/settings_screen.h"
-#include "ui/pdftools/pdf_tools_screen.h"
 #include "ui/home/widgets/shelf.h"
-#include "ui/common/new_tabbed_view_controller.h"
+#include "ui/pdftools/pdf_tools_screen.h"
+#include "ui/settings/settings_screen.h"
 #include "ui/viewer/widgets/reader_screen.h"
 
 #include <QEvent>

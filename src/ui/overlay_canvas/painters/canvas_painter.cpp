@@ -1,7 +1,7 @@
 #include "ui/overlay_canvas/painters/canvas_painter.h"
 
-#include "utils/when_ready.h"
 #include "ui/overlay_canvas/painters/stroke_painter.h"
+#include "utils/when_ready.h"
 
 #include <QThreadPool>
 #include <QtConcurrent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/overlay_canvas/vm/tool_handler.h"
 #include "ui/overlay_canvas/painters/canvas_painter.h"
+#include "ui/overlay_canvas/vm/tool_handler.h"
 #include "ui/overlay_canvas/widgets/text_input_overlay.h"
 #include "ui/pageview/pdfviewer.h"
 
@@ -30,8 +30,6 @@ public:
     bool mouseRelease(int pageNumber, const QRectF& page, QMouseEvent* event) override;
     bool mouseHover(int pageNumber, const QRectF& page, QMouseEvent* event) override;
 
-    // The open text box's editor, if one is shown.
-    TextInputOverlay* textInput() const { return _textInput; }
     CanvasPainter& canvas() { return _canvas; }
 
 private:

@@ -1,7 +1,7 @@
 #include "ui/overlay_marker/vm/marker_vm.h"
 
-#include "utils/when_ready.h"
 #include "ui/overlay_marker/painters/marker_painter.h"
+#include "utils/when_ready.h"
 
 #include "utils/console.h"
 #include "utils/logger.h"

@@ -1,9 +1,9 @@
 #include "ui/viewer/vm/reader_vm.h"
 
 #include "platform/pdf/text_searcher.h"
-#include "utils/when_ready.h"
 #include "utils/console.h"
 #include "utils/logger.h"
+#include "utils/when_ready.h"
 
 #include <QFileInfo>
 

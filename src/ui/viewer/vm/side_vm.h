@@ -23,7 +23,8 @@ public:
     bool isLeftOpen() const { return _isLeftOpen; }
     bool isRightOpen() const { return _isRightOpen; }
 
-    // The same code again closes (or reopens) its panel; another code switches to it, open.
+    // Any left panel, not only the outline: the same code again closes (or reopens) its panel;
+    // another code switches to it, open.
     void toggleOutline(LeftPanel::Code code);
     // The right side's toggleOutline.
     void toggleROutline(RightPanel::Code code);

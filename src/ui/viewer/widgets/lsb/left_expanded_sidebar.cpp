@@ -1,12 +1,12 @@
 #include "ui/viewer/widgets/lsb/left_expanded_sidebar.h"
 
 #include "theme/app_theme.h"
-#include "ui/viewer/widgets/lsb/side_panel_look.h"
 #include "ui/common/icon.h"
 #include "ui/viewer/vm/outline.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/vm/side_vm.h"
 #include "ui/viewer/widgets/lsb/search_panel.h"
+#include "ui/viewer/widgets/lsb/side_panel_look.h"
 #include "ui/viewer/widgets/lsb/thumbnail_view.h"
 
 #include <QHBoxLayout>

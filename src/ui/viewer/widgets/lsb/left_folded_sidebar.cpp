@@ -1,9 +1,9 @@
 #include "ui/viewer/widgets/lsb/left_folded_sidebar.h"
 
 #include "theme/app_theme.h"
+#include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/vm/side_vm.h"
-#include "ui/pageview/pdfviewer.h"
 
 #include <QLabel>
 #include <QToolButton>

@@ -2,9 +2,9 @@
 
 #include "platform/pdf/text_searcher.h"
 #include "theme/app_theme.h"
-#include "utils/when_ready.h"
 #include "ui/common/icon.h"
 #include "ui/viewer/vm/reader_vm.h"
+#include "utils/when_ready.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -25,7 +25,6 @@ public:
     ~ThumbnailView() override;
 
     const QList<int>& highlightedPages() const { return _highlightedPages; }
-    std::optional<int> lastScrolledPage() const { return _lastScrolledPage; }
     int pageAt(QPoint viewPoint) const;
     // Paints and counts the frames (for measurements).
     int paintedFrames() const { return _frames; }

@@ -4,9 +4,9 @@
 #include "platform/secrets/secret_store.h"
 #include "theme/app_theme.h"
 #include "ui/common/glyph_button.h"
+#include "ui/common/icon.h"
 #include "ui/viewer/widgets/rsb/loading_skeleton.h"
 #include "ui/viewer/widgets/rsb/service_settings_dialog.h"
-#include "ui/common/icon.h"
 #include "utils/console.h"
 #include "utils/logger.h"
 

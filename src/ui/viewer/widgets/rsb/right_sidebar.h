@@ -12,15 +12,15 @@ namespace pagora {
 
 class SideViewModel;
 
-// The narrow strip at the right of a reader tab: the translation and AI chat buttons. 8 wide and
-// invisible until the pointer comes, then 37 wide.
+// The narrow strip at the right of a reader tab (the folded side, despite its name): the
+// translation and AI chat buttons. 8 wide and invisible until the pointer comes, then 37 wide.
 class RightSidebar : public FoldedStrip {
     Q_OBJECT
 public:
     explicit RightSidebar(SideViewModel* side, QWidget* parent = nullptr);
 };
 
-// The 250-wide panel beside the strip: translation (0) or AI chat (1). A panel keeps its state
+// The 250-wide panel beside the strip (the expanded right side): translation or AI chat. A panel keeps its state
 // while it stays chosen and open; closing or switching ends it.
 class RSideBar : public QWidget {
     Q_OBJECT

@@ -35,7 +35,6 @@ public:
     // The field of a preference key (tests).
     QLineEdit* field(const QString& key) const { return _fields.value(key); }
     QCheckBox* serviceBox(const QString& id) const { return _services.value(id); }
-    QPlainTextEdit* endpointsField() const { return _endpoints; }
     QLabel* errorLabel() const { return _error; }
 
     // Checks and writes everything; false (with the reason shown) when something is not valid.

@@ -7,8 +7,8 @@
 #include "translation/utils/service_map.h"
 #include "ui/common/drop_reorder.h"
 #include "ui/common/glyph_button.h"
-#include "ui/common/rounded_menu.h"
 #include "ui/common/icon.h"
+#include "ui/common/rounded_menu.h"
 #include "ui/viewer/widgets/rsb/loading_skeleton.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include "theme/app_theme.h"
 #include "ui/common/glyph_button.h"
-#include "ui/common/notice.h"
 #include "ui/common/icon.h"
+#include "ui/common/notice.h"
 #include "ui/viewer/widgets/rsb/loading_skeleton.h"
 #include "ui/viewer/widgets/split/markdown_render.h"
 

@@ -3,8 +3,8 @@
 #include "theme/app_theme.h"
 #include "ui/common/glyph_button.h"
 #include "ui/common/icon.h"
-#include "ui/viewer/vm/reader_vm.h"
 #include "ui/pageview/pdfviewer.h"
+#include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/widgets/split/markdown_viewer.h"
 
 #include <QFileDialog>

@@ -19,7 +19,6 @@ public:
     void setGlyph(const QString& glyph);
     void setLook(const QColor& icon, const QColor& box = QColor());
     const QColor& iconColor() const { return _icon; }
-    const QColor& boxColor() const { return _box; }
     const QString& glyph() const { return _glyph; }
 
     QSize sizeHint() const override { return QSize(34, 34); }

@@ -1,7 +1,7 @@
 #include "ui/viewer/widgets/topbar/top_bar.h"
 
-#include "ui/common/rounded_menu.h"
 #include "ui/common/icon.h"
+#include "ui/common/rounded_menu.h"
 #include "ui/overlay_canvas/vm/drawing_vm.h"
 #include "ui/overlay_marker/painters/marker_painter.h"
 #include "ui/overlay_marker/vm/marker_vm.h"
