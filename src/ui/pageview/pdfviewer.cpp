@@ -52,17 +52,16 @@ CustomPdfViewer::~CustomPdfViewer() {
     // Closing the document returns at once; its images and workers go in the background.
 }
 
-void CustomPdfViewer::openDocument(int startPage) {
+void CustomPdfViewer::openDocument() {
     if (_opening || _document) return;
     _opening = true;
-    _startPage = std::max(1, startPage);
     open({});
 }
 
 QCoro::Task<> CustomPdfViewer::open(QByteArray password) {
     QPointer<CustomPdfViewer> self(this);
     const QString path = _options.path;
-    const int startPage = _startPage;
+    const int startPage = std::max(1, _options.startPage);
     if (password.isEmpty() && !_preview) {
         // The page comes first, straight from the file; a large book's page sizes are read after
         // it, so that the two do not share the processor.

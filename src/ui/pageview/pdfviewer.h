@@ -39,6 +39,8 @@ public:
 // What a page view shows and how.
 struct PageViewOptions {
     QString path;
+    // Where the view opens (clamped to the document).
+    int startPage = 1;
     // Looked at only: no text is read, so nothing is selected and no link followed.
     bool readOnly = false;
     // Pages in pairs from the start (`setDoublePage` changes it later).
@@ -68,8 +70,8 @@ public:
     CustomPdfViewer(PageViewOptions options, PdfViewerController* controller, QWidget* parent = nullptr);
     ~CustomPdfViewer() override;
 
-    // Opens the file (once; the screen calls it when it is first shown) at `startPage`.
-    void openDocument(int startPage = 1);
+    // Opens the file (once; the screen calls it when it is first shown).
+    void openDocument();
 
     const pdf::PdfDocumentPtr& document() const { return _document; }
     // The password the document was opened with; empty for most files.
@@ -180,7 +182,6 @@ private:
 
     PageViewOptions _options;
     QPointer<PdfViewerController> _controller;
-    int _startPage = 1;
     pdf::PdfDocumentPtr _document;
     QByteArray _password;
     QString _errorText;

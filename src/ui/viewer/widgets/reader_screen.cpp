@@ -59,6 +59,7 @@ void paintSearchMatches(QPainter& painter, const pdf::PdfTextSearcher& searcher,
 PageViewOptions bookView(const Book& book, bool doublePage) {
     PageViewOptions options;
     options.path = book.path;
+    options.startPage = book.lastReadPage;
     options.doublePage = doublePage;
     return options;
 }
@@ -158,7 +159,7 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
             if (outline && nodes) outline->setOutline(std::move(*nodes));
         });
     });
-    _viewer->openDocument(_book->lastReadPage);
+    _viewer->openDocument();
     connect(reader, &ReaderViewModel::changed, this, &ReaderScreeninner::followSplit);
     followSplit();
 }
