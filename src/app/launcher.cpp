@@ -172,3 +172,5 @@ QCoro::Task<> Launcher::restoreTabs() {
 }
 
 }  // namespace pagora
+
+#include "moc_launcher.cpp"

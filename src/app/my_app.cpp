@@ -43,3 +43,5 @@ MyApp::MyApp(QWidget* parent) : QWidget(parent), _home(tabStripWithHome(this)) {
 }
 
 }  // namespace pagora
+
+#include "moc_my_app.cpp"

@@ -43,3 +43,5 @@ bool SingleInstance::listen() {
 }
 
 }  // namespace pagora
+
+#include "moc_single_instance.cpp"

@@ -98,3 +98,5 @@ bool WindowFrame::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace pagora
+
+#include "moc_window_frame.cpp"

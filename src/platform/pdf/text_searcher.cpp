@@ -155,3 +155,5 @@ QFuture<std::shared_ptr<const PageText>> PdfTextSearcher::loadText(int pageNumbe
 }
 
 }  // namespace pagora::pdf
+
+#include "moc_text_searcher.cpp"

@@ -240,3 +240,5 @@ bool Preferences::writeKeptAside() {
 }
 
 }  // namespace pagora
+
+#include "moc_preferences.cpp"

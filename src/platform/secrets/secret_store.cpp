@@ -127,3 +127,5 @@ QCoro::Task<bool> SecretStore::store(Preferences& preferences, QString key, QStr
 }
 
 }  // namespace pagora
+
+#include "moc_secret_store.cpp"

@@ -180,3 +180,5 @@ QCoro::Task<TranslationResults> TranslatorController::setSelectedTextFromPdfRead
 }
 
 }  // namespace pagora::translation
+
+#include "moc_translator_controller.cpp"

@@ -61,3 +61,5 @@ void Tappable::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 }  // namespace pagora
+
+#include "moc_form_widgets.cpp"

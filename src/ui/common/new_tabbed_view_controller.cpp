@@ -79,3 +79,5 @@ void NewTabbedViewController::selectTab(int index) {
 }
 
 }  // namespace pagora
+
+#include "moc_new_tabbed_view_controller.cpp"

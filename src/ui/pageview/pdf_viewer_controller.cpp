@@ -32,3 +32,5 @@ void PdfViewerController::zoomDown() {
 }
 
 }  // namespace pagora
+
+#include "moc_pdf_viewer_controller.cpp"

@@ -295,3 +295,5 @@ void CustomPdfViewer::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace pagora
+
+#include "moc_pdfviewer.cpp"

@@ -143,3 +143,5 @@ void PDFExtractScreen::refresh() {
 }
 
 }  // namespace pagora
+
+#include "moc_pdf_extract_screen.cpp"

@@ -233,3 +233,5 @@ bool PDFMergeScreen::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace pagora
+
+#include "moc_pdf_merge_screen.cpp"

@@ -273,3 +273,5 @@ QWidget* PDFToolsScreen::_buildToolSection(const QString& title, const QList<Too
 }
 
 }  // namespace pagora
+
+#include "moc_pdf_tools_screen.cpp"

@@ -555,3 +555,5 @@ QWidget* SettingsScreen::_buildShortcutKey(const QString& keys, QWidget* parent)
 }
 
 }  // namespace pagora
+
+#include "moc_settings_screen.cpp"

@@ -236,3 +236,5 @@ void NewTabbedView::toggleMaximized() {
 }
 
 }  // namespace pagora
+
+#include "moc_new_tabbed_view.cpp"

@@ -124,3 +124,5 @@ void OverflowButton::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace pagora
+
+#include "moc_window_buttons.cpp"

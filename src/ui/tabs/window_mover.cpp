@@ -55,3 +55,5 @@ bool WindowMover::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace pagora
+
+#include "moc_window_mover.cpp"

@@ -132,3 +132,5 @@ void DashboardViewModel::saveBeforeExit() {
 }
 
 }  // namespace pagora
+
+#include "moc_dashboard_vm.cpp"

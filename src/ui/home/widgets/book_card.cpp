@@ -161,3 +161,5 @@ void BookCard::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 }  // namespace pagora
+
+#include "moc_book_card.cpp"

@@ -189,3 +189,5 @@ void CoverLoader::startNext() {
 }
 
 }  // namespace pagora
+
+#include "moc_cover.cpp"

@@ -201,3 +201,5 @@ bool DashboardScreen::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace pagora
+
+#include "moc_dashboard_screen.cpp"

@@ -21,3 +21,5 @@ PlaceholderScreen::PlaceholderScreen(const QString& title, BookPtr book, QWidget
 }
 
 }  // namespace pagora
+
+#include "moc_placeholder_screen.cpp"

@@ -198,3 +198,5 @@ void BookshelfWidget::dropEvent(QDropEvent* event) {
 }
 
 }  // namespace pagora
+
+#include "moc_shelf.cpp"

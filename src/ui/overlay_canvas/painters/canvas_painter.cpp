@@ -161,3 +161,5 @@ bool CanvasPainter::paint(QPainter& painter, int pageNumber, const QRectF& pageR
 }
 
 }  // namespace pagora
+
+#include "moc_canvas_painter.cpp"

@@ -100,3 +100,5 @@ void DrawingViewModel::dispose() {
 }
 
 }  // namespace pagora
+
+#include "moc_drawing_vm.cpp"

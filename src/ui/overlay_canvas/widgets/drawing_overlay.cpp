@@ -196,3 +196,5 @@ void DrawingOverlay::refreshTextInput() {
 }
 
 }  // namespace pagora
+
+#include "moc_drawing_overlay.cpp"

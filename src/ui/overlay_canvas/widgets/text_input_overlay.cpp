@@ -110,3 +110,5 @@ bool TextInputOverlay::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace pagora
+
+#include "moc_text_input_overlay.cpp"

@@ -195,3 +195,5 @@ void MarkerViewModel::dispose() {
 }
 
 }  // namespace pagora
+
+#include "moc_marker_vm.cpp"

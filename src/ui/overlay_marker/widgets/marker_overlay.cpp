@@ -66,3 +66,5 @@ void MarkerOverlayBuilder::_showMarkerOptions(const Area& area) {
 }
 
 }  // namespace pagora
+
+#include "moc_marker_overlay.cpp"

@@ -152,3 +152,5 @@ void CustomTextSelectionControls::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace pagora
+
+#include "moc_selection_controls.cpp"

@@ -12,3 +12,5 @@ void OutlineViewModel::toggleOutlineNode(const QString& key) {
 }
 
 }  // namespace pagora
+
+#include "moc_outline.cpp"

@@ -116,3 +116,5 @@ void ReaderViewModel::dispose() {
 }
 
 }  // namespace pagora
+
+#include "moc_reader_vm.cpp"

@@ -27,3 +27,5 @@ void SideViewModel::toggleROutline(RightPanel::Code code) {
 }
 
 }  // namespace pagora
+
+#include "moc_side_vm.cpp"

@@ -67,3 +67,5 @@ QToolButton* stripButton(const QString& name, const QString& glyph, QWidget* par
 }
 
 }  // namespace pagora
+
+#include "moc_folded_strip.cpp"

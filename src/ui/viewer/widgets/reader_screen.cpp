@@ -283,3 +283,5 @@ void ReaderScreen::showEvent(QShowEvent* event) {
 }
 
 }  // namespace pagora
+
+#include "moc_reader_screen.cpp"

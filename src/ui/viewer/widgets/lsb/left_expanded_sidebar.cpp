@@ -147,3 +147,5 @@ void LeftExpandedSideBar::rebuild() {
 void LeftExpandedSideBar::paintEvent(QPaintEvent*) { paintSidePanel(this); }
 
 }  // namespace pagora
+
+#include "moc_left_expanded_sidebar.cpp"

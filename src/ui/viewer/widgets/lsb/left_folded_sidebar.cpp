@@ -89,3 +89,5 @@ void LeftFoldedSidebar::refresh() {
 }
 
 }  // namespace pagora
+
+#include "moc_left_folded_sidebar.cpp"

@@ -306,3 +306,5 @@ void SearchPanel::follow() {
 }
 
 }  // namespace pagora
+
+#include "moc_search_panel.cpp"

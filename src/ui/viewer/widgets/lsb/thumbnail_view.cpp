@@ -189,3 +189,5 @@ void ThumbnailView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 }  // namespace pagora
+
+#include "moc_thumbnail_view.cpp"

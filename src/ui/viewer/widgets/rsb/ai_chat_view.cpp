@@ -248,3 +248,5 @@ QCoro::Task<> AiChatView::_handleSendMessage(QString text) {
 }
 
 }  // namespace pagora
+
+#include "moc_ai_chat_view.cpp"

@@ -113,3 +113,5 @@ void BusyRing::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace pagora
+
+#include "moc_loading_skeleton.cpp"

@@ -49,3 +49,5 @@ void RSideBar::rebuild() {
 void RSideBar::paintEvent(QPaintEvent*) { paintSidePanel(this, Qt::LeftEdge); }
 
 }  // namespace pagora
+
+#include "moc_right_sidebar.cpp"

@@ -311,3 +311,5 @@ void ServiceSettingsDialog::openFor(QWidget* parent, std::function<void()> saved
 }
 
 }  // namespace pagora
+
+#include "moc_service_settings_dialog.cpp"

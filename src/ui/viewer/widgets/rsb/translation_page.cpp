@@ -519,3 +519,5 @@ void ResultCard::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace pagora
+
+#include "moc_translation_page.cpp"

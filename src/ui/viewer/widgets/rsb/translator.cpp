@@ -213,3 +213,5 @@ QCoro::Task<> Translator::initialize() {
 }
 
 }  // namespace pagora
+
+#include "moc_translator.cpp"

@@ -299,3 +299,5 @@ void MarkdownViewer::_handleLinkTap(const QString& href) {
 }
 
 }  // namespace pagora
+
+#include "moc_markdown_viewer.cpp"

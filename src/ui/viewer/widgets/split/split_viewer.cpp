@@ -225,3 +225,5 @@ QWidget* SplitPdfViewer::buildSecondArea() {
 }
 
 }  // namespace pagora
+
+#include "moc_split_viewer.cpp"

@@ -131,3 +131,5 @@ void ColorPicker::mousePressEvent(QMouseEvent* event) {
 }
 
 }  // namespace pagora
+
+#include "moc_toolbar_widgets.cpp"

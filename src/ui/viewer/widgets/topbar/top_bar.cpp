@@ -328,3 +328,5 @@ QWidget* TopBar::eraserPanel() {
 }
 
 }  // namespace pagora
+
+#include "moc_top_bar.cpp"
