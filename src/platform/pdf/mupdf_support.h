@@ -30,7 +30,7 @@ public:
 template <typename Body>
 void guarded(fz_context* ctx, Body&& body) {
     std::string failure;
-    bool failed = false;
+    volatile bool failed = false;  // set after MuPDF's longjmp; volatile keeps the compiler from caching it
     fz_try(ctx) { body(); }
     fz_catch(ctx) {
         failed = true;
