@@ -69,7 +69,8 @@ PageViewOptions bookView(const Book& book, bool doublePage) {
 ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, MarkerViewModel* markers,
                                      DrawingViewModel* drawing, SideViewModel* side, OutlineViewModel* outline,
                                      QWidget* parent)
-    : QWidget(parent), _book(std::move(book)), _reader(reader), _markers(markers),       _viewer(new CustomPdfViewer(bookView(*_book, reader->isDoublePageMode()), &reader->viewerController, this)),
+    : QWidget(parent), _book(std::move(book)), _reader(reader), _markers(markers),
+      _viewer(new CustomPdfViewer(bookView(*_book, reader->isDoublePageMode()), &reader->viewerController, this)),
       _readingArea(new QWidget(this)) {
     setAutoFillBackground(true);  // the window itself is translucent
     QPalette p = palette();
