@@ -8,6 +8,9 @@
 #include "domain/models/archive/archive.h"
 #include "platform/preferences/preferences.h"
 #include "support/await.h"
+#include "support/pdf_builder.h"
+#include "ui/pageview/pdfviewer.h"
+#include "ui/tabs/new_tabbed_view.h"
 #include "ui/common/new_tabbed_view_controller.h"
 #include "ui/home/vm/dashboard_vm.h"
 #include "ui/viewer/widgets/reader_screen.h"
@@ -41,6 +44,7 @@ private slots:
     void staleSocketIsCleanedUp();
     void openingAddsToTheShelfAndReportsBadFiles();
     void lastSessionComesBackWithoutDeletedFiles();
+    void restoredTabsOpenWhereTheyWereLeft();
     void exportOnTheCommandLine();
 
 private:
@@ -147,7 +151,7 @@ void TestLaunch::staleSocketIsCleanedUp() {
 }
 
 void TestLaunch::openingAddsToTheShelfAndReportsBadFiles() {
-    const QString book = _dir.filePath(QStringLiteral("Given Book.pdf"));
+    const QString book = _dir.filePath(QStringLiteral("Given Book"));
     QVERIFY(QFile::copy(fixture("sample.pdf"), book));
     const QString notes = _dir.filePath(QStringLiteral("notes.txt"));
     QFile text(notes);
@@ -164,10 +168,10 @@ void TestLaunch::openingAddsToTheShelfAndReportsBadFiles() {
     // Only the PDF was added, under its whole file name; the bad files were reported, not added.
     DashboardViewModel& shelf = DashboardViewModel::instance();
     QCOMPARE(shelf.books().size(), 1);
-    QCOMPARE(shelf.books().first()->name, QStringLiteral("Given Book.pdf"));
+    QCOMPARE(shelf.books().first()->name, QStringLiteral("Given Book"));
     QCOMPARE(shelf.books().first()->fileFormat, QStringLiteral("PDF"));
     NewTabbedViewController& tabs = NewTabbedViewController::_instance();
-    QCOMPARE(tabs.controller().tabs()[tabs.controller().index()].title, QStringLiteral("Given Book.pdf"));
+    QCOMPARE(tabs.controller().tabs()[tabs.controller().index()].title, QStringLiteral("Given Book"));
     QCOMPARE(shelf.books().first()->lastReadPage, 0);  // --page is for the first file, which failed
 
     // A path already on the shelf is not added again; its tab is selected.
@@ -175,10 +179,10 @@ void TestLaunch::openingAddsToTheShelfAndReportsBadFiles() {
     request.files = {book};
     test::await(launcher.open(request));
     QCOMPARE(shelf.books().size(), 1);
-    QCOMPARE(tabs.controller().tabs()[tabs.controller().index()].title, QStringLiteral("Given Book.pdf"));
+    QCOMPARE(tabs.controller().tabs()[tabs.controller().index()].title, QStringLiteral("Given Book"));
 
     // Ctrl+O: a file chosen in the dialog goes the same way; cancelling does nothing.
-    const QString chosen = _dir.filePath(QStringLiteral("Chosen.pdf"));
+    const QString chosen = _dir.filePath(QStringLiteral("Chosen"));
     QVERIFY(QFile::copy(fixture("sample.pdf"), chosen));
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -188,13 +192,13 @@ void TestLaunch::openingAddsToTheShelfAndReportsBadFiles() {
     Launcher::chooseFile = [chosen](QWidget*) { return chosen; };
     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
     QTRY_COMPARE(shelf.books().size(), 2);
-    QTRY_COMPARE(tabs.controller().tabs()[tabs.controller().index()].title, QStringLiteral("Chosen.pdf"));
+    QTRY_COMPARE(tabs.controller().tabs()[tabs.controller().index()].title, QStringLiteral("Chosen"));
     Launcher::chooseFile = {};
     tabs.closeTab(tabs.controller().index());
 }
 
 void TestLaunch::lastSessionComesBackWithoutDeletedFiles() {
-    const QString kept = _dir.filePath(QStringLiteral("Given Book.pdf"));
+    const QString kept = _dir.filePath(QStringLiteral("Given Book"));
     const QString gone = _dir.filePath(QStringLiteral("Gone.pdf"));
     QVERIFY(QFile::copy(fixture("sample.pdf"), gone));
     QWidget window;
@@ -203,7 +207,7 @@ void TestLaunch::lastSessionComesBackWithoutDeletedFiles() {
     request.files = {gone};
     test::await(launcher.open(request));
     NewTabbedViewController& tabs = NewTabbedViewController::_instance();
-    QCOMPARE(tabs.controller().length(), 3);  // home, "Given Book.pdf", "Gone.pdf"
+    QCOMPARE(tabs.controller().length(), 3);  // home, "Given Book", "Gone"
     launcher.rememberTabs();
     Preferences* store = test::await(Preferences::instance());
     QCOMPARE(store->getStringList(QStringLiteral("openTabs")), (QStringList{kept, gone}));
@@ -215,9 +219,60 @@ void TestLaunch::lastSessionComesBackWithoutDeletedFiles() {
     test::await(next.restoreTabs());
     QStringList titles;
     for (const TabEntry& tab : tabs.controller().tabs()) titles << tab.title;
-    QCOMPARE(titles, (QStringList{"主页", "Given Book.pdf"}));
+    QCOMPARE(titles, (QStringList{"主页", "Given Book"}));
 }
 
+// A tab restored behind the selected one opens only when it is first shown, then at its page, at
+// the view's zoom, with the keys; until then its reading position is left alone.
+void TestLaunch::restoredTabsOpenWhereTheyWereLeft() {
+    const QString longer = _dir.filePath(QStringLiteral("Twenty.pdf"));
+    const QString other = _dir.filePath(QStringLiteral("Other.pdf"));
+    QVERIFY(test::writeFile(longer, test::manyPages(20)));
+    QVERIFY(QFile::copy(fixture("sample.pdf"), other));
+    MyApp window;
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    NewTabbedViewController& tabs = NewTabbedViewController::_instance();
+    while (tabs.controller().length() > 1) tabs.closeTab(static_cast<int>(tabs.controller().length()) - 1);
+    Launcher launcher(&window, QElapsedTimer());
+    LaunchRequest request;
+    request.files = {longer};
+    request.page = 15;
+    test::await(launcher.open(request));
+    test::await(launcher.open(LaunchRequest{{other}, {}, false, false, {}, {}, {}, false}));
+    launcher.rememberTabs();
+    while (tabs.controller().length() > 1) tabs.closeTab(static_cast<int>(tabs.controller().length()) - 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const BookPtr book = DashboardViewModel::instance().bookAt(longer);
+    QCOMPARE(book->lastReadPage, 15);
+
+    Launcher next(&window, QElapsedTimer());
+    test::await(next.restoreTabs());
+    QCOMPARE(tabs.controller().index(), 2);  // "Other", as it was left
+    auto* selected = qobject_cast<ReaderScreen*>(tabs.controller().tabs()[2].screen);
+    QTRY_VERIFY_WITH_TIMEOUT(selected->inner() && selected->inner()->viewer()->currentPageNumber(), 10000);
+    QTRY_VERIFY(selected->inner()->viewer()->hasFocus());
+    auto* background = qobject_cast<ReaderScreen*>(tabs.controller().tabs()[1].screen);
+    QVERIFY(!background->inner() || !background->inner()->viewer()->isReady());
+    QCOMPARE(book->lastReadPage, 15);
+
+    tabs.selectTab(1);
+    CustomPdfViewer* viewer = background->inner()->viewer();
+    QTRY_VERIFY_WITH_TIMEOUT(viewer->currentPageNumber(), 10000);
+    QCOMPARE(*viewer->currentPageNumber(), 15);
+    QCOMPARE(viewer->zoom(), (viewer->viewport()->width() - 100) / viewer->document()->geometry(1).size().width());
+    QCOMPARE(book->lastReadPage, 15);
+    QTRY_VERIFY(viewer->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTRY_COMPARE(book->lastReadPage, 20);
+
+    tabs.selectTab(0);
+    tabs.selectTab(1);
+    QTRY_VERIFY(viewer->hasFocus());
+    while (tabs.controller().length() > 1) tabs.closeTab(static_cast<int>(tabs.controller().length()) - 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 // `pagora --export-annotated BOOK OUT` reads the notes of the book's content and writes the copy,
 // without a window; its exit status says whether the file was written.

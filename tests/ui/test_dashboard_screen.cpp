@@ -74,7 +74,7 @@ private slots:
     void formats_data();
     void formats();
     void importWhileLoadingKeepsTheStoredBooks();
-    void droppedAndChosenNamesDiffer();
+    void droppedAndChosenNamesAgree();
     void onlyTheFirstDroppedFileIsAdded();
     void onlyPdfFilesAreAccepted();
     void dragOverShowsTheDropLook();
@@ -129,7 +129,7 @@ void TestDashboardScreen::importWhileLoadingKeepsTheStoredBooks() {
     const QString report = _dir.filePath(QStringLiteral("Report.PDF"));
     QVERIFY(QFile::copy(fixture("sample.pdf"), report));
     test::await(importDroppedFile(nullptr, report));
-    QCOMPARE(shelfNames(), (QStringList{"Report.PDF", "Stored one", "Stored two"}));
+    QCOMPARE(shelfNames(), (QStringList{"Report", "Stored one", "Stored two"}));
     // What is stored holds all three.
     Preferences* store = test::await(Preferences::instance());
     QVERIFY(store->getString(QStringLiteral("bookshelf"))->contains(QStringLiteral("Stored two")));
@@ -141,22 +141,24 @@ void TestDashboardScreen::importWhileLoadingKeepsTheStoredBooks() {
     QTRY_COMPARE(_screen->shelf()->cards().size(), 3);
 }
 
-void TestDashboardScreen::droppedAndChosenNamesDiffer() {
+void TestDashboardScreen::droppedAndChosenNamesAgree() {
     const QString report = _dir.filePath(QStringLiteral("Report.PDF"));
     const BookPtr added = DashboardViewModel::instance().books().first();
-    QCOMPARE(added->name, QStringLiteral("Report.PDF"));  // the extension test ignores case
+    QCOMPARE(added->name, QStringLiteral("Report"));  // the extension test ignores case
     QCOMPARE(added->fileFormat, QStringLiteral("PDF"));
     QCOMPARE(added->fileSize, QString::number(QFileInfo(report).size()));  // the real size, not "1 B"
     QCOMPARE(added->md5.size(), 32);
 
-    // The same path through "添加": the duplicate test is by path, the name is cut at the first ".".
+    // The same path through "添加": the duplicate test is by path, under the same name.
     test::await(importChosenFile(_screen.get(), report));
     const auto alert = takeAlert();
     QVERIFY(alert);
     QCOMPARE(alert->first, QStringLiteral("添加失败"));
     QCOMPARE(alert->second, QStringLiteral("《Report》已经存在于书架中。"));
-    QCOMPARE(nameFromChosenFile(QStringLiteral("/books/a.b.pdf")), QStringLiteral("a"));
     QCOMPARE(DashboardViewModel::instance().books().size(), 3);
+    for (const auto& [path, name] : {std::pair{"/books/a.b.pdf", "a.b"}, {"/books/v1.2 Manual.PDF", "v1.2 Manual"},
+                                     {"/books/.pdf", ".pdf"}, {"/books/notes", "notes"}})
+        QCOMPARE(bookName(QString::fromUtf8(path)), QString::fromUtf8(name));
 }
 
 void TestDashboardScreen::onlyTheFirstDroppedFileIsAdded() {
@@ -167,7 +169,7 @@ void TestDashboardScreen::onlyTheFirstDroppedFileIsAdded() {
     std::unique_ptr<QMimeData> data(filesDragged({first, second}));
     drop(_screen->shelf(), data.get());
     QTRY_COMPARE(DashboardViewModel::instance().books().size(), 4);
-    QVERIFY(shelfNames().contains(QStringLiteral("first.pdf")));
+    QVERIFY(shelfNames().contains(QStringLiteral("first")));
     QVERIFY(!DashboardViewModel::instance().isBookExists(second));
 }
 
@@ -259,7 +261,7 @@ void TestDashboardScreen::damagedBookShowsTheIconAndStillOpens() {
     QTest::mouseClick(card, Qt::LeftButton, Qt::NoModifier, card->rect().center());
     NewTabbedViewController& tabs = NewTabbedViewController::_instance();
     const TabEntry& opened = tabs.controller().tabs()[tabs.controller().index()];
-    QCOMPARE(opened.title, QStringLiteral("broken.pdf"));
+    QCOMPARE(opened.title, QStringLiteral("broken"));
     auto* reader = qobject_cast<ReaderScreen*>(opened.screen);
     QVERIFY(reader);
     QCOMPARE(reader->book().get(), card->book().get());  // the shelf's own record
@@ -268,7 +270,7 @@ void TestDashboardScreen::damagedBookShowsTheIconAndStillOpens() {
     tabs.controller().setIndex(0);
     QTest::mouseClick(card, Qt::LeftButton, Qt::NoModifier, card->rect().center());
     QCOMPARE(tabs.controller().length(), count);
-    QCOMPARE(tabs.controller().tabs()[tabs.controller().index()].title, QStringLiteral("broken.pdf"));
+    QCOMPARE(tabs.controller().tabs()[tabs.controller().index()].title, QStringLiteral("broken"));
 }
 
 void TestDashboardScreen::railOpensToolsAndSettings() {

@@ -73,7 +73,7 @@ Thumbnail renderThumbnail(const QString& path, int width, const std::atomic<bool
     return result;
 }
 
-PagePreview renderPagePreview(const QString& path, int pageNumber, int viewWidth, qreal devicePixelRatio) {
+PagePreview renderPagePreview(const QString& path, int pageNumber, int viewWidth, qreal devicePixelRatio, qreal zoom) {
     PagePreview preview;
     detail::OpenedDocument opened = detail::OpenedDocument::open(path, {}, thumbnailStoreBytes);
     if (opened.error != OpenError::none) return preview;
@@ -97,7 +97,8 @@ PagePreview renderPagePreview(const QString& path, int pageNumber, int viewWidth
     }
     fz_drop_page(ctx, first);
     const qreal firstWidth = firstBounds.x1 - firstBounds.x0;
-    preview.zoom = firstWidth > 0 ? std::clamp((viewWidth - 100) / firstWidth, 0.1, 8.0) : 1.0;
+    if (zoom > 0) preview.zoom = zoom;
+    else preview.zoom = firstWidth > 0 ? std::clamp((viewWidth - 100) / firstWidth, 0.1, 8.0) : 1.0;
     preview.pageSize = QSizeF(bounds.x1 - bounds.x0, bounds.y1 - bounds.y0);
     // The size and origin PdfDocument::renderRect and its renders use.
     const float scale = static_cast<float>(preview.zoom * devicePixelRatio);

@@ -18,13 +18,13 @@ struct Thumbnail {
 Thumbnail renderThumbnail(const QString& path, int width, const std::atomic<bool>* cancelled = nullptr);
 
 // A page as a reader first shows it, drawn straight from the file while the document's page sizes
-// are still being read: at zoom (viewWidth − 100) ÷ the first page's width, for the display's
-// `devicePixelRatio`, sized and placed exactly as PdfDocument::render would draw it.
+// are still being read: at `zoom`, or when it is 0 at (viewWidth − 100) ÷ the first page's width,
+// for the display's `devicePixelRatio`, sized and placed exactly as PdfDocument::render would draw it.
 struct PagePreview {
     QImage image;  // null on failure
     qreal zoom = 0;
     QSizeF pageSize;  // points
 };
-PagePreview renderPagePreview(const QString& path, int pageNumber, int viewWidth, qreal devicePixelRatio);
+PagePreview renderPagePreview(const QString& path, int pageNumber, int viewWidth, qreal devicePixelRatio, qreal zoom = 0);
 
 }  // namespace pagora::pdf

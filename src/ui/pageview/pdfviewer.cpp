@@ -4,7 +4,9 @@
 #include "ui/pageview/pdf_viewer_controller.h"
 
 #include <QCoro/QCoroFuture>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -53,9 +55,31 @@ CustomPdfViewer::~CustomPdfViewer() {
 }
 
 void CustomPdfViewer::openDocument() {
-    if (_opening || _document) return;
-    _opening = true;
-    open({});
+    if (_openRequested || _document) return;
+    _openRequested = true;
+    if (isVisible()) startOpening();
+}
+
+void CustomPdfViewer::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    if (_openRequested && !_opening && !_document && _errorText.isEmpty()) startOpening();
+    else if (_document && !_restored) placeAtStart();
+}
+
+void CustomPdfViewer::startOpening() {
+    // After the layouts that are still pending have given the view its size.
+    QTimer::singleShot(0, this, [this] {
+        if (_opening || _document || !isVisible()) return;  // hidden again: at the next show
+        _opening = true;
+        _errorText.clear();
+        if (_retryButton) _retryButton->hide();
+        open({});
+    });
+}
+
+qreal CustomPdfViewer::startZoom(qreal firstPageWidth, int viewWidth) const {
+    if (_options.startZoom > 0) return _options.startZoom;
+    return firstPageWidth > 0 ? (viewWidth - 100) / firstPageWidth : 1.0;
 }
 
 QCoro::Task<> CustomPdfViewer::open(QByteArray password) {
@@ -63,13 +87,14 @@ QCoro::Task<> CustomPdfViewer::open(QByteArray password) {
     const QString path = _options.path;
     const int startPage = std::max(1, _options.startPage);
     if (password.isEmpty() && !_preview) {
-        // The page comes first, straight from the file; a large book's page sizes are read after
-        // it, so that the two do not share the processor.
+        // The page comes first, straight from the file, at the zoom the view will open at; a large
+        // book's page sizes are read after it, so that the two do not share the processor.
         const int page = startPage;
         const int width = viewport()->width();
+        const qreal zoom = _options.startZoom;
         const qreal ratio = viewport()->devicePixelRatioF();
-        QFuture<pdf::PagePreview> previewing =
-            QtConcurrent::run([path, page, width, ratio] { return pdf::renderPagePreview(path, page, width, ratio); });
+        QFuture<pdf::PagePreview> previewing = QtConcurrent::run(
+            [path, page, width, zoom, ratio] { return pdf::renderPagePreview(path, page, width, ratio, zoom); });
         pdf::PagePreview preview = co_await previewing;
         if (!self) co_return;
         if (!preview.image.isNull()) {
@@ -92,33 +117,58 @@ QCoro::Task<> CustomPdfViewer::open(QByteArray password) {
     }
     _document = std::move(result.document);
     _password = password;
+    _opening = false;
     _layout = layoutPages([&] {
         QList<QSizeF> sizes;
         for (const pdf::PageGeometry& page : _document->pages()) sizes << page.size();
         return sizes;
     }(), _doublePage);
-    // First zoom: the first page as wide as the view less 100.
+    if (_controller) _controller->attach(_document, std::clamp(startPage, 1, _document->pageCount()));
+    // Hidden since it was asked for (a tab left at once): placed when it is shown again.
+    if (isVisible()) placeAtStart();
+    emit documentReady();
+}
+
+void CustomPdfViewer::placeAtStart() {
+    const int startPage = std::max(1, _options.startPage);
     const qreal first = _layout.pages.isEmpty() ? 1 : _layout.pages.first().width();
-    _zoom = clampZoom((viewport()->width() - 100) / first, viewport()->size(), _layout);
+    _zoom = clampZoom(startZoom(first, viewport()->width()), viewport()->size(), _layout);
     updateScrollBars();
     const int page = std::clamp(startPage, 1, _document->pageCount());
-    goToPage(page, false);
+    if (_options.startOffset > 0) {
+        goToDest({page, QPointF(0, _options.startOffset)}, false);
+    } else {
+        goToPage(page, false);
+    }
     _restored = true;
     if (_preview) {
-        // Drawn at the very size and zoom the view now wants: it is that page's render.
-        if (qFuzzyCompare(_preview->zoom, _zoom) && page == startPage)
-            _document->adoptImage({page, _zoom, viewport()->devicePixelRatioF(), QRect(), Priority::visible}, _preview->image);
+        // Drawn as the document draws that page: its render at that zoom, which is the view's
+        // unless the zoom had to be clamped (then it stands in, scaled, until the sharp one comes).
+        if (page == startPage)
+            _document->adoptImage({page, _preview->zoom, viewport()->devicePixelRatioF(), QRect(), Priority::visible},
+                                  _preview->image);
         _preview.reset();
     }
     updateCurrentPage();
-    if (_controller) _controller->attach(_document, _currentPage);
     viewport()->update();
     emit zoomChanged(_zoom);
-    emit documentReady();
+    emit viewMoved();
 }
 
 void CustomPdfViewer::showError(const QString& text) {
     _errorText = text;
+    _opening = false;
+    _preview.reset();
+    if (!_retryButton) {
+        // A password refused, a file being copied in, a disk come back: the user tries again here.
+        _retryButton = new QPushButton(QStringLiteral("重试"), viewport());
+        _retryButton->setObjectName(QStringLiteral("retryOpening"));
+        _retryButton->setCursor(Qt::PointingHandCursor);
+        connect(_retryButton, &QPushButton::clicked, this, &CustomPdfViewer::startOpening);
+    }
+    _retryButton->adjustSize();
+    _retryButton->move((viewport()->width() - _retryButton->width()) / 2, viewport()->height() / 2 + 28);
+    _retryButton->show();
     viewport()->update();
 }
 
@@ -287,7 +337,8 @@ void CustomPdfViewer::scrollContentsBy(int, int) {
 
 void CustomPdfViewer::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    if (!_document) return;
+    if (_retryButton) _retryButton->move((viewport()->width() - _retryButton->width()) / 2, viewport()->height() / 2 + 28);
+    if (!_document || !_restored) return;
     _zoom = clampZoom(_zoom, viewport()->size(), _layout);
     updateScrollBars();
     updateCurrentPage();

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QVariantAnimation>
 
+class QPushButton;
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +47,10 @@ struct PageViewOptions {
     bool readOnly = false;
     // Pages in pairs from the start (`setDoublePage` changes it later).
     bool doublePage = false;
+    // The zoom to open at; 0: the first page as wide as the view less 100.
+    qreal startZoom = 0;
+    // How far down the start page the view's top is, in points.
+    qreal startOffset = 0;
     // Workers and image budget of the view's own opening of the file.
     pdf::PdfDocument::Options document;
 };
@@ -70,7 +76,8 @@ public:
     CustomPdfViewer(PageViewOptions options, PdfViewerController* controller, QWidget* parent = nullptr);
     ~CustomPdfViewer() override;
 
-    // Opens the file (once; the screen calls it when it is first shown).
+    // Opens the file once the view is on screen with its size (at once when it already is): the
+    // first page is drawn for that size, and a book in a tab never selected asks for nothing.
     void openDocument();
 
     const pdf::PdfDocumentPtr& document() const { return _document; }
@@ -116,7 +123,7 @@ public:
 
 signals:
     void documentReady();
-    // The page being opened is on screen for the first time (its preview or its render).
+    // The page being opened is on screen for the first time, at the view's zoom.
     void firstPageShown();
     void openFailed(pdf::OpenError error);
     void currentPageChanged(int pageNumber);
@@ -133,6 +140,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -155,7 +163,12 @@ private:
     };
     friend size_t qHash(const TileKey& key, size_t seed);
 
+    void startOpening();
     QCoro::Task<> open(QByteArray password);
+    // Zoom and position for the start page, at the view's size (once it is on screen).
+    void placeAtStart();
+    // The zoom the view opens at, for a view `viewWidth` wide.
+    qreal startZoom(qreal firstPageWidth, int viewWidth) const;
     void showError(const QString& text);
     void relayout();
     void updateScrollBars();
@@ -185,8 +198,11 @@ private:
     pdf::PdfDocumentPtr _document;
     QByteArray _password;
     QString _errorText;
+    bool _openRequested = false;
     bool _opening = false;
+    // The view is at its start position: from here on, what it shows is the reading position.
     bool _restored = false;
+    QPushButton* _retryButton = nullptr;
     bool _doublePage = false;
     PageLayout _layout;
     qreal _zoom = 1.0;

@@ -137,7 +137,8 @@ void CustomPdfViewer::paintEvent(QPaintEvent*) {
     if (!_document && _preview && _errorText.isEmpty()) {
         // The page being opened, where the view will show it: its top at the view's top.
         const QSizeF size = _preview->pageSize * _preview->zoom;
-        const QRectF rect(std::max(0.0, (viewport()->width() - size.width()) / 2), 0, size.width(), size.height());
+        const QRectF rect(std::max(0.0, (viewport()->width() - size.width()) / 2), -_options.startOffset * _preview->zoom,
+                          size.width(), size.height());
         painter.fillRect(rect, Qt::white);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(rect, _preview->image);

@@ -159,6 +159,12 @@ void NewTabbedView::syncWithController() {
     // A hidden widget can still be given focus explicitly and would then take the keys: hidden
     // screens are disabled as well (their own widgets keep their state and enabled flags).
     for (int i = 0; i < _content->count(); ++i) _content->widget(i)->setEnabled(_content->widget(i) == current);
+    // The screen that comes forward takes the keys (a reader's page view: PgDn, Space, Ctrl+F),
+    // whether it came by a click on its tab, a book opened from the shelf or a second launch.
+    if (current && current != _focusedScreen) {
+        _focusedScreen = current;
+        current->setFocus(Qt::OtherFocusReason);
+    }
     _syncing = false;
     updateOverflowButton();
 }

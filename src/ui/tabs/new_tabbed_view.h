@@ -51,6 +51,7 @@ private:
     bool _isMaximized = false;
     bool _syncing = false;
     QPointer<QWidget> _watchedWindow;
+    QPointer<QWidget> _focusedScreen;
 
     QWidget* _strip;
     QTabBar* _tabBar;

@@ -50,7 +50,7 @@ QCoro::Task<BookPtr> shelveFile(QString path, QString* error) {
     if (BookPtr known = shelf.bookAt(path)) co_return known;
     BookPtr book;
     try {
-        book = co_await bookFor(path, QFileInfo(path).fileName(), QStringLiteral("PDF"));
+        book = co_await bookFor(path, bookName(path), QStringLiteral("PDF"));
     } catch (const std::exception& failure) {
         *error = QString::fromUtf8(failure.what());
         co_return BookPtr();
@@ -59,9 +59,10 @@ QCoro::Task<BookPtr> shelveFile(QString path, QString* error) {
     co_return shelf.bookAt(path);  // this one, or one added meanwhile by another launch
 }
 
-QString nameFromChosenFile(const QString& path) {
+QString bookName(const QString& path) {
     const QString file = QFileInfo(path).fileName();
-    return file.left(file.indexOf(QLatin1Char('.')) < 0 ? file.size() : file.indexOf(QLatin1Char('.')));
+    const bool pdf = file.size() > 4 && file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+    return pdf ? file.chopped(4) : file;
 }
 
 void showDuplicateDialog(QWidget* parent, const QString& name) {
@@ -75,7 +76,7 @@ void showUnsupportedFormatDialog(QWidget* parent) {
 QCoro::Task<> importChosenFile(QWidget* parent, QString path) {
     QPointer<QWidget> window(parent);
     DashboardViewModel& shelf = DashboardViewModel::instance();
-    const QString name = nameFromChosenFile(path);
+    const QString name = bookName(path);
     consolePrint(path);
     co_await shelf.waitUntilLoaded();
     if (shelf.isBookExists(path)) {
@@ -99,7 +100,7 @@ QCoro::Task<> importDroppedFile(QWidget* parent, QString path) {
         showUnsupportedFormatDialog(window);
         co_return;
     }
-    const QString name = QFileInfo(path).fileName();
+    const QString name = bookName(path);
     co_await shelf.waitUntilLoaded();
     if (shelf.isBookExists(path)) {
         showDuplicateDialog(window, name);

@@ -12,8 +12,9 @@ namespace pagora {
 // The two ways a book comes onto the shelf: the "添加" dialog and a drop on the shelf. Both wait
 // for the stored shelf to be loaded, hash the file off the UI thread and record its real size.
 
-// "a.b.pdf" gives "a": the file name up to its first ".".
-QString nameFromChosenFile(const QString& path);
+// A book's name on the shelf and on its tab, however it came: the file's name without its ".pdf"
+// ("v1.2 Manual.PDF" gives "v1.2 Manual").
+QString bookName(const QString& path);
 QCoro::Task<> importChosenFile(QWidget* parent, QString path);
 // Dropped files keep their whole file name, extension included.
 QCoro::Task<> importDroppedFile(QWidget* parent, QString path);

@@ -281,6 +281,10 @@ void ReaderScreen::showEvent(QShowEvent* event) {
     if (_inner) return;
     _inner = new ReaderScreeninner(_book, _reader.get(), _markers.get(), _drawing.get(), _side.get(), _outline.get(), this);
     layout()->addWidget(_inner);
+    _inner->show();  // now, so that focus given to the tab reaches it
+    // Focus given to the tab goes to its pages.
+    _inner->setFocusProxy(_inner->viewer());
+    setFocusProxy(_inner);
 }
 
 }  // namespace pagora
