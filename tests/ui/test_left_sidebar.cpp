@@ -31,6 +31,7 @@ private slots:
     void foldedStripDrivesTheReader();
     void thumbnailsFollowTheCurrentPages();
     void searchRowsButtonsAndPageTexts();
+    void searchListScrollsLikeTheOutline();
     void resultLineAroundTheMatch();
 };
 
@@ -164,8 +165,10 @@ void TestLeftSidebar::searchRowsButtonsAndPageTexts() {
     // No current match: previous off, next on (to match 0).
     QVERIFY(!results->previousButton()->isEnabled());
     QVERIFY(results->nextButton()->isEnabled());
+    QCOMPARE(results->countText(), QStringLiteral("共 6 个"));
     results->nextButton()->click();
     QCOMPARE(searcher.currentIndex(), 0);
+    QCOMPARE(results->countText(), QStringLiteral("第 1 / 6 个"));
     QVERIFY(!results->previousButton()->isEnabled());
     results->nextButton()->click();
     QVERIFY(results->previousButton()->isEnabled());
@@ -187,10 +190,39 @@ void TestLeftSidebar::searchRowsButtonsAndPageTexts() {
     QCOMPARE(sizesAtNewQuery.value(0), 0);
     QTRY_COMPARE(results->items(), (QList<int>{-2, 0, 1}));
     QVERIFY(!results->pageTextStore().holds(1));  // page 1's rows are gone, and so is its text
+    // A query found nowhere says so.
+    panel->field()->setText(QStringLiteral("nowhere at all"));
+    QTRY_VERIFY_WITH_TIMEOUT(searcher.searchedQuery() == QStringLiteral("nowhere at all") && !searcher.isSearching(), 10000);
+    QCOMPARE(results->countText(), QStringLiteral("未找到匹配项"));
+    QCOMPARE(results->findChild<QLabel*>(QStringLiteral("matchCount"))->text(), QStringLiteral("未找到匹配项"));
+    panel->field()->setText(QStringLiteral("中文"));
+    QTRY_VERIFY_WITH_TIMEOUT(searcher.searchedQuery() == QStringLiteral("中文") && !searcher.isSearching(), 10000);
     // Clearing the field hides the results; the marks stay on the pages.
     panel->field()->clear();
     QVERIFY(!results->isVisible());
     QCOMPARE(searcher.matches().size(), 2);
+}
+
+void TestLeftSidebar::searchListScrollsLikeTheOutline() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("forty.pdf"));
+    QVERIFY(test::writeFile(path, test::manyPages(40)));
+    auto book = std::make_shared<Book>(QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("f"), path, QString());
+    ReaderScreen screen(book);
+    screen.resize(1000, 700);
+    screen.show();
+    QTRY_VERIFY_WITH_TIMEOUT(screen.inner()->viewer()->isReady(), 20000);
+    QTest::keyClick(screen.inner()->viewer(), Qt::Key_F, Qt::ControlModifier);
+    SearchPanel* panel = screen.findChild<SearchPanel*>();
+    panel->field()->setText(QStringLiteral("fox"));
+    pdf::PdfTextSearcher& searcher = screen.reader().textSearcher();
+    QTRY_VERIFY_WITH_TIMEOUT(searcher.searchedQuery() == QStringLiteral("fox") && !searcher.isSearching(), 10000);
+    QTRY_COMPARE(panel->results()->items().size(), 80);
+    QWidget* rows = panel->results()->viewport();
+    QWheelEvent notch(QPointF(20, 20), rows->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(rows, &notch);
+    QCOMPARE(panel->results()->verticalScrollBar()->value(), 3 * TextSearchView::rowHeight / 2);
 }
 
 void TestLeftSidebar::resultLineAroundTheMatch() {

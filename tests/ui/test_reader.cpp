@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
@@ -477,6 +478,13 @@ void TestReader::passwordIsAskedAgainUntilRightOrCancelled() {
         answer(tab.viewer, QString());  // cancelled
         QTRY_VERIFY(!tab.viewer->errorText().isEmpty());
         QVERIFY(!tab.viewer->isReady());
+        // The error offers to try again, which asks again.
+        auto* retry = tab.viewer->findChild<QPushButton*>(QStringLiteral("retryOpening"));
+        QVERIFY(retry && retry->isVisible());
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QVERIFY(answer(tab.viewer, QStringLiteral("secret")).contains(QStringLiteral("请输入密码")));
+        QTRY_VERIFY_WITH_TIMEOUT(tab.viewer->isReady(), 20000);
+        QVERIFY(!retry->isVisible());
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -56,10 +57,18 @@ void PdfPageTextCache::releaseText(int pageNumber) {
 
 TextSearchView::TextSearchView(ReaderViewModel* reader, QWidget* parent)
     : QAbstractScrollArea(parent), _reader(reader), _searcher(&reader->textSearcher()), _pageTexts(_searcher),
-      _progress(new QProgressBar(this)), _previous(new QToolButton(this)), _next(new QToolButton(this)) {
+      _progress(new QProgressBar(this)), _previous(new QToolButton(this)), _next(new QToolButton(this)),
+      _count(new QLabel(this)) {
     setObjectName(QStringLiteral("textSearchView"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A wheel notch moves a row and a half, as in the outline.
+    verticalScrollBar()->setSingleStep(rowHeight / 2);
+    _count->setObjectName(QStringLiteral("matchCount"));
+    QFont countFont = _count->font();
+    countFont.setPixelSize(12);
+    _count->setFont(countFont);
+    _count->setStyleSheet(QStringLiteral("color: rgba(0, 0, 0, 140);"));
     setViewportMargins(0, controlsHeight, 0, 0);
     _progress->setTextVisible(false);
     _progress->setFixedHeight(4);
@@ -125,6 +134,17 @@ void TextSearchView::updateButtons() {
     const std::optional<int> current = _searcher->currentIndex();
     _previous->setEnabled(current && *current >= 1);
     _next->setEnabled(current.value_or(0) < _searcher->matches().size());
+    _count->setText(countText());
+    _count->adjustSize();
+    _count->move(12, 4 + (32 - _count->height()) / 2);
+}
+
+QString TextSearchView::countText() const {
+    const qsizetype total = _searcher->matches().size();
+    if (total == 0) return _searcher->isSearching() || _searcher->searchedQuery().isEmpty() ? QString() : QStringLiteral("未找到匹配项");
+    const std::optional<int> current = _searcher->currentIndex();
+    if (current && *current >= 0 && *current < total) return QStringLiteral("第 %1 / %2 个").arg(*current + 1).arg(total);
+    return QStringLiteral("共 %1 个").arg(total);
 }
 
 void TextSearchView::_conditionScrollPosition() {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QToolButton;
@@ -59,6 +60,9 @@ public:
     const QList<int>& items() const { return _items; }
     QToolButton* previousButton() const { return _previous; }
     QToolButton* nextButton() const { return _next; }
+    // "第 3 / 57 个" while a match is current, "共 57 个" before; "未找到匹配项" after a search
+    // that found nothing.
+    QString countText() const;
     PdfPageTextCache& pageTextStore() { return _pageTexts; }
     // The line of `text` around the match, as (before, match, after).
     static std::tuple<QString, QString, QString> lineAround(const pdf::PdfTextMatch& match, const QString& text);
@@ -87,6 +91,7 @@ private:
     QProgressBar* _progress;
     QToolButton* _previous;
     QToolButton* _next;
+    QLabel* _count;
     QVariantAnimation _scroll;
 };
 
