@@ -266,17 +266,28 @@ void TestReader::webLinkAsksFirst() {
     QTest::mouseClick(tab.viewer->viewport(), Qt::LeftButton, Qt::NoModifier, link);
     QMessageBox* box = nullptr;
     QTRY_VERIFY((box = tab.viewer->findChild<QMessageBox*>(QStringLiteral("urlConfirmation"))));
-    QCOMPARE(box->windowTitle(), QStringLiteral("Navigate to URL?"));
+    QCOMPARE(box->windowTitle(), QStringLiteral("打开网页链接？"));
     QVERIFY(box->text().contains(QStringLiteral("https://example.com/docs")));
-    QAbstractButton* cancel = nullptr;
-    for (QAbstractButton* button : box->buttons())
-        if (button->text() == QStringLiteral("取消")) cancel = button;
+    QAbstractButton* cancel = box->defaultButton();
     QVERIFY(cancel);
+    QCOMPARE(cancel->text(), QStringLiteral("取消"));
     QCOMPARE(box->buttons().size(), 2);
     cancel->click();
     QCOMPARE(opened.count(), 0);
     QCOMPARE(tab.viewer->verticalScrollBar()->value(), scrolled);
     QCOMPARE(tab.viewer->currentPageNumber(), 1);
+    QTRY_VERIFY(!tab.viewer->findChild<QMessageBox*>(QStringLiteral("urlConfirmation")));
+
+    // A drag across the link selects its text and follows nothing.
+    // Its text, "Visit the docs", runs from x = 72 on the baseline at y = 187.
+    const QPoint end = tab.at(1, QPointF(140, 183));
+    QTest::mousePress(tab.viewer->viewport(), Qt::LeftButton, Qt::NoModifier, tab.at(1, QPointF(73, 183)));
+    QMouseEvent move(QEvent::MouseMove, end, tab.viewer->viewport()->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tab.viewer->viewport(), &move);
+    QTest::mouseRelease(tab.viewer->viewport(), Qt::LeftButton, Qt::NoModifier, end);
+    QVERIFY(tab.viewer->selectedText().startsWith(QStringLiteral("Visit the")));
+    QTest::qWait(0);
+    QVERIFY(!tab.viewer->findChild<QMessageBox*>(QStringLiteral("urlConfirmation")));
 }
 
 void TestReader::selectionAcrossAPageBreak() {

@@ -25,12 +25,12 @@ void askDocumentPassword(QWidget* view, bool wrong, std::function<void(const QBy
 void confirmWebLink(QWidget* view, const QString& url, std::function<void()> agreed) {
     auto* box = new QMessageBox(view);
     box->setObjectName(QStringLiteral("urlConfirmation"));
-    box->setWindowTitle(QStringLiteral("Navigate to URL?"));
+    box->setWindowTitle(QStringLiteral("打开网页链接？"));
     box->setTextFormat(Qt::RichText);
-    box->setText(QStringLiteral("Do you want to navigate to the following location?<br><span style=\"color:#007AFF\">%1</span>")
-                     .arg(url.toHtmlEscaped()));
+    box->setText(QStringLiteral("是否在浏览器中打开以下网址？<br><span style=\"color:#007AFF\">%1</span>").arg(url.toHtmlEscaped()));
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    // Enter or a stray key press does not leave for the web.
+    box->setDefaultButton(box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole));
     QPushButton* go = box->addButton(QStringLiteral("跳转"), QMessageBox::AcceptRole);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);

@@ -193,7 +193,8 @@ void CustomPdfViewer::mousePressEvent(QMouseEvent* event) {
         if (const auto text = _texts.value(page)) {
             const QPointF at = toPage(page, event->position());
             const int index = text->charIndexAt(at);
-            if (index >= 0 && text->charBox(index).adjusted(-3, -3, 3, 3).contains(at) && !linkAt(event->position())) {
+            // On a link too: a click follows it, a drag selects its text.
+            if (index >= 0 && text->charBox(index).adjusted(-3, -3, 3, 3).contains(at)) {
                 _drag = Drag::select;
                 _anchor = std::make_pair(page, index);
                 _focus.reset();
@@ -220,7 +221,7 @@ bool CustomPdfViewer::offerPress(int page, QMouseEvent* event) {
 
 void CustomPdfViewer::mouseMoveEvent(QMouseEvent* event) {
     if (!_document) return;
-    if ((event->position() - _pressAt).manhattanLength() > 3) _moved = true;
+    if ((event->position() - _pressAt).manhattanLength() >= QApplication::startDragDistance()) _moved = true;
     switch (_drag) {
     case Drag::thumb: {
         const qreal travel = std::max(1, viewport()->height() - thumbHeight);
@@ -236,6 +237,7 @@ void CustomPdfViewer::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     case Drag::select: {
+        if (!_moved) return;  // a click, so far
         const int page = pageAt(event->position(), true);
         const auto text = _texts.value(page);
         if (!page || !text) return;
