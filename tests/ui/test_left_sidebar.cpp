@@ -11,6 +11,7 @@
 #include "ui/viewer/widgets/lsb/search_panel.h"
 #include "ui/viewer/widgets/lsb/thumbnail_view.h"
 #include "ui/viewer/widgets/reader_screen.h"
+#include "ui/viewer/widgets/rsb/right_sidebar.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -113,6 +114,27 @@ void TestLeftSidebar::foldedStripDrivesTheReader() {
     auto* panel = screen.findChild<LeftExpandedSideBar*>();
     QVERIFY(panel && panel->isVisible());
     QVERIFY(panel->findChild<OutlineView*>());
+
+    // Opening on hover, each strip lies over its neighbour: nothing beside it moves.
+    QTRY_COMPARE(panel->geometry().left(), FoldedStrip::foldedWidth);
+    auto* right = screen.findChild<RightSidebar*>();
+    const QRect panelWas = panel->geometry();
+    const QRect pagesWere = viewer->geometry();
+    for (FoldedStrip* hovered : {static_cast<FoldedStrip*>(strip), static_cast<FoldedStrip*>(right)}) {
+        const QRect slot = hovered->geometry();
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(hovered, &enter);
+        QTRY_COMPARE(hovered->width(), FoldedStrip::openWidth);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(panel->geometry(), panelWas);
+        QCOMPARE(viewer->geometry(), pagesWere);
+        // Grown towards the page, from the tab's edge.
+        QCOMPARE(hovered == strip ? hovered->geometry().left() : hovered->geometry().right(),
+                 hovered == strip ? slot.left() : slot.right());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(hovered, &leave);
+        QTRY_COMPARE(hovered->geometry(), slot);
+    }
 }
 
 void TestLeftSidebar::thumbnailsFollowTheCurrentPages() {

@@ -11,7 +11,11 @@ namespace pagora {
 
 FoldedStrip::FoldedStrip(Qt::Edge lineEdge, QWidget* parent)
     : QWidget(parent), _lineEdge(lineEdge), _content(new QWidget(this)) {
-    setFixedWidth(foldedWidth);
+    // The layout keeps 8 for it; the strip widens itself beyond that.
+    setMinimumWidth(foldedWidth);
+    setMaximumWidth(openWidth);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    resize(foldedWidth, height());
     setAttribute(Qt::WA_Hover);
     // While folded the content is there, but invisible.
     auto* opacity = new QGraphicsOpacityEffect(_content);
@@ -22,15 +26,27 @@ FoldedStrip::FoldedStrip(Qt::Edge lineEdge, QWidget* parent)
     _animation.setStartValue(0.0);
     _animation.setEndValue(1.0);
     connect(&_animation, &QVariantAnimation::valueChanged, this, [this, opacity](const QVariant& value) {
-        const qreal t = value.toReal();
-        setFixedWidth(qRound(foldedWidth + (openWidth - foldedWidth) * t));
-        opacity->setOpacity(t);
+        setOpenness(value.toReal());
+        opacity->setOpacity(value.toReal());
     });
+}
+
+QSize FoldedStrip::sizeHint() const { return {foldedWidth, QWidget::sizeHint().height()}; }
+
+void FoldedStrip::setOpenness(qreal t) {
+    if (_slot.isNull()) _slot = geometry();
+    const int width = qRound(foldedWidth + (openWidth - foldedWidth) * t);
+    // Growing away from the edge of the tab it belongs to: towards the page.
+    const int left = _lineEdge == Qt::RightEdge ? _slot.left() : _slot.right() + 1 - width;
+    setGeometry(left, _slot.top(), width, _slot.height());
+    if (t > 0) raise();
+    if (t == 0) _slot = QRect();
 }
 
 void FoldedStrip::setHovered(bool hovered) {
     if (hovered == _isHovered) return;
     _isHovered = hovered;
+    if (hovered && _animation.state() != QAbstractAnimation::Running) _slot = geometry();
     _animation.setDirection(hovered ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
     if (_animation.state() != QAbstractAnimation::Running) _animation.start();
 }

@@ -8,7 +8,8 @@ class QToolButton;
 namespace pagora {
 
 // A narrow strip at one edge of a reader tab: 8 wide with its content invisible until the
-// pointer comes, then 37 wide and opaque (both over 200 ms).
+// pointer comes, then 37 wide and opaque (both over 200 ms). Its place in the layout stays 8 wide:
+// open, it lies over what is beside it, so that nothing under the pointer moves.
 class FoldedStrip : public QWidget {
     Q_OBJECT
 public:
@@ -18,6 +19,7 @@ public:
     // `lineEdge`: the edge facing the page, where the thin grey line runs.
     FoldedStrip(Qt::Edge lineEdge, QWidget* parent = nullptr);
     bool isHovered() const { return _isHovered; }
+    QSize sizeHint() const override;
 
 protected:
     // What the strip shows, laid out 37 wide whatever the strip's width.
@@ -29,11 +31,14 @@ protected:
 
 private:
     void setHovered(bool hovered);
+    void setOpenness(qreal t);
 
     Qt::Edge _lineEdge;
     bool _isHovered = false;
     QWidget* _content;
     QVariantAnimation _animation;
+    // Where the layout put the strip, folded.
+    QRect _slot;
 };
 
 // A strip's 30 × 30 glyph button in the theme's text colour.
