@@ -2,6 +2,7 @@
 
 #include "platform/preferences/preferences.h"
 #include "ui/common/new_tabbed_view_controller.h"
+#include "ui/common/open_dialog.h"
 #include "ui/home/vm/dashboard_vm.h"
 #include "ui/home/widgets/book_import.h"
 #include "ui/home/widgets/dashboard_screen.h"
@@ -10,7 +11,6 @@
 #include "ui/viewer/widgets/reader_screen.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QShortcut>
@@ -80,9 +80,7 @@ void Launcher::traceWhenShown(QWidget* screen) {
 
 void Launcher::openFromDialog() {
     const QString path = chooseFile ? chooseFile(_window)
-                                    : QFileDialog::getOpenFileName(_window, QString(),
-                                                                   QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                                                                   QStringLiteral("PDF (*.pdf)"));
+                                    : chooseFileToOpen(_window, QStringLiteral("打开 PDF"), QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty()) return;  // cancelled
     LaunchRequest request;
     request.files = {QFileInfo(path).absoluteFilePath()};

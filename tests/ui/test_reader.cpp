@@ -75,6 +75,7 @@ private slots:
     void requestsBeforeTheDocumentAreIgnored();
     void opensAtTheLastReadPage();
     void pagingClampsAndStepsOnePage();
+    void jumpNearAPageFootKeepsThatPage();
     void searchWaitsForTyping();
     void webLinkAsksFirst();
     void selectionAcrossAPageBreak();
@@ -192,6 +193,19 @@ void TestReader::opensAtTheLastReadPage() {
     BookPtr never = bookAt(fixture("sample.pdf"), 0);
     Tab first(never);
     QCOMPARE(first.viewer->currentPageNumber(), 1);
+}
+
+// A link or outline entry whose target is near the foot of its page: that page is the current one
+// where the view comes to rest, until the user scrolls on.
+void TestReader::jumpNearAPageFootKeepsThatPage() {
+    BookPtr book = bookAt(_dir.filePath(QStringLiteral("twenty.pdf")), 1);
+    Tab tab(book);
+    tab.screen->reader().viewerController.goToDest({3, QPointF(0, 700)});
+    QTRY_VERIFY(qAbs(tab.viewer->pageRectInView(3).top() + 700 * tab.viewer->zoom()) <= 1);
+    QTRY_COMPARE(tab.viewer->currentPageNumber(), 3);
+    QCOMPARE(book->lastReadPage, 3);
+    tab.viewer->verticalScrollBar()->setValue(tab.viewer->verticalScrollBar()->value() + 1);
+    QCOMPARE(tab.viewer->currentPageNumber(), 4);  // most of the view
 }
 
 void TestReader::pagingClampsAndStepsOnePage() {

@@ -39,6 +39,7 @@ CustomPdfViewer::CustomPdfViewer(PageViewOptions options, PdfViewerController* c
         horizontalScrollBar()->setValue(qRound(point.x()));
         verticalScrollBar()->setValue(qRound(point.y()));
     });
+    connect(&_scrollAnimation, &QVariantAnimation::finished, this, &CustomPdfViewer::updateCurrentPage);
 
     if (_controller) {
         connect(_controller, &PdfViewerController::goToPageRequested, this, [this](int page) { goToPage(page); });
@@ -273,13 +274,16 @@ void CustomPdfViewer::zoomUp() { setZoom(nextZoomStep(zoomSteps(), _zoom), QRect
 
 void CustomPdfViewer::zoomDown() { setZoom(previousZoomStep(zoomSteps(), _zoom), QRectF(viewport()->rect()).center()); }
 
-void CustomPdfViewer::scrollTo(QPointF target, bool animate) {
+void CustomPdfViewer::scrollTo(QPointF target, bool animate, int page) {
     target.setX(std::clamp<qreal>(target.x(), 0, horizontalScrollBar()->maximum()));
     target.setY(std::clamp<qreal>(target.y(), 0, verticalScrollBar()->maximum()));
     _scrollAnimation.stop();
+    _landing.reset();
+    if (page > 0) _landing = Landing{page, qRound(target.y())};
     if (!animate || !isVisible()) {
         horizontalScrollBar()->setValue(qRound(target.x()));
         verticalScrollBar()->setValue(qRound(target.y()));
+        updateCurrentPage();
         return;
     }
     _scrollAnimation.setStartValue(QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value()));
@@ -294,7 +298,7 @@ void CustomPdfViewer::goToPage(int pageNumber, bool animate) {
     // The page's top at the view's top; the last page, where it fits, with its bottom at the bottom.
     qreal y = page.top() * _zoom;
     if (pageNumber == _document->pageCount()) y = std::min(y, page.bottom() * _zoom + 8 * _zoom - viewport()->height());
-    scrollTo(QPointF(horizontalScrollBar()->value(), std::max<qreal>(0, y)), animate);
+    scrollTo(QPointF(horizontalScrollBar()->value(), std::max<qreal>(0, y)), animate, pageNumber);
 }
 
 void CustomPdfViewer::goToDest(const pdf::PdfDest& dest, bool animate) {
@@ -305,7 +309,7 @@ void CustomPdfViewer::goToDest(const pdf::PdfDest& dest, bool animate) {
     }
     const QRectF page = _layout.pages[dest.pageNumber - 1];
     const QPointF at = (page.topLeft() + *dest.point) * _zoom;
-    scrollTo(QPointF(horizontalScrollBar()->value(), at.y()), animate);
+    scrollTo(QPointF(horizontalScrollBar()->value(), at.y()), animate, dest.pageNumber);
 }
 
 void CustomPdfViewer::updateCurrentPage() {
@@ -322,6 +326,13 @@ void CustomPdfViewer::updateCurrentPage() {
             most = visible;
             best = i + 1;
         }
+    }
+    if (_landing && _scrollAnimation.state() != QAbstractAnimation::Running) {
+        const QRectF landed = pageRectInView(_landing->page);
+        if (verticalScrollBar()->value() == _landing->y && landed.bottom() > view.top() && landed.top() < view.bottom())
+            best = _landing->page;
+        else
+            _landing.reset();  // the user has moved on
     }
     if (best == 0 || _currentPage == best) return;
     _currentPage = best;

@@ -191,7 +191,8 @@ private:
     void followLink(const pdf::PdfLink& link);
     void selectTo(int pageNumber, int index);
     void storeSelection();
-    void scrollTo(QPointF target, bool animate);
+    // `page`: the page being gone to, which is the current page where the view comes to rest.
+    void scrollTo(QPointF target, bool animate, int page = 0);
 
     PageViewOptions _options;
     QPointer<PdfViewerController> _controller;
@@ -216,6 +217,13 @@ private:
     QList<PagePainter> _painters;
     QList<PageOverlay*> _overlays;
     QVariantAnimation _scrollAnimation;
+    // Where a jump to a page came to rest: while the view stays there that page is current, even
+    // when a destination near its foot leaves most of the view to the next one.
+    struct Landing {
+        int page;
+        int y;
+    };
+    std::optional<Landing> _landing;
 
     // Pointer gestures.
     enum class Drag { none, pan, select, thumb, overlay };

@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "ui/common/icon.h"
 #include "ui/common/new_tabbed_view_controller.h"
+#include "ui/common/open_dialog.h"
 #include "ui/common/rounded_menu.h"
 #include "ui/home/vm/dashboard_vm.h"
 #include "ui/home/widgets/book_import.h"
@@ -13,7 +14,6 @@
 #include "ui/viewer/widgets/reader_screen.h"
 
 #include <QEvent>
-#include <QFileDialog>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -174,8 +174,7 @@ void DashboardScreen::openRail(bool open) {
 }
 
 void DashboardScreen::addFromDialog() {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QString(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QStringLiteral("PDF (*.pdf)"));
+    const QString path = chooseFileToOpen(this, QStringLiteral("添加书籍"), QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty()) return;  // cancelled
     importChosenFile(this, path);
 }

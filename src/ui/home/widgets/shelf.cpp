@@ -56,7 +56,7 @@ protected:
 
 BookshelfWidget::BookshelfWidget(OpenAction open, QWidget* parent)
     : QWidget(parent), _open(std::move(open)), _pages(new QStackedLayout(this)), _emptyPage(new QWidget(this)),
-      _emptyText(new QLabel(QStringLiteral("书架为空，点击右下角添加书籍"), _emptyPage)),
+      _emptyText(new QLabel(QStringLiteral("书架为空，点击右上角的「添加」添加书籍"), _emptyPage)),
       _dropHint(new QLabel(QStringLiteral("或将 PDF 文件拖放到这里"), _emptyPage)), _scroll(new QScrollArea(this)),
       _grid(new QWidget()), _border(new DropBorder(this)) {
     setAcceptDrops(true);

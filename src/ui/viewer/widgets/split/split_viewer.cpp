@@ -3,11 +3,11 @@
 #include "theme/app_theme.h"
 #include "ui/common/glyph_button.h"
 #include "ui/common/icon.h"
+#include "ui/common/open_dialog.h"
 #include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/widgets/split/markdown_viewer.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -69,9 +69,7 @@ QWidget* prompt(const QString& glyph, const QColor& colour, const QStringList& l
 }
 
 QString chooseWithDialog(QWidget* parent) {
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("选择文档"),
-                                        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                                        QStringLiteral("PDF / Markdown (*.pdf *.md)"));
+    return chooseFileToOpen(parent, QStringLiteral("选择文档"), QStringLiteral("PDF / Markdown (*.pdf *.md)"));
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace pagora {
+
+// The system's open dialog for one file matching `filter`. It starts in the folder of the last
+// file chosen through it in this run, else in Documents when that folder exists, else in the home
+// folder (never in a folder that is not there). Empty when cancelled.
+QString chooseFileToOpen(QWidget* parent, const QString& title, const QString& filter);
+
+// Where that dialog starts now.
+QString openDialogStartFolder();
+
+}  // namespace pagora
