@@ -74,6 +74,7 @@ private slots:
     void secondDocumentType();
     void requestsBeforeTheDocumentAreIgnored();
     void opensAtTheLastReadPage();
+    void firstPageAppearsOnceAtTheViewsZoom();
     void pagingClampsAndStepsOnePage();
     void jumpNearAPageFootKeepsThatPage();
     void searchWaitsForTyping();
@@ -206,6 +207,21 @@ void TestReader::jumpNearAPageFootKeepsThatPage() {
     QCOMPARE(book->lastReadPage, 3);
     tab.viewer->verticalScrollBar()->setValue(tab.viewer->verticalScrollBar()->value() + 1);
     QCOMPARE(tab.viewer->currentPageNumber(), 4);  // most of the view
+}
+
+// Opening a book shows its page once, at the zoom the view keeps, and never an empty page before.
+void TestReader::firstPageAppearsOnceAtTheViewsZoom() {
+    auto screen = std::make_unique<ReaderScreen>(bookAt(_dir.filePath(QStringLiteral("twenty.pdf")), 7));
+    screen->resize(1000, 700);
+    QList<qreal> shown;
+    screen->show();
+    CustomPdfViewer* viewer = screen->inner()->viewer();
+    connect(viewer, &CustomPdfViewer::firstPageShown, this, [&] { shown << viewer->shownZoom(); });
+    QTRY_VERIFY_WITH_TIMEOUT(viewer->isReady(), 20000);
+    QTRY_COMPARE(shown.size(), 1);
+    QCOMPARE(shown.first(), viewer->zoom());
+    QCOMPARE(viewer->zoom(), (viewer->viewport()->width() - 100) / 612.0);
+    QCOMPARE(viewer->blankFrames(), 0);
 }
 
 void TestReader::pagingClampsAndStepsOnePage() {

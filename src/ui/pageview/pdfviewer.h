@@ -88,6 +88,8 @@ public:
     const QString& errorText() const { return _errorText; }
     std::optional<int> currentPageNumber() const { return _currentPage; }
     qreal zoom() const { return _zoom; }
+    // The zoom of the page on screen: the preview's while the document is being opened.
+    qreal shownZoom() const { return !_document && _preview ? _preview->zoom : _zoom; }
     const PageLayout& layout() const { return _layout; }
     QList<qreal> zoomSteps() const;
     // Where a page is shown, in viewport coordinates.
