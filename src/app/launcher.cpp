@@ -34,7 +34,7 @@ void openTab(const BookPtr& book, std::optional<int> page) {
     if (existing >= 0) {
         tabs.addTab(nullptr, book->name);
         if (auto* reader = qobject_cast<ReaderScreen*>(tabs.controller().tabs()[existing].screen); reader && page)
-            reader->reader().viewerController.goToPage(*page);
+            reader->reader().viewerController.goToPage(*page, Travel::jump);
         return;
     }
     if (page) book->lastReadPage = *page;

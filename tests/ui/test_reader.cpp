@@ -16,6 +16,8 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
 #include <QMessageBox>
@@ -77,6 +79,9 @@ private slots:
     void firstPageAppearsOnceAtTheViewsZoom();
     void pagingClampsAndStepsOnePage();
     void jumpNearAPageFootKeepsThatPage();
+    void zoomKeys();
+    void goToPageAndBackAgain();
+    void lineAndPageSelection();
     void searchWaitsForTyping();
     void webLinkAsksFirst();
     void selectionAcrossAPageBreak();
@@ -222,6 +227,102 @@ void TestReader::firstPageAppearsOnceAtTheViewsZoom() {
     QCOMPARE(shown.first(), viewer->zoom());
     QCOMPARE(viewer->zoom(), (viewer->viewport()->width() - 100) / 612.0);
     QCOMPARE(viewer->blankFrames(), 0);
+}
+
+void TestReader::zoomKeys() {
+    Tab tab(bookAt(_dir.filePath(QStringLiteral("twenty.pdf")), 4));
+    CustomPdfViewer* viewer = tab.viewer;
+    const qreal opened = viewer->zoom();
+    QTest::keyClick(viewer, Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(viewer->zoom(), 1.0);
+    QCOMPARE(viewer->currentPageNumber(), 4);
+    QTest::keyClick(viewer, Qt::Key_Equal, Qt::ControlModifier);
+    const qreal up = viewer->zoom();
+    QVERIFY(up > 1.0);
+    QTest::keyClick(viewer, Qt::Key_Minus, Qt::ControlModifier);
+    QVERIFY(viewer->zoom() < up);
+    // The widest page across the view; then the current page whole, its top at the top.
+    QTest::keyClick(viewer, Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(viewer->zoom(), viewer->viewport()->width() / viewer->layout().document.width());
+    QVERIFY(viewer->zoom() > opened);
+    QTest::keyClick(viewer, Qt::Key_2, Qt::ControlModifier);
+    QCOMPARE(viewer->zoom(), wholePageZoom(viewer->viewport()->size(), viewer->layout()));
+    QCOMPARE(viewer->currentPageNumber(), 4);
+    QVERIFY(qAbs(viewer->pageRectInView(4).top() - 8 * viewer->zoom()) <= 1 || qAbs(viewer->pageRectInView(4).top()) <= 1);
+    QVERIFY(viewer->pageRectInView(4).bottom() <= viewer->viewport()->height() + 1);
+
+    // The strip has the two fits as well; → at the right edge turns forward, as ← turns back.
+    tab.screen->findChild<QToolButton*>(QStringLiteral("fitWidth"))->click();
+    QCOMPARE(viewer->zoom(), viewer->viewport()->width() / viewer->layout().document.width());
+    QTest::keyClick(viewer, Qt::Key_Right);
+    QTRY_COMPARE(viewer->currentPageNumber(), 5);
+}
+
+// Jumps (a page typed in, a link) can be gone back from and forward again; paging cannot.
+void TestReader::goToPageAndBackAgain() {
+    BookPtr book = bookAt(_dir.filePath(QStringLiteral("twenty.pdf")), 1);
+    Tab tab(book);
+    CustomPdfViewer* viewer = tab.viewer;
+    auto goTo = [&](QWidget* keysTo, const QString& typed) {
+        auto* field = viewer->findChild<QLineEdit*>(QStringLiteral("pageNumberField"));
+        QVERIFY(field && field->isVisible() && field->hasFocus());
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(!field->isVisible());
+        Q_UNUSED(keysTo);
+    };
+    QTest::keyClick(viewer, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(viewer->findChild<QLineEdit*>(QStringLiteral("pageNumberField"))->text(), QStringLiteral("1"));
+    goTo(viewer, QStringLiteral("15"));
+    QTRY_COMPARE(viewer->currentPageNumber(), 15);
+    QTRY_VERIFY(viewer->hasFocus());
+    // Out of range: the last page, and a word on it.
+    QTest::keyClick(viewer, Qt::Key_G, Qt::ControlModifier);
+    goTo(viewer, QStringLiteral("99"));
+    QTRY_COMPARE(viewer->currentPageNumber(), 20);
+    auto* notice = tab.screen->window()->findChild<QLabel*>(QStringLiteral("notice"));
+    QVERIFY(notice && notice->text().contains(QStringLiteral("共 20 页")));
+    tab.screen->reader().goToPreviousPage();  // a step: not remembered
+    QTRY_COMPARE(viewer->currentPageNumber(), 19);
+
+    QVERIFY(viewer->canGoBack() && !viewer->canGoForward());
+    QTest::keyClick(viewer, Qt::Key_Left, Qt::AltModifier);
+    QTRY_COMPARE(viewer->currentPageNumber(), 15);
+    QTest::keyClick(viewer, Qt::Key_Backspace);
+    QTRY_COMPARE(viewer->currentPageNumber(), 1);
+    QVERIFY(!viewer->canGoBack());
+    QTest::keyClick(viewer, Qt::Key_Right, Qt::AltModifier);
+    QTRY_COMPARE(viewer->currentPageNumber(), 15);
+    QTest::mouseClick(viewer->viewport(), Qt::ForwardButton, Qt::NoModifier, QPoint(100, 100));
+    QTRY_COMPARE(viewer->currentPageNumber(), 19);  // where the last going back left from
+    QTest::mouseClick(viewer->viewport(), Qt::BackButton, Qt::NoModifier, QPoint(100, 100));
+    QTRY_COMPARE(viewer->currentPageNumber(), 15);
+
+    // The strip's page number is a field too.
+    auto* strip = tab.screen->findChild<QLabel*>(QStringLiteral("pageNumber"));
+    QTest::mouseClick(strip, Qt::LeftButton);
+    auto* field = strip->parentWidget()->findChild<QLineEdit*>(QStringLiteral("pageNumberField"));
+    QVERIFY(field && field->isVisible());
+    QCOMPARE(field->text(), QString::number(book->lastReadPage));
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("3"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_COMPARE(viewer->currentPageNumber(), 3);
+    QTest::keyClick(viewer, Qt::Key_Backspace);
+    QTRY_COMPARE(viewer->currentPageNumber(), 15);
+}
+
+void TestReader::lineAndPageSelection() {
+    Tab tab(bookAt(fixture("sample.pdf")));
+    tab.waitForText(1);
+    // Three clicks on "The quick brown fox…" (baseline y = 92 from the top): that line.
+    const QPoint word = tab.at(1, QPointF(100, 88));
+    QTest::mouseDClick(tab.viewer->viewport(), Qt::LeftButton, Qt::NoModifier, word);
+    QTest::mouseClick(tab.viewer->viewport(), Qt::LeftButton, Qt::NoModifier, word);
+    QCOMPARE(tab.viewer->selectedText(), QStringLiteral("The quick brown fox jumps over the lazy dog."));
+    QTest::keyClick(tab.viewer, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(tab.viewer->selectedText(), tab.viewer->loadedPageText(1)->text());
 }
 
 void TestReader::pagingClampsAndStepsOnePage() {

@@ -23,6 +23,7 @@ private slots:
     void closingFollowsTheRules();
     void stripShowsTabsAndCloseButtons();
     void hiddenTabsKeepStateAndCannotTakeFocus();
+    void keysCloseAndGoRoundTheTabs();
     void windowButtonsFollowTheWindowState();
     void draggingTheEmptyStripMovesTheWindow();
 
@@ -171,6 +172,26 @@ void TestTabs::hiddenTabsKeepStateAndCannotTakeFocus() {
     QCOMPARE(field->text(), QStringLiteral("typed"));
     field->setFocus();
     QVERIFY(field->hasFocus());
+}
+
+void TestTabs::keysCloseAndGoRoundTheTabs() {
+    NewTabbedView view;
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    tabs().addTab(new QWidget, QStringLiteral("A"));
+    tabs().addTab(new QWidget, QStringLiteral("B"));
+    QCOMPARE(tabs().controller().index(), 2);
+    QTest::keyClick(&view, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(tabs().controller().index(), 0);  // round to the first
+    QTest::keyClick(&view, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(tabs().controller().index(), 2);
+    QTest::keyClick(&view, Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(titles(), (QStringList{"主页", "A"}));
+    tabs().selectTab(0);
+    QTest::keyClick(&view, Qt::Key_W, Qt::ControlModifier);  // the home tab stays
+    QCOMPARE(titles(), (QStringList{"主页", "A"}));
+    processDeletions();
 }
 
 void TestTabs::windowButtonsFollowTheWindowState() {

@@ -15,12 +15,12 @@ void PdfViewerController::detach() {
     emit readyChanged();
 }
 
-void PdfViewerController::goToPage(int pageNumber) {
-    if (isReady()) emit goToPageRequested(pageNumber);
+void PdfViewerController::goToPage(int pageNumber, Travel travel) {
+    if (isReady()) emit goToPageRequested(pageNumber, travel);
 }
 
-void PdfViewerController::goToDest(const pdf::PdfDest& dest) {
-    if (isReady()) emit goToDestRequested(dest);
+void PdfViewerController::goToDest(const pdf::PdfDest& dest, Travel travel) {
+    if (isReady()) emit goToDestRequested(dest, travel);
 }
 
 void PdfViewerController::zoomUp() {

@@ -8,6 +8,10 @@
 
 namespace pagora {
 
+// How the view gets somewhere: a jump (a link, the outline, a search result, a page typed in) can
+// be gone back from; a step (turning a page, scrolling) cannot.
+enum class Travel { step, jump };
+
 // Drives one page view from outside (the reader state, the sidebars): the current page, zoom
 // steps, going to a page or a destination. It holds no widget: the view it belongs to reports to
 // it and carries out its requests. Every request before the view has its document is ignored.
@@ -26,8 +30,8 @@ public:
     std::optional<int> pageNumber() const { return isReady() ? _pageNumber : std::nullopt; }
     int pageCount() const { return _document ? _document->pageCount() : 0; }
 
-    void goToPage(int pageNumber);
-    void goToDest(const pdf::PdfDest& dest);
+    void goToPage(int pageNumber, Travel travel = Travel::step);
+    void goToDest(const pdf::PdfDest& dest, Travel travel = Travel::jump);
     void zoomUp();
     void zoomDown();
 
@@ -35,8 +39,8 @@ signals:
     // The document came or went.
     void readyChanged();
     // For the view.
-    void goToPageRequested(int pageNumber);
-    void goToDestRequested(const pdf::PdfDest& dest);
+    void goToPageRequested(int pageNumber, pagora::Travel travel);
+    void goToDestRequested(const pdf::PdfDest& dest, pagora::Travel travel);
     void zoomUpRequested();
     void zoomDownRequested();
 

@@ -42,8 +42,14 @@ CustomPdfViewer::CustomPdfViewer(PageViewOptions options, PdfViewerController* c
     connect(&_scrollAnimation, &QVariantAnimation::finished, this, &CustomPdfViewer::updateCurrentPage);
 
     if (_controller) {
-        connect(_controller, &PdfViewerController::goToPageRequested, this, [this](int page) { goToPage(page); });
-        connect(_controller, &PdfViewerController::goToDestRequested, this, [this](const pdf::PdfDest& dest) { goToDest(dest); });
+        connect(_controller, &PdfViewerController::goToPageRequested, this, [this](int page, Travel travel) {
+            if (travel == Travel::jump) jump([this, page] { goToPage(page); });
+            else goToPage(page);
+        });
+        connect(_controller, &PdfViewerController::goToDestRequested, this, [this](const pdf::PdfDest& dest, Travel travel) {
+            if (travel == Travel::jump) jump([this, dest] { goToDest(dest); });
+            else goToDest(dest);
+        });
         connect(_controller, &PdfViewerController::zoomUpRequested, this, &CustomPdfViewer::zoomUp);
         connect(_controller, &PdfViewerController::zoomDownRequested, this, &CustomPdfViewer::zoomDown);
     }
@@ -136,7 +142,7 @@ void CustomPdfViewer::placeAtStart() {
     _zoom = clampZoom(startZoom(first, viewport()->width()), viewport()->size(), _layout);
     updateScrollBars();
     const int page = std::clamp(startPage, 1, _document->pageCount());
-    if (_options.startOffset > 0) {
+    if (_options.startOffset != 0) {
         goToDest({page, QPointF(0, _options.startOffset)}, false);
     } else {
         goToPage(page, false);
@@ -197,8 +203,9 @@ QList<qreal> CustomPdfViewer::zoomSteps() const { return pagora::zoomSteps(viewp
 
 void CustomPdfViewer::updateScrollBars() {
     const QSizeF content = _layout.document * _zoom;
-    horizontalScrollBar()->setRange(0, std::max(0, qCeil(content.width()) - viewport()->width()));
-    verticalScrollBar()->setRange(0, std::max(0, qCeil(content.height()) - viewport()->height()));
+    // Less a hair, so that a document fitted to the view's width does not scroll by a pixel.
+    horizontalScrollBar()->setRange(0, std::max(0, qCeil(content.width() - 1e-6) - viewport()->width()));
+    verticalScrollBar()->setRange(0, std::max(0, qCeil(content.height() - 1e-6) - viewport()->height()));
     horizontalScrollBar()->setPageStep(viewport()->width());
     verticalScrollBar()->setPageStep(viewport()->height());
 }
@@ -273,6 +280,56 @@ void CustomPdfViewer::setZoom(qreal zoom, QPointF anchor) {
 void CustomPdfViewer::zoomUp() { setZoom(nextZoomStep(zoomSteps(), _zoom), QRectF(viewport()->rect()).center()); }
 
 void CustomPdfViewer::zoomDown() { setZoom(previousZoomStep(zoomSteps(), _zoom), QRectF(viewport()->rect()).center()); }
+
+void CustomPdfViewer::setZoomKeepingTop(qreal zoom) { setZoom(zoom, QPointF(viewport()->width() / 2.0, 0)); }
+
+void CustomPdfViewer::fitWidth() {
+    if (_layout.document.width() > 0) setZoomKeepingTop(viewport()->width() / _layout.document.width());
+}
+
+void CustomPdfViewer::fitPage() {
+    if (!_document) return;
+    const std::optional<int> page = _currentPage;
+    setZoomKeepingTop(wholePageZoom(viewport()->size(), _layout));
+    if (page) goToPage(*page, false);
+}
+
+CustomPdfViewer::Position CustomPdfViewer::topPosition() const {
+    if (!_document || !_currentPage) return {std::max(1, _options.startPage), _options.startOffset};
+    const qreal top = -contentOffset().y() / _zoom;
+    return {*_currentPage, top - _layout.pages[*_currentPage - 1].top()};
+}
+
+void CustomPdfViewer::goToPosition(const Position& position, bool animate) {
+    if (!_document) return;
+    const int page = std::clamp(position.page, 1, _document->pageCount());
+    goToDest({page, QPointF(0, position.offset)}, animate);
+}
+
+void CustomPdfViewer::jump(const std::function<void()>& go) {
+    if (!_document) return;
+    constexpr qsizetype kept = 100;
+    const Position here = topPosition();
+    if (_back.isEmpty() || !(_back.last() == here)) _back.append(here);
+    if (_back.size() > kept) _back.removeFirst();
+    _forward.clear();
+    go();
+    emit historyChanged();
+}
+
+void CustomPdfViewer::goBack() {
+    if (_back.isEmpty() || !_document) return;
+    _forward.append(topPosition());
+    goToPosition(_back.takeLast());
+    emit historyChanged();
+}
+
+void CustomPdfViewer::goForward() {
+    if (_forward.isEmpty() || !_document) return;
+    _back.append(topPosition());
+    goToPosition(_forward.takeLast());
+    emit historyChanged();
+}
 
 void CustomPdfViewer::scrollTo(QPointF target, bool animate, int page) {
     target.setX(std::clamp<qreal>(target.x(), 0, horizontalScrollBar()->maximum()));

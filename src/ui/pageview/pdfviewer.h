@@ -4,6 +4,7 @@
 #include "platform/pdf/pdf_document.h"
 #include "platform/pdf/thumbnail.h"
 #include "ui/pageview/page_layout.h"
+#include "ui/pageview/pdf_viewer_controller.h"
 
 #include <QAbstractScrollArea>
 #include <QCoro/QCoroTask>
@@ -19,7 +20,7 @@ class QPushButton;
 
 namespace pagora {
 
-class PdfViewerController;
+class PageNumberField;
 
 // A light per-page layer the view asks to paint, above the page and its painters, and to take
 // pointer input first (the drawing overlay). Coordinates are the view's; `page` is where the page
@@ -98,12 +99,41 @@ public:
     void setZoom(qreal zoom, QPointF anchor);
     void zoomUp();
     void zoomDown();
+    // Zoom keeping what is at the view's top-left where it is.
+    void setZoomKeepingTop(qreal zoom);
+    // The widest page as wide as the view; the current page whole in the view, its top at the top.
+    void fitWidth();
+    void fitPage();
     // Brings the page's top to the top of the view (the last page: its bottom to the bottom when
     // it is shorter than the view); animated over 200 ms unless `animate` is false.
     void goToPage(int pageNumber, bool animate = true);
     void goToDest(const pdf::PdfDest& dest, bool animate = true);
     // Pages in pairs, or one per row; the current page stays in view.
     void setDoublePage(bool on);
+
+    // Where the view's top is: the page there and how far down it, in points (negative in the gap
+    // above it).
+    struct Position {
+        int page = 1;
+        qreal offset = 0;
+        friend bool operator==(const Position&, const Position&) = default;
+    };
+    Position topPosition() const;
+    // Brings `position` to the view's top.
+    void goToPosition(const Position& position, bool animate = true);
+
+    // A jump remembers where it left, for going back (Alt+←, Backspace, the mouse's back button)
+    // and forward again.
+    void jump(const std::function<void()>& go);
+    bool canGoBack() const { return !_back.isEmpty(); }
+    bool canGoForward() const { return !_forward.isEmpty(); }
+    void goBack();
+    void goForward();
+
+    // Asks for a page number in a field over the page thumb (Ctrl+G, a click on the thumb).
+    void askPageNumber();
+    // Selects the current page's whole text (Ctrl+A).
+    void selectPageText();
 
     using PagePainter = std::function<void(QPainter& painter, int pageNumber, const QRectF& page, qreal zoom)>;
     void addPagePainter(PagePainter painter) { _painters.append(std::move(painter)); }
@@ -137,8 +167,11 @@ signals:
     void viewMoved();
     // A web link the user agreed to open, for the system's opener.
     void urlOpened(const QString& url);
-    // ← at the left edge: the user turns back a page.
+    // ← at the left edge: the user turns back a page; → at the right edge: forward.
     void previousPageRequested();
+    void nextPageRequested();
+    // Going back or forward became possible or impossible.
+    void historyChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -154,6 +187,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    bool isThirdClick(const QMouseEvent* event) const;
 
 private:
     struct Wanted;
@@ -238,6 +272,13 @@ private:
     std::optional<std::pair<int, int>> _anchor;  // page, character
     std::optional<std::pair<int, int>> _focus;
     QList<PageTextRanges> _selection;
+    // The last double click, for a third click that selects the line.
+    QPointF _doubleClickAt;
+    qint64 _doubleClickTime = 0;
+
+    QList<Position> _back;
+    QList<Position> _forward;
+    PageNumberField* _pageField = nullptr;
 
     // The page being opened, drawn straight from the file while the document's page sizes are read.
     std::optional<pdf::PagePreview> _preview;

@@ -1,10 +1,12 @@
 #include "ui/pageview/pdfviewer.h"
 
+#include "ui/pageview/page_number_field.h"
 #include "ui/pageview/page_prompts.h"
 #include "utils/when_ready.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QNativeGestureEvent>
@@ -64,7 +66,7 @@ void CustomPdfViewer::followLink(const pdf::PdfLink& link) {
             QDesktopServices::openUrl(QUrl(url));  // a URL the system cannot open: nothing more
         });
     } else if (link.dest) {
-        goToDest(*link.dest);
+        jump([this, dest = *link.dest] { goToDest(dest); });
     }
 }
 
@@ -145,21 +147,33 @@ void CustomPdfViewer::keyPressEvent(QKeyEvent* event) {
         if (!_selection.isEmpty()) QApplication::clipboard()->setText(selectedText());
         return;
     }
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectPageText();
+        return;
+    }
     if (event->key() == Qt::Key_Escape && !_selection.isEmpty()) {
         clearSelection();
         return;
     }
+    if (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier) {
+        goBack();
+        return;
+    }
     QScrollBar* vertical = verticalScrollBar();
+    QScrollBar* across = horizontalScrollBar();
     const int page = std::max(arrowStep, viewport()->height() - 50);
     switch (event->key()) {
     case Qt::Key_Up: vertical->setValue(vertical->value() - arrowStep); break;
     case Qt::Key_Down: vertical->setValue(vertical->value() + arrowStep); break;
     case Qt::Key_Left:
-        // At the left edge, ← turns back a page.
-        if (horizontalScrollBar()->value() <= horizontalScrollBar()->minimum() ) emit previousPageRequested();
-        else horizontalScrollBar()->setValue(horizontalScrollBar()->value() - arrowStep);
+        // At the left edge, ← turns back a page; at the right edge, → turns forward.
+        if (across->value() <= across->minimum()) emit previousPageRequested();
+        else across->setValue(across->value() - arrowStep);
         break;
-    case Qt::Key_Right: horizontalScrollBar()->setValue(horizontalScrollBar()->value() + arrowStep); break;
+    case Qt::Key_Right:
+        if (across->value() >= across->maximum()) emit nextPageRequested();
+        else across->setValue(across->value() + arrowStep);
+        break;
     case Qt::Key_PageUp: vertical->setValue(vertical->value() - page); break;
     case Qt::Key_PageDown: vertical->setValue(vertical->value() + page); break;
     case Qt::Key_Space: vertical->setValue(vertical->value() + (event->modifiers() & Qt::ShiftModifier ? -page : page)); break;
@@ -170,9 +184,39 @@ void CustomPdfViewer::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
+void CustomPdfViewer::selectPageText() {
+    if (!_currentPage) return;
+    const auto text = _texts.value(*_currentPage);
+    if (!text || text->text().isEmpty()) return;
+    _anchor = std::make_pair(*_currentPage, 0);
+    _focus = std::make_pair(*_currentPage, static_cast<int>(text->text().size()) - 1);
+    storeSelection();
+    emit selectionFinished();
+}
+
+void CustomPdfViewer::askPageNumber() {
+    if (!_document || !_currentPage) return;
+    if (!_pageField) {
+        _pageField = new PageNumberField(viewport());
+        connect(_pageField, &PageNumberField::chosen, this, [this](int page) {
+            jump([this, page] { goToPage(page); });
+            setFocus(Qt::OtherFocusReason);
+        });
+        connect(_pageField, &PageNumberField::dismissed, this, [this] { setFocus(Qt::OtherFocusReason); });
+    }
+    // Over the thumb, a little wider for the digits.
+    const QRectF thumb = thumbRect();
+    _pageField->setGeometry(QRect(qRound(thumb.right()) - 64, qRound(thumb.top()), 64, 26));
+    _pageField->ask(*_currentPage, _document->pageCount());
+}
+
 void CustomPdfViewer::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
     if (!_document) return;
+    if (event->button() == Qt::BackButton || event->button() == Qt::ForwardButton) {
+        event->button() == Qt::BackButton ? goBack() : goForward();
+        return;
+    }
     if (event->button() == Qt::RightButton) {
         if (const int page = pageAt(event->position(), false))
             for (PageOverlay* overlay : std::as_const(_overlays))
@@ -190,6 +234,24 @@ void CustomPdfViewer::mousePressEvent(QMouseEvent* event) {
     const int page = pageAt(event->position(), false);
     if (page) {
         if (offerPress(page, event)) return;
+        if (const auto text = _texts.value(page); text && isThirdClick(event)) {
+            // The third click of three: the line under it.
+            const int index = text->charIndexAt(toPage(page, event->position()));
+            if (index >= 0) {
+                const QString& all = text->text();
+                const int start = static_cast<int>(all.lastIndexOf(QLatin1Char('\n'), std::max(0, index - 1))) + 1;
+                int end = static_cast<int>(all.indexOf(QLatin1Char('\n'), index));
+                if (end < 0) end = static_cast<int>(all.size());
+                if (all.at(index) == QLatin1Char('\n')) end = index;
+                if (end > start) {
+                    _anchor = std::make_pair(page, start);
+                    _focus = std::make_pair(page, end - 1);
+                    storeSelection();
+                    emit selectionFinished();
+                    return;
+                }
+            }
+        }
         if (const auto text = _texts.value(page)) {
             const QPointF at = toPage(page, event->position());
             const int index = text->charIndexAt(at);
@@ -280,6 +342,7 @@ void CustomPdfViewer::mouseReleaseEvent(QMouseEvent* event) {
     if (drag == Drag::select && !_selection.isEmpty()) emit selectionFinished();
     if (!_moved && (drag == Drag::pan || drag == Drag::select))
         if (const auto link = linkAt(event->position())) followLink(*link);
+    if (drag == Drag::thumb && !_moved) askPageNumber();  // a click on the thumb: a page to go to
 }
 
 void CustomPdfViewer::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -292,12 +355,19 @@ void CustomPdfViewer::mouseDoubleClickEvent(QMouseEvent* event) {
     const int index = text->charIndexAt(toPage(page, event->position()));
     if (index < 0) return;
     const auto [start, end] = text->wordRangeAt(index);
+    _doubleClickAt = event->position();
+    _doubleClickTime = QDateTime::currentMSecsSinceEpoch();
     if (end <= start) return;
     _anchor = std::make_pair(page, start);
     _focus = std::make_pair(page, end - 1);
     _drag = Drag::none;
     storeSelection();
     emit selectionFinished();
+}
+
+bool CustomPdfViewer::isThirdClick(const QMouseEvent* event) const {
+    return QDateTime::currentMSecsSinceEpoch() - _doubleClickTime <= QApplication::doubleClickInterval() &&
+           (event->position() - _doubleClickAt).manhattanLength() < QApplication::startDragDistance();
 }
 
 bool CustomPdfViewer::viewportEvent(QEvent* event) {

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -108,6 +109,26 @@ NewTabbedView::NewTabbedView(QWidget* parent)
     });
     connect(&_controller.controller(), &TabController::changed, this, &NewTabbedView::syncWithController);
     syncWithController();
+
+    // The keys of every tabbed program: Ctrl+W closes the current tab (not the home tab), Ctrl+Tab
+    // and Ctrl+Shift+Tab go round the tabs.
+    const std::pair<QKeySequence, std::function<void()>> keys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_W), [this] { _controller.closeTab(_controller.controller().index()); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { cycleTabs(1); }},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [this] { cycleTabs(-1); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_Backtab), [this] { cycleTabs(-1); }},
+    };
+    for (const auto& [sequence, run] : keys) {
+        auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, run);
+    }
+}
+
+void NewTabbedView::cycleTabs(int step) {
+    const int count = static_cast<int>(_controller.controller().length());
+    if (count < 2) return;
+    _controller.selectTab(((_controller.controller().index() + step) % count + count) % count);
 }
 
 NewTabbedView::~NewTabbedView() {

@@ -42,6 +42,7 @@ protected:
 private:
     void _initWindowState();
     void toggleMaximized();
+    void cycleTabs(int step);
     void syncWithController();
     void updateOverflowButton();
     void showOverflowMenu();

@@ -26,7 +26,7 @@ pdf::PdfTextSearcher& ReaderViewModel::textSearcher() {
                       [this, match](std::shared_ptr<const pdf::PageText> text) {
                           const std::optional<QRectF> box = text ? text->boundsOf(match.start, match.end) : std::nullopt;
                           if (!box) {
-                              viewerController.goToPage(match.pageNumber);
+                              viewerController.goToPage(match.pageNumber, Travel::jump);
                               return;
                           }
                           viewerController.goToDest({match.pageNumber, QPointF(0, std::max(0.0, box->top() - 72))});

@@ -46,8 +46,24 @@ void FoldedStrip::setOpenness(qreal t) {
 void FoldedStrip::setHovered(bool hovered) {
     if (hovered == _isHovered) return;
     _isHovered = hovered;
-    if (hovered && _animation.state() != QAbstractAnimation::Running) _slot = geometry();
-    _animation.setDirection(hovered ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
+    follow();
+}
+
+void FoldedStrip::setHeld(bool held) {
+    if (held == _held) return;
+    _held = held;
+    follow();
+}
+
+void FoldedStrip::follow() {
+    const bool open = _isHovered || _held;
+    const auto direction = open ? QAbstractAnimation::Forward : QAbstractAnimation::Backward;
+    if (_animation.state() != QAbstractAnimation::Running) {
+        const qreal now = _animation.currentValue().toReal();
+        if ((open && now >= 1) || (!open && now <= 0)) return;
+        if (open) _slot = geometry();
+    }
+    _animation.setDirection(direction);
     if (_animation.state() != QAbstractAnimation::Running) _animation.start();
 }
 

@@ -19,6 +19,8 @@ public:
     // `lineEdge`: the edge facing the page, where the thin grey line runs.
     FoldedStrip(Qt::Edge lineEdge, QWidget* parent = nullptr);
     bool isHovered() const { return _isHovered; }
+    // Kept open while held (a field in it being typed in), whatever the pointer does.
+    void setHeld(bool held);
     QSize sizeHint() const override;
 
 protected:
@@ -31,10 +33,12 @@ protected:
 
 private:
     void setHovered(bool hovered);
+    void follow();
     void setOpenness(qreal t);
 
     Qt::Edge _lineEdge;
     bool _isHovered = false;
+    bool _held = false;
     QWidget* _content;
     QVariantAnimation _animation;
     // Where the layout put the strip, folded.

@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QProgressDialog>
 #include <QLineEdit>
 #include <QShortcut>
@@ -82,6 +83,7 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     connect(_viewer, &CustomPdfViewer::selectionChanged, markers,
             [viewer = _viewer, markers] { markers->selectedTextRanges = viewer->selection(); });  // stored without notifying
     connect(_viewer, &CustomPdfViewer::previousPageRequested, reader, &ReaderViewModel::goToPreviousPage);
+    connect(_viewer, &CustomPdfViewer::nextPageRequested, reader, &ReaderViewModel::goToNextPage);
     connect(reader, &ReaderViewModel::changed, _viewer, [viewer = _viewer, reader] {
         viewer->setDoublePage(reader->isDoublePageMode());
         viewer->viewport()->update();  // the search marks
@@ -144,6 +146,18 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
              if (!_viewer->selection().isEmpty()) markers->applyMark(MarkerType::highlight);
          }},
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { exportAnnotated(); }},
+        // Zoom: in, out, 100 %, the page's width, the whole page.
+        {QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { _viewer->zoomUp(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { _viewer->zoomUp(); }},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus), [this] { _viewer->zoomUp(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { _viewer->zoomDown(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_0), [this] { _viewer->setZoomKeepingTop(1.0); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_1), [this] { _viewer->fitWidth(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_2), [this] { _viewer->fitPage(); }},
+        // Ctrl+G: a page number to go to; Alt+← and Alt+→: back and forward after a jump.
+        {QKeySequence(Qt::CTRL | Qt::Key_G), [this] { _viewer->askPageNumber(); }},
+        {QKeySequence(Qt::ALT | Qt::Key_Left), [this] { _viewer->goBack(); }},
+        {QKeySequence(Qt::ALT | Qt::Key_Right), [this] { _viewer->goForward(); }},
         {QKeySequence(Qt::CTRL | Qt::Key_Z), [markers] { markers->undo(); }},
         {QKeySequence(Qt::CTRL | Qt::Key_Y), [markers] { markers->redo(); }},
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [markers] { markers->redo(); }},
@@ -246,6 +260,13 @@ void ReaderScreeninner::followSplit() {
     // The same page, whatever width the view now has.
     if (page) QTimer::singleShot(0, _viewer, [viewer = _viewer, page] { viewer->goToPage(*page, false); });
     _viewer->setFocus();
+}
+
+void ReaderScreeninner::mousePressEvent(QMouseEvent* event) {
+    // The mouse's back and forward buttons anywhere in the tab (the page view takes its own).
+    if (event->button() == Qt::BackButton) _viewer->goBack();
+    else if (event->button() == Qt::ForwardButton) _viewer->goForward();
+    else QWidget::mousePressEvent(event);
 }
 
 ReaderScreeninner::~ReaderScreeninner() {

@@ -41,6 +41,9 @@ signals:
     // The export's outcome, once it has been shown to the user.
     void exportFinished(bool written, const QString& message);
 
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
     // Puts the book's view into the split area, or back on its own, as the reader state says.
     void followSplit();

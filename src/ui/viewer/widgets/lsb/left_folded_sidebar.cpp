@@ -1,10 +1,12 @@
 #include "ui/viewer/widgets/lsb/left_folded_sidebar.h"
 
 #include "theme/app_theme.h"
+#include "ui/pageview/page_number_field.h"
 #include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/vm/side_vm.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -53,6 +55,17 @@ LeftFoldedSidebar::LeftFoldedSidebar(ReaderViewModel* reader, SideViewModel* sid
     add(previous);
     layout->addSpacing(4);
     add(_page);
+    // A click on the number turns it into a field for the page to go to.
+    _page->setCursor(Qt::IBeamCursor);
+    _page->setToolTip(QStringLiteral("跳转到页 (Ctrl+G)"));
+    _page->installEventFilter(this);
+    _pageField = new PageNumberField(content());
+    connect(_pageField, &PageNumberField::chosen, this, [this](int page) {
+        setHeld(false);
+        if (_reader) _reader->viewerController.goToPage(page, Travel::jump);
+        if (_viewer) _viewer->setFocus(Qt::OtherFocusReason);
+    });
+    connect(_pageField, &PageNumberField::dismissed, this, [this] { setHeld(false); });
     layout->addSpacing(4);
     QToolButton* next = stripButton(QStringLiteral("nextPage"), QStringLiteral("keyboard_arrow_down"), content());
     connect(next, &QToolButton::clicked, reader, &ReaderViewModel::goToNextPage);
@@ -65,6 +78,16 @@ LeftFoldedSidebar::LeftFoldedSidebar(ReaderViewModel* reader, SideViewModel* sid
     QToolButton* in = stripButton(QStringLiteral("zoomIn"), QStringLiteral("zoom_in"), content());
     connect(in, &QToolButton::clicked, reader, &ReaderViewModel::zoomUp);
     add(in);
+    QToolButton* width = stripButton(QStringLiteral("fitWidth"), QStringLiteral("width_full"), content());
+    width->setToolTip(QStringLiteral("适合宽度 (Ctrl+1)"));
+    QToolButton* whole = stripButton(QStringLiteral("fitPage"), QStringLiteral("fit_screen"), content());
+    whole->setToolTip(QStringLiteral("适合页面 (Ctrl+2)"));
+    if (viewer) {
+        connect(width, &QToolButton::clicked, viewer, &CustomPdfViewer::fitWidth);
+        connect(whole, &QToolButton::clicked, viewer, &CustomPdfViewer::fitPage);
+    }
+    add(width);
+    add(whole);
     layout->addSpacing(16);
     connect(_layout, &QToolButton::clicked, reader, [reader] { reader->setDoublePageMode(!reader->isDoublePageMode()); });
     add(_layout);
@@ -73,6 +96,21 @@ LeftFoldedSidebar::LeftFoldedSidebar(ReaderViewModel* reader, SideViewModel* sid
     connect(reader, &ReaderViewModel::changed, this, &LeftFoldedSidebar::refresh);
     if (viewer) connect(viewer, &CustomPdfViewer::zoomChanged, this, &LeftFoldedSidebar::refresh);
     refresh();
+}
+
+bool LeftFoldedSidebar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _page && event->type() == QEvent::MouseButtonRelease) {
+        askPageNumber();
+        return true;
+    }
+    return FoldedStrip::eventFilter(watched, event);
+}
+
+void LeftFoldedSidebar::askPageNumber() {
+    if (!_reader || !_reader->viewerController.isReady()) return;
+    setHeld(true);
+    _pageField->setGeometry(_page->geometry().adjusted(2, -3, -2, 3));
+    _pageField->ask(_reader->currentBook->lastReadPage, _reader->viewerController.pageCount());
 }
 
 QString LeftFoldedSidebar::zoomLabel(qreal zoom) { return QStringLiteral("%1 %").arg(static_cast<int>(zoom * 100)); }

@@ -10,6 +10,7 @@ class QToolButton;
 namespace pagora {
 
 class CustomPdfViewer;
+class PageNumberField;
 class ReaderViewModel;
 class SideViewModel;
 
@@ -26,11 +27,17 @@ public:
     QString zoomText() const;
     // Brings the page number, the zoom and the layout icon up to date.
     void refresh();
+    // The page number becomes a field for the page to go to (the strip stays open meanwhile).
+    void askPageNumber();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPointer<ReaderViewModel> _reader;
     QPointer<CustomPdfViewer> _viewer;
     QLabel* _page;
+    PageNumberField* _pageField;
     QLabel* _zoom;
     QToolButton* _layout;
 };

@@ -185,7 +185,7 @@ void ThumbnailView::showEvent(QShowEvent* event) {
 
 void ThumbnailView::mouseReleaseEvent(QMouseEvent* event) {
     const int page = pageAt(event->position().toPoint());
-    if (page && _reader && event->button() == Qt::LeftButton) _reader->viewerController.goToPage(page);
+    if (page && _reader && event->button() == Qt::LeftButton) _reader->viewerController.goToPage(page, Travel::jump);
 }
 
 }  // namespace pagora
