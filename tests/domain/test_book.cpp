@@ -54,6 +54,9 @@ void TestBook::roundTripKeepsEveryValue() {
     book.tags = {QStringLiteral("x"), QStringLiteral("标签")};
     book.fileSize = QStringLiteral("123456");
     book.fileFormat = QStringLiteral("PDF");
+    book.lastReadZoom = 1.5;
+    book.lastReadOffset = -12.25;
+    book.rotation = 270;
 
     const BookPtr back = Book::fromJson(ordered_json::parse(book.toJson().dump()));
     QCOMPARE(back->md5, book.md5);
@@ -71,7 +74,16 @@ void TestBook::roundTripKeepsEveryValue() {
     QCOMPARE(back->tags, book.tags);
     QCOMPARE(back->fileSize, book.fileSize);
     QCOMPARE(back->fileFormat, book.fileFormat);
+    QCOMPARE(back->lastReadZoom, 1.5);
+    QCOMPARE(back->lastReadOffset, -12.25);
+    QCOMPARE(back->rotation, 270);
     QCOMPARE(back->toJson().dump(), book.toJson().dump());
+    // A rotation that is no quarter turn is none; a whole turn more is the same turn.
+    for (const auto& [stored, read] : {std::pair{45, 0}, {450, 90}, {-90, 270}}) {
+        ordered_json json = book.toJson();
+        json["rotation"] = stored;
+        QCOMPARE(Book::fromJson(json)->rotation, read);
+    }
 }
 
 void TestBook::readsDefaultsForAbsentAndNullKeys() {

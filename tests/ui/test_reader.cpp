@@ -199,6 +199,21 @@ void TestReader::opensAtTheLastReadPage() {
     BookPtr never = bookAt(fixture("sample.pdf"), 0);
     Tab first(never);
     QCOMPARE(first.viewer->currentPageNumber(), 1);
+
+    // The zoom and the place inside the page come back with the page.
+    tab.viewer->zoomUp();
+    QScrollBar* bar = tab.viewer->verticalScrollBar();
+    bar->setValue(bar->value() + 150);
+    const int page = *tab.viewer->currentPageNumber();
+    const qreal zoom = tab.viewer->zoom();
+    const qreal top = tab.viewer->pageRectInView(page).top();
+    QCOMPARE(book->lastReadZoom, zoom);
+    QVERIFY(book->lastReadOffset != 0);
+    tab.screen.reset();
+    Tab again(book);
+    QCOMPARE(again.viewer->currentPageNumber(), page);
+    QCOMPARE(again.viewer->zoom(), zoom);
+    QVERIFY(qAbs(again.viewer->pageRectInView(page).top() - top) <= 1);
 }
 
 // A link or outline entry whose target is near the foot of its page: that page is the current one

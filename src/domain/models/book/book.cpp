@@ -1,5 +1,7 @@
 #include "domain/models/book/book.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace pagora {
@@ -48,6 +50,14 @@ int optionalInt(const ordered_json& json, const char* key) {
     return static_cast<int>(number);
 }
 
+double optionalNumber(const ordered_json& json, const char* key) {
+    const ordered_json* value = field(json, key);
+    if (!value) return 0;
+    if (!value->is_number()) fail(key, "a number");
+    const double number = value->get<double>();
+    return std::isfinite(number) ? number : 0;
+}
+
 LocalDateTime optionalDateTime(const ordered_json& json, const char* key) {
     const ordered_json* value = field(json, key);
     if (!value) return LocalDateTime::now();
@@ -68,6 +78,10 @@ BookPtr Book::fromJson(const ordered_json& json) {
     auto book = std::make_shared<Book>(requiredString(json, "md5"), requiredString(json, "name"),
                                        requiredString(json, "path"), requiredString(json, "image"));
     book->lastReadPage = optionalInt(json, "lastReadPage");
+    book->lastReadZoom = std::max(0.0, optionalNumber(json, "lastReadZoom"));
+    book->lastReadOffset = optionalNumber(json, "lastReadOffset");
+    const int rotation = optionalInt(json, "rotation");
+    book->rotation = rotation % 90 == 0 ? (rotation % 360 + 360) % 360 : 0;
     book->lastReadTime = optionalDateTime(json, "lastReadTime");
     book->addedTime = optionalDateTime(json, "addedTime");
     book->author = optionalString(json, "author");
@@ -98,6 +112,10 @@ ordered_json Book::toJson() const {
     json["path"] = path.toStdString();
     json["image"] = image.toStdString();
     json["lastReadPage"] = lastReadPage;
+    // Written once set, so that a book never moved inside its page keeps its record as it was.
+    if (lastReadZoom > 0) json["lastReadZoom"] = lastReadZoom;
+    if (lastReadOffset != 0) json["lastReadOffset"] = lastReadOffset;
+    if (rotation != 0) json["rotation"] = rotation;
     json["lastReadTime"] = lastReadTime.toIsoString().toStdString();
     json["addedTime"] = addedTime.toIsoString().toStdString();
     json["author"] = author.toStdString();

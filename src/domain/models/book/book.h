@@ -28,6 +28,12 @@ struct Book {
     QString path;   // absolute path of the PDF; the identity used against duplicates
     QString image;  // cover image reference; always "" (covers are rendered from the PDF)
     int lastReadPage = 0;  // 1-based; 0 = never opened
+    // How the book was left inside that page: the view's zoom (0: the first page as wide as the
+    // view less 100), and the points from the page's top to the view's top (negative: above it).
+    double lastReadZoom = 0;
+    double lastReadOffset = 0;
+    // The view turned clockwise by 0, 90, 180 or 270 degrees (the file is untouched).
+    int rotation = 0;
     LocalDateTime lastReadTime;
     LocalDateTime addedTime;
     QString author;

@@ -61,6 +61,8 @@ PageViewOptions bookView(const Book& book, bool doublePage) {
     PageViewOptions options;
     options.path = book.path;
     options.startPage = book.lastReadPage;
+    options.startZoom = book.lastReadZoom;
+    options.startOffset = book.lastReadOffset;
     options.doublePage = doublePage;
     return options;
 }
@@ -84,6 +86,12 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
             [viewer = _viewer, markers] { markers->selectedTextRanges = viewer->selection(); });  // stored without notifying
     connect(_viewer, &CustomPdfViewer::previousPageRequested, reader, &ReaderViewModel::goToPreviousPage);
     connect(_viewer, &CustomPdfViewer::nextPageRequested, reader, &ReaderViewModel::goToNextPage);
+    // Where inside its page and at what zoom the book is left, for the next opening.
+    connect(_viewer, &CustomPdfViewer::viewMoved, reader, [viewer = _viewer, book = _book] {
+        if (!viewer->currentPageNumber()) return;  // not yet where it opens: nothing to keep
+        book->lastReadZoom = viewer->zoom();
+        book->lastReadOffset = viewer->topPosition().offset;
+    });
     connect(reader, &ReaderViewModel::changed, _viewer, [viewer = _viewer, reader] {
         viewer->setDoublePage(reader->isDoublePageMode());
         viewer->viewport()->update();  // the search marks
