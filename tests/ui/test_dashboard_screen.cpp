@@ -3,6 +3,7 @@
 // other in the order below.
 
 #include "app/my_app.h"
+#include "data/repositories/archive/archive_repository.h"
 #include "platform/file_cache/file_cache.h"
 #include "platform/preferences/preferences.h"
 #include "support/await.h"
@@ -19,8 +20,10 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QtTest>
 
@@ -81,6 +84,8 @@ private slots:
     void secondCoverComesFromTheCache();
     void damagedBookShowsTheIconAndStillOpens();
     void railOpensToolsAndSettings();
+    void missingFileIsMarkedAndFound();
+    void menuTakesABookOffTheShelf();
 
 private:
     QTemporaryDir _dir;
@@ -298,6 +303,85 @@ void TestDashboardScreen::railOpensToolsAndSettings() {
     const qsizetype count = tabs.controller().length();
     DashboardScreen::navigate(QStringLiteral("unknown"));
     QCOMPARE(tabs.controller().length(), count);
+}
+
+namespace {
+
+BookCard* cardOf(BookshelfWidget* shelf, const QString& name) {
+    for (BookCard* card : shelf->cards())
+        if (card->book()->name == name) return card;
+    return nullptr;
+}
+
+QStringList menuTexts(BookCard* card) {
+    std::unique_ptr<QMenu> menu(card->buildMenu());
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator()) texts << action->text();
+    return texts;
+}
+
+}  // namespace
+
+// "Stored one" points at a file that is not there: its card says so, and finding the file puts it
+// back in order, notes and all.
+void TestDashboardScreen::missingFileIsMarkedAndFound() {
+    NewTabbedViewController::_instance().selectTab(0);
+    BookCard* card = cardOf(_screen->shelf(), QStringLiteral("Stored one"));
+    QVERIFY(card);
+    _screen->shelf()->scrollArea()->ensureWidgetVisible(card);
+    QTRY_VERIFY(card->isMissing());
+    QCOMPARE(menuTexts(card), (QStringList{"查找文件…", "从书架移除…"}));
+    const qsizetype tabs = NewTabbedViewController::_instance().controller().length();
+    QTest::mouseClick(card, Qt::LeftButton, Qt::NoModifier, card->rect().center());
+    QCOMPARE(NewTabbedViewController::_instance().controller().length(), tabs);  // nothing to open
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY((box = card->findChild<QMessageBox*>(QStringLiteral("missingFile"))));
+    QVERIFY(box->text().contains(QStringLiteral("/nowhere/one.pdf")));
+
+    const QString found = _dir.filePath(QStringLiteral("one, moved.pdf"));
+    QVERIFY(QFile::copy(fixture("sample.pdf"), found));
+    BookCard::chooseLocation = [&](QWidget*, const BookPtr&) { return found; };
+    const BookPtr book = card->book();
+    box->defaultButton()->click();
+    QTRY_COMPARE(book->path, found);
+    BookCard::chooseLocation = {};
+    QCOMPARE(book->md5, QStringLiteral("00000000000000000000000000000001"));  // its notes stay its own
+    Preferences* store = test::await(Preferences::instance());
+    QTRY_VERIFY(store->getString(QStringLiteral("bookshelf"))->contains(QStringLiteral("one, moved.pdf")));
+    BookCard* renewed = nullptr;
+    QTRY_VERIFY((renewed = cardOf(_screen->shelf(), QStringLiteral("Stored one"))) && renewed->cover().path() == found);
+    _screen->shelf()->scrollArea()->ensureWidgetVisible(renewed);
+    QTRY_VERIFY(!renewed->isMissing());
+    QCOMPARE(menuTexts(renewed), (QStringList{"打开", "在文件管理器中显示", "从书架移除…"}));
+}
+
+void TestDashboardScreen::menuTakesABookOffTheShelf() {
+    BookCard* card = cardOf(_screen->shelf(), QStringLiteral("Stored two"));
+    QVERIFY(card);
+    // A notes file of its own, which removing leaves where it is.
+    QDir notes(ArchiveRepository::defaultNotesDirectory());
+    QVERIFY(notes.mkpath(QStringLiteral(".")));
+    QFile file(notes.filePath(card->book()->md5 + QStringLiteral(".json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{}");
+    file.close();
+    const qsizetype before = DashboardViewModel::instance().books().size();
+    bool asked = false;
+    BookCard::confirmRemoval = [&](QWidget*, const BookPtr&) { return std::exchange(asked, true), false; };
+    std::unique_ptr<QMenu> menu(card->buildMenu());
+    menu->actions().last()->trigger();
+    QVERIFY(asked);
+    QCOMPARE(DashboardViewModel::instance().books().size(), before);  // refused: still there
+    BookCard::confirmRemoval = [](QWidget*, const BookPtr&) { return true; };
+    menu->actions().last()->trigger();
+    BookCard::confirmRemoval = {};
+    QCOMPARE(DashboardViewModel::instance().books().size(), before - 1);
+    QVERIFY(!shelfNames().contains(QStringLiteral("Stored two")));
+    Preferences* store = test::await(Preferences::instance());
+    QTRY_VERIFY(!store->getString(QStringLiteral("bookshelf"))->contains(QStringLiteral("Stored two")));
+    QVERIFY(file.exists());
+    QVERIFY(file.remove());
 }
 
 QTEST_MAIN(TestDashboardScreen)

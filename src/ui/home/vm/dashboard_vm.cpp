@@ -81,6 +81,24 @@ QCoro::Task<bool> DashboardViewModel::addBook(BookPtr book) {
     co_return true;
 }
 
+QCoro::Task<> DashboardViewModel::removeBook(BookPtr book) {
+    co_await waitUntilLoaded();
+    if (!_repository->books().removeOne(book)) co_return;
+    emit changed();
+    co_await _repository->saveBooks(books());
+}
+
+QCoro::Task<bool> DashboardViewModel::relocateBook(BookPtr book, QString path) {
+    co_await waitUntilLoaded();
+    if (const BookPtr there = bookAt(path); there && there != book) co_return false;
+    if (!books().contains(book)) co_return false;
+    book->path = path;
+    _sortBooks();  // its size may differ
+    emit changed();
+    co_await _repository->saveBooks(books());
+    co_return true;
+}
+
 void DashboardViewModel::setSortOption(SortOption option) {
     if (option == _sortOption) {
         _sortDirection = _sortDirection == SortDirection::ascending ? SortDirection::descending

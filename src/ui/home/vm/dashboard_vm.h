@@ -41,6 +41,11 @@ public:
     // The shelf's book with exactly this path, if any.
     BookPtr bookAt(const QString& path) const;
     void setSortOption(SortOption option);
+    // Takes the book off the shelf and saves the shelf; its notes file stays where it is.
+    QCoro::Task<> removeBook(BookPtr book);
+    // The book's file is now at `path` (it was moved or renamed): false, and nothing changes, when
+    // another book on the shelf has that path.
+    QCoro::Task<bool> relocateBook(BookPtr book, QString path);
     // Saves the whole shelf as it is in memory ("同步").
     QCoro::Task<> updateCurrentBook();
     // Saves the shelf and waits for the file, for the end of the program. Does nothing when the

@@ -2,9 +2,23 @@
 
 #include "theme/app_theme.h"
 #include "ui/common/icon.h"
+#include "data/repositories/archive/archive_repository.h"
+#include "ui/common/notice.h"
+#include "ui/common/open_dialog.h"
+#include "ui/common/rounded_menu.h"
+#include "ui/home/vm/dashboard_vm.h"
 #include "ui/home/widgets/cover.h"
+#include "ui/home/widgets/file_manager.h"
 
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -51,6 +65,7 @@ BookCard::BookCard(BookPtr book, OpenAction open, QWidget* parent)
 BookCard::~BookCard() = default;
 
 void BookCard::setOnScreen(bool onScreen) {
+    if (onScreen) checkFile();
     _cover->setOnScreen(onScreen);
     if (onScreen && _cover->isLoading())
         _spinner.start();
@@ -133,6 +148,22 @@ void BookCard::paintEvent(QPaintEvent*) {
     drawIcon(painter, QRectF(line.right() - sizeWidth - 16, line.top(), 12, line.height()), QStringLiteral("description"),
              12, muted);
 
+    if (_missing) {
+        // Over the cover: the file is not where the shelf has it.
+        QFont badgeFont = font();
+        badgeFont.setPixelSize(12);
+        const QString text = QStringLiteral("文件不存在");
+        const qreal width = QFontMetrics(badgeFont).horizontalAdvance(text) + 36;
+        const QRectF badge(coverBox.center().x() - width / 2, coverBox.center().y() - 14, width, 28);
+        QPainterPath pill;
+        pill.addRoundedRect(badge, 14, 14);
+        painter.fillPath(pill, QColor(180, 35, 24, 225));
+        drawIcon(painter, QRectF(badge.left() + 8, badge.top(), 16, badge.height()), QStringLiteral("error_outline"), 14, Qt::white);
+        painter.setFont(badgeFont);
+        painter.setPen(Qt::white);
+        painter.drawText(badge.adjusted(26, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+    }
+
     // The border, over everything.
     painter.setPen(QPen(_hovered ? withAlpha(themeColor("primary"), 0.2) : withAlpha(themeColor("outlineVariant"), 0.5), 1));
     painter.setBrush(Qt::NoBrush);
@@ -156,8 +187,90 @@ void BookCard::leaveEvent(QEvent* event) {
 }
 
 void BookCard::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _open) _open(_book);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        if (!checkFile()) offerToLocate();
+        else if (_open) _open(_book);
+    }
     QWidget::mouseReleaseEvent(event);
+}
+
+bool BookCard::checkFile() {
+    const bool missing = !QFileInfo(_book->path).isFile();
+    if (missing != _missing) {
+        _missing = missing;
+        update();
+    }
+    return !_missing;
+}
+
+QMenu* BookCard::buildMenu() {
+    checkFile();
+    QMenu* menu = roundedMenu(this);
+    menu->setObjectName(QStringLiteral("bookMenu"));
+    if (_missing) {
+        connect(menu->addAction(QStringLiteral("查找文件…")), &QAction::triggered, this, &BookCard::locate);
+    } else {
+        connect(menu->addAction(QStringLiteral("打开")), &QAction::triggered, this, [this] {
+            if (_open) _open(_book);
+        });
+        connect(menu->addAction(QStringLiteral("在文件管理器中显示")), &QAction::triggered, this,
+                [this] { showInFileManager(_book->path); });
+    }
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("从书架移除…")), &QAction::triggered, this, &BookCard::remove);
+    return menu;
+}
+
+void BookCard::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = buildMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void BookCard::offerToLocate() {
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("文件不存在"),
+                                QStringLiteral("找不到《%1》的文件：\n%2\n\n它可能已被移动、改名或删除。")
+                                    .arg(_book->name, QDir::toNativeSeparators(_book->path)),
+                                QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("missingFile"));
+    QPushButton* find = box->addButton(QStringLiteral("查找文件…"), QMessageBox::AcceptRole);
+    QPushButton* drop = box->addButton(QStringLiteral("从书架移除…"), QMessageBox::DestructiveRole);
+    box->setDefaultButton(find);
+    box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::buttonClicked, this, [this, find, drop](QAbstractButton* clicked) {
+        if (clicked == find) QTimer::singleShot(0, this, &BookCard::locate);
+        else if (clicked == drop) QTimer::singleShot(0, this, &BookCard::remove);
+    });
+    box->open();
+}
+
+void BookCard::locate() {
+    const QString path = chooseLocation ? chooseLocation(this, _book)
+                                        : chooseFileToOpen(this, QStringLiteral("查找《%1》").arg(_book->name),
+                                                           QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty()) return;
+    QPointer<BookCard> self(this);
+    const BookPtr book = _book;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    [](QPointer<BookCard> self, BookPtr book, QString absolute) -> QCoro::Task<> {
+        const bool moved = co_await DashboardViewModel::instance().relocateBook(book, absolute);
+        if (!moved && self) showNotice(self, QStringLiteral("这个文件已在书架上"));
+    }(self, book, absolute);
+}
+
+void BookCard::remove() {
+    const bool confirmed = confirmRemoval ? confirmRemoval(this, _book) : [this] {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("从书架移除"),
+                        QStringLiteral("从书架移除《%1》？").arg(_book->name), QMessageBox::NoButton, this);
+        box.setInformativeText(QStringLiteral("文件本身不会被删除。这本书的注释仍保存在 %1，再次添加这本书时会回来。")
+                                   .arg(ArchiveRepository::defaultNotesDirectory()));
+        QPushButton* yes = box.addButton(QStringLiteral("移除"), QMessageBox::DestructiveRole);
+        box.setDefaultButton(box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole));
+        box.exec();
+        return box.clickedButton() == yes;
+    }();
+    if (confirmed) DashboardViewModel::instance().removeBook(_book);
 }
 
 }  // namespace pagora

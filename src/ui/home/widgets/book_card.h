@@ -7,11 +7,15 @@
 
 #include <functional>
 
+class QMenu;
+
 namespace pagora {
 
 class Cover;
 
-// One book on the shelf: its cover, name, last reading date and size. Tapping it opens the book.
+// One book on the shelf: its cover, name, last reading date and size. Tapping it opens the book;
+// its context menu shows the file in the file manager or takes the book off the shelf. A book
+// whose file is gone is marked "文件不存在", and tapping it offers to find the file.
 // The widget reaches `margin` beyond the card on each side, where the card grows on hover and
 // casts its shadow.
 class BookCard : public QWidget {
@@ -28,6 +32,14 @@ public:
     // Whether the card is in sight: its cover loads, and its loading indicator turns, only then.
     void setOnScreen(bool onScreen);
     bool isHovered() const { return _hovered; }
+    // Whether the file was missing when last looked at (on screen, tapped, its menu opened).
+    bool isMissing() const { return _missing; }
+    // The card's menu, built for the moment (tests look into it).
+    QMenu* buildMenu();
+
+    // Replace the dialogs (tests): the file chosen when locating; whether removing is confirmed.
+    static inline std::function<QString(QWidget*, const BookPtr&)> chooseLocation;
+    static inline std::function<bool(QWidget*, const BookPtr&)> confirmRemoval;
     qreal scale() const { return _scale; }
 
     static QString _formatDate(const LocalDateTime& time);
@@ -38,14 +50,20 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     QRectF cardRect() const;
+    bool checkFile();
+    void offerToLocate();
+    void locate();
+    void remove();
 
     BookPtr _book;
     OpenAction _open;
     Cover* _cover;
     bool _hovered = false;
+    bool _missing = false;
     qreal _scale = 1.0;
     QVariantAnimation _scaleAnimation;
     QVariantAnimation _spinner;

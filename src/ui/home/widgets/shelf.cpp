@@ -103,13 +103,21 @@ void BookshelfWidget::refresh() {
     cards.reserve(books.size());
     for (const BookPtr& book : books) {
         BookCard* card = existing.take(book.get());
+        if (card && card->cover().path() != book->path) {
+            existing.insert(nullptr, card);  // the file was found elsewhere: its cover comes from there
+            card = nullptr;
+        }
         if (!card) {
             card = new BookCard(book, _open, _grid);
             card->show();
         }
         cards << card;
     }
-    for (BookCard* gone : std::as_const(existing)) delete gone;
+    // Later, not now: the change may come from the card itself (its menu, its dialog).
+    for (BookCard* gone : std::as_const(existing)) {
+        gone->hide();
+        gone->deleteLater();
+    }
     _cards = cards;
     _pages->setCurrentWidget(_cards.isEmpty() ? _emptyPage : static_cast<QWidget*>(_scroll));
     layoutCards();
