@@ -82,6 +82,7 @@ private slots:
     void zoomKeys();
     void goToPageAndBackAgain();
     void lineAndPageSelection();
+    void turnedPagesKeepTheirTextAndMarks();
     void searchWaitsForTyping();
     void webLinkAsksFirst();
     void selectionAcrossAPageBreak();
@@ -338,6 +339,36 @@ void TestReader::lineAndPageSelection() {
     QCOMPARE(tab.viewer->selectedText(), QStringLiteral("The quick brown fox jumps over the lazy dog."));
     QTest::keyClick(tab.viewer, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(tab.viewer->selectedText(), tab.viewer->loadedPageText(1)->text());
+}
+
+// A quarter turn: the page lies across, what is drawn on it turns with it, and a word is still
+// picked where it is shown. The turn is the book's, for the next opening.
+void TestReader::turnedPagesKeepTheirTextAndMarks() {
+    BookPtr book = bookAt(fixture("sample.pdf"));
+    Tab tab(book);
+    tab.waitForText(1);
+    QRectF painted;
+    tab.viewer->addPagePainter([&](QPainter&, int page, const QRectF& rect, qreal) {
+        if (page == 1) painted = rect;
+    });
+    QTest::keyClick(tab.viewer, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(tab.viewer->rotation(), 90);
+    QCOMPARE(book->rotation, 90);
+    const qreal zoom = tab.viewer->zoom();
+    QCOMPARE(tab.viewer->pageRectInView(1).size(), QSizeF(792, 612) * zoom);
+    tab.viewer->viewport()->repaint();
+    QCOMPARE(painted.size(), QSizeF(612, 792) * zoom);  // painters draw the page upright
+    QCOMPARE(painted.center(), tab.viewer->pageRectInView(1).center());
+    // "Hello" starts at (72, 72) on the upright page: after the turn, near the shown page's top right.
+    const QPointF hello = tab.viewer->pageToView(1, QPointF(80, 66));
+    QVERIFY(hello.x() > tab.viewer->pageRectInView(1).center().x());
+    QTest::mouseDClick(tab.viewer->viewport(), Qt::LeftButton, Qt::NoModifier, hello.toPoint());
+    QCOMPARE(tab.viewer->selectedText(), QStringLiteral("Hello"));
+    tab.screen.reset();
+    Tab again(book);
+    QCOMPARE(again.viewer->rotation(), 90);
+    QTest::keyClick(again.viewer, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(book->rotation, 0);
 }
 
 void TestReader::pagingClampsAndStepsOnePage() {

@@ -20,7 +20,8 @@ using pdf::PdfDocument;
 namespace Priority = pdf::Priority;
 
 CustomPdfViewer::CustomPdfViewer(PageViewOptions options, PdfViewerController* controller, QWidget* parent)
-    : QAbstractScrollArea(parent), _options(std::move(options)), _controller(controller), _doublePage(_options.doublePage) {
+    : QAbstractScrollArea(parent), _options(std::move(options)), _controller(controller), _doublePage(_options.doublePage),
+      _rotation(((_options.rotation / 90) % 4 + 4) % 4 * 90) {
     setFrameShape(QFrame::NoFrame);
     // The page thumb is the scroll control; the bars would only take room.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -93,7 +94,7 @@ QCoro::Task<> CustomPdfViewer::open(QByteArray password) {
     QPointer<CustomPdfViewer> self(this);
     const QString path = _options.path;
     const int startPage = std::max(1, _options.startPage);
-    if (password.isEmpty() && !_preview) {
+    if (password.isEmpty() && !_preview && _rotation == 0) {
         // The page comes first, straight from the file, at the zoom the view will open at; a large
         // book's page sizes are read after it, so that the two do not share the processor.
         const int page = startPage;
@@ -125,11 +126,7 @@ QCoro::Task<> CustomPdfViewer::open(QByteArray password) {
     _document = std::move(result.document);
     _password = password;
     _opening = false;
-    _layout = layoutPages([&] {
-        QList<QSizeF> sizes;
-        for (const pdf::PageGeometry& page : _document->pages()) sizes << page.size();
-        return sizes;
-    }(), _doublePage);
+    _layout = layoutPages(pageSizes(), _doublePage);
     if (_controller) _controller->attach(_document, std::clamp(startPage, 1, _document->pageCount()));
     // Hidden since it was asked for (a tab left at once): placed when it is shown again.
     if (isVisible()) placeAtStart();
@@ -142,11 +139,8 @@ void CustomPdfViewer::placeAtStart() {
     _zoom = clampZoom(startZoom(first, viewport()->width()), viewport()->size(), _layout);
     updateScrollBars();
     const int page = std::clamp(startPage, 1, _document->pageCount());
-    if (_options.startOffset != 0) {
-        goToDest({page, QPointF(0, _options.startOffset)}, false);
-    } else {
-        goToPage(page, false);
-    }
+    if (_options.startOffset != 0) goToPosition({page, _options.startOffset}, false);
+    else goToPage(page, false);
     _restored = true;
     if (_preview) {
         // Drawn as the document draws that page: its render at that zoom, which is the view's
@@ -185,13 +179,46 @@ void CustomPdfViewer::setDoublePage(bool on) {
     relayout();
 }
 
+QList<QSizeF> CustomPdfViewer::pageSizes() const {
+    QList<QSizeF> sizes;
+    sizes.reserve(_document->pageCount());
+    const bool across = _rotation % 180 != 0;
+    for (const pdf::PageGeometry& geometry : _document->pages()) sizes << (across ? geometry.size().transposed() : geometry.size());
+    return sizes;
+}
+
+void CustomPdfViewer::setRotation(int degrees) {
+    degrees = ((degrees / 90) % 4 + 4) % 4 * 90;
+    if (degrees == _rotation) return;
+    _rotation = degrees;
+    relayout();
+    emit rotationChanged(_rotation);
+}
+
+QRectF CustomPdfViewer::uprightRect(int pageNumber) const {
+    const QRectF shown = pageRectInView(pageNumber);
+    if (_rotation % 180 == 0) return shown;
+    const QSizeF size = shown.size().transposed();
+    return QRectF(shown.center() - QPointF(size.width(), size.height()) / 2, size);
+}
+
+QTransform CustomPdfViewer::turnOf(int pageNumber) const {
+    if (_rotation == 0) return {};
+    const QPointF centre = pageRectInView(pageNumber).center();
+    return QTransform::fromTranslate(-centre.x(), -centre.y()) * QTransform().rotate(_rotation) *
+           QTransform::fromTranslate(centre.x(), centre.y());
+}
+
+QTransform CustomPdfViewer::pageTransform(int pageNumber) const {
+    const QRectF upright = uprightRect(pageNumber);
+    return QTransform::fromScale(_zoom, _zoom) * QTransform::fromTranslate(upright.left(), upright.top()) * turnOf(pageNumber);
+}
+
 void CustomPdfViewer::relayout() {
     if (!_document) return;
     // Keep the current page in view across the change.
     const std::optional<int> page = _currentPage;
-    QList<QSizeF> sizes;
-    for (const pdf::PageGeometry& geometry : _document->pages()) sizes << geometry.size();
-    _layout = layoutPages(sizes, _doublePage);
+    _layout = layoutPages(pageSizes(), _doublePage);
     _zoom = clampZoom(_zoom, viewport()->size(), _layout);
     updateScrollBars();
     if (page) goToPage(*page, false);
@@ -258,7 +285,7 @@ int CustomPdfViewer::pageAt(QPointF viewPoint, bool nearest) const {
 }
 
 QPointF CustomPdfViewer::toPage(int pageNumber, QPointF viewPoint) const {
-    return (viewPoint - pageRectInView(pageNumber).topLeft()) / _zoom;
+    return pageTransform(pageNumber).inverted().map(viewPoint);
 }
 
 void CustomPdfViewer::setZoom(qreal zoom, QPointF anchor) {
@@ -303,7 +330,8 @@ CustomPdfViewer::Position CustomPdfViewer::topPosition() const {
 void CustomPdfViewer::goToPosition(const Position& position, bool animate) {
     if (!_document) return;
     const int page = std::clamp(position.page, 1, _document->pageCount());
-    goToDest({page, QPointF(0, position.offset)}, animate);
+    const qreal y = (_layout.pages[page - 1].top() + position.offset) * _zoom;
+    scrollTo(QPointF(horizontalScrollBar()->value(), y), animate, page);
 }
 
 void CustomPdfViewer::jump(const std::function<void()>& go) {
@@ -364,9 +392,9 @@ void CustomPdfViewer::goToDest(const pdf::PdfDest& dest, bool animate) {
         goToPage(dest.pageNumber, animate);
         return;
     }
-    const QRectF page = _layout.pages[dest.pageNumber - 1];
-    const QPointF at = (page.topLeft() + *dest.point) * _zoom;
-    scrollTo(QPointF(horizontalScrollBar()->value(), at.y()), animate, dest.pageNumber);
+    // Where the point is in the document, however the page is turned.
+    const qreal y = pageToView(dest.pageNumber, *dest.point).y() - contentOffset().y();
+    scrollTo(QPointF(horizontalScrollBar()->value(), y), animate, dest.pageNumber);
 }
 
 void CustomPdfViewer::updateCurrentPage() {

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QPointer>
+#include <QTransform>
 #include <QVariantAnimation>
 
 class QPushButton;
@@ -52,6 +53,8 @@ struct PageViewOptions {
     qreal startZoom = 0;
     // How far down the start page the view's top is, in points.
     qreal startOffset = 0;
+    // The pages turned clockwise by 0, 90, 180 or 270 degrees, on screen only.
+    int rotation = 0;
     // Workers and image budget of the view's own opening of the file.
     pdf::PdfDocument::Options document;
 };
@@ -93,8 +96,15 @@ public:
     qreal shownZoom() const { return !_document && _preview ? _preview->zoom : _zoom; }
     const PageLayout& layout() const { return _layout; }
     QList<qreal> zoomSteps() const;
-    // Where a page is shown, in viewport coordinates.
+    // Where a page is shown, in viewport coordinates (turned, when the view is).
     QRectF pageRectInView(int pageNumber) const;
+    // Page space (points, the page upright) to the viewport, and back.
+    QTransform pageTransform(int pageNumber) const;
+    QPointF pageToView(int pageNumber, QPointF pagePoint) const { return pageTransform(pageNumber).map(pagePoint); }
+
+    int rotation() const { return _rotation; }
+    // Turns the pages on screen (the file is untouched); the current page stays in view.
+    void setRotation(int degrees);
 
     void setZoom(qreal zoom, QPointF anchor);
     void zoomUp();
@@ -172,6 +182,7 @@ signals:
     void nextPageRequested();
     // Going back or forward became possible or impossible.
     void historyChanged();
+    void rotationChanged(int degrees);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -207,6 +218,13 @@ private:
     qreal startZoom(qreal firstPageWidth, int viewWidth) const;
     void showError(const QString& text);
     void relayout();
+    QList<QSizeF> pageSizes() const;
+    // Where page painters and overlays draw the page upright, and the turn about its centre that
+    // puts it where it is shown; rotation 0: the shown rect and no turn.
+    QRectF uprightRect(int pageNumber) const;
+    QTransform turnOf(int pageNumber) const;
+    // A pointer event as an upright page sees it.
+    std::unique_ptr<QMouseEvent> upright(int pageNumber, QMouseEvent* event) const;
     void updateScrollBars();
     QPointF contentOffset() const;
     int pageAt(QPointF viewPoint, bool nearest) const;
@@ -220,6 +238,7 @@ private:
     void request(const pdf::RenderRequest& request, int priority, QHash<TileKey, pdf::RenderTicket>& kept);
     qreal baseScale(int pageNumber, qreal scale) const;
     bool paintPage(QPainter& painter, int pageNumber, const QRectF& rect, const QRectF& visible);
+    QRectF visibleUprightPart(int pageNumber, const QRectF& visible) const;
     void paintThumb(QPainter& painter);
     QRectF thumbRect() const;
     void loadPageData(int pageNumber);
@@ -241,6 +260,7 @@ private:
     bool _restored = false;
     QPushButton* _retryButton = nullptr;
     bool _doublePage = false;
+    int _rotation = 0;
     PageLayout _layout;
     qreal _zoom = 1.0;
     std::optional<int> _currentPage;

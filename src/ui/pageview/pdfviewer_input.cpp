@@ -105,10 +105,9 @@ QList<QRectF> CustomPdfViewer::selectionRectsInView() const {
     for (const PageTextRanges& ranges : _selection) {
         const auto text = _texts.value(ranges.pageNumber);
         if (!text) continue;
-        const QRectF page = pageRectInView(ranges.pageNumber);
+        const QTransform toView = pageTransform(ranges.pageNumber);
         for (const TextRange& range : ranges.ranges)
-            for (const QRectF& box : text->lineBoxesOf(range.start, range.end))
-                rects << QRectF(page.topLeft() + box.topLeft() * _zoom, box.size() * _zoom);
+            for (const QRectF& box : text->lineBoxesOf(range.start, range.end)) rects << toView.mapRect(box);
     }
     return rects;
 }
@@ -220,7 +219,7 @@ void CustomPdfViewer::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
         if (const int page = pageAt(event->position(), false))
             for (PageOverlay* overlay : std::as_const(_overlays))
-                if (overlay->secondaryPress(page, pageRectInView(page), event)) return;
+                if (overlay->secondaryPress(page, uprightRect(page), upright(page, event).get())) return;
         return;
     }
     if (event->button() != Qt::LeftButton) return;
@@ -272,7 +271,7 @@ void CustomPdfViewer::mousePressEvent(QMouseEvent* event) {
 
 bool CustomPdfViewer::offerPress(int page, QMouseEvent* event) {
     for (PageOverlay* overlay : std::as_const(_overlays))
-        if (overlay->mousePress(page, pageRectInView(page), event)) {
+        if (overlay->mousePress(page, uprightRect(page), upright(page, event).get())) {
             _drag = Drag::overlay;
             _overlay = overlay;
             _overlayPage = page;
@@ -308,14 +307,14 @@ void CustomPdfViewer::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     case Drag::overlay:
-        _overlay->mouseMove(_overlayPage, pageRectInView(_overlayPage), event);
+        _overlay->mouseMove(_overlayPage, uprightRect(_overlayPage), upright(_overlayPage, event).get());
         return;
     case Drag::none:
         break;
     }
     if (const int page = pageAt(event->position(), false))
         for (PageOverlay* overlay : std::as_const(_overlays))
-            if (overlay->mouseHover(page, pageRectInView(page), event)) return;
+            if (overlay->mouseHover(page, uprightRect(page), upright(page, event).get())) return;
     // Hovering: a hand over links, a text cursor over text.
     if (linkAt(event->position())) {
         viewport()->setCursor(Qt::PointingHandCursor);
@@ -335,7 +334,7 @@ void CustomPdfViewer::mouseReleaseEvent(QMouseEvent* event) {
     const Drag drag = std::exchange(_drag, Drag::none);
     if (!_document || event->button() != Qt::LeftButton) return;
     if (drag == Drag::overlay) {
-        _overlay->mouseRelease(_overlayPage, pageRectInView(_overlayPage), event);
+        _overlay->mouseRelease(_overlayPage, uprightRect(_overlayPage), upright(_overlayPage, event).get());
         return;
     }
     if (drag == Drag::select && !_moved) clearSelection();  // a click on text places no selection
@@ -363,6 +362,14 @@ void CustomPdfViewer::mouseDoubleClickEvent(QMouseEvent* event) {
     _drag = Drag::none;
     storeSelection();
     emit selectionFinished();
+}
+
+std::unique_ptr<QMouseEvent> CustomPdfViewer::upright(int pageNumber, QMouseEvent* event) const {
+    const QPointF at = _rotation == 0 ? event->position() : turnOf(pageNumber).inverted().map(event->position());
+    auto copy = std::make_unique<QMouseEvent>(event->type(), at, at, event->globalPosition(), event->button(),
+                                              event->buttons(), event->modifiers(), event->pointingDevice());
+    copy->setTimestamp(event->timestamp());
+    return copy;
 }
 
 bool CustomPdfViewer::isThirdClick(const QMouseEvent* event) const {

@@ -86,7 +86,7 @@ void CustomPdfViewer::updateRequests() {
             if (!visible || base >= scale - 1e-9) continue;
             // Sharp tiles over the visible part.
             const QRect whole = _document->renderRect(page, scale);
-            const QRectF part = shown.intersected(view).translated(-shown.topLeft());
+            const QRectF part = visibleUprightPart(page, view);
             const QRect device(QPoint(qFloor(part.left() * ratio), qFloor(part.top() * ratio)),
                                QPoint(qCeil(part.right() * ratio), qCeil(part.bottom() * ratio)));
             for (int ty = device.top() / tileSize; ty * tileSize < device.bottom(); ++ty)
@@ -99,6 +99,13 @@ void CustomPdfViewer::updateRequests() {
     // What is no longer wanted stops.
     for (pdf::RenderTicket& ticket : _pending) ticket.cancel();
     _pending = std::move(kept);
+}
+
+QRectF CustomPdfViewer::visibleUprightPart(int pageNumber, const QRectF& visible) const {
+    // The part of the upright page in sight, from its top-left corner, in logical pixels.
+    const QRectF upright = uprightRect(pageNumber);
+    const QRectF inView = turnOf(pageNumber).inverted().mapRect(visible);
+    return upright.intersected(inView).translated(-upright.topLeft());
 }
 
 bool CustomPdfViewer::paintPage(QPainter& painter, int pageNumber, const QRectF& rect, const QRectF& visible) {
@@ -116,7 +123,7 @@ bool CustomPdfViewer::paintPage(QPainter& painter, int pageNumber, const QRectF&
     }
     if (base < scale - 1e-9) {
         const QRect whole = _document->renderRect(pageNumber, scale);
-        const QRectF part = rect.intersected(visible).translated(-rect.topLeft());
+        const QRectF part = visibleUprightPart(pageNumber, visible);
         const QRect device(QPoint(qFloor(part.left() * ratio), qFloor(part.top() * ratio)),
                            QPoint(qCeil(part.right() * ratio), qCeil(part.bottom() * ratio)));
         for (int ty = device.top() / tileSize; ty * tileSize < device.bottom(); ++ty)
@@ -171,9 +178,13 @@ void CustomPdfViewer::paintEvent(QPaintEvent*) {
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.fillRect(rect, Qt::white);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        if (!paintPage(painter, page, rect, view)) blank = true;
+        // The page and all on it are drawn upright, then turned where the view is turned.
+        painter.save();
+        painter.setTransform(turnOf(page), true);
+        const QRectF upright = uprightRect(page);
+        if (!paintPage(painter, page, upright, view)) blank = true;
         loadPageData(page);
-        for (const PagePainter& paint : std::as_const(_painters)) paint(painter, page, rect, _zoom);
+        for (const PagePainter& paint : std::as_const(_painters)) paint(painter, page, upright, _zoom);
         // The selection, in the theme's selection colour.
         const auto text = _texts.value(page);
         for (const PageTextRanges& ranges : std::as_const(_selection)) {
@@ -182,9 +193,10 @@ void CustomPdfViewer::paintEvent(QPaintEvent*) {
             colour.setAlphaF(0.3);
             for (const TextRange& range : ranges.ranges)
                 for (const QRectF& box : text->lineBoxesOf(range.start, range.end))
-                    painter.fillRect(QRectF(rect.topLeft() + box.topLeft() * _zoom, box.size() * _zoom), colour);
+                    painter.fillRect(QRectF(upright.topLeft() + box.topLeft() * _zoom, box.size() * _zoom), colour);
         }
-        for (PageOverlay* overlay : std::as_const(_overlays)) overlay->paint(painter, page, rect);
+        for (PageOverlay* overlay : std::as_const(_overlays)) overlay->paint(painter, page, upright);
+        painter.restore();
     }
     if (blank) ++_blankFrames;
     else if (!_firstPageShown && _currentPage) {

@@ -63,6 +63,7 @@ PageViewOptions bookView(const Book& book, bool doublePage) {
     options.startPage = book.lastReadPage;
     options.startZoom = book.lastReadZoom;
     options.startOffset = book.lastReadOffset;
+    options.rotation = book.rotation;
     options.doublePage = doublePage;
     return options;
 }
@@ -86,6 +87,7 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
             [viewer = _viewer, markers] { markers->selectedTextRanges = viewer->selection(); });  // stored without notifying
     connect(_viewer, &CustomPdfViewer::previousPageRequested, reader, &ReaderViewModel::goToPreviousPage);
     connect(_viewer, &CustomPdfViewer::nextPageRequested, reader, &ReaderViewModel::goToNextPage);
+    connect(_viewer, &CustomPdfViewer::rotationChanged, reader, [book = _book](int degrees) { book->rotation = degrees; });
     // Where inside its page and at what zoom the book is left, for the next opening.
     connect(_viewer, &CustomPdfViewer::viewMoved, reader, [viewer = _viewer, book = _book] {
         if (!viewer->currentPageNumber()) return;  // not yet where it opens: nothing to keep
@@ -166,6 +168,9 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
         {QKeySequence(Qt::CTRL | Qt::Key_G), [this] { _viewer->askPageNumber(); }},
         {QKeySequence(Qt::ALT | Qt::Key_Left), [this] { _viewer->goBack(); }},
         {QKeySequence(Qt::ALT | Qt::Key_Right), [this] { _viewer->goForward(); }},
+        // Ctrl+R and Ctrl+Shift+R: the pages turned a quarter clockwise, or back.
+        {QKeySequence(Qt::CTRL | Qt::Key_R), [this] { _viewer->setRotation(_viewer->rotation() + 90); }},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), [this] { _viewer->setRotation(_viewer->rotation() - 90); }},
         {QKeySequence(Qt::CTRL | Qt::Key_Z), [markers] { markers->undo(); }},
         {QKeySequence(Qt::CTRL | Qt::Key_Y), [markers] { markers->redo(); }},
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [markers] { markers->redo(); }},

@@ -86,8 +86,12 @@ LeftFoldedSidebar::LeftFoldedSidebar(ReaderViewModel* reader, SideViewModel* sid
         connect(width, &QToolButton::clicked, viewer, &CustomPdfViewer::fitWidth);
         connect(whole, &QToolButton::clicked, viewer, &CustomPdfViewer::fitPage);
     }
+    QToolButton* turn = stripButton(QStringLiteral("rotate"), QStringLiteral("rotate_right"), content());
+    turn->setToolTip(QStringLiteral("顺时针旋转 (Ctrl+R)"));
+    if (viewer) connect(turn, &QToolButton::clicked, viewer, [viewer] { viewer->setRotation(viewer->rotation() + 90); });
     add(width);
     add(whole);
+    add(turn);
     layout->addSpacing(16);
     connect(_layout, &QToolButton::clicked, reader, [reader] { reader->setDoublePageMode(!reader->isDoublePageMode()); });
     add(_layout);
