@@ -11,3 +11,8 @@ for exe in "$dir"/bench_*; do
   "$exe"
 done
 [ "$found" = 1 ] || echo "no benchmarks built yet"
+# The launch as a user meets it, against the mupdf viewer, on a screen of its own.
+if [ -x "$dir/../src/pagora" ]; then
+  echo "== first_page_vs_mupdf"
+  python3 "$(dirname "$0")/first_page_vs_mupdf.py" "$dir/../src/pagora"
+fi

@@ -28,7 +28,9 @@ packages=(
 
 # `--bench` adds the real-world documents the benchmarks read (TeX Live documentation).
 if [ "${1:-}" = "--bench" ]; then
-  packages=(texlive-pictures-doc texlive-latex-base-doc texlive-lang-chinese)
+  # and what the launch measured from outside needs: a screen recorder, the mupdf viewer to
+  # compare with, a window manager
+  packages=(texlive-pictures-doc texlive-latex-base-doc texlive-lang-chinese ffmpeg mupdf openbox x11-utils)
 fi
 
 missing=()
