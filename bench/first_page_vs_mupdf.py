@@ -25,6 +25,9 @@ import time
 
 DEFAULT_BOOK = "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"
 SCREEN = (1280, 800)
+# Recorded: a square where both programs show their page (mupdf at the top left, Pagora centred);
+# the whole screen would cost the recorder a processor of the two this machine has.
+REGION = (100, 100, 512, 512)
 CAPTURE_SECONDS = 8
 SETTLED_SECONDS = 1.5  # the last frames must agree this long for the screen to count as settled
 
@@ -77,8 +80,9 @@ def launch_time(display, command, env):
         record = os.path.join(work, "frames.txt")
         capture = subprocess.Popen(
             ["ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "x11grab", "-framerate", "60",
-             "-video_size", f"{SCREEN[0]}x{SCREEN[1]}", "-t", str(CAPTURE_SECONDS), "-i", display.name,
-             "-copyts", "-fps_mode", "passthrough", "-enc_time_base", "1/1000000", "-f", "framemd5", record],
+             "-video_size", f"{REGION[2]}x{REGION[3]}", "-t", str(CAPTURE_SECONDS),
+             "-i", f"{display.name}+{REGION[0]},{REGION[1]}",
+             "-copyts", "-fps_mode", "passthrough", "-enc_time_base", "1/1000000", "-flush_packets", "1", "-f", "framemd5", record],
             env=display.env)
         # Launch once the recording runs.
         deadline = time.time() + 10

@@ -16,6 +16,7 @@
 class QPushButton;
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -239,6 +240,7 @@ private:
     qreal baseScale(int pageNumber, qreal scale) const;
     bool paintPage(QPainter& painter, int pageNumber, const QRectF& rect, const QRectF& visible);
     QRectF visibleUprightPart(int pageNumber, const QRectF& visible) const;
+    QImage standIn(int pageNumber, qreal scale, const QSize& size);
     void paintThumb(QPainter& painter);
     QRectF thumbRect() const;
     void loadPageData(int pageNumber);
@@ -265,6 +267,8 @@ private:
     qreal _zoom = 1.0;
     std::optional<int> _currentPage;
     QHash<TileKey, pdf::RenderTicket> _pending;
+    // Pages scaled from another zoom's image while theirs is drawn: (page, scale × 1000).
+    std::map<std::pair<int, int>, QImage> _standIns;
     QSet<TileKey> _failed;
     bool _requestsScheduled = false;
     QHash<int, std::shared_ptr<const pdf::PageText>> _texts;

@@ -108,17 +108,67 @@ QRectF CustomPdfViewer::visibleUprightPart(int pageNumber, const QRectF& visible
     return upright.intersected(inView).translated(-upright.topLeft());
 }
 
+namespace {
+
+// An image drawn at its own size is a plain copy (no filtering) at whole device pixels; otherwise
+// it is scaled, smoothly.
+void drawPageImage(QPainter& painter, const QRectF& rect, const QImage& image) {
+    const QSizeF device = rect.size() * image.devicePixelRatio();
+    if (std::abs(device.width() - image.width()) < 1 && std::abs(device.height() - image.height()) < 1 &&
+        painter.transform().type() <= QTransform::TxTranslate) {
+        const qreal ratio = image.devicePixelRatio();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(QPointF(std::round(rect.left() * ratio) / ratio, std::round(rect.top() * ratio) / ratio), image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        return;
+    }
+    painter.drawImage(rect, image);
+}
+
+// The page's shadow and paper: black at 12 %, offset (0, 2), fading over 5 pixels, drawn as
+// bands round the page, which costs a few fills where a blurred path would cost the page's area.
+void paintPageGround(QPainter& painter, const QRectF& rect) {
+    const QRectF shadow = rect.translated(0, 2);
+    for (int i = 5; i > 0; --i) {
+        const QColor tint(0, 0, 0, 6 * (6 - i));
+        const QRectF ring = shadow.adjusted(-i, -i, i, i);
+        painter.fillRect(QRectF(ring.left(), ring.top(), ring.width(), 1), tint);
+        painter.fillRect(QRectF(ring.left(), ring.bottom() - 1, ring.width(), 1), tint);
+        painter.fillRect(QRectF(ring.left(), ring.top() + 1, 1, ring.height() - 2), tint);
+        painter.fillRect(QRectF(ring.right() - 1, ring.top() + 1, 1, ring.height() - 2), tint);
+    }
+    painter.fillRect(rect, Qt::white);
+}
+
+}  // namespace
+
+QImage CustomPdfViewer::standIn(int pageNumber, qreal scale, const QSize& size) {
+    // Another zoom's image, scaled once to this zoom and kept for the frames until the sharp one
+    // comes: scaling a page every frame costs more than the frame may take.
+    const auto key = std::make_pair(pageNumber, static_cast<int>(std::lround(scale * 1000)));
+    if (const auto held = _standIns.find(key); held != _standIns.end()) return held->second;
+    const auto other = _document->bestCachedImage(pageNumber, scale);
+    if (!other) return {};
+    QImage scaled = other->scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(viewport()->devicePixelRatioF());
+    constexpr size_t kept = 8;
+    if (_standIns.size() >= kept) _standIns.erase(_standIns.begin());
+    _standIns.emplace(key, scaled);
+    return scaled;
+}
+
 bool CustomPdfViewer::paintPage(QPainter& painter, int pageNumber, const QRectF& rect, const QRectF& visible) {
     const qreal ratio = viewport()->devicePixelRatioF();
     const qreal scale = _zoom * ratio;
     const qreal base = baseScale(pageNumber, scale);
     bool shown = false;
     if (const auto image = _document->cachedImage({pageNumber, base / ratio, ratio, QRect(), Priority::visible})) {
-        painter.drawImage(rect, *image);
+        _standIns.erase(std::make_pair(pageNumber, static_cast<int>(std::lround(base * 1000))));
+        drawPageImage(painter, rect, *image);
         shown = true;
-    } else if (const auto other = _document->bestCachedImage(pageNumber, base)) {
-        // Another zoom's image, scaled, until the right one comes: never a blank page.
-        painter.drawImage(rect, *other);
+    } else if (const QImage other = standIn(pageNumber, base, (rect.size() * ratio).toSize()); !other.isNull()) {
+        // Never a blank page while the right image is drawn.
+        drawPageImage(painter, rect, other);
         shown = true;
     }
     if (base < scale - 1e-9) {
@@ -130,7 +180,7 @@ bool CustomPdfViewer::paintPage(QPainter& painter, int pageNumber, const QRectF&
             for (int tx = device.left() / tileSize; tx * tileSize < device.right(); ++tx) {
                 const QRect tile = QRect(tx * tileSize, ty * tileSize, tileSize, tileSize).intersected(whole);
                 if (const auto image = _document->cachedImage({pageNumber, _zoom, ratio, tile, Priority::visible})) {
-                    painter.drawImage(QRectF(rect.topLeft() + QPointF(tile.topLeft()) / ratio, QSizeF(tile.size()) / ratio), *image);
+                    drawPageImage(painter, QRectF(rect.topLeft() + QPointF(tile.topLeft()) / ratio, QSizeF(tile.size()) / ratio), *image);
                     shown = true;
                 }
             }
@@ -142,13 +192,13 @@ void CustomPdfViewer::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), themeColor("surfaceContainerLow"));
     if (!_document && _preview && _errorText.isEmpty()) {
-        // The page being opened, where the view will show it: its top at the view's top.
+        // The page being opened, where and as the view will show it: its top at the view's top.
         const QSizeF size = _preview->pageSize * _preview->zoom;
         const QRectF rect(std::max(0.0, (viewport()->width() - size.width()) / 2), -_options.startOffset * _preview->zoom,
                           size.width(), size.height());
-        painter.fillRect(rect, Qt::white);
+        paintPageGround(painter, rect);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(rect, _preview->image);
+        drawPageImage(painter, rect, _preview->image);
         if (!std::exchange(_firstPageShown, true)) emit firstPageShown();
         return;
     }
@@ -168,15 +218,7 @@ void CustomPdfViewer::paintEvent(QPaintEvent*) {
         const QRectF rect = pageRectInView(page);
         if (rect.top() > view.bottom()) break;
         if (!rect.intersects(view)) continue;
-        // The page's shadow: black at 12 %, offset (0, 2), blurred over 10.
-        painter.setRenderHint(QPainter::Antialiasing);
-        for (int i = 5; i > 0; --i) {
-            QPainterPath ring;
-            ring.addRoundedRect(rect.translated(0, 2).adjusted(-i, -i, i, i), i, i);
-            painter.fillPath(ring, QColor(0, 0, 0, 6));
-        }
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.fillRect(rect, Qt::white);
+        paintPageGround(painter, rect);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         // The page and all on it are drawn upright, then turned where the view is turned.
         painter.save();
@@ -197,6 +239,11 @@ void CustomPdfViewer::paintEvent(QPaintEvent*) {
         }
         for (PageOverlay* overlay : std::as_const(_overlays)) overlay->paint(painter, page, upright);
         painter.restore();
+    }
+    // Stand-ins are kept only for the pages in sight.
+    for (auto it = _standIns.begin(); it != _standIns.end();) {
+        const QRectF shown = pageRectInView(it->first.first);
+        it = shown.intersects(view) ? std::next(it) : _standIns.erase(it);
     }
     if (blank) ++_blankFrames;
     else if (!_firstPageShown && _currentPage) {
