@@ -140,6 +140,70 @@ QByteArray pageTreeCycle() {
     return pdf.build(catalog);
 }
 
+// 64 pages, each a combination of six ways a page box may be written: corners swapped across,
+// swapped up and down, an origin off zero, a /CropBox inside it, a quarter turn, and the box
+// inherited from the page's parent node instead of its own.
+QByteArray mediaBoxVariants() {
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int resources = pagora::test::helveticaResources(pdf);
+    const int root = pdf.reserve();
+    QByteArray rootKids;
+    for (int variant = 0; variant < 64; ++variant) {
+        const int width = 400 + variant, height = 500 + 2 * variant;
+        const int x0 = variant & 4 ? -37 : 0, y0 = variant & 4 ? 53 : 0;
+        const int left = variant & 1 ? x0 + width : x0, right = variant & 1 ? x0 : x0 + width;
+        const int bottom = variant & 2 ? y0 + height : y0, top = variant & 2 ? y0 : y0 + height;
+        const QByteArray box = "[" + QByteArray::number(left) + " " + QByteArray::number(bottom) + " " +
+                               QByteArray::number(right) + " " + QByteArray::number(top) + "]";
+        QByteArray extra = variant & 8 ? " /CropBox [" + QByteArray::number(x0 + 10) + " " + QByteArray::number(y0 + 20) + " " +
+                                             QByteArray::number(x0 + width - 30) + " " + QByteArray::number(y0 + height - 40) + "]"
+                                       : QByteArray();
+        if (variant & 16) extra += " /Rotate 90";
+        const bool inherited = variant & 32;
+        const int parent = inherited ? pdf.reserve() : root;
+        const int page = pdf.reserve();
+        const int content = pdf.add(PdfBuilder::stream("BT /F1 12 Tf 20 40 Td (variant " + QByteArray::number(variant) + ") Tj ET"));
+        pdf.set(page, "<< /Type /Page /Parent " + PdfBuilder::ref(parent) + (inherited ? QByteArray() : " /MediaBox " + box) +
+                          " /Resources " + PdfBuilder::ref(resources) + " /Contents " + PdfBuilder::ref(content) + extra + " >>");
+        if (inherited) {
+            // An A4 box further up, which the page must not take for its own.
+            pdf.set(parent, "<< /Type /Pages /Parent " + PdfBuilder::ref(root) + " /MediaBox " + box + " /Kids [" +
+                                PdfBuilder::ref(page) + "] /Count 1 >>");
+            rootKids += PdfBuilder::ref(parent) + " ";
+        } else {
+            rootKids += PdfBuilder::ref(page) + " ";
+        }
+    }
+    pdf.set(root, "<< /Type /Pages /MediaBox [0 0 595 842] /Kids [" + rootKids + "] /Count 64 >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(root) + " >>");
+    return pdf.build(catalog);
+}
+
+// One page, and an outline of `entries` entries side by side, each to that page.
+QByteArray wideOutline(int entries) {
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int resources = pagora::test::helveticaResources(pdf);
+    const int root = pdf.reserve();
+    const int page = pdf.reserve();
+    pdf.set(page, pagora::test::textPage(pdf, root, resources, "outlined"));
+    pdf.set(root, "<< /Type /Pages /Kids [" + PdfBuilder::ref(page) + "] /Count 1 >>");
+    const int outlines = pdf.reserve();
+    std::vector<int> items(static_cast<size_t>(entries));
+    for (int& item : items) item = pdf.reserve();
+    for (size_t i = 0; i < items.size(); ++i) {
+        const QByteArray previous = i ? " /Prev " + PdfBuilder::ref(items[i - 1]) : QByteArray();
+        const QByteArray next = i + 1 < items.size() ? " /Next " + PdfBuilder::ref(items[i + 1]) : QByteArray();
+        pdf.set(items[i], "<< /Title (entry " + QByteArray::number(qulonglong(i)) + ") /Parent " + PdfBuilder::ref(outlines) +
+                              previous + next + " /Dest [" + PdfBuilder::ref(page) + " /XYZ 0 792 0] >>");
+    }
+    pdf.set(outlines, "<< /Type /Outlines /First " + PdfBuilder::ref(items.front()) + " /Last " +
+                          PdfBuilder::ref(items.back()) + " /Count " + QByteArray::number(entries) + " >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(root) + " /Outlines " + PdfBuilder::ref(outlines) + " >>");
+    return pdf.build(catalog);
+}
+
 enum Outline { anyOutline, outlineRead, outlineFailed };
 
 // Raw MuPDF's size for each page it can load (empty where it cannot).
@@ -219,6 +283,12 @@ void TestPdfHostile::initTestCase() {
     const QByteArray sample = readAll(fixture("sample.pdf"));
     QVERIFY(writeFile(path("truncated.pdf"), sample.left(sample.size() * 6 / 10)));
     QVERIFY(writeFile(path("junk_first.pdf"), QByteArray(500, 'x') + "\n" + sample));
+    QVERIFY(writeFile(path("junk_2k_first.pdf"), QByteArray(2048, 'x') + "\n" + sample));
+    QVERIFY(writeFile(path("media_boxes.pdf"), mediaBoxVariants()));
+    QVERIFY(writeFile(path("wide_outline.pdf"), wideOutline(200000)));
+    // A header, then 2 GB of nothing (sparse: it takes no room on the disk).
+    QVERIFY(writeFile(path("sparse.pdf"), "%PDF-1.7\n"));
+    QVERIFY(::truncate(QFile::encodeName(path("sparse.pdf")).constData(), qint64(2) << 30) == 0);
 }
 
 void TestPdfHostile::cleanupTestCase() { PdfDocument::waitForClosed(); }
@@ -246,6 +316,10 @@ void TestPdfHostile::survives_data() {
     QTest::newRow("page tree cycle") << path("cycle.pdf") << int(OpenError::damaged) << 0 << int(anyOutline);
     QTest::newRow("truncated") << path("truncated.pdf") << -1 << -1 << int(anyOutline);
     QTest::newRow("junk before the header") << path("junk_first.pdf") << int(OpenError::none) << 5 << int(outlineRead);
+    QTest::newRow("2 KB of junk before the header") << path("junk_2k_first.pdf") << int(OpenError::none) << 5 << int(outlineRead);
+    QTest::newRow("64 page box variants") << path("media_boxes.pdf") << int(OpenError::none) << 64 << int(outlineRead);
+    QTest::newRow("outline of 200,000 entries") << path("wide_outline.pdf") << int(OpenError::none) << 1 << int(outlineRead);
+    QTest::newRow("2 GB of nothing after a header") << path("sparse.pdf") << int(OpenError::damaged) << 0 << int(anyOutline);
 }
 
 void TestPdfHostile::survives() {
@@ -272,7 +346,7 @@ void TestPdfHostile::survives() {
     if (pages >= 0) QCOMPARE(document->pageCount(), pages);
 
     // Geometry: what MuPDF itself draws, for every page it can load.
-    const int checked = std::min(document->pageCount(), 20);
+    const int checked = std::min(document->pageCount(), 100);
     const QList<std::optional<QSizeF>> raw = rawSizes(file, checked);
     int loadable = 0;
     for (int i = 0; i < checked; ++i) {

@@ -15,6 +15,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -82,6 +83,22 @@ void TestLeftSidebar::sameTitleAtTheSameDepthSharesExpansion() {
     QCOMPARE(view.findChildren<QLabel*>(QStringLiteral("outlineTitle")).size(), 3);
     outline.toggleOutlineNode(top);
     QCOMPARE(view.findChildren<QLabel*>(QStringLiteral("outlineTitle")).size(), 2);
+
+    // 200,000 entries: rows are made for what comes into sight, more as the list is scrolled.
+    QList<pdf::OutlineNode> many(200000);
+    for (qsizetype i = 0; i < many.size(); ++i) many[i].title = QString::number(i);
+    outline.setOutline(std::move(many));
+    view.resize(250, 600);
+    view.show();
+    view.rebuild();
+    QCOMPARE(view.entryCount(), 200000);
+    const qsizetype first = view.builtRows();
+    QVERIFY(first > 0 && first <= 4 * OutlineView::rowsAtOnce);
+    auto* bar = view.findChild<QScrollArea*>()->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    QVERIFY(view.builtRows() > first);
+    QVERIFY(view.builtRows() < 10 * OutlineView::rowsAtOnce);
 }
 
 void TestLeftSidebar::zoomLabelIsTruncated() {

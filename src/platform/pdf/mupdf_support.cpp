@@ -33,6 +33,41 @@ QByteArray FileStamp::key() const {
     return bytes;
 }
 
+namespace {
+
+ssize_t readAt(int fd, char* into, size_t length, off_t at) {
+    ssize_t got = -1;
+    do {
+        got = ::pread(fd, into, length, at);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+// A PDF's header may follow some junk (MuPDF opens such files); past `headerWindow` bytes nothing
+// is taken for one. A file with a header but no object near it and no trailer at its end has
+// nothing MuPDF could rebuild it from: it would read all of it (gigabytes of a sparse file) to
+// find that out.
+OpenError checkContent(int fd, qint64 size) {
+    constexpr qint64 headerWindow = 64 * 1024;
+    constexpr qint64 tailWindow = 4096;
+    // The whole window is asked for whatever the size says: a special file may say 0 and fail to read.
+    QByteArray head(static_cast<qsizetype>(headerWindow), Qt::Uninitialized);
+    const ssize_t length = readAt(fd, head.data(), static_cast<size_t>(head.size()), 0);
+    if (length < 0) return OpenError::unreadable;
+    head.truncate(length);
+    const qsizetype header = head.indexOf("%PDF-");
+    if (header < 0) return OpenError::notPdf;
+    if (size <= headerWindow || head.indexOf("obj", header) >= 0) return OpenError::none;
+    QByteArray tail(static_cast<qsizetype>(tailWindow), Qt::Uninitialized);
+    const ssize_t tailLength = readAt(fd, tail.data(), static_cast<size_t>(tail.size()), static_cast<off_t>(size - tailWindow));
+    if (tailLength < 0) return OpenError::unreadable;
+    tail.truncate(tailLength);
+    return tail.contains("startxref") || tail.contains("trailer") || tail.contains("obj") ? OpenError::none
+                                                                                        : OpenError::damaged;
+}
+
+}  // namespace
+
 OpenError checkFile(const QString& path, FileStamp* stamp) {
     const QByteArray local = QFile::encodeName(path);
     struct stat info {};
@@ -43,20 +78,12 @@ OpenError checkFile(const QString& path, FileStamp* stamp) {
     const int fd = ::open(local.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? OpenError::fileMissing : OpenError::unreadable;
     OpenError result = OpenError::none;
-    char head[1024];
-    ssize_t length = -1;
     if (::fstat(fd, &info) != 0) {
         result = OpenError::unreadable;
     } else if (!S_ISREG(info.st_mode)) {
         result = OpenError::notAFile;
     } else {
-        do {
-            length = ::read(fd, head, sizeof head);
-        } while (length < 0 && errno == EINTR);
-        if (length < 0)
-            result = OpenError::unreadable;
-        else if (!QByteArray::fromRawData(head, length).contains("%PDF-"))
-            result = OpenError::notPdf;
+        result = checkContent(fd, info.st_size);
     }
     ::close(fd);
     if (stamp) {

@@ -55,24 +55,49 @@ OutlineView::OutlineView(OutlineViewModel* outline, ReaderViewModel* reader, QWi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_scroll);
     connect(outline, &OutlineViewModel::changed, this, &OutlineView::rebuild);
+    // Near the end of the rows made so far, the next ones.
+    connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (_built < static_cast<qsizetype>(_entries.size()) && value >= _scroll->verticalScrollBar()->maximum() - height())
+            buildRows(_built + rowsAtOnce);
+    });
     rebuild();
 }
 
 void OutlineView::rebuild() {
     if (!_outline) return;
     const int scrolled = _scroll->verticalScrollBar() ? _scroll->verticalScrollBar()->value() : 0;
-    auto* column = new QWidget();
-    column->setAutoFillBackground(false);
-    auto* rows = new QVBoxLayout(column);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-    // Depth first, without recursion: the outline may be deep.
+    // The entries in sight when scrolled through: depth first, without recursion (the outline may
+    // be deep), children only under an expanded entry.
+    _entries.clear();
     std::vector<std::pair<const pdf::OutlineNode*, int>> stack;
     const QList<pdf::OutlineNode>& top = _outline->outline();
     for (auto it = top.rbegin(); it != top.rend(); ++it) stack.push_back({&*it, 0});
     while (!stack.empty()) {
         const auto [node, depth] = stack.back();
         stack.pop_back();
+        _entries.push_back({node, depth});
+        if (node->children.isEmpty() || !_outline->isExpanded(OutlineViewModel::nodeKey(node->title, 20.0 * depth))) continue;
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) stack.push_back({&*it, depth + 1});
+    }
+    auto* column = new QWidget();
+    column->setAutoFillBackground(false);
+    _rows = new QVBoxLayout(column);
+    _rows->setContentsMargins(0, 0, 0, 0);
+    _rows->setSpacing(0);
+    _rows->addStretch();
+    _built = 0;
+    _scroll->setWidget(column);
+    // Rows are made as they come near: an outline of 200,000 entries costs its first screenful.
+    // As far as the list was scrolled (rows are at least 30 high), and a batch beyond.
+    buildRows(rowsAtOnce + scrolled / 30);
+    _scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+void OutlineView::buildRows(qsizetype upTo) {
+    upTo = std::min(upTo, static_cast<qsizetype>(_entries.size()));
+    QWidget* column = _scroll->widget();
+    for (; _built < upTo; ++_built) {
+        const auto [node, depth] = _entries[static_cast<size_t>(_built)];
         const qreal indent = 20.0 * depth;
         const QString key = OutlineViewModel::nodeKey(node->title, indent);
         auto* row = new QWidget(column);
@@ -94,13 +119,8 @@ void OutlineView::rebuild() {
         }
         line->addSpacing(hasChildren ? 8 : 20);
         line->addWidget(new TitleLabel(*node, _reader, row), 1);
-        rows->addWidget(row);
-        if (expanded)
-            for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) stack.push_back({&*it, depth + 1});
+        _rows->insertWidget(_rows->count() - 1, row);  // before the stretch
     }
-    rows->addStretch();
-    _scroll->setWidget(column);
-    _scroll->verticalScrollBar()->setValue(scrolled);
 }
 
 LeftExpandedSideBar::LeftExpandedSideBar(SideViewModel* side, OutlineViewModel* outline, ReaderViewModel* reader,

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/pdf/pdf_types.h"
 #include "ui/viewer/vm/side_vm.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 class QScrollArea;
 class QVBoxLayout;
@@ -20,13 +22,23 @@ class SideViewModel;
 class OutlineView : public QWidget {
     Q_OBJECT
 public:
+    static constexpr qsizetype rowsAtOnce = 200;
+
     OutlineView(OutlineViewModel* outline, ReaderViewModel* reader, QWidget* parent = nullptr);
     void rebuild();
+    // Rows made so far, and entries there are to show.
+    qsizetype builtRows() const { return _built; }
+    qsizetype entryCount() const { return static_cast<qsizetype>(_entries.size()); }
 
 private:
+    void buildRows(qsizetype upTo);
+
     QPointer<OutlineViewModel> _outline;
     QPointer<ReaderViewModel> _reader;
     QScrollArea* _scroll;
+    QVBoxLayout* _rows = nullptr;
+    std::vector<std::pair<const pdf::OutlineNode*, int>> _entries;
+    qsizetype _built = 0;
 };
 
 // The 250-wide panel beside the folded strip: outline, bookmarks, thumbnails or search.
