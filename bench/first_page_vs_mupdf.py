@@ -4,7 +4,8 @@
 On a display of its own (Xvfb with a window manager), each program is started on the same book
 while ffmpeg records the screen with wall-clock timestamps. A launch counts until the first frame
 that equals the settled frame (the screen once nothing changes any more): the page is then on
-screen as it stays. The programs take turns, a fresh home folder for each Pagora launch.
+screen as it stays. The programs take turns: Pagora reopening a book on its shelf (the ratio),
+mupdf, and Pagora opening the book for the first time (a fresh home folder each time).
 
 Then the memory of mupdf reading the book page by page to its end at 144 dpi (the 200 % of the
 reader benchmark), to stand beside that benchmark's peak_rss_mb.
@@ -151,28 +152,40 @@ def main():
             print(f"first_page_vs_mupdf: {tool} is missing (make bench installs it)", file=sys.stderr)
             return 1
     display = Display(170 + os.getpid() % 50)
-    ours, theirs = [], []
+    ours, cold, theirs = [], [], []
+    # A home folder where the book is on the shelf already (reopening a book, the usual case), and
+    # a fresh one for each first opening (the book joins the shelf: its file is hashed first).
+    shelf_home = tempfile.mkdtemp(prefix="pagora-bench-home-")
+
+    def pagora_env(home):
+        return dict(display.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                    XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local/share"),
+                    XDG_RUNTIME_DIR=home)
+
     try:
+        launch_time(display, [args.pagora, args.book], pagora_env(shelf_home))  # puts the book on the shelf
         for run in range(args.runs):
-            order = ["pagora", "mupdf"] if run % 2 == 0 else ["mupdf", "pagora"]
+            order = ["pagora", "mupdf", "first"] if run % 2 == 0 else ["first", "mupdf", "pagora"]
             for which in order:
                 if which == "pagora":
-                    home = tempfile.mkdtemp(prefix="pagora-bench-home-")
-                    env = dict(display.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                               XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local/share"),
-                               XDG_RUNTIME_DIR=home)
-                    ours.append(launch_time(display, [args.pagora, args.book], env))
-                    shutil.rmtree(home, ignore_errors=True)
+                    ours.append(launch_time(display, [args.pagora, args.book], pagora_env(shelf_home)))
                     log(f"run {run + 1}: Pagora {ours[-1] * 1000:.0f} ms")
+                elif which == "first":
+                    home = tempfile.mkdtemp(prefix="pagora-bench-home-")
+                    cold.append(launch_time(display, [args.pagora, args.book], pagora_env(home)))
+                    shutil.rmtree(home, ignore_errors=True)
+                    log(f"run {run + 1}: Pagora, first opening {cold[-1] * 1000:.0f} ms")
                 else:
                     theirs.append(launch_time(display, ["mupdf", args.book], display.env))
                     log(f"run {run + 1}: mupdf {theirs[-1] * 1000:.0f} ms")
         print(f"ratio first_page_vs_mupdf {statistics.median(ours) / statistics.median(theirs):.3f}")
         print(f"figure first_page_ms {statistics.median(ours) * 1000:.0f} ms")
+        print(f"figure first_page_first_opening_ms {statistics.median(cold) * 1000:.0f} ms")
         print(f"figure first_page_mupdf_ms {statistics.median(theirs) * 1000:.0f} ms", flush=True)
         if not args.skip_memory:
             print(f"figure mupdf_peak_rss_mb {mupdf_peak_rss_mb(display, args.book, page_count(args.book)):.0f} MB")
     finally:
+        shutil.rmtree(shelf_home, ignore_errors=True)
         display.close()
     return 0
 

@@ -2,7 +2,11 @@
 
 #include "platform/pdf/mupdf_support.h"
 
+#include <QThread>
+
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace pagora::pdf {
 
@@ -12,6 +16,30 @@ using detail::MuPdfError;
 namespace {
 
 constexpr size_t thumbnailStoreBytes = 16u << 20;
+
+// Rows [top, bottom) of the page's render into `image`, whose row 0 is the render's top.
+bool drawBand(fz_context* ctx, fz_page* page, const fz_matrix& ctm, const fz_irect& box, QImage& image, int top, int bottom) {
+    fz_pixmap* pixmap = nullptr;
+    fz_device* device = nullptr;
+    bool drawn = false;
+    try {
+        guarded(ctx, [&] {
+            pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), image.width(), bottom - top, nullptr, 0,
+                                             static_cast<int>(image.bytesPerLine()), image.scanLine(top));
+            pixmap->x = box.x0;
+            pixmap->y = box.y0 + top;
+            fz_clear_pixmap_with_value(ctx, pixmap, 0xFF);
+            device = fz_new_draw_device(ctx, fz_identity, pixmap);
+            fz_run_page(ctx, page, device, ctm, nullptr);
+            fz_close_device(ctx, device);
+        });
+        drawn = true;
+    } catch (const MuPdfError&) {
+    }
+    fz_drop_device(ctx, device);
+    fz_drop_pixmap(ctx, pixmap);
+    return drawn;
+}
 
 }  // namespace
 
@@ -109,27 +137,35 @@ PagePreview renderPagePreview(const QString& path, int pageNumber, int viewWidth
         return preview;
     }
     QImage image(width, height, QImage::Format_RGB888);
-    fz_pixmap* pixmap = nullptr;
-    fz_device* device = nullptr;
-    try {
-        guarded(ctx, [&] {
-            const fz_matrix ctm = fz_scale(scale, scale);
-            const fz_irect box = fz_round_rect(fz_transform_rect(bounds, ctm));
-            pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), width, height, nullptr, 0,
-                                             static_cast<int>(image.bytesPerLine()), image.bits());
-            pixmap->x = box.x0;
-            pixmap->y = box.y0;
-            fz_clear_pixmap_with_value(ctx, pixmap, 0xFF);
-            device = fz_new_draw_device(ctx, fz_identity, pixmap);
-            fz_run_page(ctx, page, device, ctm, nullptr);
-            fz_close_device(ctx, device);
+    const fz_matrix ctm = fz_scale(scale, scale);
+    const fz_irect box = fz_round_rect(fz_transform_rect(bounds, ctm));
+    // The lower half is drawn on another processor, from an opening of its own (MuPDF's objects
+    // belong to one context), while this one draws the upper half into the same image.
+    const int split = QThread::idealThreadCount() > 1 && height >= 256 ? height / 2 : height;
+    std::atomic<bool> lowerDrawn{split == height};
+    std::thread lower;
+    if (split < height) {
+        const int page0 = std::max(1, pageNumber) - 1;
+        lower = std::thread([&, page0] {
+            detail::OpenedDocument other = detail::OpenedDocument::open(path, {}, thumbnailStoreBytes);
+            if (other.error != OpenError::none) return;
+            fz_page* same = nullptr;
+            try {
+                guarded(other.ctx, [&] {
+                    same = fz_load_page(other.ctx, other.doc, std::min(page0, fz_count_pages(other.ctx, other.doc) - 1));
+                });
+                lowerDrawn = drawBand(other.ctx, same, ctm, box, image, split, height);
+            } catch (const MuPdfError&) {
+            }
+            fz_drop_page(other.ctx, same);
         });
+    }
+    const bool upperDrawn = drawBand(ctx, page, ctm, box, image, 0, split);
+    if (lower.joinable()) lower.join();
+    if (upperDrawn && lowerDrawn) {
         image.setDevicePixelRatio(devicePixelRatio);
         preview.image = std::move(image);
-    } catch (const MuPdfError&) {
     }
-    fz_drop_device(ctx, device);
-    fz_drop_pixmap(ctx, pixmap);
     fz_drop_page(ctx, page);
     return preview;
 }

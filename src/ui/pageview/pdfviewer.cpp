@@ -94,11 +94,9 @@ QCoro::Task<> CustomPdfViewer::open(QByteArray password) {
     QPointer<CustomPdfViewer> self(this);
     const QString path = _options.path;
     const int startPage = std::max(1, _options.startPage);
-    // The document's page sizes are read while the page is drawn straight from the file: on a
-    // large book each takes a few hundred milliseconds, and they need not wait for each other.
-    QCoro::Task<PdfDocument::OpenResult> opening = PdfDocument::open(path, password, _options.document);
     if (password.isEmpty() && !_preview && _rotation == 0) {
-        // The page at the zoom the view will open at, shown as soon as it is drawn.
+        // The page comes first, straight from the file, at the zoom the view will open at, drawn on
+        // every processor; a large book's page sizes are read after it.
         const int page = startPage;
         const int width = viewport()->width();
         const qreal zoom = _options.startZoom;
@@ -112,7 +110,7 @@ QCoro::Task<> CustomPdfViewer::open(QByteArray password) {
             viewport()->repaint();  // at once, not at the next frame: this is the moment the book appears
         }
     }
-    PdfDocument::OpenResult result = co_await std::move(opening);
+    PdfDocument::OpenResult result = co_await PdfDocument::open(path, password, _options.document);
     if (!self) co_return;
     if (result.error == pdf::OpenError::passwordRequired || result.error == pdf::OpenError::wrongPassword) {
         askDocumentPassword(this, result.error == pdf::OpenError::wrongPassword,
