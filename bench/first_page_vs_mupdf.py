@@ -115,10 +115,7 @@ def mupdf_peak_rss_mb(display, book, pages):
     viewer = subprocess.Popen(["mupdf", "-r", "144", book, "1"], env=display.env,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(2)
-    window = subprocess.run(["xdotool", "search", "--sync", "--pid", str(viewer.pid)], env=display.env,
-                            capture_output=True, text=True, timeout=20).stdout.split()
-    if window:
-        subprocess.run(["xdotool", "windowfocus", "--sync", window[-1]], env=display.env, timeout=10)
+    # The window manager gives the new window the focus: the keys go to it.
     for _ in range(0, pages, 50):
         subprocess.run(["xdotool", "key", "--delay", "15"] + ["Next"] * 50, env=display.env, timeout=120)
     time.sleep(1)

@@ -172,6 +172,7 @@ void BookCard::paintEvent(QPaintEvent*) {
 
 void BookCard::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
+    checkFile();  // the file may have gone while the shelf was on screen
     _hovered = true;
     _scaleAnimation.setDirection(QAbstractAnimation::Forward);
     if (_scaleAnimation.state() != QAbstractAnimation::Running) _scaleAnimation.start();
