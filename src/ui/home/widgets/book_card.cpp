@@ -154,7 +154,8 @@ void BookCard::paintEvent(QPaintEvent*) {
         badgeFont.setPixelSize(12);
         const QString text = QStringLiteral("文件不存在");
         const qreal width = QFontMetrics(badgeFont).horizontalAdvance(text) + 36;
-        const QRectF badge(coverBox.center().x() - width / 2, coverBox.center().y() - 14, width, 28);
+        // Below the cover's own mark, in its lower part.
+        const QRectF badge(coverBox.center().x() - width / 2, coverBox.bottom() - 44, width, 28);
         QPainterPath pill;
         pill.addRoundedRect(badge, 14, 14);
         painter.fillPath(pill, QColor(180, 35, 24, 225));
