@@ -175,8 +175,10 @@ int main(int argc, char* argv[]) {
                 viewer->viewport()->repaint();
                 QCoreApplication::processEvents();
             }
-            std::fprintf(stderr, "  after reading the whole book at 200 %% (pass %d): %ld MB now, %ld MB at most\n",
-                         pass + 1, statusKb("VmRSS:") / 1024, peakRssKb() / 1024);
+            std::fprintf(stderr, "  after reading the whole book at 200 %% (pass %d): %ld MB now (%ld MB heap and images, "
+                                 "%ld MB mapped files), %ld MB at most\n",
+                         pass + 1, statusKb("VmRSS:") / 1024, statusKb("RssAnon:") / 1024, statusKb("RssFile:") / 1024,
+                         peakRssKb() / 1024);
         }
         waitFor([&] { return true; });
         const long peak = peakRssKb();
