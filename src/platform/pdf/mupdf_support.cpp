@@ -114,12 +114,13 @@ OpenedDocument& OpenedDocument::operator=(OpenedDocument&& other) noexcept {
     return *this;
 }
 
-OpenedDocument OpenedDocument::open(const QString& path, const QByteArray& password, size_t storeBytes) {
+OpenedDocument OpenedDocument::open(const QString& path, const QByteArray& password, size_t storeBytes,
+                                    const fz_locks_context* locks) {
     OpenedDocument opened;
     opened.error = checkFile(path);
     if (opened.error != OpenError::none) return opened;
     // A context of its own: MuPDF's allocation lock would otherwise be shared by every thread.
-    opened.ctx = fz_new_context(nullptr, nullptr, storeBytes);
+    opened.ctx = fz_new_context(nullptr, locks, storeBytes);
     if (!opened.ctx) {
         opened.error = OpenError::damaged;
         return opened;

@@ -72,7 +72,9 @@ public:
     OpenedDocument& operator=(const OpenedDocument&) = delete;
 
     // Opens `path` (repairing damage where MuPDF can). `storeBytes` caps MuPDF's resource store.
-    static OpenedDocument open(const QString& path, const QByteArray& password, size_t storeBytes);
+    // With `locks` (which must outlive the context), the context may be cloned for other threads.
+    static OpenedDocument open(const QString& path, const QByteArray& password, size_t storeBytes,
+                               const fz_locks_context* locks = nullptr);
 
     fz_context* ctx = nullptr;
     fz_document* doc = nullptr;

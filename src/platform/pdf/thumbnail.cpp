@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
 #include <cmath>
 #include <thread>
 
@@ -17,8 +18,16 @@ namespace {
 
 constexpr size_t thumbnailStoreBytes = 16u << 20;
 
+// MuPDF's locks for a context shared by two threads.
+struct SharedLocks {
+    std::mutex mutexes[FZ_LOCK_MAX];
+    fz_locks_context context{this, [](void* user, int lock) { static_cast<SharedLocks*>(user)->mutexes[lock].lock(); },
+                             [](void* user, int lock) { static_cast<SharedLocks*>(user)->mutexes[lock].unlock(); }};
+};
+
 // Rows [top, bottom) of the page's render into `image`, whose row 0 is the render's top.
-bool drawBand(fz_context* ctx, fz_page* page, const fz_matrix& ctm, const fz_irect& box, QImage& image, int top, int bottom) {
+bool drawBand(fz_context* ctx, fz_display_list* list, const fz_matrix& ctm, const fz_irect& box, QImage& image, int top,
+              int bottom) {
     fz_pixmap* pixmap = nullptr;
     fz_device* device = nullptr;
     bool drawn = false;
@@ -30,7 +39,7 @@ bool drawBand(fz_context* ctx, fz_page* page, const fz_matrix& ctm, const fz_ire
             pixmap->y = box.y0 + top;
             fz_clear_pixmap_with_value(ctx, pixmap, 0xFF);
             device = fz_new_draw_device(ctx, fz_identity, pixmap);
-            fz_run_page(ctx, page, device, ctm, nullptr);
+            fz_run_display_list(ctx, list, device, ctm, fz_infinite_rect, nullptr);
             fz_close_device(ctx, device);
         });
         drawn = true;
@@ -103,7 +112,8 @@ Thumbnail renderThumbnail(const QString& path, int width, const std::atomic<bool
 
 PagePreview renderPagePreview(const QString& path, int pageNumber, int viewWidth, qreal devicePixelRatio, qreal zoom) {
     PagePreview preview;
-    detail::OpenedDocument opened = detail::OpenedDocument::open(path, {}, thumbnailStoreBytes);
+    SharedLocks locks;  // first: the context uses them until it goes
+    detail::OpenedDocument opened = detail::OpenedDocument::open(path, {}, thumbnailStoreBytes, &locks.context);
     if (opened.error != OpenError::none) return preview;
     fz_context* ctx = opened.ctx;
     fz_page* first = nullptr;
@@ -139,33 +149,29 @@ PagePreview renderPagePreview(const QString& path, int pageNumber, int viewWidth
     QImage image(width, height, QImage::Format_RGB888);
     const fz_matrix ctm = fz_scale(scale, scale);
     const fz_irect box = fz_round_rect(fz_transform_rect(bounds, ctm));
-    // The lower half is drawn on another processor, from an opening of its own (MuPDF's objects
-    // belong to one context), while this one draws the upper half into the same image.
-    const int split = QThread::idealThreadCount() > 1 && height >= 256 ? height / 2 : height;
-    std::atomic<bool> lowerDrawn{split == height};
-    std::thread lower;
-    if (split < height) {
-        const int page0 = std::max(1, pageNumber) - 1;
-        lower = std::thread([&, page0] {
-            detail::OpenedDocument other = detail::OpenedDocument::open(path, {}, thumbnailStoreBytes);
-            if (other.error != OpenError::none) return;
-            fz_page* same = nullptr;
-            try {
-                guarded(other.ctx, [&] {
-                    same = fz_load_page(other.ctx, other.doc, std::min(page0, fz_count_pages(other.ctx, other.doc) - 1));
-                });
-                lowerDrawn = drawBand(other.ctx, same, ctm, box, image, split, height);
-            } catch (const MuPdfError&) {
-            }
-            fz_drop_page(other.ctx, same);
-        });
+    // The page is read once into a display list; its lower half is drawn from it on another
+    // processor while this one draws the upper half into the same image.
+    fz_display_list* list = nullptr;
+    try {
+        guarded(ctx, [&] { list = fz_new_display_list_from_page(ctx, page); });
+    } catch (const MuPdfError&) {
+        fz_drop_page(ctx, page);
+        return preview;
     }
-    const bool upperDrawn = drawBand(ctx, page, ctm, box, image, 0, split);
+    const int split = QThread::idealThreadCount() > 1 && height >= 256 ? height / 2 : height;
+    fz_context* helper = split < height ? fz_clone_context(ctx) : nullptr;
+    bool lowerDrawn = !helper && split == height;
+    std::thread lower;
+    if (helper) lower = std::thread([&] { lowerDrawn = drawBand(helper, list, ctm, box, image, split, height); });
+    const bool upperDrawn = drawBand(ctx, list, ctm, box, image, 0, split);
     if (lower.joinable()) lower.join();
+    if (helper) fz_drop_context(helper);
+    else if (split < height) lowerDrawn = drawBand(ctx, list, ctm, box, image, split, height);  // no clone: here
     if (upperDrawn && lowerDrawn) {
         image.setDevicePixelRatio(devicePixelRatio);
         preview.image = std::move(image);
     }
+    fz_drop_display_list(ctx, list);
     fz_drop_page(ctx, page);
     return preview;
 }
