@@ -70,8 +70,14 @@ void CustomPdfViewer::openDocument() {
 
 void CustomPdfViewer::showEvent(QShowEvent* event) {
     QAbstractScrollArea::showEvent(event);
-    if (_openRequested && !_opening && !_document && _errorText.isEmpty()) startOpening();
-    else if (_document && !_restored) placeAtStart();
+    if (_openRequested && !_opening && !_document && _errorText.isEmpty()) {
+        startOpening();
+    } else if (_document && !_restored) {
+        // Opened while hidden: placed once the layouts have given the view its size again.
+        QTimer::singleShot(0, this, [this] {
+            if (_document && !_restored && isVisible()) placeAtStart();
+        });
+    }
 }
 
 void CustomPdfViewer::startOpening() {
