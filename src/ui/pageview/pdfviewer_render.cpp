@@ -240,10 +240,13 @@ void CustomPdfViewer::paintEvent(QPaintEvent*) {
         for (PageOverlay* overlay : std::as_const(_overlays)) overlay->paint(painter, page, upright);
         painter.restore();
     }
-    // Stand-ins are kept only for the pages in sight.
+    // Stand-ins are kept only for the pages in sight, at the zoom they are shown at: zooming
+    // through a page would otherwise keep a large image of it at every step.
+    const qreal ratio = viewport()->devicePixelRatioF();
     for (auto it = _standIns.begin(); it != _standIns.end();) {
-        const QRectF shown = pageRectInView(it->first.first);
-        it = shown.intersects(view) ? std::next(it) : _standIns.erase(it);
+        const int page = it->first.first;
+        const bool current = it->first.second == static_cast<int>(std::lround(baseScale(page, _zoom * ratio) * 1000));
+        it = current && pageRectInView(page).intersects(view) ? std::next(it) : _standIns.erase(it);
     }
     if (blank) ++_blankFrames;
     else if (!_firstPageShown && _currentPage) {
