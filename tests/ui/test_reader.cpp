@@ -333,6 +333,7 @@ void TestReader::lineAndPageSelection() {
     Tab tab(bookAt(fixture("sample.pdf")));
     tab.waitForText(1);
     // Three clicks on "The quick brown fox…" (baseline y = 92 from the top): that line.
+    QTRY_VERIFY(tab.viewer->loadedPageText(1));
     const QPoint word = tab.at(1, QPointF(100, 88));
     QTest::mouseDClick(tab.viewer->viewport(), Qt::LeftButton, Qt::NoModifier, word);
     QTest::mouseClick(tab.viewer->viewport(), Qt::LeftButton, Qt::NoModifier, word);
@@ -360,6 +361,7 @@ void TestReader::turnedPagesKeepTheirTextAndMarks() {
     QCOMPARE(painted.size(), QSizeF(612, 792) * zoom);  // painters draw the page upright
     QCOMPARE(painted.center(), tab.viewer->pageRectInView(1).center());
     // "Hello" starts at (72, 72) on the upright page: after the turn, near the shown page's top right.
+    QTRY_VERIFY(tab.viewer->loadedPageText(1));  // the view's own copy, read when the page was painted
     const QPointF hello = tab.viewer->pageToView(1, QPointF(80, 66));
     QVERIFY(hello.x() > tab.viewer->pageRectInView(1).center().x());
     QTest::mouseDClick(tab.viewer->viewport(), Qt::LeftButton, Qt::NoModifier, hello.toPoint());
