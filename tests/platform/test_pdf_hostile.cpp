@@ -67,8 +67,11 @@ QByteArray deepPageTree(int depth) {
     return pdf.build(catalog);
 }
 
-// One page, and an outline of entries each nested in the one before, `depth` deep.
-QByteArray deepOutline(int depth) {
+enum class OutlineShape { nested, sideBySide };
+
+// One page, and an outline of `entries` entries to it: each nested in the one before, or all side
+// by side at the top.
+QByteArray outlined(int entries, OutlineShape shape) {
     PdfBuilder pdf;
     const int catalog = pdf.reserve();
     const int resources = pagora::test::helveticaResources(pdf);
@@ -77,17 +80,26 @@ QByteArray deepOutline(int depth) {
     pdf.set(page, pagora::test::textPage(pdf, root, resources, "outlined"));
     pdf.set(root, "<< /Type /Pages /Kids [" + PdfBuilder::ref(page) + "] /Count 1 >>");
     const int outlines = pdf.reserve();
-    std::vector<int> items(static_cast<size_t>(depth));
+    std::vector<int> items(static_cast<size_t>(entries));
     for (int& item : items) item = pdf.reserve();
+    const bool nested = shape == OutlineShape::nested;
     for (size_t i = 0; i < items.size(); ++i) {
-        const QByteArray parent = PdfBuilder::ref(i ? items[i - 1] : outlines);
-        const QByteArray child =
-            i + 1 < items.size() ? " /First " + PdfBuilder::ref(items[i + 1]) + " /Last " + PdfBuilder::ref(items[i + 1]) : "";
-        pdf.set(items[i], "<< /Title (level " + QByteArray::number(i) + ") /Parent " + parent + child +
-                              " /Count 1 /Dest [" + PdfBuilder::ref(page) + " /XYZ 0 792 0] >>");
+        const bool last = i + 1 == items.size();
+        QByteArray links;
+        if (nested) {
+            links = " /Parent " + PdfBuilder::ref(i ? items[i - 1] : outlines) +
+                    (last ? QByteArray() : " /First " + PdfBuilder::ref(items[i + 1]) + " /Last " + PdfBuilder::ref(items[i + 1])) +
+                    " /Count 1";
+        } else {
+            links = " /Parent " + PdfBuilder::ref(outlines) + (i ? " /Prev " + PdfBuilder::ref(items[i - 1]) : QByteArray()) +
+                    (last ? QByteArray() : " /Next " + PdfBuilder::ref(items[i + 1]));
+        }
+        pdf.set(items[i], "<< /Title (" + QByteArray(nested ? "level " : "entry ") + QByteArray::number(qulonglong(i)) + ")" +
+                              links + " /Dest [" + PdfBuilder::ref(page) + " /XYZ 0 792 0] >>");
     }
     pdf.set(outlines, "<< /Type /Outlines /First " + PdfBuilder::ref(items.front()) + " /Last " +
-                          PdfBuilder::ref(items.front()) + " >>");
+                          PdfBuilder::ref(nested ? items.front() : items.back()) +
+                          (nested ? QByteArray() : " /Count " + QByteArray::number(entries)) + " >>");
     pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(root) + " /Outlines " + PdfBuilder::ref(outlines) + " >>");
     return pdf.build(catalog);
 }
@@ -180,30 +192,6 @@ QByteArray mediaBoxVariants() {
     return pdf.build(catalog);
 }
 
-// One page, and an outline of `entries` entries side by side, each to that page.
-QByteArray wideOutline(int entries) {
-    PdfBuilder pdf;
-    const int catalog = pdf.reserve();
-    const int resources = pagora::test::helveticaResources(pdf);
-    const int root = pdf.reserve();
-    const int page = pdf.reserve();
-    pdf.set(page, pagora::test::textPage(pdf, root, resources, "outlined"));
-    pdf.set(root, "<< /Type /Pages /Kids [" + PdfBuilder::ref(page) + "] /Count 1 >>");
-    const int outlines = pdf.reserve();
-    std::vector<int> items(static_cast<size_t>(entries));
-    for (int& item : items) item = pdf.reserve();
-    for (size_t i = 0; i < items.size(); ++i) {
-        const QByteArray previous = i ? " /Prev " + PdfBuilder::ref(items[i - 1]) : QByteArray();
-        const QByteArray next = i + 1 < items.size() ? " /Next " + PdfBuilder::ref(items[i + 1]) : QByteArray();
-        pdf.set(items[i], "<< /Title (entry " + QByteArray::number(qulonglong(i)) + ") /Parent " + PdfBuilder::ref(outlines) +
-                              previous + next + " /Dest [" + PdfBuilder::ref(page) + " /XYZ 0 792 0] >>");
-    }
-    pdf.set(outlines, "<< /Type /Outlines /First " + PdfBuilder::ref(items.front()) + " /Last " +
-                          PdfBuilder::ref(items.back()) + " /Count " + QByteArray::number(entries) + " >>");
-    pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(root) + " /Outlines " + PdfBuilder::ref(outlines) + " >>");
-    return pdf.build(catalog);
-}
-
 enum Outline { anyOutline, outlineRead, outlineFailed };
 
 // Raw MuPDF's size for each page it can load (empty where it cannot).
@@ -264,7 +252,7 @@ private:
 void TestPdfHostile::initTestCase() {
     QVERIFY(_dir.isValid());
     QVERIFY(writeFile(path("deep_tree.pdf"), deepPageTree(300000)));
-    QVERIFY(writeFile(path("deep_outline.pdf"), deepOutline(100000)));
+    QVERIFY(writeFile(path("deep_outline.pdf"), outlined(100000, OutlineShape::nested)));
     QVERIFY(::mkfifo(QFile::encodeName(path("fifo.pdf")).constData(), 0600) == 0);
     QVERIFY(QDir(_dir.path()).mkdir(QStringLiteral("folder.pdf")));
     QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path("read_fails.pdf")));
@@ -285,7 +273,7 @@ void TestPdfHostile::initTestCase() {
     QVERIFY(writeFile(path("junk_first.pdf"), QByteArray(500, 'x') + "\n" + sample));
     QVERIFY(writeFile(path("junk_2k_first.pdf"), QByteArray(2048, 'x') + "\n" + sample));
     QVERIFY(writeFile(path("media_boxes.pdf"), mediaBoxVariants()));
-    QVERIFY(writeFile(path("wide_outline.pdf"), wideOutline(200000)));
+    QVERIFY(writeFile(path("wide_outline.pdf"), outlined(200000, OutlineShape::sideBySide)));
     // A header, then 2 GB of nothing (sparse: it takes no room on the disk).
     QVERIFY(writeFile(path("sparse.pdf"), "%PDF-1.7\n"));
     QVERIFY(::truncate(QFile::encodeName(path("sparse.pdf")).constData(), qint64(2) << 30) == 0);

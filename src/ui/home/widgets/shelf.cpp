@@ -101,10 +101,11 @@ void BookshelfWidget::refresh() {
     for (BookCard* card : _cards) existing.insert(card->book().get(), card);
     QList<BookCard*> cards;
     cards.reserve(books.size());
+    QList<BookCard*> gone;
     for (const BookPtr& book : books) {
         BookCard* card = existing.take(book.get());
         if (card && card->cover().path() != book->path) {
-            existing.insert(nullptr, card);  // the file was found elsewhere: its cover comes from there
+            gone << card;  // the file was found elsewhere: its cover comes from there
             card = nullptr;
         }
         if (!card) {
@@ -114,9 +115,10 @@ void BookshelfWidget::refresh() {
         cards << card;
     }
     // Later, not now: the change may come from the card itself (its menu, its dialog).
-    for (BookCard* gone : std::as_const(existing)) {
-        gone->hide();
-        gone->deleteLater();
+    gone << existing.values();
+    for (BookCard* card : std::as_const(gone)) {
+        card->hide();
+        card->deleteLater();
     }
     _cards = cards;
     _pages->setCurrentWidget(_cards.isEmpty() ? _emptyPage : static_cast<QWidget*>(_scroll));
