@@ -14,6 +14,8 @@ private slots:
     void missingOrEmptyFileGivesAnEmptyArchive();
     void saveThenLoadGivesTheSameArchive();
     void damagedFileIsKeptAsideBeforeTheFirstSave();
+    void damagedNotesLoadWhatCanBeRead_data();
+    void damagedNotesLoadWhatCanBeRead();
 };
 
 namespace {
@@ -116,6 +118,48 @@ void TestArchiveRepository::damagedFileIsKeptAsideBeforeTheFirstSave() {
     QCOMPARE(aside.size(), 1);  // kept once, and the second save did not touch it
     QCOMPARE(readFile(QDir(dir.path()).filePath(aside.first())), damaged);
     QVERIFY(Archive::fromJsonText(readFile(path)));  // the new file is a valid archive
+}
+
+void TestArchiveRepository::damagedNotesLoadWhatCanBeRead_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("strokesRead");
+    // Two good strokes on page 2 around the damage, and one on page 3.
+    const QByteArray good = sampleArchive()->strokes.value(2).first()->toJson().dump().c_str();
+    const auto around = [&](const QByteArray& bad) {
+        return R"({"dateCreated":"2024-01-01T08:00:00.000","markers":{},"strokes":{"2":[)" + good + "," + bad + "," +
+               good + R"(],"3":[)" + good + "]}}";
+    };
+    QByteArray wrongType = good;
+    wrongType.replace("\"strokeWidth\":3.0", "\"strokeWidth\":3");
+    QByteArray unknownKind = good;
+    unknownKind.replace("\"type\":\"pen\"", "\"type\":\"sticker\"");
+    QTest::newRow("whole-file garbage") << QByteArray("\x89PNG not notes {") << 0;
+    QTest::newRow("one bad record") << around(R"({"bad":true})") << 3;
+    QTest::newRow("a wrong type") << around(wrongType) << 3;
+    QTest::newRow("an unknown kind") << around(unknownKind) << 3;
+    QTest::newRow("a page that is no list") << QByteArray(R"({"dateCreated":"2024-01-01T08:00:00.000","markers":{"x":[]},"strokes":{"2":{},"3":[)" + good + "]}}") << 1;
+}
+
+void TestArchiveRepository::damagedNotesLoadWhatCanBeRead() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, strokesRead);
+    QTemporaryDir dir;
+    ArchiveRepository repository(dir.path());
+    const QString path = repository.notesPath(book());
+    writeFile(path, text);
+    const ArchiveRepository::LoadedNotes notes = test::await(repository.loadNotes(book()));
+    qsizetype count = 0;
+    for (const auto& entry : notes.archive->strokes.entries()) count += entry.second.size();
+    QCOMPARE(count, strokesRead);
+    QVERIFY(notes.damaged());
+    QCOMPARE(notes.nothingRead, strokesRead == 0);
+    // Kept aside at once, byte for byte, before anything is saved.
+    QVERIFY(notes.keptAsidePath.startsWith(path + QStringLiteral(".bad-")));
+    QCOMPARE(readFile(notes.keptAsidePath), text);
+    // The command line refuses to export from such a file.
+    QVERIFY(!ArchiveRepository::readNotes(path).skipped.isEmpty() || !ArchiveRepository::readNotes(path).error.isEmpty());
+    // The strict reader still refuses it whole, with the first fault.
+    QVERIFY_THROWS_EXCEPTION(std::exception, Archive::fromJsonText(text));
 }
 
 QTEST_GUILESS_MAIN(TestArchiveRepository)

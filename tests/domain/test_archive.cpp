@@ -114,8 +114,6 @@ void TestArchive::strokesRoundTrip_data() {
 void TestArchive::strokesRoundTrip() {
     QFETCH(std::shared_ptr<Tool>, tool);
     StrokePtr original = stroke(tool, 7);
-    original->paint.cap = StrokeCap::round;
-    original->paint.join = StrokeJoin::round;
     original->timestamp = 1;
     const StrokePtr back = Stroke::fromJson(ordered_json::parse(original->toJson().dump()));
     QCOMPARE(back->points, original->points);
@@ -123,9 +121,10 @@ void TestArchive::strokesRoundTrip() {
     QCOMPARE(back->paint.color, original->paint.color);
     QCOMPARE(back->paint.style, original->paint.style);
     QCOMPARE(back->paint.strokeWidth, original->paint.strokeWidth);
-    // Not stored: caps and joins come back as the starting values, the time as the time of reading.
-    QCOMPARE(back->paint.cap, StrokeCap::butt);
-    QCOMPARE(back->paint.join, StrokeJoin::miter);
+    // Not stored: caps and joins come back round, as the tools draw them; the time is the time of
+    // reading.
+    QCOMPARE(back->paint.cap, StrokeCap::round);
+    QCOMPARE(back->paint.join, StrokeJoin::round);
     QVERIFY(back->timestamp > 1);
     QCOMPARE(back->tool->type(), tool->type());
     QCOMPARE(back->tool->toJson().dump(), tool->toJson().dump());

@@ -272,6 +272,22 @@ private slots:
         QVERIFY(second.top() > 698);
     }
 
+    // A markup that brings its own line boxes is written with exactly those, one quad each.
+    void givenLineBoxesAreTheQuads() {
+        const QString out = target(QStringLiteral("given-lines.pdf"));
+        const QRectF first(QPointF(130, 730), QPointF(200, 718)), second(QPointF(72, 714), QPointF(110, 702));
+        QList<QPointF> points{{72, 730}, {200, 702}};
+        for (const QRectF& line : {first, second}) points << line.topLeft() << line.bottomRight();
+        QVERIFY(writeAnnotatedCopy(_book, out, {mark(Kind::highlight, points, 0xB3FFEB3B, AnnotationMark::Space::pdf)}).written);
+        const QList<Read> read = annotationsOf(out, 1);
+        QCOMPARE(read.size(), 2);
+        const QList<float>& q = read[1].quads;
+        QCOMPARE(q.size(), 16);
+        const auto quadRect = [&q](int i) { return QRectF(QPointF(q[i * 8 + 4], q[i * 8 + 5]), QPointF(q[i * 8 + 2], q[i * 8 + 3])); };
+        QVERIFY(near(quadRect(0), first.normalized(), 0.01));
+        QVERIFY(near(quadRect(1), second.normalized(), 0.01));
+    }
+
     // On a page turned by 90°, a mark lands where it is seen on the displayed page.
     void rotatedPage() {
         const QString out = target(QStringLiteral("rotated.pdf"));

@@ -424,7 +424,7 @@ void TestDrawing::overlayInAReaderTab() {
     auto* overlay = viewport->findChild<TextInputOverlay*>();
     QVERIFY(overlay);
     QTRY_VERIFY(overlay->isVisible());
-    QCOMPARE(overlay->pos(), at);
+    QVERIFY((overlay->pos() + overlay->textOrigin() - at).manhattanLength() <= 2);  // the text starts where it is saved
     QCOMPARE(overlay->field()->placeholderText(), QStringLiteral("输入文字..."));
     QCOMPARE(overlay->width(), 200);
     QTRY_VERIFY(overlay->field()->hasFocus() || !QApplication::focusWidget());
@@ -434,7 +434,7 @@ void TestDrawing::overlayInAReaderTab() {
     QApplication::sendEvent(overlay->field(), &typed);
     // It follows its page while the view scrolls.
     viewer->verticalScrollBar()->setValue(viewer->verticalScrollBar()->value() + 10);
-    QTRY_COMPARE(overlay->pos(), at - QPoint(0, 10));
+    QTRY_VERIFY((overlay->pos() + overlay->textOrigin() - (at - QPoint(0, 10))).manhattanLength() <= 2);
     QTest::mouseClick(overlay->saveButton(), Qt::LeftButton);
     QTRY_VERIFY(!viewport->findChild<TextInputOverlay*>());
     const QList<StrokePtr> notes = screen.markers().archive()->strokes.value(2);

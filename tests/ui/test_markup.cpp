@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QSignalSpy>
+#include <QtMath>
 #include <QtTest>
 
 using namespace pagora;
@@ -21,6 +22,7 @@ private slots:
     void paintsWhereTheTextIs_data();
     void paintsWhereTheTextIs();
     void markersFromTheNotesFile();
+    void markupOverTwoLinesMarksEachLine();
 
 private:
     QTemporaryDir _dir;
@@ -301,6 +303,67 @@ void TestMarkup::markersFromTheNotesFile() {
     unloaded.paintMarkers(painter, displayed, 1, geometry, _texts[0].get());
     painter.end();
     QCOMPARE(image, blank(image.size()));
+}
+
+void TestMarkup::markupOverTwoLinesMarksEachLine() {
+    // "The first line of text" over "and the second line"; selected: "line of text" to "and the s".
+    test::PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int pages = pdf.reserve();
+    const int resources = test::helveticaResources(pdf);
+    const int content =
+        pdf.add(test::PdfBuilder::stream("BT /F1 12 Tf 72 720 Td (The first line of text) Tj 0 -16 Td (and the second line) Tj ET"));
+    const int page = pdf.add("<< /Type /Page /Parent " + test::PdfBuilder::ref(pages) +
+                             " /MediaBox [0 0 612 792] /Resources " + test::PdfBuilder::ref(resources) + " /Contents " +
+                             test::PdfBuilder::ref(content) + " >>");
+    pdf.set(pages, "<< /Type /Pages /Kids [" + test::PdfBuilder::ref(page) + "] /Count 1 >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + test::PdfBuilder::ref(pages) + " >>");
+    const QString path = _dir.filePath(QStringLiteral("two-lines.pdf"));
+    QVERIFY(test::writeFile(path, pdf.build(catalog)));
+    const pdf::PdfDocumentPtr document = pdf::PdfDocument::openBlocking(path).document;
+    QVERIFY(document);
+    QFuture<std::shared_ptr<const pdf::PageText>> reading = document->pageText(1);
+    reading.waitForFinished();
+    const std::shared_ptr<const pdf::PageText> text = reading.result();
+    const QString all = text->text();
+    const int start = static_cast<int>(all.indexOf(QStringLiteral("line of")));
+    const int end = static_cast<int>(all.indexOf(QStringLiteral("second"))) + 1;
+    QVERIFY(start > 0 && end > start);
+
+    Fixture f;
+    f.vm.selectedTextRanges = {{1, {{start, end}}, text->pdfBoundsOf(start, end), text->pdfLineBoxesOf(start, end)}};
+    for (const MarkerType type : {MarkerType::highlight, MarkerType::underline}) {
+        f.vm.applyMark(type);
+        const MarkerPtr marker = f.vm.archive()->markers.value(1).last();
+        QCOMPARE(marker->pdfBoxes().size(), 2);
+        const pdf::PageGeometry& geometry = document->geometry(1);
+        const QRectF shown(QPointF(0, 0), geometry.size());
+        const auto render = [&](const MarkerPtr& m) {
+            QImage image = blank(shown.size().toSize());
+            QPainter painter(&image);
+            paintMarkers(painter, shown, {m}, geometry, text.get());
+            return image;
+        };
+        const QImage drawn = render(marker);
+        // Marked: under or over the selected words of both lines. Not marked: the first line before
+        // the selection and the second line after it.
+        // Down the middle of the characters' boxes, clear of the lines above and below (the
+        // boxes of two lines overlap a little), to the underline's place at the bottom.
+        const auto markedNear = [&](int from, int to, int below = 0) {
+            const QRectF box = *text->boundsOf(from, to);
+            const int x = qRound(box.center().x());
+            for (int y = qCeil(box.top()) + 3; y <= qFloor(box.bottom()) + below; ++y)
+                if (!isWhite(drawn.pixel(x, y))) return true;
+            return false;
+        };
+        QVERIFY(markedNear(start, start + 4, 1));
+        QVERIFY(markedNear(end - 5, end - 1, 1));  // "and t"
+        QVERIFY(!markedNear(0, 3, -3));             // "The"
+        QVERIFY(!markedNear(end + 1, end + 5, -3));  // "cond"
+        // Read back from the notes file, it draws the same.
+        const MarkerPtr back = Marker::fromJson(nlohmann::ordered_json::parse(marker->toJson().dump()));
+        QCOMPARE(render(back), drawn);
+    }
 }
 
 QTEST_MAIN(TestMarkup)

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QFrame>
 #include <QtTest>
 
 using namespace pagora;
@@ -92,6 +93,7 @@ private slots:
     void passwordIsAskedAgainUntilRightOrCancelled();
     void closingWhilePagesRender();
     void exportWritesAnAnnotatedCopy();
+    void damagedNotesAreToldAndNotExported();
 
 private:
     QTemporaryDir _dir;
@@ -752,6 +754,45 @@ void TestReader::exportWritesAnAnnotatedCopy() {
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 4, 20000);
     QVERIFY(QFile::exists(answer));
     ReaderScreeninner::chooseExportPath = nullptr;
+}
+
+// Notes that cannot be read whole: what can be read is shown, the tab says where the file as it
+// was is kept, and no copy is exported that would lack annotations.
+void TestReader::damagedNotesAreToldAndNotExported() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.pdf"));
+    QVERIFY(QFile::copy(fixture("sample.pdf"), path));
+    const BookPtr book = bookAt(path);
+    StrokePaint ink;
+    ink.style = PaintingStyle::stroke;
+    ink.strokeWidth = 2.0;
+    const QByteArray good = Stroke({{10, 10}, {50, 50}}, 1, ink, std::make_shared<Pen>()).toJson().dump().c_str();
+    const QString notes = ArchiveRepository().notesPath(*book);
+    QVERIFY(QDir().mkpath(QFileInfo(notes).absolutePath()));
+    QFile file(notes);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"dateCreated":"2024-01-01T08:00:00.000","markers":{},"strokes":{"1":[)" + good + R"(,{"bad":1}]}})");
+    file.close();
+
+    Tab tab(book);
+    QTRY_VERIFY(tab.screen->markers().archive());
+    QCOMPARE(tab.screen->markers().archive()->strokes.value(1).size(), 1);
+    QFrame* banner = nullptr;
+    QTRY_VERIFY((banner = tab.screen->findChild<QFrame*>(QStringLiteral("notesDamage"))));
+    const QLabel* said = banner->findChild<QLabel*>();
+    QVERIFY(said->text().contains(notes + QStringLiteral(".bad-")));
+    QVERIFY(banner->isVisible());
+
+    const QString answer = dir.filePath(QStringLiteral("copy.pdf"));
+    ReaderScreeninner::chooseExportPath = [&](QWidget*, const QString&) { return answer; };
+    QSignalSpy finished(tab.screen->inner(), &ReaderScreeninner::exportFinished);
+    tab.screen->findChild<BarButton*>(QStringLiteral("exportAnnotated"))->click();
+    QTRY_COMPARE(finished.count(), 1);
+    QVERIFY(!finished.last().at(0).toBool());
+    QVERIFY(finished.last().at(1).toString().contains(QStringLiteral("没有完整读取")));
+    QVERIFY(!QFile::exists(answer));
+    ReaderScreeninner::chooseExportPath = nullptr;
+    if (auto* box = tab.screen->inner()->findChild<QMessageBox*>()) box->accept();
 }
 
 QTEST_MAIN(TestReader)

@@ -5,6 +5,7 @@
 #include "support/drawing_fixture.h"
 #include "ui/overlay_canvas/vm/drawing_vm.h"
 #include "ui/overlay_canvas/vm/handlers/eraser_handler.h"
+#include "ui/overlay_canvas/painters/stroke_painter.h"
 #include "ui/overlay_canvas/vm/handlers/lasso_handler.h"
 #include "ui/overlay_marker/vm/marker_vm.h"
 #include "ui/viewer/vm/reader_vm.h"
@@ -25,7 +26,9 @@ private slots:
     void initTestCase();
     void lassoGrabRules();
     void lassoResizesAndTurns();
-    void lassoEditsAreSavedButNotUndone();
+    void lassoEditsAreUndoSteps();
+    void lassoTurnsShapesWhole();
+    void lassoHandlesStayOnThePage();
     void lassoResizeOfAStraightLineStaysFinite();
     void eraserHitRules();
     void eraserDragRemovesEachStrokeAsAStep();
@@ -150,21 +153,109 @@ void TestToolbar::lassoResizesAndTurns() {
     QVERIFY(same(after.center(), c));
 }
 
-void TestToolbar::lassoEditsAreSavedButNotUndone() {
+void TestToolbar::lassoEditsAreUndoSteps() {
     Fixture f;
     const StrokePtr stroke = pen({{120, 120}, {180, 140}});
     f.markers.addStroke(stroke, 1);
+    // A text box committed before the edits: undo must not reach it while edits are left.
+    StrokePaint black;
+    const auto box = std::make_shared<Stroke>(QList<QPointF>{{400, 400}}, 1, black, std::make_shared<TextTool>(QStringLiteral("注")));
+    f.markers.addStroke(box, 1);
     f.markers.saveNow();
     ArchiveRepository::waitForSaves();
     QTRY_VERIFY(!f.markers.hasUnsavedChanges());
-    f.lassoAround();
-    f.drag({{150, 130}, {160, 130}});  // inside: a move by (+10, 0)
+    LassoHandler& lasso = f.lassoAround();
+    f.drag({{150, 130}, {155, 130}, {160, 130}});  // inside: a move by (+10, 0), in two steps
     QVERIFY(same(stroke->points[0], {130, 120}));
     QVERIFY(f.markers.hasUnsavedChanges());  // the notes file will have it
-    QCOMPARE(f.markers.history().undoStack.size(), 1);
-    f.markers.undo();  // the stroke's own addStroke: gone, at its moved place
-    QVERIFY(f.strokes().isEmpty());
+    // A turn by the handle, a quarter clockwise.
+    const QRectF rect = *lasso.selection().selectionRect;
+    const QPointF c = rect.center(), handle = lasso.selection().handleAt(ControlPoint::rotate);
+    f.drag({handle, c + QPointF(c.y() - handle.y(), 0)});
+    const QList<QPointF> turned = stroke->points;
+    QVERIFY(!same(turned[0], {130, 120}));
+    QCOMPARE(f.markers.history().undoStack.size(), 4);  // two additions, the move, the turn
+
+    f.markers.undo();  // the turn
     QVERIFY(same(stroke->points[0], {130, 120}));
+    f.markers.undo();  // the move
+    QVERIFY(same(stroke->points[0], {120, 120}));
+    QCOMPARE(f.strokes(), (QList<StrokePtr>{stroke, box}));
+    f.markers.redo();
+    f.markers.redo();
+    QVERIFY(same(stroke->points[0], turned[0]) && same(stroke->points[1], turned[1]));
+}
+
+void TestToolbar::lassoTurnsShapesWhole() {
+    Fixture f;
+    StrokePaint outline;
+    outline.style = PaintingStyle::stroke;
+    outline.strokeWidth = 2;
+    const auto shape = [&](ShapeType type, QPointF a, QPointF b) {
+        auto stroke = std::make_shared<Stroke>(QList<QPointF>{a, b}, 1, outline, std::make_shared<Shape>(type));
+        f.markers.addStroke(stroke, 1);
+        return stroke;
+    };
+    const StrokePtr triangle = shape(ShapeType::triangle, {105, 105}, {145, 145});
+    const StrokePtr star = shape(ShapeType::star, {150, 105}, {195, 145});
+    // The area each covers, unturned: a turn must keep it.
+    const auto area = [](const Stroke& s) {
+        const QPolygonF p = strokeOutline(s);
+        qreal twice = 0;
+        for (qsizetype i = 0; i < p.size(); ++i) {
+            const QPointF a = p[i], b = p[(i + 1) % p.size()];
+            twice += a.x() * b.y() - b.x() * a.y();
+        }
+        return qAbs(twice) / 2;
+    };
+    const qreal triangleArea = area(*triangle), starArea = area(*star);
+    LassoHandler& lasso = f.lassoAround();
+    QCOMPARE(lasso.selection().selectedStrokes.size(), 2);
+    // The top handle dragged by 45 degrees about the selection's middle, in steps.
+    const QPointF c = lasso.selection().selectionRect->center();
+    const QPointF handle = lasso.selection().handleAt(ControlPoint::rotate);
+    const qreal radius = c.y() - handle.y();
+    QList<QPointF> path{handle};
+    for (int i = 1; i <= 10; ++i) {
+        const qreal angle = -M_PI / 2 + (M_PI / 4) * i / 10;
+        path << c + radius * QPointF(std::cos(angle), std::sin(angle));
+    }
+    f.drag(path);
+    for (const StrokePtr& s : {triangle, star}) {
+        QCOMPARE(static_cast<const Shape&>(*s->tool).rotation, 45.0);
+        QVERIFY(qAbs(area(*s) - (s == triangle ? triangleArea : starArea)) < 1e-6 * area(*s));
+    }
+    // Saved and read back, it is the same turned shape; a file without the key reads as before.
+    const StrokePtr back = Stroke::fromJson(nlohmann::ordered_json::parse(star->toJson().dump()));
+    QCOMPARE(static_cast<const Shape&>(*back->tool).rotation, 45.0);
+    QCOMPARE(strokeOutline(*back), strokeOutline(*star));
+    QVERIFY(!Stroke::fromJson(nlohmann::ordered_json::parse(triangle->toJson().dump()))->toJson()["tool"].is_null());
+}
+
+void TestToolbar::lassoHandlesStayOnThePage() {
+    Fixture f;
+    // A wide selection near the page's top: turned a quarter it stands out above the page.
+    f.markers.addStroke(pen({{100, 40}, {500, 60}}), 1);
+    f.drawing.switchTool(ToolType::lasso);
+    f.drawing.setDrawingMode(true);
+    f.manager().currentHandler()->pageSize = QSizeF(612, 792);
+    f.drag({{90, 30}, {510, 30}, {510, 70}, {90, 70}});
+    auto& lasso = static_cast<LassoHandler&>(*f.manager().currentHandler());
+    const QRectF page(0, 0, 612, 792);
+    const auto reachable = [&] {
+        for (const ControlPoint h : {ControlPoint::topLeft, ControlPoint::topRight, ControlPoint::bottomLeft,
+                                     ControlPoint::bottomRight, ControlPoint::rotate}) {
+            if (!page.contains(lasso.selection().handleAt(h))) return false;
+            if (lasso.selection().controlPointAt(lasso.selection().handleAt(h)) != h) return false;
+        }
+        return true;
+    };
+    QVERIFY(reachable());  // the rotate handle would be 30 above a top at 40: it goes below instead
+    const QPointF c = lasso.selection().selectionRect->center();
+    const QPointF handle = lasso.selection().handleAt(ControlPoint::rotate);
+    f.drag({handle, c + (c - handle).transposed()});
+    QVERIFY(lasso.selection().selectionRect->top() < 0);  // the strokes now reach above the page
+    QVERIFY(reachable());
 }
 
 void TestToolbar::lassoResizeOfAStraightLineStaysFinite() {
@@ -228,15 +319,17 @@ void TestToolbar::eraserDragRemovesEachStrokeAsAStep() {
     f.markers.undo();
     QCOMPARE(f.strokes(), (QList<StrokePtr>{a, b, c}));
 
-    // The ring: 2r in red at 30 %, a disc of r / 2; the console lines.
+    // The ring is the very circle that erases (radius r = 10): its edge just inside, nothing
+    // beyond it; the console lines.
     QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
     f.manager().currentHandler()->draw(painter, QSizeF(200, 200));
     painter.end();
-    const QRgb ring = image.pixel(51 + 20, 51);
+    const QRgb ring = image.pixel(51 + 9, 51);
     QVERIFY(qRed(ring) > 240 && qGreen(ring) < 230);
-    QCOMPARE(image.pixel(51 + 12, 51), qRgb(255, 255, 255));
+    QVERIFY(qGreen(image.pixel(51 + 5, 51)) < 255);  // the disc fills the circle
+    for (const int beyond : {11, 12, 20}) QCOMPARE(image.pixel(51 + beyond, 51), qRgb(255, 255, 255));
     const QString printed = QString::fromUtf8(console.text());
     for (const char* line : {"橡皮擦绘制信息:", "当前位置: (51.0, 51.0)", "橡皮擦大小: 10", "缩放比例: 1"})
         QVERIFY2(printed.contains(QString::fromUtf8(line)), line);

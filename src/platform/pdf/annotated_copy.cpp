@@ -494,7 +494,9 @@ AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& tar
     const int total = static_cast<int>(byPage.size()) + 1;
     std::vector<int> markupPages;
     for (auto it = byPage.cbegin(); it != byPage.cend(); ++it)
-        if (std::any_of(it.value().begin(), it.value().end(), [](const AnnotationMark* m) { return isMarkup(m->kind); }))
+        if (std::any_of(it.value().begin(), it.value().end(), [](const AnnotationMark* m) {
+                return isMarkup(m->kind) && m->points.size() < 4;  // no line boxes of its own
+            }))
             markupPages.push_back(it.key() - 1);
     std::optional<LineReader> lineReader;
     if (!markupPages.empty()) lineReader.emplace(source, password, std::move(markupPages));
@@ -530,8 +532,15 @@ AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& tar
                         const QRectF box = boundsOf(pdfPoints);
                         if (isMarkup(mark->kind)) {
                             if (pdfPoints.size() < 2) continue;
-                            if (!text) text = lineReader->take(index);
-                            const QList<QRectF> lines = markedLines(box, *text);
+                            QList<QRectF> lines;
+                            // Line boxes given with the mark are the reader's own: the copy marks
+                            // exactly what the reader shows. A single box is split over the text.
+                            for (qsizetype i = 2; i + 1 < pdfPoints.size(); i += 2)
+                                lines << QRectF(pdfPoints[i], pdfPoints[i + 1]).normalized();
+                            if (lines.isEmpty()) {
+                                if (!text) text = lineReader->take(index);
+                                lines = markedLines(box, *text);
+                            }
                             for (const QRectF& line : lines) prepared.quads.push_back(quadOf(line, pdfToFitz));
                             if (mark->kind == Kind::underline && mark->dash != AnnotationMark::Dash::solid)
                                 prepared.appearance = underlineAppearance(*mark, lines);

@@ -21,7 +21,8 @@ struct AnnotationMark {
     Kind kind = Kind::ink;
     int pageNumber = 1;
     Space space = Space::page;
-    // Text markup: two opposite corners of the marked text's box; ink: the stroke; square and
+    // Text markup: two opposite corners of the marked text's box, then, for text over several
+    // lines, two opposite corners of each line's box; ink: the stroke; square and
     // circle: two opposite corners of the shape; line and arrow: the two ends; polygon: the
     // vertices; free text: the text's top-left corner.
     QList<QPointF> points;

@@ -74,6 +74,12 @@ QList<QRectF> PageText::lineBoxesOf(int start, int end) const {
     return lines;
 }
 
+QList<QRectF> PageText::pdfLineBoxesOf(int start, int end) const {
+    QList<QRectF> lines = lineBoxesOf(start, end);
+    for (QRectF& line : lines) line = _geometry.pageToPdf(line);
+    return lines;
+}
+
 int PageText::charIndexAt(QPointF point) const {
     // The nearest line first (vertical distance), then the nearest character on it.
     int best = -1;

@@ -33,6 +33,7 @@ public:
     std::optional<QRectF> pdfBoundsOf(int start, int end) const;   // PDF page space
     // One box per line that the range touches, for painting a selection (page space).
     QList<QRectF> lineBoxesOf(int start, int end) const;
+    QList<QRectF> pdfLineBoxesOf(int start, int end) const;  // the same boxes in PDF page space
     // The character nearest to a point in page space; -1 for a page without text.
     int charIndexAt(QPointF point) const;
     // The word around a character (for double-click selection), as [start, end).

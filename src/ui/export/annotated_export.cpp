@@ -24,7 +24,7 @@ std::optional<AnnotationMark> markOf(const Marker& marker) {
     AnnotationMark mark;
     mark.space = AnnotationMark::Space::pdf;
     mark.pageNumber = marker.pageNumber;
-    mark.points = {marker.points[0], marker.points[1]};
+    mark.points = marker.points;
     mark.color = marker.paint.color;
     mark.width = marker.paint.strokeWidth;
     switch (marker.tool->type()) {
@@ -158,8 +158,9 @@ pdf::AnnotatedCopyResult exportFromNotes(const QString& source, const QString& t
     }
     const Book book(digest, QFileInfo(source).completeBaseName(), source, QString());
     const ArchiveRepository::LoadResult notes = ArchiveRepository::readNotes(ArchiveRepository().notesPath(book));
-    if (!notes.error.isEmpty()) {
-        result.error = QStringLiteral("无法读取笔记文件（%1）").arg(notes.error);
+    if (!notes.error.isEmpty() || !notes.skipped.isEmpty()) {
+        result.error = QStringLiteral("无法读取笔记文件（%1）")
+                           .arg(notes.error.isEmpty() ? notes.skipped.join(QStringLiteral("; ")) : notes.error);
         return result;
     }
     const ArchivePtr archive = notes.archive ? notes.archive : Archive::empty();

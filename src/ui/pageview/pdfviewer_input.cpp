@@ -86,7 +86,8 @@ void CustomPdfViewer::storeSelection() {
             const int start = page == from.first ? from.second : 0;
             const int end = page == to.first ? std::min(to.second + 1, length) : length;
             if (end <= start) continue;
-            PageTextRanges ranges{page, {TextRange{start, end}}, text->pdfBoundsOf(start, end)};
+            PageTextRanges ranges{page, {TextRange{start, end}}, text->pdfBoundsOf(start, end),
+                                  text->pdfLineBoxesOf(start, end)};
             _selection.append(ranges);
         }
     }

@@ -63,36 +63,54 @@ QString ArchiveRepository::defaultNotesDirectory() {
 ArchiveRepository::LoadResult ArchiveRepository::readNotes(const QString& path) {
     QFile file(path);
     if (!file.exists()) return {};
-    if (!file.open(QIODevice::ReadOnly)) return {nullptr, file.errorString()};
+    if (!file.open(QIODevice::ReadOnly)) return {nullptr, file.errorString(), {}};
     const QByteArray text = file.readAll();
     if (text.isEmpty()) return {};
+    LoadResult result;
     try {
-        return {Archive::fromJsonText(text), {}};
+        result.archive = Archive::fromJsonText(text, &result.skipped);
     } catch (const std::exception& error) {
-        return {nullptr, QString::fromUtf8(error.what())};
+        result.error = QString::fromUtf8(error.what());
     }
+    return result;
 }
 
 QString ArchiveRepository::notesPath(const Book& book) const {
     return QDir::toNativeSeparators(QDir(_directory).filePath(book.md5 + QStringLiteral(".json")));
 }
 
-QCoro::Task<ArchivePtr> ArchiveRepository::loadArchive(const Book& book) {
+QCoro::Task<ArchiveRepository::LoadedNotes> ArchiveRepository::loadNotes(const Book& book) {
     const QString path = notesPath(book);
     logger().d(QStringLiteral("loadArchive: ") + path);
     QFuture<LoadResult> reading = QtConcurrent::run(&ArchiveRepository::readNotes, path);
     const LoadResult result = co_await reading;
-    if (result.archive) {
-        consolePrint(QStringLiteral("archive: ") + result.archive->describe());
-        co_return result.archive;
-    }
+    LoadedNotes notes;
+    notes.archive = result.archive ? result.archive : Archive::empty();
     if (!result.error.isEmpty()) {
         logger().e(QStringLiteral("Error parsing archive file: ") + result.error);
-        // One bad record must not cost the user the whole file at the next save.
+        notes.problem = result.error;
+        notes.nothingRead = true;
+    } else if (!result.skipped.isEmpty()) {
+        for (const QString& record : result.skipped) logger().e(QStringLiteral("Error parsing archive file: ") + record);
+        notes.problem = result.skipped.join(QLatin1Char('\n'));
+    }
+    if (result.archive) consolePrint(QStringLiteral("archive: ") + result.archive->describe());
+    if (!notes.damaged()) co_return notes;
+    // The file as it was is kept at once: the next save replaces it with what could be read.
+    const QString aside = path + QLatin1Char('.') + keptAsideSuffix();
+    if (QFile::copy(path, aside)) {
+        notes.keptAsidePath = aside;
+    } else {
+        // Until it can be set aside, nothing may be written over it.
         std::lock_guard lock(_unreadable->mutex);
         _unreadable->paths.insert(path);
     }
-    co_return Archive::empty();
+    co_return notes;
+}
+
+QCoro::Task<ArchivePtr> ArchiveRepository::loadArchive(const Book& book) {
+    const LoadedNotes notes = co_await loadNotes(book);
+    co_return notes.archive;
 }
 
 QFuture<bool> ArchiveRepository::saveArchive(const Book& book, Archive& archive) {

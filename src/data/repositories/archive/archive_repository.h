@@ -7,6 +7,7 @@
 #include <QFuture>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <mutex>
@@ -22,14 +23,28 @@ public:
     static QString defaultNotesDirectory();
     QString notesPath(const Book& book) const;
 
-    // The book's archive; a missing, empty or unreadable file gives an empty one. Never fails.
+    // The notes as they were read, and what could not be read of them.
+    struct LoadedNotes {
+        ArchivePtr archive;     // never null
+        QString problem;        // empty when the whole file was read (or there was none)
+        QString keptAsidePath;  // the copy of a damaged file kept as it was; empty if none
+        bool nothingRead = false;  // the file was no archive at all
+        bool damaged() const { return !problem.isEmpty(); }
+    };
+    // The book's notes. A missing or empty file gives an empty archive. A damaged one gives what
+    // could be read of it (nothing, for a file that is not an archive at all), and a copy of it is
+    // kept aside at once. Never fails.
+    QCoro::Task<LoadedNotes> loadNotes(const Book& book);
+    // The archive of loadNotes.
     QCoro::Task<ArchivePtr> loadArchive(const Book& book);
 
     // What the notes file at `path` holds, read on the calling thread: the archive, or none when
-    // the file is missing or empty, or an error when it exists but cannot be used.
+    // the file is missing or empty, or an error when it exists but is no archive at all. Records
+    // that cannot be read are left out of the archive and described in `skipped`.
     struct LoadResult {
         ArchivePtr archive;
         QString error;
+        QStringList skipped;
     };
     static LoadResult readNotes(const QString& path);
 

@@ -3,16 +3,33 @@
 #include "domain/models/annotation/marker.h"
 #include "domain/models/tool/stroke.h"
 
+#include <memory>
+#include <vector>
+
 namespace pagora {
 
-enum class DrawActionType { addStroke, removeStroke, addMarker, removeMarker };
+enum class DrawActionType { addStroke, removeStroke, addMarker, removeMarker, editStroke, group };
 
-// One undoable step: a record added to or removed from a page's list.
+// What an edit in place changes of a stroke (the lasso's moves and turns, a new colour or width).
+struct StrokeState {
+    QList<QPointF> points;
+    StrokePaint paint;
+    std::shared_ptr<Tool> tool;  // a copy of its own
+
+    static StrokeState of(const Stroke& stroke);
+    void applyTo(Stroke& stroke) const;
+};
+
+// One undoable step: a record added to or removed from a page's list, a stroke changed in place,
+// or several steps the user took as one.
 struct DrawAction {
     DrawActionType type;
-    int pageNumber;
-    StrokePtr stroke;  // for the two stroke steps
+    int pageNumber = 0;
+    StrokePtr stroke;  // for the stroke steps
     MarkerPtr marker;  // for the two marker steps
+    std::shared_ptr<const StrokeState> before;  // editStroke
+    std::shared_ptr<const StrokeState> after;   // editStroke
+    std::vector<DrawAction> steps;              // group: done in order, undone in reverse
 };
 
 }  // namespace pagora

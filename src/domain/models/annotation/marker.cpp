@@ -59,11 +59,40 @@ Marker::Marker(LocalDateTime timestamp, StrokePaint paint, int pageNumber, QList
     : timestamp(timestamp), paint(paint), pageNumber(pageNumber), points(std::move(points)), tool(std::move(tool)),
       textRanges(std::move(textRanges)) {}
 
+namespace {
+
+// PDF page space has y up: a box's top edge is its larger y.
+void appendCorners(QList<QPointF>& points, const QRectF& box) {
+    points << QPointF(box.left(), box.bottom()) << QPointF(box.right(), box.top());
+}
+
+}  // namespace
+
+QList<QPointF> Marker::pointsOfLines(const QList<QRectF>& pdfLines) {
+    QList<QPointF> points;
+    if (pdfLines.isEmpty()) return points;
+    QRectF all;
+    for (const QRectF& line : pdfLines) all |= line.normalized();
+    appendCorners(points, all);
+    if (pdfLines.size() > 1)
+        for (const QRectF& line : pdfLines) appendCorners(points, line.normalized());
+    return points;
+}
+
+QList<QRectF> Marker::pdfBoxes() const {
+    QList<QRectF> boxes;
+    if (points.size() < 2) return boxes;
+    if (points.size() < 4) return {QRectF(points[0], points[1]).normalized()};
+    for (qsizetype i = 2; i + 1 < points.size(); i += 2) boxes << QRectF(points[i], points[i + 1]).normalized();
+    return boxes;
+}
+
 MarkerPtr Marker::fromSelection(StrokePaint paint, std::shared_ptr<MarkerTool> tool, PageTextRanges selection) {
     QList<QPointF> points;
-    if (const auto& box = selection.firstRangeBounds) {
-        // PDF page space has y up: the top edge is the larger y.
-        points = {QPointF(box->left(), box->bottom()), QPointF(box->right(), box->top())};
+    if (!selection.pdfLineBoxes.isEmpty()) {
+        points = pointsOfLines(selection.pdfLineBoxes);
+    } else if (const auto& box = selection.firstRangeBounds) {
+        appendCorners(points, *box);
     }
     const int page = selection.pageNumber;
     return std::make_shared<Marker>(LocalDateTime::now(), paint, page, std::move(points), std::move(tool),

@@ -64,15 +64,19 @@ struct TextRange {
 };
 
 // The part of a selection that lies on one page. `firstRangeBounds` is the box around the first
-// range in PDF page space, taken from the engine when the selection was made.
+// range in PDF page space, taken from the engine when the selection was made; `pdfLineBoxes` are
+// the engine's boxes of every line the ranges touch, in PDF page space too.
 struct PageTextRanges {
     int pageNumber = 1;
     QList<TextRange> ranges;
     std::optional<QRectF> firstRangeBounds;
+    QList<QRectF> pdfLineBoxes;
 };
 
-// One text markup. Points are in PDF page space (origin bottom-left, y up): (left, top) and
-// (right, bottom) of the marked text's first range.
+// One text markup. Points are in PDF page space (origin bottom-left, y up), in pairs of (left, top)
+// and (right, bottom): first the box around the marked text, then, when the text runs over more
+// than one line, one pair per line. Readers that know only the first pair still find the whole
+// markup there.
 class Marker {
 public:
     Marker(LocalDateTime timestamp, StrokePaint paint, int pageNumber, QList<QPointF> points,
@@ -89,6 +93,12 @@ public:
     QList<QPointF> points;
     std::shared_ptr<MarkerTool> tool;
     std::optional<PageTextRanges> textRanges;  // only in memory, never written
+
+    // The boxes to mark, PDF page space: one per line, or the one box of a marker with a single
+    // pair of points (from an older file); none with fewer than two points.
+    QList<QRectF> pdfBoxes() const;
+    // Points for these line boxes: the box around them all, then each line when there are several.
+    static QList<QPointF> pointsOfLines(const QList<QRectF>& pdfLines);
 
     nlohmann::ordered_json toJson() const;
     static std::shared_ptr<Marker> fromJson(const nlohmann::ordered_json& json);

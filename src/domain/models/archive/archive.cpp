@@ -20,16 +20,45 @@ int pageKey(const std::string& key) {
     return page;
 }
 
+// Strict when `skipped` is null: the first fault throws. Otherwise a record or a page that cannot
+// be read is left out and described in `skipped`, and the rest is read.
 template <typename Record>
-PageMap<Record> readPages(const ordered_json& object, const char* key) {
-    if (!object.is_object()) throw FormatError(std::string("\"") + key + "\" must be an object");
+PageMap<Record> readPages(const ordered_json& object, const char* key, QStringList* skipped) {
+    const auto fault = [&](const std::string& message) {
+        if (!skipped) throw FormatError(message);
+        skipped->append(QString::fromStdString(message));
+    };
     PageMap<Record> pages;
+    if (!object.is_object()) {
+        fault(std::string("\"") + key + "\" must be an object");
+        return pages;
+    }
     for (const auto& [page, list] : object.items()) {
-        if (!list.is_array()) throw FormatError(std::string("each page of \"") + key + "\" must be an array");
+        int number = 0;
+        try {
+            number = pageKey(page);
+        } catch (const FormatError& error) {
+            fault(error.what());
+            continue;
+        }
+        if (!list.is_array()) {
+            fault(std::string("each page of \"") + key + "\" must be an array");
+            continue;
+        }
         QList<std::shared_ptr<Record>> records;
         records.reserve(static_cast<qsizetype>(list.size()));
-        for (const ordered_json& record : list) records.append(Record::fromJson(record));
-        pages.set(pageKey(page), std::move(records));
+        for (const ordered_json& record : list) {
+            if (!skipped) {
+                records.append(Record::fromJson(record));
+                continue;
+            }
+            try {
+                records.append(Record::fromJson(record));
+            } catch (const std::exception& error) {
+                fault(std::string(key) + ", page " + page + ": " + error.what());
+            }
+        }
+        if (!records.isEmpty() || !skipped) pages.set(number, std::move(records));
     }
     return pages;
 }
@@ -81,7 +110,7 @@ ordered_json Archive::toJson() const {
 
 QByteArray Archive::toJsonText() const { return writeArchiveText(*this); }
 
-ArchivePtr Archive::fromJson(const ordered_json& json) {
+ArchivePtr Archive::fromJson(const ordered_json& json, QStringList* skipped) {
     if (!json.is_object()) throw FormatError("the notes file must hold a JSON object");
     const QString created = json::requireString(json, "dateCreated");
     const std::optional<LocalDateTime> dateCreated = LocalDateTime::parse(created);
@@ -92,13 +121,18 @@ ArchivePtr Archive::fromJson(const ordered_json& json) {
         dateModified = LocalDateTime::parse(QString::fromStdString(modified->get<std::string>()));
         if (!dateModified) throw FormatError("unparsable \"dateModified\"");
     }
+    const ordered_json* markers = json::find(json, "markers");
+    if (!markers && !skipped) json::require(json, "markers");  // throws the usual message
     auto archive = std::make_shared<Archive>(*dateCreated, dateModified,
-                                             readPages<Marker>(json::require(json, "markers"), "markers"));
-    if (const ordered_json* strokes = json::find(json, "strokes")) archive->strokes = readPages<Stroke>(*strokes, "strokes");
+                                             markers ? readPages<Marker>(*markers, "markers", skipped) : PageMap<Marker>());
+    if (!markers) skipped->append(QStringLiteral("missing \"markers\""));
+    if (const ordered_json* strokes = json::find(json, "strokes"))
+        archive->strokes = readPages<Stroke>(*strokes, "strokes", skipped);
     return archive;
 }
 
-ArchivePtr Archive::fromJsonText(const QByteArray& text) { return readArchiveText(text); }
+ArchivePtr Archive::fromJsonText(const QByteArray& text, QStringList* skipped) { return readArchiveText(text, skipped); }
+
 
 ArchivePtr Archive::snapshot() const {
     auto copy = std::make_shared<Archive>(dateCreated, dateModified, copyPages(markers), copyPages(strokes));

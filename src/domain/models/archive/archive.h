@@ -6,6 +6,7 @@
 #include "domain/models/tool/stroke.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -33,8 +34,10 @@ public:
     // The notes file's text.
     QByteArray toJsonText() const;
     // Throws FormatError (and nlohmann's parse errors) for anything that is not a valid archive.
-    static std::shared_ptr<Archive> fromJson(const nlohmann::ordered_json& json);
-    static std::shared_ptr<Archive> fromJsonText(const QByteArray& text);
+    // With `skipped`, only a file that is not an archive at all throws: a record, a page or a
+    // list that cannot be read is left out, described in `skipped`, and the rest is read.
+    static std::shared_ptr<Archive> fromJson(const nlohmann::ordered_json& json, QStringList* skipped = nullptr);
+    static std::shared_ptr<Archive> fromJsonText(const QByteArray& text, QStringList* skipped = nullptr);
 
     // A copy whose records are copies too, to be written off the UI thread while the original
     // goes on changing.

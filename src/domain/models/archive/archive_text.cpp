@@ -174,6 +174,11 @@ public:
                 paint(*shape->fillPaint);
             else
                 raw("null");
+            if (shape->rotation != 0) {
+                raw(",");
+                key("rotation");
+                real(shape->rotation);
+            }
         } else if (const auto* text = dynamic_cast<const TextTool*>(tool)) {
             raw(",");
             key("text");
@@ -453,12 +458,12 @@ private:
 
 }  // namespace
 
-std::shared_ptr<Archive> readArchiveText(const QByteArray& text) {
+std::shared_ptr<Archive> readArchiveText(const QByteArray& text, QStringList* skipped) {
     ordered_json root;
     CompactPointsParser parser(root);
     if (!ordered_json::sax_parse(text.constBegin(), text.constEnd(), &parser))
         throw FormatError("the notes file is not valid JSON");
-    return Archive::fromJson(root);
+    return Archive::fromJson(root, skipped);
 }
 
 }  // namespace pagora

@@ -5,6 +5,7 @@
 // than the rest of the work together.
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <memory>
 
@@ -18,7 +19,7 @@ class Archive;
 QByteArray writeArchiveText(const Archive& archive);
 // The same, written to `device` piece by piece; false if a write failed.
 bool writeArchiveText(const Archive& archive, QIODevice& device);
-// The same archive as `Archive::fromJson(parse(text))`, with the same errors.
-std::shared_ptr<Archive> readArchiveText(const QByteArray& text);
+// The same archive as `Archive::fromJson(parse(text), skipped)`, with the same errors.
+std::shared_ptr<Archive> readArchiveText(const QByteArray& text, QStringList* skipped = nullptr);
 
 }  // namespace pagora

@@ -58,6 +58,10 @@ ordered_json Stroke::toJson() const {
 
 std::shared_ptr<Stroke> Stroke::fromJson(const ordered_json& json) {
     StrokePaint paint = PaintJson::fromJson(json::requireObject(json, "paint"));
+    // The file keeps no caps or joins, and every tool draws with round ones: a stroke read back
+    // looks as it did when it was drawn.
+    paint.cap = StrokeCap::round;
+    paint.join = StrokeJoin::round;
     const int pageNumber = json::requireInt(json, "pageNumber");
     std::shared_ptr<Tool> tool = Tool::fromJson(json::requireObject(json, "tool"));
     QList<QPointF> points = pointsFromJson(json::require(json, "points"));

@@ -23,7 +23,8 @@ public:
     qint64 timestamp;  // ms since 1970 UTC; the time the record was made (or read)
 
     nlohmann::ordered_json toJson() const;
-    // The stored "timestamp" is not read: a stroke read back is stamped now. Throws FormatError.
+    // The stored "timestamp" is not read: a stroke read back is stamped now. Its paint gets round
+    // caps and joins, as the drawing tools make them. Throws FormatError.
     static std::shared_ptr<Stroke> fromJson(const nlohmann::ordered_json& json);
     // A copy with its own tool, for work off the UI thread.
     std::shared_ptr<Stroke> clone() const;

@@ -2,6 +2,8 @@
 
 #include "domain/models/json_fields.h"
 
+#include <cmath>
+
 namespace pagora {
 
 using nlohmann::ordered_json;
@@ -50,6 +52,7 @@ ordered_json Shape::toJson() const {
     ordered_json out = Tool::toJson();
     out["shapeType"] = json::text(shapeTypeName(shapeType));
     out["fillPaint"] = fillPaint ? PaintJson::toJson(*fillPaint) : ordered_json(nullptr);
+    if (rotation != 0) out["rotation"] = rotation;
     return out;
 }
 
@@ -78,7 +81,12 @@ std::shared_ptr<Tool> Tool::fromJson(const ordered_json& json) {
         if (!shapeType) throw FormatError("unknown shape type: " + name.toStdString());
         std::optional<StrokePaint> fill;
         if (const ordered_json* paint = json::find(json, "fillPaint")) fill = PaintJson::fromJson(*paint);
-        return std::make_shared<Shape>(*shapeType, fill);
+        auto shape = std::make_shared<Shape>(*shapeType, fill);
+        if (const ordered_json* turn = json::find(json, "rotation")) {
+            shape->rotation = json::requireNumber(*turn, "rotation");
+            if (!std::isfinite(shape->rotation)) throw FormatError("\"rotation\" must be finite");
+        }
+        return shape;
     }
     if (type == QLatin1String("text")) {
         return std::make_shared<TextTool>(json::requireString(json, "text"), json::requireReal(json, "fontSize"),

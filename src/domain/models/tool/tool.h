@@ -56,6 +56,10 @@ public:
 
     ShapeType shapeType;
     std::optional<StrokePaint> fillPaint;
+    // Degrees, clockwise on the page, about the middle of the stroke's two points (which give the
+    // shape unturned). Written as "rotation" only when not 0, so that files of unturned shapes
+    // stay as they were and readers that do not know the key draw the shape whole, unturned.
+    double rotation = 0;
 };
 
 class TextTool : public Tool {

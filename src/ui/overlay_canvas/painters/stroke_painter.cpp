@@ -3,6 +3,9 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QLineF>
+#include <QPolygonF>
+#include <QTransform>
 #include <QtMath>
 
 #include <functional>
@@ -41,10 +44,16 @@ void drawShape(QPainter& painter, const Stroke& stroke) {
     const QPointF a = stroke.points.first();
     const QPointF b = stroke.points.last();
     const QPainterPath path = shapePath(shape->shapeType, a, b);
+    const bool turned = shape->rotation != 0;
+    if (turned) {
+        painter.save();
+        painter.setTransform(strokeTurn(stroke), true);
+    }
     // Lines and arrows are never filled, whatever a file says.
     const bool closed = shape->shapeType != ShapeType::line && shape->shapeType != ShapeType::arrow;
     if (closed && shape->fillPaint) painter.fillPath(path, QColor::fromRgba(shape->fillPaint->color));
     paintPath(painter, path, stroke.paint);
+    if (turned) painter.restore();
 }
 
 // Text is laid out at a size of 100 and scaled down, so that fractional sizes are honoured.
@@ -131,6 +140,52 @@ QPainterPath shapePath(ShapeType type, QPointF a, QPointF b) {
 QSizeF textExtent(const TextTool& text, const QFont& font) {
     const QRectF box = QFontMetricsF(textFont(font)).boundingRect(QRectF(0, 0, 1e7, 1e7), textFlags, text.text);
     return QSizeF(box.right(), box.bottom()) * (text.fontSize / textUnit);
+}
+
+QTransform strokeTurn(const Stroke& stroke) {
+    const auto* shape = dynamic_cast<const Shape*>(stroke.tool.get());
+    if (!shape || shape->rotation == 0 || stroke.points.isEmpty()) return {};
+    const QPointF c = (stroke.points.first() + stroke.points.last()) / 2;
+    QTransform turn;
+    turn.translate(c.x(), c.y());
+    turn.rotate(shape->rotation);
+    turn.translate(-c.x(), -c.y());
+    return turn;
+}
+
+QPolygonF strokeOutline(const Stroke& stroke) {
+    if (stroke.points.isEmpty() || !stroke.tool) return {};
+    if (const auto* shape = dynamic_cast<const Shape*>(stroke.tool.get())) {
+        const QPainterPath path = shapePath(shape->shapeType, stroke.points.first(), stroke.points.last());
+        if (shape->shapeType == ShapeType::line) return strokeTurn(stroke).map(QPolygonF(stroke.points));
+        return path.toFillPolygon(strokeTurn(stroke));
+    }
+    if (const auto* text = dynamic_cast<const TextTool*>(stroke.tool.get()))
+        return QPolygonF(QRectF(stroke.points.first(), textExtent(*text, QFont())));
+    return QPolygonF(stroke.points);
+}
+
+QRectF strokeBounds(const Stroke& stroke) { return strokeOutline(stroke).boundingRect(); }
+
+bool strokeHit(const Stroke& stroke, QPointF point, qreal radius) {
+    if (!stroke.tool || stroke.points.isEmpty()) return false;
+    const ToolType type = stroke.tool->type();
+    if (type == ToolType::shape || type == ToolType::text) {
+        // Anywhere in the frame grown by the radius, the frame turned with the shape.
+        bool invertible = false;
+        const QTransform back = strokeTurn(stroke).inverted(&invertible);
+        const QPointF p = invertible ? back.map(point) : point;
+        QRectF frame = QRectF(stroke.points.first(), stroke.points.last()).normalized();
+        if (const auto* text = dynamic_cast<const TextTool*>(stroke.tool.get()))
+            frame = QRectF(stroke.points.first(), textExtent(*text, QFont()));
+        else if (const auto* shape = dynamic_cast<const Shape*>(stroke.tool.get()))
+            frame = shapePath(shape->shapeType, stroke.points.first(), stroke.points.last()).boundingRect();
+        return frame.left() - radius <= p.x() && p.x() < frame.right() + radius && frame.top() - radius <= p.y() &&
+               p.y() < frame.bottom() + radius;
+    }
+    for (const QPointF& q : stroke.points)
+        if (QLineF(q, point).length() <= radius) return true;
+    return false;
 }
 
 void drawStroke(QPainter& painter, const Stroke& stroke) {

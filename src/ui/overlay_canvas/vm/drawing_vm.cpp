@@ -56,6 +56,9 @@ void DrawingViewModel::setShapeType(ShapeType type) {
 }
 
 void DrawingViewModel::setEraserSize(double size) { set(_eraserSize, size); }
+void DrawingViewModel::setEraserMode(EraserMode mode) { set(_eraserMode, mode); }
+void DrawingViewModel::setTextSize(double size) { set(_textSize, size); }
+void DrawingViewModel::setTextColor(quint32 color) { set(_textColor, color); }
 void DrawingViewModel::setPenColor(quint32 color) { set(_penColor, color); }
 void DrawingViewModel::setPenWidth(double width) { set(_penWidth, width); }
 void DrawingViewModel::setMarkerColor(quint32 color) { set(_markerColor, color); }

@@ -8,6 +8,9 @@
 
 namespace pagora {
 
+// What the eraser takes: every stroke it touches whole, or only the part of a line under it.
+enum class EraserMode { wholeStroke, partial };
+
 // A book's drawing state: the current tool, whether the pages take the pointer, and every tool
 // setting the toolbar edits. Settings apply to strokes started afterwards.
 class DrawingViewModel : public QObject {
@@ -21,6 +24,9 @@ public:
     bool isHandMode() const { return _isHandMode; }
     ToolType currentTool() const { return _currentTool; }
     double eraserSize() const { return _eraserSize; }
+    EraserMode eraserMode() const { return _eraserMode; }
+    double textSize() const { return _textSize; }
+    quint32 textColor() const { return _textColor; }
     quint32 penColor() const { return _penColor; }
     double penWidth() const { return _penWidth; }
     quint32 markerColor() const { return _markerColor; }
@@ -42,6 +48,10 @@ public:
     void setEraserMode();
     void setShapeType(ShapeType type);
     void setEraserSize(double size);
+    void setEraserMode(EraserMode mode);
+    // For text boxes typed from now on; page units at 100 % (points).
+    void setTextSize(double size);
+    void setTextColor(quint32 color);
     void setPenColor(quint32 color);
     void setPenWidth(double width);
     void setMarkerColor(quint32 color);
@@ -70,6 +80,9 @@ private:
     bool _isHandMode = true;
     ToolType _currentTool = ToolType::pen;
     double _eraserSize = 10;
+    EraserMode _eraserMode = EraserMode::wholeStroke;
+    double _textSize = 14;
+    quint32 _textColor = 0xFF000000;
     quint32 _penColor = 0xFF2196F3;
     double _penWidth = 2;
     quint32 _markerColor = 0xFFFFEB3B;

@@ -1,11 +1,25 @@
 #include "ui/overlay_canvas/vm/lasso_selection.h"
 
+#include "ui/overlay_canvas/painters/stroke_painter.h"
+
 #include <QLineF>
+#include <QTransform>
 
 #include <cmath>
-#include <limits>
 
 namespace pagora {
+
+namespace {
+
+bool isTurnable(const Stroke& stroke) {
+    const auto* shape = dynamic_cast<const Shape*>(stroke.tool.get());
+    // Lines and arrows turn exactly by their two ends; other shapes keep their form by an angle.
+    return shape && shape->shapeType != ShapeType::line && shape->shapeType != ShapeType::arrow;
+}
+
+Shape* shapeOf(Stroke& stroke) { return dynamic_cast<Shape*>(stroke.tool.get()); }
+
+}  // namespace
 
 QPointF LassoSelection::handlePosition(const QRectF& rect, ControlPoint handle) {
     switch (handle) {
@@ -25,8 +39,29 @@ std::optional<ControlPoint> LassoSelection::getControlPoint(const QRectF& rect, 
     return std::nullopt;
 }
 
+QPointF LassoSelection::handleAt(ControlPoint handle) const {
+    if (!selectionRect) return {};
+    QPointF at = handlePosition(*selectionRect, handle);
+    if (!pageBounds) return at;
+    const QRectF room = pageBounds->adjusted(6, 6, -6, -6);
+    // No room above the selection: the rotate handle goes below it.
+    if (handle == ControlPoint::rotate && at.y() < room.top())
+        at.setY(std::min(selectionRect->bottom() + rotateOffset, room.bottom()));
+    if (room.isValid()) at = QPointF(std::clamp(at.x(), room.left(), room.right()), std::clamp(at.y(), room.top(), room.bottom()));
+    return at;
+}
+
+std::optional<ControlPoint> LassoSelection::controlPointAt(QPointF point) const {
+    if (!selectionRect) return std::nullopt;
+    if (!pageBounds) return getControlPoint(*selectionRect, point);
+    for (const ControlPoint handle : {ControlPoint::topLeft, ControlPoint::topRight, ControlPoint::bottomLeft,
+                                      ControlPoint::bottomRight, ControlPoint::rotate})
+        if (QLineF(handleAt(handle), point).length() < handleRadius) return handle;
+    return std::nullopt;
+}
+
 bool LassoSelection::isPointOnSelectionRect(QPointF point) const {
-    if (!selectionRect || getControlPoint(*selectionRect, point)) return false;
+    if (!selectionRect || controlPointAt(point)) return false;
     const QRectF& r = *selectionRect;
     return r.left() - handleRadius <= point.x() && point.x() < r.right() + handleRadius &&
            r.top() - handleRadius <= point.y() && point.y() < r.bottom() + handleRadius;
@@ -38,8 +73,8 @@ void LassoSelection::clearSelection() {
     lassoPath.reset();
     isDragging = false;
     lastPoint.reset();
-    originalPoints.clear();
     rotationCenter.reset();
+    _originals.clear();
 }
 
 void LassoSelection::updateLassoPath(QPointF point) {
@@ -61,102 +96,123 @@ void LassoSelection::handleLassoEnd(const QList<StrokePtr>& strokes) {
 bool LassoSelection::isStrokeInLassoPath(const Stroke& stroke, const QPainterPath& path) {
     QPainterPath closed = path;
     closed.setFillRule(Qt::WindingFill);
-    for (const QPointF& point : stroke.points)
+    // A turned shape is caught where it is seen, not where its unturned points are.
+    const QPolygonF outline = isTurnable(stroke) ? strokeOutline(stroke) : QPolygonF(stroke.points);
+    for (const QPointF& point : outline)
         if (closed.contains(point)) return true;
     return false;
 }
 
 void LassoSelection::calculateSelectionRect() {
-    qreal left = std::numeric_limits<qreal>::max(), top = left;
-    qreal right = std::numeric_limits<qreal>::lowest(), bottom = right;
-    bool any = false;
-    for (const StrokePtr& stroke : std::as_const(selectedStrokes))
-        for (const QPointF& p : stroke->points) {
-            any = true;
-            left = std::min(left, p.x());
-            right = std::max(right, p.x());
-            top = std::min(top, p.y());
-            bottom = std::max(bottom, p.y());
-        }
-    if (any) selectionRect = QRectF(QPointF(left, top), QPointF(right, bottom));
-    else selectionRect.reset();
+    std::optional<QRectF> bounds;
+    for (const StrokePtr& stroke : std::as_const(selectedStrokes)) {
+        if (stroke->points.isEmpty()) continue;
+        // Hand-drawn lines by their points, shapes by what is seen of them.
+        const QRectF box = isTurnable(*stroke) ? strokeBounds(*stroke) : QPolygonF(stroke->points).boundingRect();
+        bounds = bounds ? bounds->united(box) : box;
+    }
+    selectionRect = bounds;
 }
 
-void LassoSelection::takeOriginalPoints() {
-    originalPoints.clear();
-    for (const StrokePtr& stroke : std::as_const(selectedStrokes)) originalPoints << stroke->points;
+void LassoSelection::beginEdit(QPointF point) {
+    _originals.clear();
+    for (const StrokePtr& stroke : std::as_const(selectedStrokes)) _originals << StrokeState::of(*stroke);
+    _grabRect = selectionRect.value_or(QRectF());
+    _grabPoint = point;
+    lastPoint = point;
+    rotationCenter.reset();
 }
 
-void LassoSelection::moveSelectedStrokes(QPointF delta) {
-    if (selectedStrokes.isEmpty()) return;
+void LassoSelection::endEdit() {
+    _originals.clear();
+    lastPoint.reset();
+    rotationCenter.reset();
+    isDragging = false;
+}
+
+void LassoSelection::restoreOriginals() {
+    for (qsizetype i = 0; i < selectedStrokes.size() && i < _originals.size(); ++i)
+        _originals[i].applyTo(*selectedStrokes[i]);
+}
+
+void LassoSelection::moveSelectedStrokes(QPointF point) {
+    if (selectedStrokes.isEmpty() || _originals.isEmpty()) return;
+    const QPointF delta = point - _grabPoint;
+    restoreOriginals();
     for (const StrokePtr& stroke : std::as_const(selectedStrokes))
         for (QPointF& p : stroke->points) p += delta;
-    if (selectionRect) selectionRect->translate(delta);
+    selectionRect = _grabRect.translated(delta);
+    lastPoint = point;
 }
 
 void LassoSelection::handleControlPointDrag(ControlPoint handle, QPointF point) {
-    if (!selectionRect) return;
-    const QPointF d = point - lastPoint.value_or(point);
-    lastPoint = point;
-    QRectF& r = *selectionRect;
+    if (!selectionRect || _originals.isEmpty()) return;
+    const QPointF d = point - _grabPoint;
+    QRectF r = _grabRect;
     // No minimum size and no renormalising: a corner dragged past the other edge mirrors.
     switch (handle) {
     case ControlPoint::topLeft: r.setLeft(r.left() + d.x()), r.setTop(r.top() + d.y()); break;
     case ControlPoint::topRight: r.setRight(r.right() + d.x()), r.setTop(r.top() + d.y()); break;
     case ControlPoint::bottomLeft: r.setLeft(r.left() + d.x()), r.setBottom(r.bottom() + d.y()); break;
     case ControlPoint::bottomRight: r.setRight(r.right() + d.x()), r.setBottom(r.bottom() + d.y()); break;
-    case ControlPoint::rotate: break;
+    case ControlPoint::rotate: return;
     }
-}
-
-void LassoSelection::resizeStrokes() {
-    if (!selectionRect || selectedStrokes.isEmpty() || originalPoints.isEmpty()) return;
-    qreal left = std::numeric_limits<qreal>::max(), top = left;
-    qreal right = std::numeric_limits<qreal>::lowest(), bottom = right;
-    for (const QPointF& o : std::as_const(originalPoints)) {
-        left = std::min(left, o.x());
-        right = std::max(right, o.x());
-        top = std::min(top, o.y());
-        bottom = std::max(bottom, o.y());
-    }
-    const QRectF& rect = *selectionRect;
-    const qreal width = right - left;
-    const qreal height = bottom - top;
-    qsizetype i = 0;
-    for (const StrokePtr& stroke : std::as_const(selectedStrokes))
-        for (QPointF& p : stroke->points) {
-            if (i >= originalPoints.size()) return;
-            const QPointF o = originalPoints[i++];
-            // An axis along which the originals do not spread (a straight line, one point) is
-            // moved with the rectangle but not scaled: there is nothing to scale.
-            p.setX(width > 0 ? rect.left() + (o.x() - left) * rect.width() / width : rect.left() + (o.x() - left));
-            p.setY(height > 0 ? rect.top() + (o.y() - top) * rect.height() / height : rect.top() + (o.y() - top));
+    selectionRect = r;
+    lastPoint = point;
+    const QRectF& from = _grabRect;
+    // An axis along which the originals do not spread (a straight line, one point) is moved with
+    // the rectangle but not scaled: there is nothing to scale.
+    const qreal sx = from.width() > 0 ? r.width() / from.width() : 1;
+    const qreal sy = from.height() > 0 ? r.height() / from.height() : 1;
+    const auto map = [&](QPointF o) {
+        return QPointF(r.left() + (o.x() - from.left()) * sx, r.top() + (o.y() - from.top()) * sy);
+    };
+    restoreOriginals();
+    for (const StrokePtr& stroke : std::as_const(selectedStrokes)) {
+        Shape* shape = shapeOf(*stroke);
+        if (!shape || shape->rotation == 0 || stroke->points.size() < 2) {
+            for (QPointF& p : stroke->points) p = map(p);
+            continue;
         }
+        // A turned shape: its middle goes where the rectangle takes it, and its own width and
+        // height grow as much as the rectangle does along them, so that it stays the same form.
+        const QPointF a = stroke->points.first(), b = stroke->points.last();
+        const QPointF c = (a + b) / 2;
+        const qreal angle = qDegreesToRadians(shape->rotation);
+        const qreal alongX = std::hypot(sx * std::cos(angle), sy * std::sin(angle));
+        const qreal alongY = std::hypot(sx * std::sin(angle), sy * std::cos(angle));
+        const QPointF nc = map(c);
+        const QPointF half((b.x() - a.x()) / 2 * alongX, (b.y() - a.y()) / 2 * alongY);
+        stroke->points.first() = nc - half;
+        stroke->points.last() = nc + half;
+    }
 }
 
 void LassoSelection::handleRotation(QPointF point) {
-    if (!selectionRect) return;
-    if (!rotationCenter) {
-        rotationCenter = selectionRect->center();  // the first movement only fixes the pivot
-        return;
-    }
+    if (!selectionRect || _originals.isEmpty()) return;
+    if (!rotationCenter) rotationCenter = _grabRect.center();
     const QPointF c = *rotationCenter;
-    const QPointF last = lastPoint.value_or(point);
-    const qreal a1 = std::atan2(last.y() - c.y(), last.x() - c.x());
-    const qreal a2 = std::atan2(point.y() - c.y(), point.x() - c.x());
-    _rotateStrokes(a2 - a1);
-    lastPoint = point;
-}
-
-void LassoSelection::_rotateStrokes(qreal angle) {
-    if (!selectionRect || selectedStrokes.isEmpty() || !rotationCenter) return;
-    const QPointF c = *rotationCenter;
+    const qreal angle = std::atan2(point.y() - c.y(), point.x() - c.x()) -
+                        std::atan2(_grabPoint.y() - c.y(), _grabPoint.x() - c.x());
     const qreal cos = std::cos(angle), sin = std::sin(angle);
-    for (const StrokePtr& stroke : std::as_const(selectedStrokes))
-        for (QPointF& q : stroke->points) {
-            const QPointF d = q - c;
-            q = c + QPointF(d.x() * cos - d.y() * sin, d.x() * sin + d.y() * cos);
+    const auto turn = [&](QPointF q) {
+        const QPointF d = q - c;
+        return c + QPointF(d.x() * cos - d.y() * sin, d.x() * sin + d.y() * cos);
+    };
+    restoreOriginals();
+    for (const StrokePtr& stroke : std::as_const(selectedStrokes)) {
+        if (isTurnable(*stroke) && stroke->points.size() >= 2) {
+            // The shape as a whole: its middle goes round the pivot, and it turns by as much.
+            const QPointF middle = (stroke->points.first() + stroke->points.last()) / 2;
+            const QPointF shift = turn(middle) - middle;
+            for (QPointF& p : stroke->points) p += shift;
+            Shape* shape = shapeOf(*stroke);
+            shape->rotation = std::remainder(shape->rotation + qRadiansToDegrees(angle), 360.0);
+            continue;
         }
+        for (QPointF& q : stroke->points) q = turn(q);
+    }
+    lastPoint = point;
     calculateSelectionRect();
 }
 

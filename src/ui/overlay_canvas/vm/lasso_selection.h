@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/models/action/draw_action.h"
 #include "domain/models/tool/stroke.h"
 
 #include <QPainterPath>
@@ -10,6 +11,8 @@
 namespace pagora {
 
 // What the lasso caught on a page and how it is being moved, resized or turned. Page space.
+// Every edit is worked out from the strokes as they were when the grab began, so that a long
+// drag gathers no error, and a turned shape keeps its form: it turns as a whole.
 class LassoSelection {
 public:
     static constexpr qreal handleRadius = 20;  // a press this close to a handle grabs it
@@ -20,12 +23,16 @@ public:
     std::optional<QPainterPath> lassoPath;
     bool isDragging = false;
     std::optional<QPointF> lastPoint;
-    QList<QPointF> originalPoints;
     std::optional<QPointF> rotationCenter;
+    // The page's own rectangle: handles stay inside it, within reach, wherever the strokes are.
+    std::optional<QRectF> pageBounds;
 
     static QPointF handlePosition(const QRectF& rect, ControlPoint handle);
     // The first handle (corners, then rotate) within the radius of the point.
     static std::optional<ControlPoint> getControlPoint(const QRectF& rect, QPointF point);
+    // Where a handle of the current selection is shown and grabbed: on the page.
+    QPointF handleAt(ControlPoint handle) const;
+    std::optional<ControlPoint> controlPointAt(QPointF point) const;
     // Inside the selection grown by the radius, and on no handle.
     bool isPointOnSelectionRect(QPointF point) const;
     void clearSelection();
@@ -34,15 +41,24 @@ public:
     void handleLassoEnd(const QList<StrokePtr>& strokes);
     static bool isStrokeInLassoPath(const Stroke& stroke, const QPainterPath& path);
     void calculateSelectionRect();
-    void moveSelectedStrokes(QPointF delta);
+
+    // A grab at `point`: the strokes as they are now are what the edit starts from.
+    void beginEdit(QPointF point);
+    // Each of these places the strokes for the pointer at `point`, from where the grab began.
+    void moveSelectedStrokes(QPointF point);
     void handleControlPointDrag(ControlPoint handle, QPointF point);
-    void resizeStrokes();
     void handleRotation(QPointF point);
-    // Every point of every selected stroke, in order, as the grab starts.
-    void takeOriginalPoints();
+    // The state of each selected stroke when the grab began, in order.
+    const QList<StrokeState>& originalStates() const { return _originals; }
+    bool hasEdit() const { return !_originals.isEmpty(); }
+    void endEdit();
 
 private:
-    void _rotateStrokes(qreal angle);
+    void restoreOriginals();
+
+    QList<StrokeState> _originals;
+    QRectF _grabRect;
+    QPointF _grabPoint;
 };
 
 }  // namespace pagora

@@ -67,6 +67,8 @@ public:
     // Unset (0) until the overlay's build or a drag start assigns them.
     int pageNumber = 0;
     qreal scale = 1;
+    // The page's size in page space, when the overlay has said it.
+    QSizeF pageSize;
 
 protected:
     ToolContext _context;

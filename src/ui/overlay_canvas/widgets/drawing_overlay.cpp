@@ -104,6 +104,7 @@ bool DrawingOverlay::mousePress(int pageNumber, const QRectF& page, QMouseEvent*
     const ToolHandlerPtr& handler = manager->currentHandler();
     handler->pageNumber = pageNumber;
     handler->scale = scaleOf(pageNumber, page);
+    handler->pageSize = _viewer->document()->geometry(pageNumber).size();
     _pressPage = pageNumber;
     _pressAt = event->position() - page.topLeft();
     _dragging = false;
@@ -190,7 +191,7 @@ void DrawingOverlay::refreshTextInput() {
     }
     // At the input position on its page, wherever the page is now shown.
     const QRectF rect = _viewer->pageRectInView(page);
-    _textInput->move((rect.topLeft() + *handler->inputPosition() * scaleOf(page, rect)).toPoint());
+    _textInput->move((rect.topLeft() + *handler->inputPosition() * scaleOf(page, rect)).toPoint() - _textInput->textOrigin());
     _textInput->show();
     _textInput->raise();
 }

@@ -21,10 +21,10 @@ TextInputOverlay::TextInputOverlay(std::shared_ptr<TextHandler> handler, std::fu
     setFixedWidth(boxWidth);
     setStyleSheet(QStringLiteral("#textInputOverlay { background: rgba(255, 255, 255, 242); border: 1px solid #2196F3;"
                                  " border-radius: 4px; }"
-                                 "QPlainTextEdit { background: transparent; border: none; color: #000000;"
-                                 " font-size: 14px; padding: 0; }"
+                                 "QPlainTextEdit { background: transparent; border: none; padding: 0; color: %1; }"
                                  "QToolButton { border: none; border-radius: 10px; }"
-                                 "QToolButton:hover { background: rgba(0, 0, 0, 20); }"));
+                                 "QToolButton:hover { background: rgba(0, 0, 0, 20); }")
+                      .arg(QColor::fromRgba(handler->textColor()).name()));
     // The handler's document, laid out as plain text for the plain multi-line editor.
     if (!qobject_cast<QPlainTextDocumentLayout*>(_document->documentLayout()))
         _document->setDocumentLayout(new QPlainTextDocumentLayout(_document.get()));
@@ -34,8 +34,11 @@ TextInputOverlay::TextInputOverlay(std::shared_ptr<TextHandler> handler, std::fu
     _field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _field->installEventFilter(this);
+    // The size the text will have on the page at this zoom, so that it looks the same once saved.
     QFont font = _field->font();
-    font.setPixelSize(14);
+    const qreal pixels = std::max<qreal>(1, handler->fontSize() * handler->textScale());
+    font.setPointSizeF(pixels * 72.0 / std::max(1, logicalDpiY()));
+    font.setHintingPreference(QFont::PreferNoHinting);
     _field->setFont(font);
     _document->setDocumentMargin(2);
     // Room on the right for the two buttons in the top-right corner.
@@ -65,6 +68,11 @@ TextInputOverlay::TextInputOverlay(std::shared_ptr<TextHandler> handler, std::fu
         const auto handler = _handler.lock();
         if (handler && handler->isEditing() && handler->controller() == _document) _field->setFocus(Qt::OtherFocusReason);
     });
+}
+
+QPoint TextInputOverlay::textOrigin() const {
+    const int margin = qRound(_document->documentMargin());
+    return _field->pos() + _field->viewport()->pos() + QPoint(margin, margin);
 }
 
 TextInputOverlay::~TextInputOverlay() {

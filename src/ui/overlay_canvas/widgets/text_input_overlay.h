@@ -28,6 +28,9 @@ public:
     QPlainTextEdit* field() const { return _field; }
     QToolButton* saveButton() const { return _save; }
     QToolButton* cancelButton() const { return _cancel; }
+    // Where the first line of text starts, from the box's top-left: the box is placed so that this
+    // falls on the text's place on the page.
+    QPoint textOrigin() const;
 
     // Ctrl+Enter: saves when there is text.
     void submit();

@@ -85,8 +85,6 @@ void paintStrikethrough(QPainter& painter, const Marker& marker, const QRectF& b
     painter.drawLine(QPointF(box.left(), middle), QPointF(box.right(), middle));
 }
 
-QRectF pdfRectOfPoints(const QList<QPointF>& points) { return QRectF(points[0], points[1]).normalized(); }
-
 }  // namespace
 
 const MarkerPainter& markerPainterFor(MarkerType type) {
@@ -120,7 +118,6 @@ bool paintMarkers(QPainter& painter, const QRectF& displayedPage, const QList<Ma
     for (const MarkerPtr& marker : markers) {
         if (!marker || !marker->tool) continue;
         const MarkerPainter& paint = markerPainterFor(marker->tool->type());
-        const bool fromText = marker->textRanges && text;
         if (marker->textRanges) {
             consolePrint(QStringLiteral("DEBUG: Processing marker with %1 ranges").arg(marker->textRanges->ranges.size()));
         } else {
@@ -128,36 +125,32 @@ bool paintMarkers(QPainter& painter, const QRectF& displayedPage, const QList<Ma
                              .arg(LocalDateTime::now().toIsoString(QLatin1Char(' ')))
                              .arg(marker->points.size()));
         }
-        if (!fromText) {
-            // A marker from the notes file, or one whose page text is still being read.
-            if (marker->points.size() < 2) continue;
-            painter.save();
-            paint(painter, *marker, pdfBoxToMarkerFrame(pdfRectOfPoints(marker->points)));
-            painter.restore();
-            continue;
-        }
-        for (const TextRange& range : std::as_const(marker->textRanges->ranges)) {
-            consolePrint(QStringLiteral("DEBUG: Range start=%1, end=%2").arg(range.start).arg(range.end));
-            const std::optional<QRectF> box = text->pdfBoundsOf(range.start, range.end);
-            if (!box) continue;
-            painter.save();
-            paint(painter, *marker, pdfBoxToMarkerFrame(*box));
-            painter.restore();
-            if (marker->points.isEmpty()) {
-                // PDF space has y up: (left, top) is the box's left and larger y.
-                marker->points = {QPointF(box->left(), box->bottom()), QPointF(box->right(), box->top())};
-                pointsStored = true;
+        if (marker->points.size() < 2 && marker->textRanges && text) {
+            // Made over a selection whose boxes were not known then: its lines come from the text.
+            QList<QRectF> lines;
+            for (const TextRange& range : std::as_const(marker->textRanges->ranges)) {
+                consolePrint(QStringLiteral("DEBUG: Range start=%1, end=%2").arg(range.start).arg(range.end));
+                lines << text->pdfLineBoxesOf(range.start, range.end);
             }
+            marker->points = Marker::pointsOfLines(lines);
+            pointsStored = pointsStored || !marker->points.isEmpty();
+        }
+        // Line by line, so that nothing beside the marked text is marked.
+        for (const QRectF& box : marker->pdfBoxes()) {
+            painter.save();
+            paint(painter, *marker, pdfBoxToMarkerFrame(box));
+            painter.restore();
         }
     }
     painter.restore();
     return pointsStored;
 }
 
-std::optional<QRectF> markerRectInDisplay(const Marker& marker, const pdf::PageGeometry& geometry,
-                                          const QRectF& displayedPage) {
-    if (marker.points.size() < 2) return std::nullopt;
-    return geometry.pdfToDisplay(pdfRectOfPoints(marker.points), displayedPage);
+QList<QRectF> markerRectsInDisplay(const Marker& marker, const pdf::PageGeometry& geometry,
+                                   const QRectF& displayedPage) {
+    QList<QRectF> rects;
+    for (const QRectF& box : marker.pdfBoxes()) rects << geometry.pdfToDisplay(box, displayedPage);
+    return rects;
 }
 
 }  // namespace pagora

@@ -27,15 +27,15 @@ QTransform markerFrameToDisplay(const pdf::PageGeometry& geometry, const QRectF&
 // A box of PDF page space in that frame.
 QRectF pdfBoxToMarkerFrame(const QRectF& pdfBox);
 
-// Paints a page's markers over the page shown at `displayedPage`. Markers made from a selection
-// are drawn range by range from `text` (the page's text, when it has been read); others from their
-// two points. Returns true when a marker got its two points here.
+// Paints a page's markers over the page shown at `displayedPage`, each line of each by itself. A
+// marker made over a selection without boxes takes them from `text` (the page's text, when it has
+// been read). Returns true when a marker got its points here.
 bool paintMarkers(QPainter& painter, const QRectF& displayedPage, const QList<MarkerPtr>& markers,
                   const pdf::PageGeometry& geometry, const pdf::PageText* text);
 
-// A marker's rectangle on the page shown at `displayedPage`, from its two points; none when it has
-// fewer than two.
-std::optional<QRectF> markerRectInDisplay(const Marker& marker, const pdf::PageGeometry& geometry,
-                                          const QRectF& displayedPage);
+// A marker's boxes (one per line) on the page shown at `displayedPage`; none when it has fewer
+// than two points.
+QList<QRectF> markerRectsInDisplay(const Marker& marker, const pdf::PageGeometry& geometry,
+                                   const QRectF& displayedPage);
 
 }  // namespace pagora

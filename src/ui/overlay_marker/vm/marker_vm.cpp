@@ -26,10 +26,28 @@ MarkerViewModel::~MarkerViewModel() { saveNow(); }
 QCoro::Task<> MarkerViewModel::loadArchive(BookPtr book) {
     _book = book;
     QPointer<MarkerViewModel> self(this);
-    ArchivePtr loaded = co_await _repository->loadArchive(*book);
+    ArchiveRepository::LoadedNotes loaded = co_await _repository->loadNotes(*book);
     if (!self) co_return;
-    _archive = std::move(loaded);
+    _archive = std::move(loaded.archive);
+    _damage = std::move(loaded);
+    if (_damage.damaged()) {
+        // What could be read is written back soon, the file as it was being kept: the next
+        // opening reads a whole file and says nothing more.
+        _unsaved = true;
+        _saveTimer.start();
+        if (!_disposed) emit damageFound();
+    }
     notify();
+}
+
+QString MarkerViewModel::damageNotice() const {
+    if (!_damage.damaged()) return {};
+    const QString what = _damage.nothingRead ? QStringLiteral("这本书的笔记文件无法读取，其中的注释没有显示。")
+                                             : QStringLiteral("这本书的笔记文件有部分记录无法读取，已跳过，其余注释照常显示。");
+    const QString where = _damage.keptAsidePath.isEmpty()
+                              ? QStringLiteral("原文件保留在：%1").arg(_repository->notesPath(*_book))
+                              : QStringLiteral("原文件已另存为：%1").arg(_damage.keptAsidePath);
+    return what + where;
 }
 
 void MarkerViewModel::notify() {
@@ -42,8 +60,52 @@ void MarkerViewModel::archiveChanged() {
     notify();
 }
 
-void MarkerViewModel::strokesEdited(int pageNumber) {
-    if (!_archive || !_archive->strokes.find(pageNumber)) return;
+void MarkerViewModel::addStrokes(int pageNumber, const QList<StrokePtr>& strokes) {
+    if (!_archive || strokes.isEmpty()) return;
+    DrawAction group{DrawActionType::group, pageNumber};
+    for (const StrokePtr& stroke : strokes) {
+        _archive->strokes.append(pageNumber, stroke);
+        group.steps.push_back({DrawActionType::addStroke, pageNumber, stroke, nullptr});
+    }
+    _history.record(std::move(group));
+    archiveChanged();
+}
+
+void MarkerViewModel::removeStrokes(int pageNumber, const QList<StrokePtr>& strokes) {
+    if (!_archive) return;
+    DrawAction group{DrawActionType::group, pageNumber};
+    for (const StrokePtr& stroke : strokes)
+        if (_archive->strokes.remove(pageNumber, stroke))
+            group.steps.push_back({DrawActionType::removeStroke, pageNumber, stroke, nullptr});
+    if (group.steps.empty()) return;
+    _history.record(std::move(group));
+    archiveChanged();
+}
+
+void MarkerViewModel::strokesEdited(int pageNumber, const QList<StrokePtr>& strokes, const QList<StrokeState>& before) {
+    if (!_archive || strokes.size() != before.size()) return;
+    DrawAction group{DrawActionType::group, pageNumber};
+    for (qsizetype i = 0; i < strokes.size(); ++i) {
+        if (!strokes[i]) continue;
+        DrawAction edit{DrawActionType::editStroke, pageNumber, strokes[i], nullptr};
+        edit.before = std::make_shared<const StrokeState>(before[i]);
+        edit.after = std::make_shared<const StrokeState>(StrokeState::of(*strokes[i]));
+        group.steps.push_back(std::move(edit));
+    }
+    if (group.steps.empty()) return;
+    _history.record(std::move(group));
+    archiveChanged();
+}
+
+void MarkerViewModel::replaceStroke(int pageNumber, const StrokePtr& stroke, const QList<StrokePtr>& pieces) {
+    if (!_archive || !_archive->strokes.remove(pageNumber, stroke)) return;
+    DrawAction group{DrawActionType::group, pageNumber};
+    group.steps.push_back({DrawActionType::removeStroke, pageNumber, stroke, nullptr});
+    for (const StrokePtr& piece : pieces) {
+        _archive->strokes.append(pageNumber, piece);
+        group.steps.push_back({DrawActionType::addStroke, pageNumber, piece, nullptr});
+    }
+    _history.record(std::move(group));
     archiveChanged();
 }
 

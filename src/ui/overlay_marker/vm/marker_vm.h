@@ -32,14 +32,24 @@ public:
     ArchiveRepository& repository() { return *_repository; }
 
     QCoro::Task<> loadArchive(BookPtr book);
+    // The notes file could not be read whole: what could be read is shown, the file as it was is
+    // kept aside, and a copy of the book with its annotations would lack some of them.
+    bool notesDamaged() const { return _damage.damaged(); }
+    // For the user: what was lost and where the file as it was is kept.
+    QString damageNotice() const;
 
     void addMarker(MarkerPtr marker);
     void removeMarker(int pageNumber, const MarkerPtr& marker);
     void addStroke(StrokePtr stroke, int pageNumber);
     void removeStroke(int pageNumber, const StrokePtr& stroke);
-    // Strokes of the page were changed in place (moved, resized, turned): saved like any change,
-    // though not an undo step.
-    void strokesEdited(int pageNumber);
+    // Each of these is one undo step, however many strokes it touches.
+    void addStrokes(int pageNumber, const QList<StrokePtr>& strokes);
+    void removeStrokes(int pageNumber, const QList<StrokePtr>& strokes);
+    // Strokes of the page were changed in place (moved, resized, turned, restyled); `before` holds
+    // each one's state from before, in the same order.
+    void strokesEdited(int pageNumber, const QList<StrokePtr>& strokes, const QList<StrokeState>& before);
+    // A stroke gives way to pieces of it (a part of it erased).
+    void replaceStroke(int pageNumber, const StrokePtr& stroke, const QList<StrokePtr>& pieces);
 
     // The text selected in the view, page by page; set by the view without notifying.
     QList<PageTextRanges> selectedTextRanges;
@@ -80,6 +90,8 @@ public:
 
 signals:
     void changed();
+    // The notes were read, but not whole (see notesDamaged).
+    void damageFound();
 
 private:
     void notify();
@@ -87,6 +99,7 @@ private:
 
     std::unique_ptr<ArchiveRepository> _repository;
     ArchivePtr _archive;
+    ArchiveRepository::LoadedNotes _damage;  // without its archive
     BookPtr _book;
     Action _history;
     TextHighlighter _highlightSettings;

@@ -20,7 +20,7 @@ QList<MarkerOverlayBuilder::Area> MarkerOverlayBuilder::areas(int pageNumber, co
     if (!_markers || !_markers->archive() || !_viewer->document()) return result;
     const pdf::PageGeometry& geometry = _viewer->document()->geometry(pageNumber);
     for (const MarkerPtr& marker : _markers->archive()->markers.value(pageNumber))
-        if (const auto rect = markerRectInDisplay(*marker, geometry, page)) result.append({*rect, marker});
+        for (const QRectF& rect : markerRectsInDisplay(*marker, geometry, page)) result.append({rect, marker});
     return result;
 }
 

@@ -33,6 +33,8 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QLabel>
+#include <QFrame>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace pagora {
@@ -100,6 +102,7 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     });
     connect(markers, &MarkerViewModel::changed, _viewer->viewport(), qOverload<>(&QWidget::update));
 
+    connect(markers, &MarkerViewModel::damageFound, this, &ReaderScreeninner::showNotesDamage);
     markers->loadArchive(_book);  // not waited for: the notes appear when they are read
     reader->currentBook = _book;
     // Opening the book is reading it: the card's "last reading" date follows.
@@ -210,6 +213,15 @@ QCoro::Task<> ReaderScreeninner::exportAnnotated() {
         showNotice(this, QStringLiteral("注释尚未读取完毕，请稍后再试"));
         co_return;
     }
+    if (_markers->notesDamaged()) {
+        // A copy without the annotations that could not be read would pass for a whole one.
+        const QString message = QStringLiteral("未导出：笔记文件没有完整读取，导出的副本会缺少注释。") + _markers->damageNotice();
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("导出失败"), message, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        emit exportFinished(false, message);
+        co_return;
+    }
     QPointer<ReaderScreeninner> self(this);
     _exporting = true;
     const QString proposed = proposedExportPath(*_book);
@@ -252,6 +264,29 @@ QCoro::Task<> ReaderScreeninner::exportAnnotated() {
         box->open();
         emit exportFinished(false, result.error);
     }
+}
+
+void ReaderScreeninner::showNotesDamage() {
+    if (!_markers || findChild<QFrame*>(QStringLiteral("notesDamage"))) return;
+    auto* banner = new QFrame(_readingArea);
+    banner->setObjectName(QStringLiteral("notesDamage"));
+    banner->setAutoFillBackground(true);
+    QPalette p = banner->palette();
+    p.setColor(QPalette::Window, themeColor("errorContainer"));
+    p.setColor(QPalette::WindowText, themeColor("onErrorContainer"));
+    banner->setPalette(p);
+    auto* row = new QHBoxLayout(banner);
+    row->setContentsMargins(16, 8, 8, 8);
+    auto* text = new QLabel(_markers->damageNotice(), banner);
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::PlainText);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);  // the path can be copied
+    row->addWidget(text, 1);
+    auto* close = new QPushButton(QStringLiteral("知道了"), banner);
+    close->setCursor(Qt::PointingHandCursor);
+    connect(close, &QPushButton::clicked, banner, &QWidget::deleteLater);
+    row->addWidget(close, 0, Qt::AlignTop);
+    qobject_cast<QVBoxLayout*>(_readingArea->layout())->insertWidget(0, banner);
 }
 
 void ReaderScreeninner::followSplit() {

@@ -47,6 +47,8 @@ protected:
 private:
     // Puts the book's view into the split area, or back on its own, as the reader state says.
     void followSplit();
+    // A bar above the pages: the notes could not be read whole, and where the file is kept.
+    void showNotesDamage();
 
     BookPtr _book;
     QPointer<ReaderViewModel> _reader;

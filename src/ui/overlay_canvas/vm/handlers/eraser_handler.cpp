@@ -1,5 +1,6 @@
 #include "ui/overlay_canvas/vm/handlers/eraser_handler.h"
 
+#include "ui/overlay_canvas/painters/stroke_painter.h"
 #include "ui/overlay_canvas/vm/drawing_vm.h"
 #include "ui/overlay_marker/vm/marker_vm.h"
 #include "utils/console.h"
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QStringList>
 
+#include <algorithm>
 #include <limits>
 
 namespace pagora {
@@ -68,23 +70,59 @@ void EraserHandler::_eraseAtPoint(QPointF point, int page) {
     if (!found) return;
     const QList<StrokePtr> strokes = *found;
     const double r = _eraserSize();
+    const DrawingViewModel* drawing = _context.drawingViewModel;
+    const bool partial = drawing && drawing->eraserMode() == EraserMode::partial;
     // From the topmost down, each hit removed (one undo step each) before the next is looked at.
     for (qsizetype i = strokes.size() - 1; i >= 0; --i) {
         const StrokePtr& stroke = strokes[i];
-        bool hit = false;
-        if (stroke->tool && stroke->tool->type() == ToolType::shape) {
-            const QRectF b = _calculateShapeBounds(stroke->points);
-            hit = b.left() - r <= point.x() && point.x() < b.right() + r && b.top() - r <= point.y() &&
-                  point.y() < b.bottom() + r;
-        } else {
-            for (const QPointF& p : stroke->points)
-                if (QLineF(p, point).length() <= r) {
-                    hit = true;
-                    break;
-                }
+        const bool line = stroke->tool && (stroke->tool->type() == ToolType::pen || stroke->tool->type() == ToolType::marker);
+        if (partial && line) {
+            const auto pieces = _piecesOutside(stroke->points, point, r);
+            if (!pieces) continue;
+            QList<StrokePtr> kept;
+            for (const QList<QPointF>& piece : *pieces) {
+                StrokePtr part = stroke->clone();
+                part->points = piece;
+                kept << part;
+            }
+            markers->replaceStroke(page, stroke, kept);
+            continue;
         }
-        if (hit) markers->removeStroke(page, stroke);
+        if (strokeHit(*stroke, point, r)) markers->removeStroke(page, stroke);
     }
+}
+
+std::optional<QList<QList<QPointF>>> EraserHandler::_piecesOutside(const QList<QPointF>& points, QPointF centre,
+                                                                    double r) {
+    // Distance from the centre to a segment.
+    const auto near = [&](QPointF a, QPointF b) {
+        const QPointF d = b - a;
+        const double length2 = QPointF::dotProduct(d, d);
+        const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(centre - a, d) / length2, 0.0, 1.0) : 0.0;
+        return QLineF(a + t * d, centre).length() <= r;
+    };
+    QList<QList<QPointF>> pieces;
+    QList<QPointF> current;
+    bool touched = false;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const QPointF p = points[i];
+        if (QLineF(p, centre).length() <= r) {
+            touched = true;
+            if (current.size() > 1) pieces << current;
+            current.clear();
+            continue;
+        }
+        if (!current.isEmpty() && near(current.last(), p)) {
+            // The segment runs through the circle: the line is cut between its two points.
+            touched = true;
+            if (current.size() > 1) pieces << current;
+            current.clear();
+        }
+        current << p;
+    }
+    if (current.size() > 1) pieces << current;
+    if (!touched) return std::nullopt;
+    return pieces;
 }
 
 void EraserHandler::draw(QPainter& painter, QSizeF size) const {
@@ -100,14 +138,16 @@ void EraserHandler::draw(QPainter& painter, QSizeF size) const {
     consolePrint(QStringLiteral("缩放比例: %1").arg(scale));
     QColor ring = QColor::fromRgba(0xFFF44336);
     ring.setAlphaF(0.3);
-    painter.setPen(QPen(ring, 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(*_cursorPosition, 2 * r, 2 * r);
+    // The ring is drawn inside the circle, so that nothing it covers survives.
+    const qreal line = std::min<qreal>(2 / std::max<qreal>(scale, 1e-6), r);
     QColor disc = QColor::fromRgba(0xFFF44336);
     disc.setAlphaF(0.1);
     painter.setPen(Qt::NoPen);
     painter.setBrush(disc);
-    painter.drawEllipse(*_cursorPosition, r / 2, r / 2);
+    painter.drawEllipse(*_cursorPosition, r, r);
+    painter.setPen(QPen(ring, line));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(*_cursorPosition, r - line / 2, r - line / 2);
 }
 
 }  // namespace pagora

@@ -6,8 +6,9 @@
 
 namespace pagora {
 
-// The eraser: while dragged over a page it removes every whole stroke it touches (one undo step
-// each); markups stay.
+// The eraser: while dragged over a page it removes every whole stroke it touches, or, in its
+// partial mode, the part of a hand-drawn line under it, splitting the line (one undo step each);
+// markups stay. What it takes is exactly the circle it shows.
 class EraserHandler : public ToolHandler {
 public:
     using ToolHandler::ToolHandler;
@@ -33,6 +34,8 @@ public:
 private:
     double _eraserSize() const;
     void _eraseAtPoint(QPointF point, int pageNumber);
+    // The pieces of a hand-drawn line left outside the circle; none if it does not touch it.
+    static std::optional<QList<QList<QPointF>>> _piecesOutside(const QList<QPointF>& points, QPointF centre, double r);
 
     std::optional<QPointF> _cursorPosition;
     int _cursorPage = 0;

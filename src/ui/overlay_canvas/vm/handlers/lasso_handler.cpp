@@ -23,16 +23,14 @@ void LassoHandler::onPanStart(const DragDetails& details, int page, qreal s) {
     if (_selection.selectionRect) {
         // A grab refers to the selection, whatever page it starts on; positions are the selection
         // page's own.
-        if (const auto handle = LassoSelection::getControlPoint(*_selection.selectionRect, p)) {
+        if (const auto handle = _selection.controlPointAt(p)) {
             _activeControlPoint = handle;
-            _selection.lastPoint = p;
-            _selection.takeOriginalPoints();
+            _selection.beginEdit(p);
             return;
         }
         if (_selection.isPointOnSelectionRect(p)) {
             _selection.isDragging = true;
-            _selection.lastPoint = p;
-            _selection.takeOriginalPoints();
+            _selection.beginEdit(p);
             return;
         }
         _selection.clearSelection();
@@ -46,23 +44,20 @@ void LassoHandler::onPanStart(const DragDetails& details, int page, qreal s) {
     _outline = std::make_shared<Stroke>(QList<QPointF>{p}, page, paint, std::make_shared<Lasso>());
     pageNumber = page;
     scale = s;
+    if (!pageSize.isEmpty()) _selection.pageBounds = QRectF(QPointF(0, 0), pageSize);
+    else _selection.pageBounds.reset();
 }
 
 void LassoHandler::onPanUpdate(const DragDetails& details) {
     const QPointF p = toPageCoordinate(details.localPosition, scale);
     if (_activeControlPoint && _selection.selectionRect) {
-        if (*_activeControlPoint == ControlPoint::rotate) {
-            _selection.handleRotation(p);
-        } else {
-            _selection.handleControlPointDrag(*_activeControlPoint, p);
-            _selection.resizeStrokes();
-        }
+        if (*_activeControlPoint == ControlPoint::rotate) _selection.handleRotation(p);
+        else _selection.handleControlPointDrag(*_activeControlPoint, p);
         _edited = true;
         return;
     }
-    if (_selection.isDragging && _selection.lastPoint) {
-        _selection.moveSelectedStrokes(p - *_selection.lastPoint);
-        _selection.lastPoint = p;
+    if (_selection.isDragging) {
+        _selection.moveSelectedStrokes(p);
         _edited = true;
         return;
     }
@@ -73,11 +68,6 @@ void LassoHandler::onPanUpdate(const DragDetails& details) {
 }
 
 void LassoHandler::onPanEnd() {
-    if (_selection.isDragging) {
-        _selection.isDragging = false;
-        _selection.lastPoint.reset();
-        _selection.originalPoints.clear();
-    }
     if (_outline && _selection.lassoPath) {
         const MarkerViewModel* markers = _context.markerViewModel;
         const QList<StrokePtr> strokes =
@@ -87,9 +77,32 @@ void LassoHandler::onPanEnd() {
         _outline.reset();
     }
     _activeControlPoint.reset();
-    // Not an undo step, but kept: the notes file gets the strokes where they now are.
-    if (std::exchange(_edited, false) && _context.markerViewModel)
-        _context.markerViewModel->strokesEdited(_selectionPage);
+    if (_selection.hasEdit()) {
+        const QList<StrokeState> before = _selection.originalStates();
+        _selection.endEdit();
+        _selection.calculateSelectionRect();
+        // One undo step for the whole drag, whatever it did.
+        if (std::exchange(_edited, false) && _context.markerViewModel)
+            _context.markerViewModel->strokesEdited(_selectionPage, _selection.selectedStrokes, before);
+    }
+}
+
+bool LassoHandler::deleteSelection() {
+    if (_selection.selectedStrokes.isEmpty() || !_context.markerViewModel) return false;
+    const QList<StrokePtr> doomed = _selection.selectedStrokes;
+    const int page = _selectionPage;
+    dispose();
+    _context.markerViewModel->removeStrokes(page, doomed);
+    return true;
+}
+
+void LassoHandler::select(int page, const QList<StrokePtr>& strokes) {
+    dispose();
+    _selection.selectedStrokes = strokes;
+    _selectionPage = page;
+    pageNumber = page;
+    if (!pageSize.isEmpty()) _selection.pageBounds = QRectF(QPointF(0, 0), pageSize);
+    _selection.calculateSelectionRect();
 }
 
 void LassoHandler::dispose() {
@@ -98,7 +111,7 @@ void LassoHandler::dispose() {
     _selection.clearSelection();
 }
 
-void LassoHandler::draw(QPainter& painter, QSizeF) const {
+void LassoHandler::draw(QPainter& painter, QSizeF size) const {
     if (logger().isEnabled()) {
         const QRectF bounds = _selection.lassoPath ? _selection.lassoPath->boundingRect() : QRectF();
         logger().i(QStringLiteral("lassopath %1").arg(_selection.lassoPath ? QStringLiteral("Path(%1, %2, %3 x %4)")
@@ -108,6 +121,10 @@ void LassoHandler::draw(QPainter& painter, QSizeF) const {
                                                                                  .arg(bounds.height())
                                                                            : QStringLiteral("null")));
     }
+    painter.save();
+    // Nothing of the selection is drawn beyond its page: the space between pages is not this
+    // page's to paint, and would keep what was drawn there.
+    if (!size.isEmpty()) painter.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
     const QPen line(blue, 1);
     if (_selection.lassoPath) {
         QColor fill = blue;
@@ -121,21 +138,22 @@ void LassoHandler::draw(QPainter& painter, QSizeF) const {
         painter.setPen(line);
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(*rect);
-        const QPointF rotate = LassoSelection::handlePosition(*rect, ControlPoint::rotate);
-        painter.drawLine(QPointF(rect->center().x(), rect->top()), rotate);
+        const QPointF rotate = _selection.handleAt(ControlPoint::rotate);
+        const qreal edge = rotate.y() > rect->center().y() ? rect->bottom() : rect->top();
+        painter.drawLine(QPointF(rotate.x(), edge), rotate);
+        const qreal r = 4;
         for (const ControlPoint handle : {ControlPoint::topLeft, ControlPoint::topRight, ControlPoint::bottomLeft,
                                           ControlPoint::bottomRight, ControlPoint::rotate}) {
-            const QPointF at = LassoSelection::handlePosition(*rect, handle);
+            const QPointF at = _selection.handleAt(handle);
             painter.setBrush(Qt::white);
             painter.setPen(Qt::NoPen);
-            painter.drawEllipse(at, 4, 4);
+            painter.drawEllipse(at, r, r);
             painter.setBrush(Qt::NoBrush);
             painter.setPen(line);
-            painter.drawEllipse(at, 4, 4);
+            painter.drawEllipse(at, r, r);
         }
     }
-    for (const StrokePtr& stroke : _selection.selectedStrokes)
-        if (!stroke->points.isEmpty()) drawStroke(painter, *stroke);
+    painter.restore();
 }
 
 }  // namespace pagora

@@ -6,8 +6,8 @@
 namespace pagora {
 
 // The lasso: encircle strokes to select them, then move the selection by dragging inside it,
-// resize it by a corner, or turn it by the handle above it. The edits change the strokes in
-// place; they are saved, but not undone.
+// resize it by a corner, or turn it by the handle above it. Each move, resize or turn is one undo
+// step; the selection can also be deleted, copied and pasted.
 class LassoHandler : public ToolHandler {
 public:
     using ToolHandler::ToolHandler;
@@ -26,6 +26,12 @@ public:
 
     const LassoSelection& selection() const { return _selection; }
     std::optional<ControlPoint> activeControlPoint() const { return _activeControlPoint; }
+    int selectionPage() const { return _selectionPage; }
+    bool hasSelection() const { return !_selection.selectedStrokes.isEmpty(); }
+    // Removes the selected strokes from their page, as one undo step. False with nothing selected.
+    bool deleteSelection();
+    // Selects these strokes of a page (pasted ones, say).
+    void select(int pageNumber, const QList<StrokePtr>& strokes);
 
 private:
     LassoSelection _selection;

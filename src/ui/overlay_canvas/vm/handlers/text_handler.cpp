@@ -1,5 +1,7 @@
 #include "ui/overlay_canvas/vm/handlers/text_handler.h"
 
+#include "ui/overlay_canvas/painters/stroke_painter.h"
+#include "ui/overlay_canvas/vm/drawing_vm.h"
 #include "ui/overlay_marker/vm/marker_vm.h"
 #include "utils/console.h"
 
@@ -26,7 +28,36 @@ void TextHandler::onPointerDown(const PointerEvent& event) {
     // The overlay that received the press has just given the handler its page and scale.
     _textPageNumber = pageNumber;
     _textScale = scale;
-    createNewTextInput(toPageCoordinate(event.localPosition, _textScale));
+    const QPointF at = toPageCoordinate(event.localPosition, _textScale);
+    // A press on a text box edits it; anywhere else starts a new one.
+    StrokePtr pressed;
+    if (const MarkerViewModel* markers = _context.markerViewModel; markers && markers->archive()) {
+        const QList<StrokePtr> strokes = markers->archive()->strokes.value(pageNumber);
+        for (auto it = strokes.crbegin(); it != strokes.crend(); ++it)
+            if ((*it)->tool && (*it)->tool->type() == ToolType::text && strokeHit(**it, at, 0)) {
+                pressed = *it;
+                break;
+            }
+    }
+    if (!pressed) {
+        createNewTextInput(at);
+        return;
+    }
+    createNewTextInput(pressed->points.first());
+    _editedStroke = pressed;
+    _controller->setPlainText(static_cast<const TextTool&>(*pressed->tool).text);
+}
+
+double TextHandler::fontSize() const {
+    if (_editedStroke) return static_cast<const TextTool&>(*_editedStroke->tool).fontSize;
+    const DrawingViewModel* drawing = _context.drawingViewModel;
+    return drawing ? drawing->textSize() : 14.0;
+}
+
+quint32 TextHandler::textColor() const {
+    if (_editedStroke) return static_cast<const TextTool&>(*_editedStroke->tool).color;
+    const DrawingViewModel* drawing = _context.drawingViewModel;
+    return drawing ? drawing->textColor() : 0xFF000000;
 }
 
 void TextHandler::onPanStart(const DragDetails& details, int page, qreal s) {
@@ -41,18 +72,31 @@ void TextHandler::createNewTextInput(QPointF position) {
     if (_isEditing && _controller && _inputPosition) saveText();
     _controller = std::make_shared<QTextDocument>();  // its editor lays it out as plain text
     _inputPosition = position;
+    _editedStroke.reset();
     _isEditing = true;
 }
 
 void TextHandler::saveText() {
     consolePrint(QStringLiteral("TextHandler: 保存文本"));
     const QString text = _controller ? _controller->toPlainText().trimmed() : QString();
-    if (!text.isEmpty() && _inputPosition) {
+    MarkerViewModel* markers = _context.markerViewModel;
+    if (const StrokePtr edited = _editedStroke) {
+        auto* tool = static_cast<TextTool*>(edited->tool.get());
+        if (markers && text.isEmpty()) {
+            markers->removeStroke(_textPageNumber, edited);
+        } else if (markers && text != tool->text) {
+            const StrokeState before = StrokeState::of(*edited);
+            auto changed = std::make_shared<TextTool>(*tool);
+            changed->text = text;
+            edited->tool = std::move(changed);
+            markers->strokesEdited(_textPageNumber, {edited}, {before});
+        }
+    } else if (!text.isEmpty() && _inputPosition) {
         StrokePaint paint;  // opaque black, filled, width 1
         paint.strokeWidth = 1.0;
         const auto stroke = std::make_shared<Stroke>(QList<QPointF>{*_inputPosition}, _textPageNumber, paint,
-                                                     std::make_shared<TextTool>(text, 14.0, 0xFF000000));
-        if (_context.markerViewModel) _context.markerViewModel->addStroke(stroke, _textPageNumber);
+                                                     std::make_shared<TextTool>(text, fontSize(), textColor()));
+        if (markers) markers->addStroke(stroke, _textPageNumber);
     }
     releaseEditor();
 }
@@ -61,6 +105,7 @@ void TextHandler::cancelEditing() { releaseEditor(); }
 
 void TextHandler::releaseEditor() {
     if (_controller) _controller->clear();
+    _editedStroke.reset();
     _inputPosition.reset();
     _isEditing = false;
 }
