@@ -111,9 +111,11 @@ void TestDrawing::switchingTools() {
     Fixture f;
     QCOMPARE(f.manager().currentHandler()->className(), QStringLiteral("PenHandler"));
     QVERIFY(!f.drawing.isDrawingMode());
-    QVERIFY(f.drawing.isHandMode());
+    QVERIFY(!f.drawing.isHandMode());
+    f.drawing.setHandMode(true);
 
-    f.drawing.switchTool(ToolType::lasso);  // the lasso button turns drawing on itself, right after
+    f.drawing.switchTool(ToolType::lasso);
+    QVERIFY(!f.drawing.isHandMode());  // a tool puts the hand down  // the lasso button turns drawing on itself, right after
     QVERIFY(!f.drawing.isDrawingMode());
     f.drawing.setDrawingMode(true);
     QVERIFY(f.drawing.isDrawingMode());

@@ -5,6 +5,7 @@
 #include "support/capture_stdout.h"
 #include "support/pdf_builder.h"
 #include "translation/controllers/translator_controller.h"
+#include "ui/overlay_canvas/vm/drawing_vm.h"
 #include "ui/overlay_marker/vm/marker_vm.h"
 #include "ui/overlay_marker/widgets/selection_controls.h"
 #include "ui/pageview/page_layout.h"
@@ -94,6 +95,7 @@ private slots:
     void closingWhilePagesRender();
     void exportWritesAnAnnotatedCopy();
     void damagedNotesAreToldAndNotExported();
+    void theHandMovesThePagesOverText();
 
 private:
     QTemporaryDir _dir;
@@ -793,6 +795,41 @@ void TestReader::damagedNotesAreToldAndNotExported() {
     QVERIFY(!QFile::exists(answer));
     ReaderScreeninner::chooseExportPath = nullptr;
     if (auto* box = tab.screen->inner()->findChild<QMessageBox*>()) box->accept();
+}
+
+// With the hand taken up, a drag that starts on text moves the pages and selects nothing; put
+// down, the same drag selects.
+void TestReader::theHandMovesThePagesOverText() {
+    Tab tab(bookAt(fixture("sample.pdf")));
+    tab.waitForText(1);
+    const auto text = tab.viewer->document()->pageText(1).result();
+    const int abc = static_cast<int>(text->text().lastIndexOf(QStringLiteral("ABC")));
+    tab.viewer->setZoom(2.0, QPointF(0, 0));
+    QScrollBar* bar = tab.viewer->verticalScrollBar();
+    bar->setValue(qRound(tab.viewer->pageRectInView(1).top() + text->charBox(abc).top() * 2.0) + bar->value() - 200);
+    tab.viewer->viewport()->repaint();
+    const auto drag = [&](QPoint from, QPoint to) {
+        QTest::mousePress(tab.viewer->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), tab.viewer->viewport()->mapToGlobal(QPointF(to)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tab.viewer->viewport(), &move);
+        QTest::mouseRelease(tab.viewer->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    };
+    const QPoint from = tab.at(1, text->charBox(abc).center());
+    QVERIFY(tab.viewer->viewport()->rect().contains(from));
+
+    tab.screen->drawing().setHandMode(true);
+    QCOMPARE(tab.viewer->viewport()->cursor().shape(), Qt::OpenHandCursor);
+    const int before = bar->value();
+    drag(from, from - QPoint(0, 60));
+    QCOMPARE(bar->value(), before + 60);
+    QVERIFY(tab.viewer->selection().isEmpty());
+
+    tab.screen->drawing().setHandMode(false);
+    const QPoint again = tab.at(1, text->charBox(abc).center());
+    drag(again, tab.at(1, text->charBox(abc + 2).center()));
+    QCOMPARE(bar->value(), before + 60);
+    QVERIFY(!tab.viewer->selection().isEmpty());
 }
 
 QTEST_MAIN(TestReader)

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QSlider>
 #include <QtTest>
 
 #include <cmath>
@@ -340,7 +341,8 @@ void TestToolbar::freshBookLook() {
     TopBar& bar = f.bar;
     ReaderViewModel& reader = f.reader;
     QCOMPARE(bar.height(), 43);
-    QCOMPARE(bar.button(QStringLiteral("hand"))->iconColor(), QColor::fromRgba(0xFF2196F3));
+    // No tool and no hand: a drag on text selects it.
+    QVERIFY(bar.button(QStringLiteral("hand"))->iconColor() != QColor::fromRgba(0xFF2196F3));
     for (const char* tool : {"pen", "marker", "shape", "text"})
         QCOMPARE(bar.button(QString::fromLatin1(tool))->iconColor(), QColor::fromRgba(0xFF9E9E9E));
     QCOMPARE(bar.button(QStringLiteral("undo"))->iconColor(), QColor::fromRgba(0xFF8E8E93));
@@ -370,6 +372,10 @@ void TestToolbar::toolButtonsAndMenus() {
     QCOMPARE(bar.openMenu()->y(), penButton->mapToGlobal(QPoint(0, penButton->height())).y());
     auto* penWidth = bar.openMenu()->findChild<StepSlider*>();
     QCOMPARE(penWidth->label()->text(), QStringLiteral("笔画粗细: 2.0"));
+    // A click on the track goes there at once, not one step towards it.
+    QSlider* track = penWidth->slider();
+    QTest::mouseClick(track, Qt::LeftButton, Qt::NoModifier, QPoint(track->width() - 3, track->height() / 2));
+    QCOMPARE(f.drawing.penWidth(), 5.0);
     penWidth->slideTo(3.3);  // snaps to the step
     QCOMPARE(f.drawing.penWidth(), 3.5);
     QCOMPARE(penWidth->label()->text(), QStringLiteral("笔画粗细: 3.5"));
@@ -408,14 +414,22 @@ void TestToolbar::toolButtonsAndMenus() {
     QTest::mouseClick(bar.button(QStringLiteral("lasso")), Qt::LeftButton);
     QVERIFY(f.drawing.isDrawingMode());
     QCOMPARE(bar.button(QStringLiteral("lasso"))->iconColor(), QColor::fromRgba(0xFF2196F3));
+    // After a tool, the hand is taken up, and shown so; pressed again, it is put down.
     QTest::mouseClick(bar.button(QStringLiteral("hand")), Qt::LeftButton);
     QVERIFY(!f.drawing.isDrawingMode());
+    QVERIFY(f.drawing.isHandMode());
     QCOMPARE(f.drawing.currentTool(), ToolType::pen);
     QCOMPARE(bar.button(QStringLiteral("lasso"))->iconColor(), QColor::fromRgba(0xFF9E9E9E));
-    const QColor hand = bar.button(QStringLiteral("hand"))->iconColor();
+    QCOMPARE(bar.button(QStringLiteral("hand"))->iconColor(), QColor::fromRgba(0xFF2196F3));
     QTest::mouseClick(bar.button(QStringLiteral("hand")), Qt::LeftButton);
-    QVERIFY(bar.button(QStringLiteral("hand"))->iconColor() != hand);
+    QVERIFY(!f.drawing.isHandMode());
+    QVERIFY(bar.button(QStringLiteral("hand"))->iconColor() != QColor::fromRgba(0xFF2196F3));
     QVERIFY(!f.drawing.isDrawingMode());
+    // A drawing tool puts the hand down.
+    QTest::mouseClick(bar.button(QStringLiteral("hand")), Qt::LeftButton);
+    QTest::mouseClick(bar.button(QStringLiteral("marker")), Qt::LeftButton);
+    QVERIFY(!f.drawing.isHandMode());
+    QVERIFY(bar.button(QStringLiteral("hand"))->iconColor() != QColor::fromRgba(0xFF2196F3));
 
     // The eraser is highlighted while it is the tool, drawing mode or not; pressed again, its size.
     QTest::mouseClick(bar.button(QStringLiteral("eraser")), Qt::LeftButton);

@@ -153,6 +153,9 @@ public:
     const QList<PageTextRanges>& selection() const { return _selection; }
     QString selectedText() const;
     void clearSelection();
+    // With the hand: a drag anywhere moves the pages, over text too (no text is selected).
+    void setDragPans(bool on) { _dragPans = on; }
+    bool dragPans() const { return _dragPans; }
     // The selection's line boxes where they are shown, in viewport coordinates, in reading order.
     QList<QRectF> selectionRectsInView() const;
     // True while the pointer is still dragging a selection out.
@@ -288,6 +291,7 @@ private:
     // Pointer gestures.
     enum class Drag { none, pan, select, thumb, overlay };
     Drag _drag = Drag::none;
+    bool _dragPans = false;
     QPointF _pressAt;
     QPoint _panFrom;
     bool _moved = false;

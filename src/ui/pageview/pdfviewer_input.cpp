@@ -232,7 +232,7 @@ void CustomPdfViewer::mousePressEvent(QMouseEvent* event) {
         return;
     }
     const int page = pageAt(event->position(), false);
-    if (page) {
+    if (page && !_dragPans) {
         if (offerPress(page, event)) return;
         if (const auto text = _texts.value(page); text && isThirdClick(event)) {
             // The third click of three: the line under it.
@@ -268,6 +268,7 @@ void CustomPdfViewer::mousePressEvent(QMouseEvent* event) {
     if (!_selection.isEmpty()) clearSelection();
     _drag = Drag::pan;
     _panFrom = event->position().toPoint();
+    if (_dragPans) viewport()->setCursor(Qt::ClosedHandCursor);
 }
 
 bool CustomPdfViewer::offerPress(int page, QMouseEvent* event) {
@@ -333,6 +334,7 @@ void CustomPdfViewer::mouseMoveEvent(QMouseEvent* event) {
 
 void CustomPdfViewer::mouseReleaseEvent(QMouseEvent* event) {
     const Drag drag = std::exchange(_drag, Drag::none);
+    if (drag == Drag::pan && _dragPans) viewport()->setCursor(Qt::OpenHandCursor);
     if (!_document || event->button() != Qt::LeftButton) return;
     if (drag == Drag::overlay) {
         _overlay->mouseRelease(_overlayPage, uprightRect(_overlayPage), upright(_overlayPage, event).get());
@@ -348,6 +350,7 @@ void CustomPdfViewer::mouseReleaseEvent(QMouseEvent* event) {
 void CustomPdfViewer::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!_document || event->button() != Qt::LeftButton) return;
     const int page = pageAt(event->position(), false);
+    if (_dragPans) return;  // the hand selects nothing
     // While an overlay takes the pointer (drawing), the second press is one more press for it.
     if (page && offerPress(page, event)) return;
     const auto text = _texts.value(page);

@@ -29,11 +29,17 @@ void DrawingViewModel::switchTool(ToolType tool) {
     _currentTool = tool;
     // The lasso button turns drawing mode on itself, right after.
     _isDrawingMode = tool != ToolType::lasso;
+    _isHandMode = false;  // a tool takes the pointer from the hand
     if (_toolManager) _toolManager->switchTool(tool);
     notify();
 }
 
-void DrawingViewModel::setDrawingMode(bool on) { set(_isDrawingMode, on); }
+void DrawingViewModel::setDrawingMode(bool on) {
+    if (_isDrawingMode == on && !(on && _isHandMode)) return;
+    _isDrawingMode = on;
+    if (on) _isHandMode = false;
+    notify();
+}
 
 void DrawingViewModel::setHandMode(bool on) {
     if (_isHandMode == on && (!on || !_isDrawingMode)) return;

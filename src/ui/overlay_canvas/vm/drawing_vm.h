@@ -21,6 +21,8 @@ public:
 
     ToolManager* toolManager() const { return _toolManager.get(); }
     bool isDrawingMode() const { return _isDrawingMode; }
+    // The hand: a drag anywhere on the pages moves them, text or not. Without it and without a
+    // drawing tool, a drag on text selects it.
     bool isHandMode() const { return _isHandMode; }
     ToolType currentTool() const { return _currentTool; }
     double eraserSize() const { return _eraserSize; }
@@ -77,7 +79,7 @@ private:
 
     std::unique_ptr<ToolManager> _toolManager;
     bool _isDrawingMode = false;
-    bool _isHandMode = true;
+    bool _isHandMode = false;
     ToolType _currentTool = ToolType::pen;
     double _eraserSize = 10;
     EraserMode _eraserMode = EraserMode::wholeStroke;

@@ -154,7 +154,10 @@ bool DrawingOverlay::mouseHover(int pageNumber, const QRectF& page, QMouseEvent*
 
 void DrawingOverlay::updateCursor() {
     const bool drawing = _drawing && _drawing->isDrawingMode();
+    const bool hand = _drawing && _drawing->isHandMode() && !drawing;
+    _viewer->setDragPans(hand);
     if (drawing) _viewer->viewport()->setCursor(_drawing->currentTool() == ToolType::text ? Qt::IBeamCursor : Qt::CrossCursor);
+    else if (hand) _viewer->viewport()->setCursor(Qt::OpenHandCursor);
     else _viewer->viewport()->unsetCursor();
 }
 

@@ -1,5 +1,7 @@
 #include "ui/viewer/widgets/topbar/toolbar_widgets.h"
 
+#include "ui/common/slider_click.h"
+
 #include "ui/common/icon.h"
 
 #include <QMouseEvent>
@@ -64,6 +66,7 @@ StepSlider::StepSlider(double min, double max, int divisions, double value, std:
     _slider->setSingleStep(qRound(_step * unit));
     _slider->setPageStep(qRound(_step * unit));
     _slider->setValue(qRound(value * unit));
+    jumpToClick(_slider);
     connect(_slider, &QSlider::valueChanged, this, [this](int position) {
         // Snapped to the nearest step, as the slider's divisions say.
         const double stepped = _min + std::round((position / double(unit) - _min) / _step) * _step;

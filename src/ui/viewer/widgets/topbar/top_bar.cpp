@@ -104,9 +104,10 @@ TopBar::TopBar(ReaderViewModel* reader, MarkerViewModel* markers, DrawingViewMod
     // Annotation tools.
     add(QStringLiteral("hand"), QStringLiteral("pan_tool"), QStringLiteral("阅读"), [this](BarButton*) {
         if (!_drawing) return;
-        _drawing->setHandMode(!_drawing->isHandMode());
-        _drawing->setDrawingMode(false);
+        // On: the hand moves the pages; off again: a drag on text selects it.
+        const bool on = !_drawing->isHandMode();
         _drawing->setEraserMode();
+        _drawing->setHandMode(on);
     });
     for (const MarkerType type : {MarkerType::highlight, MarkerType::underline, MarkerType::strikethrough}) {
         const QString tips[] = {QStringLiteral("高亮"), QStringLiteral("下划线"), QStringLiteral("删除线")};
