@@ -115,6 +115,39 @@ QList<Read> annotationsOf(const QString& path, int pageNumber) {
     return out;
 }
 
+// The colour MuPDF draws at a point in page space, after it has made the appearance of every
+// annotation on the page anew from the annotation's dictionary, as an editor does after a change.
+QColor pixelAfterRedrawing(const QString& path, int pageNumber, QPointF point) {
+    QColor color;
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    fz_register_document_handlers(ctx);
+    pdf_document* doc = nullptr;
+    pdf_page* page = nullptr;
+    fz_pixmap* pixmap = nullptr;
+    fz_try(ctx) {
+        doc = pdf_open_document(ctx, QFile::encodeName(path).constData());
+        page = pdf_load_page(ctx, doc, pageNumber - 1);
+        for (pdf_annot* annot = pdf_first_annot(ctx, page); annot; annot = pdf_next_annot(ctx, annot)) {
+            pdf_dict_del(ctx, pdf_annot_obj(ctx, annot), PDF_NAME(AP));
+            pdf_dirty_annot(ctx, annot);
+            pdf_update_annot(ctx, annot);
+        }
+        pixmap = fz_new_pixmap_from_page(ctx, &page->super, fz_identity, fz_device_rgb(ctx), 0);
+        const int x = static_cast<int>(point.x()) - pixmap->x;
+        const int y = static_cast<int>(point.y()) - pixmap->y;
+        const unsigned char* p = pixmap->samples + y * pixmap->stride + x * pixmap->n;
+        color = QColor(p[0], p[1], p[2]);
+    }
+    fz_always(ctx) {
+        fz_drop_pixmap(ctx, pixmap);
+        fz_drop_page(ctx, &page->super);
+        pdf_drop_document(ctx, doc);
+    }
+    fz_catch(ctx) color = QColor();
+    fz_drop_context(ctx);
+    return color;
+}
+
 // The colour MuPDF draws at a point in page space (rotation applied, 1 pixel per point).
 QColor pixelAt(const QString& path, int pageNumber, QPointF point) {
     QColor color;
@@ -241,7 +274,9 @@ private slots:
             QVERIFY(std::abs(a.color[0] - expected.redF()) < 0.01f && std::abs(a.color[1] - expected.greenF()) < 0.01f &&
                     std::abs(a.color[2] - expected.blueF()) < 0.01f);
         }
-        QVERIFY(std::abs(a.opacity - expected.alphaF()) < 0.01f);
+        // The opacity a program drawing the mark anew would use: a lighter fill's.
+        const float opacity = input.fill ? std::min(expected.alphaF(), QColor::fromRgba(*input.fill).alphaF()) : expected.alphaF();
+        QVERIFY(std::abs(a.opacity - opacity) < 0.01f);
         QCOMPARE(a.quadNumbers, quadNumbers);
         QCOMPARE(a.inkPoints, inkPoints);
         QVERIFY(!a.appearance.isEmpty());
@@ -286,6 +321,25 @@ private slots:
         const auto quadRect = [&q](int i) { return QRectF(QPointF(q[i * 8 + 4], q[i * 8 + 5]), QPointF(q[i * 8 + 2], q[i * 8 + 3])); };
         QVERIFY(near(quadRect(0), first.normalized(), 0.01));
         QVERIFY(near(quadRect(1), second.normalized(), 0.01));
+    }
+
+    // A translucent fill stays translucent when another program draws the shape anew: the page
+    // shows through it, in the copy as written and after the redrawing.
+    void translucentFillsStayTranslucent() {
+        for (const Kind kind : {Kind::square, Kind::circle, Kind::polygon}) {
+            const QString out = target(QStringLiteral("fill.pdf"));
+            AnnotationMark shape = kind == Kind::polygon
+                                       ? mark(kind, {{150, 500}, {250, 700}, {50, 700}}, 0xFF2196F3)
+                                       : mark(kind, {{100, 500}, {200, 700}}, 0xFF2196F3);
+            shape.fill = 0x4D2196F3;  // 30 %
+            QVERIFY(writeAnnotatedCopy(_book, out, {shape}).written);
+            const QPointF inside(150, 650);
+            for (const QColor& seen : {pixelAt(out, 1, inside), pixelAfterRedrawing(out, 1, inside)}) {
+                QVERIFY(seen.isValid());
+                // White under 30 % of (33, 150, 243): red near 188; opaque, it would be 33.
+                QVERIFY2(seen.red() > 150 && seen.blue() > 200, qPrintable(seen.name()));
+            }
+        }
     }
 
     // On a page turned by 90°, a mark lands where it is seen on the displayed page.

@@ -15,6 +15,7 @@
 #include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/widgets/reader_screen.h"
 
+#include <QFontInfo>
 #include <QInputMethodEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -33,6 +34,8 @@ private slots:
     void aNewHandlerOfATypeDisposesTheOlderOne();
     void markerPenAndShapePaints();
     void textBoxes();
+    void textBoxesAreEditedWhereTheyAre();
+    void strokesLookTheSameWhenReadBack();
     void shapesOnAPage();
     void canvasLayerFollowsTheStrokes();
     void overlayInAReaderTab();
@@ -248,6 +251,75 @@ void TestDrawing::textBoxes() {
         QVERIFY2(printed.contains(QString::fromUtf8(line)), line);
 }
 
+void TestDrawing::textBoxesAreEditedWhereTheyAre() {
+    Fixture f;
+    f.drawing.setTextSize(20);
+    f.drawing.setTextColor(0xFFF44336);
+    f.drawing.switchTool(ToolType::text);
+    auto text = std::dynamic_pointer_cast<TextHandler>(f.manager().currentHandler());
+    text->pageNumber = 1;
+    text->scale = 1;
+    f.manager().handlePointerDown({{100, 100}});
+    text->controller()->setPlainText(QStringLiteral("a box of words"));
+    text->saveText();
+    const StrokePtr box = f.strokes(1).value(0);
+    QVERIFY(box);
+    const auto& tool = [&] { return static_cast<const TextTool&>(*box->tool); };
+    QCOMPARE(tool().fontSize, 20.0);
+    QCOMPARE(tool().color, quint32(0xFFF44336));
+    const QRectF frame = strokeBounds(*box);
+    QVERIFY(frame.width() > 60);
+
+    // A press anywhere on it edits it: the same box, at its place, with its text.
+    f.manager().handlePointerDown({{frame.left() + frame.width() * 0.8, frame.center().y()}});
+    QVERIFY(text->isEditing());
+    QCOMPARE(text->editedStroke(), box);
+    QCOMPARE(*text->inputPosition(), QPointF(100, 100));
+    QCOMPARE(text->controller()->toPlainText(), QStringLiteral("a box of words"));
+    QCOMPARE(text->fontSize(), 20.0);
+    text->controller()->setPlainText(QStringLiteral("other words"));
+    const qsizetype steps = f.markers.history().undoStack.size();
+    text->saveText();
+    QCOMPARE(f.strokes(1), QList<StrokePtr>{box});
+    QCOMPARE(tool().text, QStringLiteral("other words"));
+    QCOMPARE(f.markers.history().undoStack.size(), steps + 1);
+    f.markers.undo();
+    QCOMPARE(tool().text, QStringLiteral("a box of words"));
+    f.markers.redo();
+    QCOMPARE(tool().text, QStringLiteral("other words"));
+    // Emptied, it goes.
+    f.manager().handlePointerDown({{110, 110}});
+    text->controller()->clear();
+    text->saveText();
+    QVERIFY(f.strokes(1).isEmpty());
+    f.markers.undo();
+
+    // The eraser takes a box wherever it touches its frame, not only near its corner.
+    f.drawing.switchTool(ToolType::eraser);
+    const QRectF now = strokeBounds(*box);
+    f.drag(1, 1, {{now.right() - 2, now.bottom() - 2}});
+    QVERIFY(f.strokes(1).isEmpty());
+}
+
+void TestDrawing::strokesLookTheSameWhenReadBack() {
+    // A pen line and a turned star, as drawn and as read back from the notes file.
+    Fixture f;
+    f.drawing.setPenWidth(12);
+    f.drawing.switchTool(ToolType::pen);
+    f.drawing.setDrawingMode(true);
+    f.drag(1, 1, {{30, 30}, {60, 120}, {150, 60}});
+    const StrokePtr drawn = f.strokes(1).value(0);
+    QVERIFY(drawn);
+    const StrokePtr star = shape(ShapeType::star, {60, 60}, {140, 140});
+    static_cast<Shape&>(*star->tool).rotation = 30;
+    star->paint.cap = StrokeCap::round;  // as the shape tool makes it
+    star->paint.join = StrokeJoin::round;
+    for (const StrokePtr& stroke : {drawn, star}) {
+        const StrokePtr back = Stroke::fromJson(nlohmann::ordered_json::parse(stroke->toJson().dump()));
+        QCOMPARE(render({back}), render({stroke}));
+    }
+}
+
 void TestDrawing::shapesOnAPage() {
     // Dragged either way, a rectangle is the same rectangle.
     QCOMPARE(render({shape(ShapeType::rectangle, {40, 50}, {160, 150})}),
@@ -429,6 +501,9 @@ void TestDrawing::overlayInAReaderTab() {
     QVERIFY((overlay->pos() + overlay->textOrigin() - at).manhattanLength() <= 2);  // the text starts where it is saved
     QCOMPARE(overlay->field()->placeholderText(), QStringLiteral("输入文字..."));
     QCOMPARE(overlay->width(), 200);
+    // Typed at the size it will have on the page at this zoom.
+    const qreal pageScale = viewer->pageRectInView(2).width() / viewer->document()->geometry(2).size().width();
+    QVERIFY(qAbs(QFontInfo(overlay->field()->font()).pixelSize() - 14 * pageScale) <= 1);
     QTRY_VERIFY(overlay->field()->hasFocus() || !QApplication::focusWidget());
     // Typed through an input method, as Chinese is.
     QInputMethodEvent typed;

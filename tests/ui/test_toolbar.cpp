@@ -405,10 +405,21 @@ void TestToolbar::toolButtonsAndMenus() {
     QCOMPARE(f.drawing.shapeType(), ShapeType::star);
     bar.openMenu()->close();
 
-    // The text box tool has its button.
+    // The text box tool has its button; pressed again, the size and colour of new boxes.
     QTest::mouseClick(bar.button(QStringLiteral("text")), Qt::LeftButton);
     QCOMPARE(f.drawing.currentTool(), ToolType::text);
     QCOMPARE(bar.button(QStringLiteral("text"))->toolTip(), QStringLiteral("文本"));
+    QTest::mouseClick(bar.button(QStringLiteral("text")), Qt::LeftButton);
+    QTRY_VERIFY(bar.openMenu() && bar.openMenu()->isVisible());
+    auto* textSize = bar.openMenu()->findChild<StepSlider*>();
+    QCOMPARE(textSize->label()->text(), QStringLiteral("字号: 14"));
+    textSize->slideTo(24);
+    QCOMPARE(f.drawing.textSize(), 24.0);
+    auto* textColour = bar.openMenu()->findChild<ColorPicker*>();
+    QTest::mouseClick(textColour, Qt::LeftButton, Qt::NoModifier, textColour->circleRect(2).center());
+    QCOMPARE(f.drawing.textColor(), quint32(0xFFF44336));
+    QCOMPARE(bar.button(QStringLiteral("text"))->iconColor(), QColor::fromRgba(0xFFF44336));
+    bar.openMenu()->close();
 
     // The lasso turns drawing on; the hand ends it, and pressed again only turns itself.
     QTest::mouseClick(bar.button(QStringLiteral("lasso")), Qt::LeftButton);

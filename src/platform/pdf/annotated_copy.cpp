@@ -527,6 +527,11 @@ AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& tar
                         if (mark->fill && alphaOf(*mark->fill) > 0) {
                             prepared.hasFill = true;
                             toRgb(*mark->fill, prepared.fill);
+                            // A program that draws the shape anew from its dictionary uses one
+                            // opacity for all of it: that of the fill, if it is the lighter, so
+                            // that the text under a translucent fill stays readable there too. Our
+                            // own appearance keeps the outline's and the fill's each.
+                            prepared.opacity = std::min(prepared.opacity, static_cast<float>(alphaOf(*mark->fill)));
                         }
                         for (const QPointF& point : std::as_const(pdfPoints)) prepared.points.push_back(toFitz(point, pdfToFitz));
                         const QRectF box = boundsOf(pdfPoints);

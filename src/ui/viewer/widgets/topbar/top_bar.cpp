@@ -123,7 +123,7 @@ TopBar::TopBar(ReaderViewModel* reader, MarkerViewModel* markers, DrawingViewMod
         add(toolTypeName(tool), QString(), tip, [this, tool = tool](BarButton* button) {
             if (!_drawing) return;
             if (_drawing->isDrawingMode() && _drawing->currentTool() == tool) {
-                if (tool != ToolType::text) _showMenu(button, [this, tool] { return toolPanel(tool); }, button->height());
+                _showMenu(button, [this, tool] { return toolPanel(tool); }, button->height());
             } else {
                 _drawing->switchTool(tool);
             }
@@ -190,6 +190,7 @@ void TopBar::refresh() {
             if (tool == ToolType::pen) colour = QColor::fromRgba(_drawing->penColor());
             else if (tool == ToolType::marker) colour = QColor::fromRgba(_drawing->markerColor());
             else if (tool == ToolType::shape) colour = QColor::fromRgba(_drawing->shapeColor());
+            else if (tool == ToolType::text) colour = QColor::fromRgba(_drawing->textColor());
             colour.setAlpha(255);
             b->setLook(selected ? colour : grey, selected ? alpha(colour, 0.1) : alpha(grey, 0.1));
         }
@@ -313,6 +314,14 @@ QWidget* TopBar::toolPanel(ToolType tool) {
         column->addWidget(new ColorPicker([d](quint32 c) { d->setShapeColor(c); }, 256, widget));
         column->addWidget(caption(QStringLiteral("填充颜色:"), widget));
         column->addWidget(new ColorPicker([d](quint32 c) { d->setShapeFillColor(c); }, 256, widget));
+        return widget;
+    }
+    case ToolType::text: {
+        // For boxes typed from now on; a box keeps the size and colour it was typed in.
+        QWidget* widget = panel(200, &column);
+        column->addWidget(new StepSlider(8, 48, 20, d->textSize(), [](double v) { return QStringLiteral("字号: %1").arg(qRound(v)); },
+                                         [d](double v) { d->setTextSize(v); }, widget));
+        column->addWidget(new ColorPicker([d](quint32 c) { d->setTextColor(c); }, 176, widget));
         return widget;
     }
     default: return panel(200, &column);
