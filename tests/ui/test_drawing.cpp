@@ -17,6 +17,7 @@
 
 #include <QFontInfo>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -39,6 +40,10 @@ private slots:
     void shapesOnAPage();
     void canvasLayerFollowsTheStrokes();
     void overlayInAReaderTab();
+    void strokeMenuAndSelectionKeys();
+    void penLinesAreSimplified();
+    void markerPenKeepsTheTextDark();
+    void eraserCanTakePartOfALine();
 };
 
 namespace {
@@ -486,7 +491,7 @@ void TestDrawing::overlayInAReaderTab() {
     dragOn(3, {20, 20}, {80, 60});
     const QList<StrokePtr> drawn = screen.markers().archive()->strokes.value(3);
     QCOMPARE(drawn.size(), 1);
-    QCOMPARE(drawn.first()->points.size(), 4);
+    QCOMPARE(drawn.first()->points.size(), 2);  // four points on one straight line: its two ends
     const qreal scale = viewer->pageRectInView(3).width() / viewer->document()->geometry(3).size().width();
     QVERIFY(qAbs(drawn.first()->paint.strokeWidth - 2 / scale) < 1e-6);
     QVERIFY((drawn.first()->points.first() * scale - QPointF(20, 20)).manhattanLength() < 1.5);  // within a pixel
@@ -521,6 +526,177 @@ void TestDrawing::overlayInAReaderTab() {
     // Undo takes it away again.
     screen.markers().undo();
     QVERIFY(screen.markers().archive()->strokes.value(2).isEmpty());
+}
+
+void TestDrawing::strokeMenuAndSelectionKeys() {
+    const BookPtr sample = book(QStringLiteral(PAGORA_TEST_PDF_DIR "/sample.pdf"));
+    QFile::remove(ArchiveRepository().notesPath(*sample));
+    ReaderScreen screen(sample);
+    screen.resize(1000, 700);
+    screen.show();
+    CustomPdfViewer* viewer = screen.inner()->viewer();
+    QTRY_VERIFY_WITH_TIMEOUT(viewer->isReady(), 20000);
+    QTRY_VERIFY(screen.markers().archive());
+    QWidget* viewport = viewer->viewport();
+    viewer->setZoom(1.0, QPointF(0, 0));
+    viewer->goToPage(1, false);
+    viewport->repaint();
+    MarkerViewModel& markers = screen.markers();
+    StrokePaint ink;
+    ink.color = 0xFF000000;
+    ink.style = PaintingStyle::stroke;
+    ink.strokeWidth = 2;
+    const auto line = std::make_shared<Stroke>(QList<QPointF>{{100, 100}, {150, 150}}, 1, ink, std::make_shared<Pen>());
+    markers.addStroke(line, 1);
+    const auto at = [&](QPointF pagePoint) { return (viewer->pageRectInView(1).topLeft() + pagePoint * viewer->zoom()).toPoint(); };
+
+    // The right-click menu: another colour, another width, each one undo step; then delete.
+    const auto menuOn = [&](QPointF pagePoint) {
+        QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, at(pagePoint));
+        QMenu* menu = nullptr;
+        [&] { QTRY_VERIFY((menu = viewport->findChild<QMenu*>(QStringLiteral("strokeMenu")))); }();
+        return menu;
+    };
+    const auto action = [](QMenu* menu, const QString& text) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (a->text() == text) return a;
+        return nullptr;
+    };
+    QMenu* menu = menuOn({125, 125});
+    QVERIFY(menu);
+    const qsizetype steps = markers.history().undoStack.size();
+    action(menu->findChild<QMenu*>(QStringLiteral("strokeColours")), QStringLiteral("红色"))->trigger();
+    QCOMPARE(line->paint.color, quint32(0xFFF44336));
+    menu->close();
+    menu = menuOn({125, 125});
+    action(menu->findChild<QMenu*>(QStringLiteral("strokeWidths")), QStringLiteral("5"))->trigger();
+    QCOMPARE(line->paint.strokeWidth, 5.0);
+    QCOMPARE(markers.history().undoStack.size(), steps + 2);
+    markers.undo();
+    QCOMPARE(line->paint.strokeWidth, 2.0);
+    QCOMPARE(line->paint.color, quint32(0xFFF44336));
+    markers.undo();
+    QCOMPARE(line->paint.color, quint32(0xFF000000));
+    menu->close();
+    menu = menuOn({125, 125});
+    action(menu, QStringLiteral("删除"))->trigger();
+    QVERIFY(markers.archive()->strokes.value(1).isEmpty());
+    markers.undo();
+    QCOMPARE(markers.archive()->strokes.value(1), QList<StrokePtr>{line});
+    menu->close();
+    QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, at({400, 400}));  // on no stroke: no menu
+    QTest::qWait(0);
+    QVERIFY(!viewport->findChild<QMenu*>(QStringLiteral("strokeMenu")));
+
+    // The lasso around it, then Ctrl+C, the pointer elsewhere, Ctrl+V: a copy there, selected.
+    screen.drawing().switchTool(ToolType::lasso);
+    screen.drawing().setDrawingMode(true);
+    const QList<QPointF> around{{80, 80}, {170, 80}, {170, 170}, {80, 170}, {80, 80}};
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at(around.first()));
+    for (const QPointF& corner : around) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at(corner)), viewport->mapToGlobal(QPointF(at(corner))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at(around.last()));
+    viewer->setFocus();
+    QTest::keyClick(viewer, Qt::Key_C, Qt::ControlModifier);
+    QMouseEvent hover(QEvent::MouseMove, QPointF(at({300, 400})), viewport->mapToGlobal(QPointF(at({300, 400}))), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &hover);
+    QTest::keyClick(viewer, Qt::Key_V, Qt::ControlModifier);
+    const QList<StrokePtr> now = markers.archive()->strokes.value(1);
+    QCOMPARE(now.size(), 2);
+    const StrokePtr copy = now.last();
+    QVERIFY(copy != line);
+    QVERIFY((QRectF(copy->points.first(), copy->points.last()).center() - QPointF(300, 400)).manhattanLength() < 2);
+    // Delete takes the pasted copy away as one step; undo brings it back.
+    QTest::keyClick(viewer, Qt::Key_Delete);
+    QCOMPARE(markers.archive()->strokes.value(1), QList<StrokePtr>{line});
+    markers.undo();
+    QCOMPARE(markers.archive()->strokes.value(1).size(), 2);
+    markers.undo();  // the paste
+    QCOMPARE(markers.archive()->strokes.value(1), QList<StrokePtr>{line});
+}
+
+void TestDrawing::penLinesAreSimplified() {
+    Fixture f;
+    f.drawing.switchTool(ToolType::pen);
+    QList<QPointF> arc;
+    for (int i = 0; i <= 300; ++i) arc << QPointF(100 + 80 * std::cos(i * M_PI / 300), 100 + 80 * std::sin(i * M_PI / 300));
+    f.drag(1, 2, arc);  // at 200 %
+    const QList<QPointF> kept = f.strokes(1).value(0)->points;
+    QVERIFY2(kept.size() < 60, qPrintable(QString::number(kept.size())));
+    QCOMPARE(kept.first(), arc.first() / 2);
+    QCOMPARE(kept.last(), arc.last() / 2);
+    // Every point drawn lies within a quarter pixel of the line kept.
+    for (const QPointF& drawn : arc) {
+        const QPointF p = drawn / 2;
+        double nearest = 1e9;
+        for (qsizetype i = 1; i < kept.size(); ++i) {
+            const QPointF d = kept[i] - kept[i - 1];
+            const double t = std::clamp(QPointF::dotProduct(p - kept[i - 1], d) / QPointF::dotProduct(d, d), 0.0, 1.0);
+            nearest = std::min(nearest, QLineF(kept[i - 1] + t * d, p).length());
+        }
+        QVERIFY(nearest * 2 <= 0.25 + 1e-9);
+    }
+    // The marker pen's lines are kept as drawn.
+    f.drawing.switchTool(ToolType::marker);
+    f.drag(2, 2, arc);
+    QCOMPARE(f.strokes(2).value(0)->points.size(), arc.size());
+}
+
+void TestDrawing::markerPenKeepsTheTextDark() {
+    // Black "text" under a yellow marker pen line and under a pen line of the same colour.
+    CanvasPainter canvas;
+    StrokePaint paint;
+    paint.color = 0x80FFEB3B;
+    paint.style = PaintingStyle::stroke;
+    paint.strokeWidth = 20;
+    const auto marker = std::make_shared<Stroke>(QList<QPointF>{{10, 50}, {190, 50}}, 1, paint, std::make_shared<MTool>());
+    const auto pen = std::make_shared<Stroke>(QList<QPointF>{{10, 150}, {190, 150}}, 1, paint, std::make_shared<Pen>());
+    QImage page = blank(QSize(200, 200));
+    QPainter painter(&page);
+    painter.fillRect(QRect(90, 40, 20, 120), Qt::black);
+    canvas.paint(painter, 1, QRectF(0, 0, 200, 200), QSizeF(200, 200), {marker, pen}, nullptr);
+    painter.end();
+    QCOMPARE(qGray(page.pixel(100, 50)), 0);     // the text under the marker pen: still black
+    QVERIFY(qGray(page.pixel(100, 150)) > 60);   // under the pen: covered
+    QVERIFY(qBlue(page.pixel(40, 50)) < 200 && qRed(page.pixel(40, 50)) > 240);  // yellow on white
+}
+
+void TestDrawing::eraserCanTakePartOfALine() {
+    Fixture f;
+    StrokePaint ink;
+    ink.style = PaintingStyle::stroke;
+    ink.strokeWidth = 2;
+    QList<QPointF> points;
+    for (int x = 0; x <= 200; x += 10) points << QPointF(x, 100);
+    const auto line = std::make_shared<Stroke>(points, 1, ink, std::make_shared<Pen>());
+    f.markers.addStroke(line, 1);
+    f.drawing.setEraserMode(EraserMode::partial);
+    f.drawing.switchTool(ToolType::eraser);
+    const qsizetype steps = f.markers.history().undoStack.size();
+    f.drag(1, 1, {{100, 100}});  // radius 10: takes 90 to 110
+    const QList<StrokePtr> pieces = f.strokes(1);
+    QCOMPARE(pieces.size(), 2);
+    QCOMPARE(pieces[0]->points.last(), QPointF(80, 100));
+    QCOMPARE(pieces[1]->points.first(), QPointF(120, 100));
+    QCOMPARE(pieces[0]->paint, line->paint);
+    QCOMPARE(f.markers.history().undoStack.size(), steps + 1);
+    f.markers.undo();
+    QCOMPARE(f.strokes(1), QList<StrokePtr>{line});
+    // A line crossing the circle between two of its points is cut there too.
+    const auto sparse = std::make_shared<Stroke>(QList<QPointF>{{0, 300}, {100, 300}, {200, 300}, {300, 300}}, 1, ink,
+                                                 std::make_shared<Pen>());
+    f.markers.addStroke(sparse, 1);
+    f.drag(1, 1, {{150, 300}});
+    QCOMPARE(f.strokes(1).size(), 3);
+    // The default mode takes a line whole.
+    f.drawing.setEraserMode(EraserMode::wholeStroke);
+    f.drag(1, 1, {{10, 100}});
+    QCOMPARE(f.strokes(1).size(), 2);
+    QVERIFY(!f.strokes(1).contains(line));
 }
 
 QTEST_MAIN(TestDrawing)

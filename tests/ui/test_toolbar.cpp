@@ -278,8 +278,8 @@ void TestToolbar::eraserHitRules() {
     Fixture f;
     f.drawing.switchTool(ToolType::eraser);
     QCOMPARE(f.drawing.eraserSize(), 10.0);
-    const StrokePtr near = pen({{0, 0}, {110, 100}});    // 10 from (100, 100)
-    const StrokePtr far = pen({{0, 0}, {100, 110.5}});   // 10.5 from it
+    const StrokePtr near = pen({{0, 110}, {200, 110}});  // 10 from (100, 100), between its two points
+    const StrokePtr far = pen({{0, 110.5}, {200, 110.5}});  // 10.5 from it, along all its length
     const StrokePtr box = rectangle({100, 200}, {200, 250});
     for (const StrokePtr& s : {near, far, box}) f.markers.addStroke(s, 1);
     f.drag({{100, 100}});
@@ -452,6 +452,10 @@ void TestToolbar::toolButtonsAndMenus() {
     bar.openMenu()->findChild<StepSlider*>()->slideTo(16);
     QCOMPARE(f.drawing.eraserSize(), 16.0);
     QCOMPARE(bar.openMenu()->findChild<StepSlider*>()->label()->text(), QStringLiteral("橡皮大小: 16.0"));
+    // Whole strokes by default; the other choice erases only the part of a line under it.
+    QCOMPARE(f.drawing.eraserMode(), EraserMode::wholeStroke);
+    QTest::mouseClick(bar.openMenu()->findChild<QToolButton*>(QStringLiteral("erasePart")), Qt::LeftButton);
+    QCOMPARE(f.drawing.eraserMode(), EraserMode::partial);
     bar.openMenu()->close();
 }
 

@@ -39,6 +39,8 @@ public:
     virtual bool mouseHover(int pageNumber, const QRectF& page, QMouseEvent* event) { return false; }
     // A press of the secondary (right) button.
     virtual bool secondaryPress(int pageNumber, const QRectF& page, QMouseEvent* event) { return false; }
+    // A key pressed in the view, before the view's own keys.
+    virtual bool keyPress(QKeyEvent* event) { return false; }
 };
 
 // What a page view shows and how.

@@ -143,6 +143,8 @@ void CustomPdfViewer::wheelEvent(QWheelEvent* event) {
 }
 
 void CustomPdfViewer::keyPressEvent(QKeyEvent* event) {
+    for (PageOverlay* overlay : std::as_const(_overlays))
+        if (overlay->keyPress(event)) return;
     if (event->matches(QKeySequence::Copy)) {
         if (!_selection.isEmpty()) QApplication::clipboard()->setText(selectedText());
         return;
@@ -218,9 +220,10 @@ void CustomPdfViewer::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (event->button() == Qt::RightButton) {
+        // The topmost overlay first: strokes lie over the markups.
         if (const int page = pageAt(event->position(), false))
-            for (PageOverlay* overlay : std::as_const(_overlays))
-                if (overlay->secondaryPress(page, uprightRect(page), upright(page, event).get())) return;
+            for (auto it = _overlays.crbegin(); it != _overlays.crend(); ++it)
+                if ((*it)->secondaryPress(page, uprightRect(page), upright(page, event).get())) return;
         return;
     }
     if (event->button() != Qt::LeftButton) return;

@@ -4,7 +4,10 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace pagora {
 
@@ -44,6 +47,43 @@ QList<QPointF> pointsFromJson(const ordered_json& array) {
         points.append(QPointF(json::requireNumber(point[0], "x"), json::requireNumber(point[1], "y")));
     }
     return points;
+}
+
+QList<QPointF> simplifiedLine(const QList<QPointF>& points, double tolerance) {
+    if (points.size() < 3) return points;
+    std::vector<char> keep(static_cast<size_t>(points.size()), 0);
+    keep.front() = keep.back() = 1;
+    // Spans still to look at, as [first, last]; a stack rather than recursion: lines are long.
+    std::vector<std::pair<qsizetype, qsizetype>> spans{{0, points.size() - 1}};
+    while (!spans.empty()) {
+        const auto [first, last] = spans.back();
+        spans.pop_back();
+        const QPointF a = points[first], b = points[last];
+        const QPointF d = b - a;
+        const double length2 = QPointF::dotProduct(d, d);
+        double farthest = -1;
+        qsizetype at = -1;
+        for (qsizetype i = first + 1; i < last; ++i) {
+            // Distance from the segment itself, not its line: a line that turns back on itself
+            // keeps its turns.
+            const QPointF p = points[i] - a;
+            const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p, d) / length2, 0.0, 1.0) : 0.0;
+            const QPointF off = p - t * d;
+            const double distance = std::hypot(off.x(), off.y());
+            if (distance > farthest) {
+                farthest = distance;
+                at = i;
+            }
+        }
+        if (at < 0 || farthest <= tolerance) continue;
+        keep[static_cast<size_t>(at)] = 1;
+        spans.push_back({first, at});
+        spans.push_back({at, last});
+    }
+    QList<QPointF> kept;
+    for (qsizetype i = 0; i < points.size(); ++i)
+        if (keep[static_cast<size_t>(i)]) kept << points[i];
+    return kept;
 }
 
 ordered_json Stroke::toJson() const {

@@ -38,6 +38,10 @@ nlohmann::ordered_json pointsToJson(const QList<QPointF>& points);
 // (x, y, x, y, ...), or an empty one whose subtype is a PointsFault.
 QList<QPointF> pointsFromJson(const nlohmann::ordered_json& array);
 
+// The line through `points` with as few of them as keep every dropped point within `tolerance`
+// of it (Ramer-Douglas-Peucker): the same look, fewer points. The ends always stay.
+QList<QPointF> simplifiedLine(const QList<QPointF>& points, double tolerance);
+
 // Why a list of points cannot be read.
 enum class PointsFault : std::uint8_t { none, notAPoint, xNotANumber, yNotANumber };
 

@@ -35,21 +35,34 @@ void CanvasPainter::drawStrokes(QPainter& painter, const QList<StrokePtr>& strok
         if (strokes[i]) drawStroke(painter, *strokes[i]);
 }
 
-void CanvasPainter::forget(int pageNumber) {
-    const auto it = _wanted.find(pageNumber);
+void CanvasPainter::forget(int key) {
+    const auto it = _wanted.find(key);
     if (it == _wanted.end()) return;
     if (it->cancelled) *it->cancelled = true;
     _wanted.erase(it);
 }
 
+void CanvasPainter::invalidate(int pageNumber) {
+    for (const bool multiplied : {false, true}) {
+        _layers.remove(layerKey(pageNumber, multiplied));
+        forget(layerKey(pageNumber, multiplied));
+    }
+}
+
 void CanvasPainter::retain(const QList<int>& pages) {
     for (auto it = _layers.begin(); it != _layers.end();) {
-        if (pages.contains(it.key())) ++it;
+        if (pages.contains(pageOfKey(it.key()))) ++it;
         else it = _layers.erase(it);
     }
-    for (const int page : _wanted.keys())
-        if (!pages.contains(page)) forget(page);
+    for (const int key : _wanted.keys())
+        if (!pages.contains(pageOfKey(key))) forget(key);
 }
+
+namespace {
+
+bool isMarkerPen(const StrokePtr& stroke) { return stroke && stroke->tool && stroke->tool->type() == ToolType::marker; }
+
+}  // namespace
 
 QImage CanvasPainter::renderLayer(QSize pixels, qreal ratio, QSizeF scale, const QList<StrokePtr>& strokes,
                                   const std::atomic_bool* cancelled) {
@@ -84,12 +97,12 @@ void CanvasPainter::startRenders() {
         QFuture<QImage> image = QtConcurrent::run(&layerPool(), [pixels, ratio, scale, copies, cancelled = wanted.cancelled] {
             return renderLayer(pixels, ratio, scale, copies, cancelled.get());
         });
-        whenReady(image, this, [this, page = it.key(), serial = wanted.serial](QImage result) {
-            const auto found = _wanted.find(page);
+        whenReady(image, this, [this, key = it.key(), serial = wanted.serial](QImage result) {
+            const auto found = _wanted.find(key);
             if (found == _wanted.end() || found->serial != serial) return;  // asked for again since
-            _layers[page] = Layer{std::move(result), found->size, found->strokes};
+            _layers[key] = Layer{std::move(result), found->size, found->strokes};
             _wanted.erase(found);
-            emit layerReady(page);
+            emit layerReady(pageOfKey(key));
         });
     }
 }
@@ -97,6 +110,37 @@ void CanvasPainter::startRenders() {
 bool CanvasPainter::paint(QPainter& painter, int pageNumber, const QRectF& pageRect, QSizeF pageSize,
                           const QList<StrokePtr>& strokes, const ToolHandler* handler) {
     if (pageSize.isEmpty() || pageRect.isEmpty()) return false;
+    QList<StrokePtr> inked;
+    QList<StrokePtr> others;
+    for (const StrokePtr& stroke : strokes) (isMarkerPen(stroke) ? inked : others) << stroke;
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+    bool waiting = paintLayer(painter, layerKey(pageNumber, true), pageRect, pageSize, inked);
+    painter.restore();
+    waiting = paintLayer(painter, layerKey(pageNumber, false), pageRect, pageSize, others) || waiting;
+
+    const StrokePtr live = handler ? handler->currentStroke() : nullptr;
+    const bool feedback = handler && handler->feedbackPage() == pageNumber;
+    if ((!live || live->pageNumber != pageNumber) && !feedback) return waiting;
+    const qreal sx = pageRect.width() / pageSize.width();
+    const qreal sy = pageRect.height() / pageSize.height();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(pageRect.topLeft());
+    painter.scale(sx, sy);
+    if (live && live->pageNumber == pageNumber) {
+        painter.save();
+        if (isMarkerPen(live)) painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        drawStroke(painter, *live);
+        painter.restore();
+    }
+    if (feedback) handler->draw(painter, pageSize);
+    painter.restore();
+    return waiting;
+}
+
+bool CanvasPainter::paintLayer(QPainter& painter, int key, const QRectF& pageRect, QSizeF pageSize,
+                               const QList<StrokePtr>& strokes) {
     const qreal sx = pageRect.width() / pageSize.width();
     const qreal sy = pageRect.height() / pageSize.height();
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
@@ -104,10 +148,10 @@ bool CanvasPainter::paint(QPainter& painter, int pageNumber, const QRectF& pageR
     bool waiting = false;
 
     if (strokes.isEmpty()) {
-        _layers.remove(pageNumber);
-        forget(pageNumber);
+        _layers.remove(key);
+        forget(key);
     } else if (qint64(pixels.width()) * pixels.height() > maxLayerPixels) {
-        _layers.remove(pageNumber);
+        _layers.remove(key);
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(pageRect.topLeft());
@@ -115,13 +159,13 @@ bool CanvasPainter::paint(QPainter& painter, int pageNumber, const QRectF& pageR
         drawStrokes(painter, strokes);
         painter.restore();
     } else {
-        Layer& layer = _layers[pageNumber];
+        Layer& layer = _layers[key];
         const bool sameSize = layer.size == pageRect.size() && layer.image.size() == pixels;
         // Strokes only added since: those are drawn onto the layer, here.
         const bool appended = sameSize && layer.strokes.size() <= strokes.size() &&
                               std::equal(layer.strokes.begin(), layer.strokes.end(), strokes.begin());
         if (appended) {
-            forget(pageNumber);
+            forget(key);
             if (layer.strokes.size() < strokes.size()) {
                 QPainter onLayer(&layer.image);
                 onLayer.setRenderHint(QPainter::Antialiasing);
@@ -133,30 +177,20 @@ bool CanvasPainter::paint(QPainter& painter, int pageNumber, const QRectF& pageR
         } else if (pointCount(strokes) > heavyPoints) {
             // Drawn on a worker; the old layer, scaled, stands in meanwhile.
             if (!layer.image.isNull()) painter.drawImage(pageRect, layer.image);
-            else _layers.remove(pageNumber);
-            Wanted& wanted = _wanted[pageNumber];
+            else _layers.remove(key);
+            Wanted& wanted = _wanted[key];
             if (wanted.size != pageRect.size() || wanted.pixels != pixels || wanted.strokes != strokes) {
                 if (wanted.cancelled) *wanted.cancelled = true;
                 wanted = Wanted{pageRect.size(), pixels, ratio, pageSize, strokes, false, 0, nullptr};
             }
             waiting = true;
         } else {
-            forget(pageNumber);
+            forget(key);
             layer = Layer{renderLayer(pixels, ratio, QSizeF(sx, sy), strokes), pageRect.size(), strokes};
             painter.drawImage(pageRect.topLeft(), layer.image);
         }
     }
 
-    const StrokePtr live = handler ? handler->currentStroke() : nullptr;
-    const bool feedback = handler && handler->feedbackPage() == pageNumber;
-    if ((!live || live->pageNumber != pageNumber) && !feedback) return waiting;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(pageRect.topLeft());
-    painter.scale(sx, sy);
-    if (live && live->pageNumber == pageNumber) drawStroke(painter, *live);
-    if (feedback) handler->draw(painter, pageSize);
-    painter.restore();
     return waiting;
 }
 

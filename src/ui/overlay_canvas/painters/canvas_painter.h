@@ -13,9 +13,11 @@
 
 namespace pagora {
 
-// Paints a page's strokes over the page shown at `pageRect`: the committed ones from a layer
-// kept per page and zoom (so that drawing over a page of thousands of strokes costs only the
-// live stroke), then the stroke in progress, then the eraser's or the lasso's feedback.
+// Paints a page's strokes over the page shown at `pageRect`: the committed ones from layers kept
+// per page and zoom (so that drawing over a page of thousands of strokes costs only the live
+// stroke), then the stroke in progress, then the eraser's or the lasso's feedback. The marker
+// pen's strokes have a layer of their own, multiplied into the page like a highlight, so that
+// the text under them stays dark; they lie under the other strokes.
 // Layers of heavy pages are drawn on a worker, so the window never waits for them: until one is
 // ready the page shows its previous layer, scaled, or no strokes yet.
 class CanvasPainter : public QObject {
@@ -35,8 +37,8 @@ public:
     // Draws the heavy layers asked for since, on a worker.
     void startRenders();
 
-    // Strokes of a page changed in place (moved, turned): draw its layer again.
-    void invalidate(int pageNumber) { _layers.remove(pageNumber); }
+    // Strokes of a page changed in place (moved, turned, restyled): draw its layers again.
+    void invalidate(int pageNumber);
     void clear() { _layers.clear(); }
     // Keeps the layers of these pages only.
     void retain(const QList<int>& pages);
@@ -65,8 +67,12 @@ private:
         std::shared_ptr<std::atomic_bool> cancelled;  // set when it is no longer wanted
     };
 
-    // No longer wants the page's heavy layer; a render under way stops.
-    void forget(int pageNumber);
+    // A page's two layers: the marker pen's, multiplied, and the rest.
+    static int layerKey(int pageNumber, bool multiplied) { return pageNumber * 2 + (multiplied ? 1 : 0); }
+    static int pageOfKey(int key) { return key >> 1; }
+    bool paintLayer(QPainter& painter, int key, const QRectF& pageRect, QSizeF pageSize, const QList<StrokePtr>& strokes);
+    // No longer wants the layer's heavy render; a render under way stops.
+    void forget(int key);
     static QImage renderLayer(QSize pixels, qreal ratio, QSizeF scale, const QList<StrokePtr>& strokes,
                               const std::atomic_bool* cancelled = nullptr);
 

@@ -8,6 +8,7 @@
 #include <QTransform>
 #include <QtMath>
 
+#include <algorithm>
 #include <functional>
 
 namespace pagora {
@@ -183,8 +184,15 @@ bool strokeHit(const Stroke& stroke, QPointF point, qreal radius) {
         return frame.left() - radius <= p.x() && p.x() < frame.right() + radius && frame.top() - radius <= p.y() &&
                p.y() < frame.bottom() + radius;
     }
-    for (const QPointF& q : stroke.points)
-        if (QLineF(q, point).length() <= radius) return true;
+    // Along the line, not only at its points: a line drawn straight keeps few of them.
+    const QList<QPointF>& line = stroke.points;
+    if (line.size() == 1) return QLineF(line.first(), point).length() <= radius;
+    for (qsizetype i = 1; i < line.size(); ++i) {
+        const QPointF d = line[i] - line[i - 1];
+        const double length2 = QPointF::dotProduct(d, d);
+        const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(point - line[i - 1], d) / length2, 0.0, 1.0) : 0.0;
+        if (QLineF(line[i - 1] + t * d, point).length() <= radius) return true;
+    }
     return false;
 }
 

@@ -21,8 +21,8 @@ QTransform strokeTurn(const Stroke& stroke);
 // corners of a shape as it is turned, the frame of a text box's text.
 QPolygonF strokeOutline(const Stroke& stroke);
 QRectF strokeBounds(const Stroke& stroke);
-// Whether a point lies within `radius` of what the stroke covers (anywhere inside a shape's or a
-// text box's frame).
+// Whether a point lies within `radius` of what the stroke covers: of a line anywhere along it,
+// anywhere inside a shape's or a text box's frame.
 bool strokeHit(const Stroke& stroke, QPointF point, qreal radius);
 
 // The page-space extent of a text box's text, from its top-left corner, drawn in `font`'s family.

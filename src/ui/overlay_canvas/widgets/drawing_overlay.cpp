@@ -1,13 +1,21 @@
 #include "ui/overlay_canvas/widgets/drawing_overlay.h"
 
+#include "ui/common/icon.h"
+#include "ui/common/rounded_menu.h"
+#include "ui/overlay_canvas/painters/stroke_painter.h"
 #include "ui/overlay_canvas/vm/drawing_vm.h"
+#include "ui/overlay_canvas/vm/handlers/lasso_handler.h"
+#include "ui/overlay_canvas/vm/stroke_clipboard.h"
 #include "ui/overlay_canvas/vm/handlers/text_handler.h"
 #include "ui/overlay_canvas/widgets/text_input_overlay.h"
 #include "ui/overlay_marker/vm/marker_vm.h"
 #include "utils/logger.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPixmap>
 
 namespace pagora {
 
@@ -25,6 +33,7 @@ DrawingOverlay::DrawingOverlay(CustomPdfViewer* viewer, MarkerViewModel* markers
         refreshTextInput();
     });
     connect(markers, &MarkerViewModel::changed, this, &DrawingOverlay::refreshTextInput);
+    connect(markers, &MarkerViewModel::strokesReshaped, this, [this](int page) { _canvas.invalidate(page); });
     connect(viewer, &CustomPdfViewer::viewMoved, this, [this] {
         // Pages out of sight are set up again when they come back; their layers go meanwhile.
         const QRectF view = _viewer->viewport()->rect();
@@ -108,6 +117,8 @@ bool DrawingOverlay::mousePress(int pageNumber, const QRectF& page, QMouseEvent*
     _pressPage = pageNumber;
     _pressAt = event->position() - page.topLeft();
     _dragging = false;
+    _pointerPage = pageNumber;
+    _pointerAt = _pressAt / handler->scale;
     manager->handlePointerDown({_pressAt});
     refreshTextInput();
     return true;
@@ -147,8 +158,108 @@ bool DrawingOverlay::mouseHover(int pageNumber, const QRectF& page, QMouseEvent*
     manager->currentHandler()->pageNumber = pageNumber;
     manager->currentHandler()->scale = scaleOf(pageNumber, page);
     manager->handlePointerHover({event->position() - page.topLeft()});
+    _pointerPage = pageNumber;
+    _pointerAt = (event->position() - page.topLeft()) / manager->currentHandler()->scale;
     // The eraser's ring follows the pointer.
     if (manager->currentHandler()->feedbackPage() == pageNumber) _viewer->viewport()->update(page.toAlignedRect());
+    return true;
+}
+
+bool DrawingOverlay::keyPress(QKeyEvent* event) {
+    ToolManager* manager = _drawing && _drawing->isDrawingMode() ? _drawing->toolManager() : nullptr;
+    const auto lasso = manager ? std::dynamic_pointer_cast<LassoHandler>(manager->currentHandler()) : nullptr;
+    if (!lasso || !_markers || !_markers->archive()) return false;
+    const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && plain) {
+        const int page = lasso->selectionPage();
+        if (!lasso->deleteSelection()) return false;  // Backspace without a selection: back, as ever
+        if (_viewer->document()) _viewer->viewport()->update(_viewer->pageRectInView(page).toAlignedRect());
+        return true;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        if (!lasso->hasSelection()) return false;  // the text selection's copy
+        copyStrokes(lasso->selection().selectedStrokes);
+        return true;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        const QList<StrokePtr> copied = strokesOnClipboard();
+        if (copied.isEmpty() || !_viewer->document()) return false;
+        // At the pointer; without one over a page, amid the page in view.
+        int page = _pointerPage;
+        QPointF at = _pointerAt;
+        if (page < 1 || page > _viewer->document()->pageCount()) {
+            page = _viewer->currentPageNumber().value_or(1);
+            at = QRectF(QPointF(0, 0), _viewer->document()->geometry(page).size()).center();
+        }
+        const QList<StrokePtr> pasted = placedCopies(copied, page, at);
+        _markers->addStrokes(page, pasted);
+        lasso->pageSize = _viewer->document()->geometry(page).size();
+        lasso->select(page, pasted);  // ready to be moved into place
+        _viewer->viewport()->update();
+        return true;
+    }
+    return false;
+}
+
+bool DrawingOverlay::secondaryPress(int pageNumber, const QRectF& page, QMouseEvent* event) {
+    if (!_markers || !_markers->archive() || !_viewer->document()) return false;
+    const qreal scale = scaleOf(pageNumber, page);
+    const QPointF at = (event->position() - page.topLeft()) / scale;
+    const QList<StrokePtr> strokes = _markers->archive()->strokes.value(pageNumber);
+    StrokePtr hit;
+    for (auto it = strokes.crbegin(); it != strokes.crend() && !hit; ++it)
+        if (strokeHit(**it, at, 4 / scale + (*it)->paint.strokeWidth / 2)) hit = *it;
+    if (!hit) return false;
+
+    QPointer<MarkerViewModel> markers = _markers;
+    QMenu* menu = roundedMenu(_viewer->viewport());
+    menu->setObjectName(QStringLiteral("strokeMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const auto edit = [markers, hit, pageNumber](const std::function<void(Stroke&)>& change) {
+        if (!markers) return;
+        const StrokeState before = StrokeState::of(*hit);
+        change(*hit);
+        markers->strokesEdited(pageNumber, {hit}, {before});
+    };
+    menu->addAction(glyphIcon(QStringLiteral("delete"), QColor(0x55, 0x55, 0x55), 18, menu->devicePixelRatioF()),
+                    QStringLiteral("删除"), menu, [markers, hit, pageNumber] {
+                        if (markers) markers->removeStroke(pageNumber, hit);
+                    });
+    QMenu* colours = menu->addMenu(QStringLiteral("颜色"));
+    colours->setObjectName(QStringLiteral("strokeColours"));
+    const std::pair<quint32, QString> palette[] = {
+        {0xFF000000, QStringLiteral("黑色")}, {0xFFF44336, QStringLiteral("红色")}, {0xFFFF9800, QStringLiteral("橙色")},
+        {0xFFFFEB3B, QStringLiteral("黄色")}, {0xFF4CAF50, QStringLiteral("绿色")}, {0xFF2196F3, QStringLiteral("蓝色")},
+        {0xFF9C27B0, QStringLiteral("紫色")}};
+    for (const auto& [colour, name] : palette) {
+        QPixmap swatch(16, 16);
+        swatch.fill(QColor::fromRgba(colour));
+        colours->addAction(QIcon(swatch), name, menu, [edit, colour = colour] {
+            edit([colour](Stroke& stroke) {
+                // Each keeps its own opacity: a marker pen stays see-through.
+                const auto with = [colour](quint32 old) { return (colour & 0x00FFFFFFu) | (old & 0xFF000000u); };
+                if (auto* text = dynamic_cast<TextTool*>(stroke.tool.get())) {
+                    auto recoloured = std::make_shared<TextTool>(*text);
+                    recoloured->color = with(text->color);
+                    stroke.tool = recoloured;
+                } else {
+                    stroke.paint.color = with(stroke.paint.color);
+                }
+            });
+        });
+    }
+    if (!hit->tool || hit->tool->type() != ToolType::text) {
+        QMenu* widths = menu->addMenu(QStringLiteral("粗细"));
+        widths->setObjectName(QStringLiteral("strokeWidths"));
+        for (const double width : {1.0, 2.0, 3.0, 5.0, 8.0}) {
+            QAction* action = widths->addAction(QString::number(width), menu, [edit, width] {
+                edit([width](Stroke& stroke) { stroke.paint.strokeWidth = width; });
+            });
+            action->setCheckable(true);
+            action->setChecked(qFuzzyCompare(hit->paint.strokeWidth, width));
+        }
+    }
+    menu->popup(event->globalPosition().toPoint());
     return true;
 }
 

@@ -29,6 +29,11 @@ public:
     bool mouseMove(int pageNumber, const QRectF& page, QMouseEvent* event) override;
     bool mouseRelease(int pageNumber, const QRectF& page, QMouseEvent* event) override;
     bool mouseHover(int pageNumber, const QRectF& page, QMouseEvent* event) override;
+    // A stroke's menu: delete it, or give it another colour or width, each one undo step.
+    bool secondaryPress(int pageNumber, const QRectF& page, QMouseEvent* event) override;
+    // With the lasso: Delete and Backspace delete the selection; Ctrl+C and Ctrl+V copy it and
+    // paste it onto the page under the pointer.
+    bool keyPress(QKeyEvent* event) override;
 
     CanvasPainter& canvas() { return _canvas; }
 
@@ -51,6 +56,9 @@ private:
     int _pressPage = 0;
     QPointF _pressAt;
     bool _dragging = false;
+    // Where the pointer last was over a page, in page space: where a paste goes.
+    int _pointerPage = 0;
+    QPointF _pointerAt;
 };
 
 }  // namespace pagora

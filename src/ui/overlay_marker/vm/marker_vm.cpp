@@ -94,6 +94,7 @@ void MarkerViewModel::strokesEdited(int pageNumber, const QList<StrokePtr>& stro
     }
     if (group.steps.empty()) return;
     _history.record(std::move(group));
+    if (!_disposed) emit strokesReshaped(pageNumber);
     archiveChanged();
 }
 
@@ -220,9 +221,23 @@ void MarkerViewModel::paintMarkers(QPainter& painter, const QRectF& pageRect, in
     }
 }
 
+namespace {
+
+// The pages whose strokes a step changes in place.
+void reshapedPages(const DrawAction& step, QList<int>& pages) {
+    if (step.type == DrawActionType::editStroke && !pages.contains(step.pageNumber)) pages << step.pageNumber;
+    for (const DrawAction& inner : step.steps) reshapedPages(inner, pages);
+}
+
+}  // namespace
+
 void MarkerViewModel::undo() {
     if (_archive && canUndo()) {
+        QList<int> pages;
+        reshapedPages(_history.undoStack.last(), pages);
         _history.undo(*_archive);
+        for (const int page : pages)
+            if (!_disposed) emit strokesReshaped(page);
         archiveChanged();
         return;
     }
@@ -231,7 +246,11 @@ void MarkerViewModel::undo() {
 
 void MarkerViewModel::redo() {
     if (_archive && canRedo()) {
+        QList<int> pages;
+        reshapedPages(_history.redoStack.last(), pages);
         _history.redo(*_archive);
+        for (const int page : pages)
+            if (!_disposed) emit strokesReshaped(page);
         archiveChanged();
         return;
     }

@@ -92,6 +92,8 @@ signals:
     void changed();
     // The notes were read, but not whole (see notesDamaged).
     void damageFound();
+    // Strokes of the page changed in place (an edit, or its undoing): pictures of them are stale.
+    void strokesReshaped(int pageNumber);
 
 private:
     void notify();

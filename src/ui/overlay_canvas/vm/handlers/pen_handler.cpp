@@ -50,6 +50,8 @@ void PenHandler::onPanEnd() {
         logger().w(QStringLiteral("PenHandler: No stroke in progress to add"));
         return;
     }
+    // A quarter of a pixel at the zoom it was drawn at: fewer points, the same line.
+    _stroke->points = simplifiedLine(_stroke->points, 0.25 / scale);
     const qsizetype count = _stroke->points.size();
     logger().d(QStringLiteral("PenHandler: Adding stroke - Page: %1, Points: %2").arg(_stroke->pageNumber).arg(count));
     try {

@@ -331,9 +331,25 @@ QWidget* TopBar::toolPanel(ToolType tool) {
 QWidget* TopBar::eraserPanel() {
     QVBoxLayout* column = nullptr;
     QWidget* widget = panel(200, &column);
-    if (DrawingViewModel* d = _drawing)
-        column->addWidget(new StepSlider(4, 40, 9, d->eraserSize(), [](double v) { return QStringLiteral("橡皮大小: ") + oneDecimal(v); },
-                                         [d](double v) { d->setEraserSize(v); }, widget));
+    DrawingViewModel* d = _drawing;
+    if (!d) return widget;
+    column->addWidget(new StepSlider(4, 40, 9, d->eraserSize(), [](double v) { return QStringLiteral("橡皮大小: ") + oneDecimal(v); },
+                                     [d](double v) { d->setEraserSize(v); }, widget));
+    // Whole strokes, or only the part of a line under the eraser.
+    auto* modes = new QHBoxLayout();
+    modes->setSpacing(6);
+    for (const auto& [mode, name, label] : {std::tuple{EraserMode::wholeStroke, QStringLiteral("eraseWhole"), QStringLiteral("整笔擦除")},
+                                           std::tuple{EraserMode::partial, QStringLiteral("erasePart"), QStringLiteral("局部擦除")}}) {
+        const bool current = d->eraserMode() == mode;
+        QToolButton* b = choice(label, current, blue, current ? blue : grey, 84, widget);
+        b->setObjectName(name);
+        connect(b, &QToolButton::clicked, this, [this, d, mode = mode] {
+            d->setEraserMode(mode);
+            redrawMenu();
+        });
+        modes->addWidget(b);
+    }
+    column->addLayout(modes);
     return widget;
 }
 
