@@ -1,11 +1,13 @@
 // Drawing with the pen on a page of pgfmanual.pdf that already holds 2,000 strokes of 200 points,
 // at 150 %: the time of each frame while a 500-point stroke is drawn (the pointer's move handled
 // and the page under it painted), against painting every stroke of the page in each frame, and
-// the time the page's strokes take to appear (drawn on a worker while the window goes on).
+// the time the page's strokes take to appear (drawn on a worker while the window goes on); then
+// the time of each frame while a lasso selection of 500 strokes is turned by its handle.
 // Prints "figure NAME VALUE UNIT" lines.
 
 #include "ui/overlay_canvas/painters/canvas_painter.h"
 #include "ui/overlay_canvas/vm/drawing_vm.h"
+#include "ui/overlay_canvas/vm/handlers/lasso_handler.h"
 #include "ui/overlay_canvas/widgets/drawing_overlay.h"
 #include "ui/overlay_marker/vm/marker_vm.h"
 #include "ui/pageview/pdfviewer.h"
@@ -14,6 +16,7 @@
 #include "bench_support.h"
 
 #include <QApplication>
+#include <QLineF>
 #include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -126,6 +129,54 @@ int main(int argc, char* argv[]) {
         }));
     }
     std::fprintf(stderr, "  painting the page's 2,000 strokes in each frame would take %.1f ms\n", bench::median(direct));
+
+    // Turning a lasso selection of 500 strokes of 100 points, on a page of its own, by its handle.
+    constexpr int lassoPage = page + 2;
+    QList<StrokePtr> cluster = scribbles(QSizeF(300, 300), 500, 100);
+    for (const StrokePtr& stroke : cluster) {
+        stroke->pageNumber = lassoPage;
+        for (QPointF& p : stroke->points) p += QPointF(150, 200);
+    }
+    screen.markers().archive()->strokes.set(lassoPage, cluster);
+    viewer->goToPage(lassoPage, false);
+    waitFor([&] {
+        viewport->repaint();
+        return viewer->document()->cachedImage({lassoPage, viewer->zoom(), viewport->devicePixelRatioF(), QRect(),
+                                                pdf::Priority::visible}).has_value();
+    });
+    screen.drawing().switchTool(ToolType::lasso);
+    screen.drawing().setDrawingMode(true);
+    const auto inView = [&](QPointF pagePoint) { return viewer->pageRectInView(lassoPage).topLeft() + pagePoint * viewer->zoom(); };
+    // Around the whole cluster.
+    const QList<QPointF> around{{100, 150}, {500, 150}, {500, 550}, {100, 550}, {100, 150}};
+    send(QEvent::MouseButtonPress, inView(around.first()), Qt::LeftButton);
+    for (const QPointF& corner : around) send(QEvent::MouseMove, inView(corner), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, inView(around.last()), Qt::NoButton);
+    const auto* lasso = dynamic_cast<const LassoHandler*>(screen.drawing().toolManager()->currentHandler().get());
+    if (!lasso || lasso->selection().selectedStrokes.size() != cluster.size()) {
+        std::fprintf(stderr, "the lasso caught %lld strokes of %lld\n",
+                     static_cast<long long>(lasso ? lasso->selection().selectedStrokes.size() : 0),
+                     static_cast<long long>(cluster.size()));
+        return 1;
+    }
+    viewport->repaint();
+    const QPointF centre = lasso->selection().selectionRect->center();
+    const QPointF handle = lasso->selection().handleAt(ControlPoint::rotate);
+    const qreal radius = QLineF(centre, handle).length();
+    send(QEvent::MouseButtonPress, inView(handle), Qt::LeftButton);
+    std::vector<double> turning;
+    for (int i = 1; i <= 120; ++i) {
+        const qreal angle = -M_PI / 2 + M_PI / 2 * i / 120;
+        const QPointF at = inView(centre + radius * QPointF(std::cos(angle), std::sin(angle)));
+        turning.push_back(millisecondsOf([&] {
+            send(QEvent::MouseMove, at, Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            QCoreApplication::processEvents();
+        }));
+    }
+    send(QEvent::MouseButtonRelease, inView(centre + QPointF(radius, 0)), Qt::NoButton);
+    std::printf("figure lasso_turn_frame_p95_ms %.2f ms\n", bench::percentile(turning, 0.95));
+    std::fprintf(stderr, "  lasso turn: median frame %.2f ms over %zu frames\n", bench::median(turning), turning.size());
     screen.drawing().setHandMode(true);
     return 0;
 }

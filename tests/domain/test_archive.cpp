@@ -50,6 +50,7 @@ private slots:
     void markersRoundTrip_data();
     void markersRoundTrip();
     void readsTheSmallestFile();
+    void anOlderFileReadsAsItDid();
     void dateModifiedNullOrAbsent_data();
     void dateModifiedNullOrAbsent();
     void alphaOverridesTheColour();
@@ -157,6 +158,31 @@ void TestArchive::readsTheSmallestFile() {
     QVERIFY(archive->strokes.isEmpty());
     QVERIFY(!archive->dateModified);
     QCOMPARE(archive->dateCreated.toIsoString(), QStringLiteral("2024-01-01T08:00:00.000"));
+}
+
+void TestArchive::anOlderFileReadsAsItDid() {
+    // A notes file as the program wrote them before markers kept their line boxes and shapes
+    // their turn: a two-line highlight with its one box, a shape, a text box and an image.
+    const QByteArray older =
+        R"({"version":0,"dateCreated":"2024-03-05T14:07:09.120","dateModified":"2024-03-06T09:00:00.000",)"
+        R"("markers":{"3":[{"timestamp":"2024-03-05 14:07:09.120","paint":{"color":3019893563,"style":"PaintingStyle.fill","strokeWidth":0.0,"alpha":179},)"
+        R"("points":[[72.0,732.0],[300.5,700.0]],"pageNumber":3,"tool":{"type":"highlight"}}]},)"
+        R"("strokes":{"3":[{"paint":{"color":4280391411,"style":"PaintingStyle.stroke","strokeWidth":2.0,"alpha":255},)"
+        R"("points":[[10.0,20.0],[60.0,80.0]],"pageNumber":3,"tool":{"type":"shape","shapeType":"star","fillPaint":null},"timestamp":1},)"
+        R"({"paint":{"color":4278190080,"style":"PaintingStyle.fill","strokeWidth":1.0,"alpha":255},)"
+        R"("points":[[100.0,100.0]],"pageNumber":3,"tool":{"type":"text","text":"旧","fontSize":14.0,"color":4278190080},"timestamp":2},)"
+        R"({"paint":{"color":4278190080,"style":"PaintingStyle.fill","strokeWidth":0.0,"alpha":255},)"
+        R"("points":[[1.0,2.0]],"pageNumber":3,"tool":{"type":"image","imagePath":"/a.png","imageSize":{"width":10.0,"height":5.0}},"timestamp":3}]}})";
+    QStringList skipped;
+    const ArchivePtr archive = Archive::fromJsonText(older, &skipped);
+    QVERIFY(skipped.isEmpty());
+    const MarkerPtr highlight = archive->markers.value(3).value(0);
+    QCOMPARE(highlight->pdfBoxes(), QList<QRectF>{QRectF(QPointF(72, 700), QPointF(300.5, 732))});  // its one box
+    QCOMPARE(static_cast<const Shape&>(*archive->strokes.value(3).value(0)->tool).rotation, 0.0);
+    // Written back, it is the same text but for the strokes' times (a stroke read is stamped now).
+    int stamp = 0;
+    for (const StrokePtr& s : archive->strokes.value(3)) s->timestamp = ++stamp;
+    QCOMPARE(archive->toJsonText(), older);
 }
 
 void TestArchive::dateModifiedNullOrAbsent_data() {

@@ -257,6 +257,15 @@ void TestToolbar::lassoHandlesStayOnThePage() {
     f.drag({handle, c + (c - handle).transposed()});
     QVERIFY(lasso.selection().selectionRect->top() < 0);  // the strokes now reach above the page
     QVERIFY(reachable());
+    // Nothing of it is painted beyond the page: the gap between pages keeps no pieces of it.
+    QImage view(712, 892, QImage::Format_ARGB32_Premultiplied);
+    view.fill(Qt::white);
+    QPainter painter(&view);
+    painter.translate(50, 50);
+    lasso.draw(painter, page.size());
+    painter.end();
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < view.width(); ++x) QCOMPARE(view.pixel(x, y), qRgb(255, 255, 255));
 }
 
 void TestToolbar::lassoResizeOfAStraightLineStaysFinite() {

@@ -119,29 +119,36 @@ void LassoSelection::beginEdit(QPointF point) {
     for (const StrokePtr& stroke : std::as_const(selectedStrokes)) _originals << StrokeState::of(*stroke);
     _grabRect = selectionRect.value_or(QRectF());
     _grabPoint = point;
+    _editTransform.reset();
     lastPoint = point;
     rotationCenter.reset();
 }
 
 void LassoSelection::endEdit() {
     _originals.clear();
+    _editTransform.reset();
     lastPoint.reset();
     rotationCenter.reset();
     isDragging = false;
 }
 
-void LassoSelection::restoreOriginals() {
-    for (qsizetype i = 0; i < selectedStrokes.size() && i < _originals.size(); ++i)
-        _originals[i].applyTo(*selectedStrokes[i]);
+void LassoSelection::restoreGeometry() {
+    for (qsizetype i = 0; i < selectedStrokes.size() && i < _originals.size(); ++i) {
+        Stroke& stroke = *selectedStrokes[i];
+        stroke.points = _originals[i].points;
+        if (Shape* shape = shapeOf(stroke))
+            if (const auto* was = dynamic_cast<const Shape*>(_originals[i].tool.get())) shape->rotation = was->rotation;
+    }
 }
 
 void LassoSelection::moveSelectedStrokes(QPointF point) {
     if (selectedStrokes.isEmpty() || _originals.isEmpty()) return;
     const QPointF delta = point - _grabPoint;
-    restoreOriginals();
+    restoreGeometry();
     for (const StrokePtr& stroke : std::as_const(selectedStrokes))
         for (QPointF& p : stroke->points) p += delta;
     selectionRect = _grabRect.translated(delta);
+    _editTransform = QTransform::fromTranslate(delta.x(), delta.y());
     lastPoint = point;
 }
 
@@ -167,7 +174,9 @@ void LassoSelection::handleControlPointDrag(ControlPoint handle, QPointF point) 
     const auto map = [&](QPointF o) {
         return QPointF(r.left() + (o.x() - from.left()) * sx, r.top() + (o.y() - from.top()) * sy);
     };
-    restoreOriginals();
+    _editTransform = QTransform::fromTranslate(-from.left(), -from.top()) * QTransform::fromScale(sx, sy) *
+                     QTransform::fromTranslate(r.left(), r.top());
+    restoreGeometry();
     for (const StrokePtr& stroke : std::as_const(selectedStrokes)) {
         Shape* shape = shapeOf(*stroke);
         if (!shape || shape->rotation == 0 || stroke->points.size() < 2) {
@@ -195,11 +204,13 @@ void LassoSelection::handleRotation(QPointF point) {
     const qreal angle = std::atan2(point.y() - c.y(), point.x() - c.x()) -
                         std::atan2(_grabPoint.y() - c.y(), _grabPoint.x() - c.x());
     const qreal cos = std::cos(angle), sin = std::sin(angle);
+    _editTransform = QTransform::fromTranslate(-c.x(), -c.y()) * QTransform().rotateRadians(angle) *
+                     QTransform::fromTranslate(c.x(), c.y());
     const auto turn = [&](QPointF q) {
         const QPointF d = q - c;
         return c + QPointF(d.x() * cos - d.y() * sin, d.x() * sin + d.y() * cos);
     };
-    restoreOriginals();
+    restoreGeometry();
     for (const StrokePtr& stroke : std::as_const(selectedStrokes)) {
         if (isTurnable(*stroke) && stroke->points.size() >= 2) {
             // The shape as a whole: its middle goes round the pivot, and it turns by as much.

@@ -5,6 +5,7 @@
 
 #include <QPainterPath>
 #include <QRectF>
+#include <QTransform>
 
 #include <optional>
 
@@ -51,14 +52,19 @@ public:
     // The state of each selected stroke when the grab began, in order.
     const QList<StrokeState>& originalStates() const { return _originals; }
     bool hasEdit() const { return !_originals.isEmpty(); }
+    // How the edit so far moves, resizes or turns the strokes as they were at the grab, in page
+    // space: what a picture of them taken then needs to show them now.
+    const QTransform& editTransform() const { return _editTransform; }
     void endEdit();
 
 private:
-    void restoreOriginals();
+    // The selected strokes' points (and shapes' turns) as they were at the grab.
+    void restoreGeometry();
 
     QList<StrokeState> _originals;
     QRectF _grabRect;
     QPointF _grabPoint;
+    QTransform _editTransform;
 };
 
 }  // namespace pagora

@@ -5,6 +5,7 @@
 #include "utils/logger.h"
 
 #include <QPainter>
+#include <QtMath>
 
 namespace pagora {
 
@@ -25,11 +26,13 @@ void LassoHandler::onPanStart(const DragDetails& details, int page, qreal s) {
         // page's own.
         if (const auto handle = _selection.controlPointAt(p)) {
             _activeControlPoint = handle;
+            _lifted = QImage();
             _selection.beginEdit(p);
             return;
         }
         if (_selection.isPointOnSelectionRect(p)) {
             _selection.isDragging = true;
+            _lifted = QImage();
             _selection.beginEdit(p);
             return;
         }
@@ -105,6 +108,43 @@ void LassoHandler::select(int page, const QList<StrokePtr>& strokes) {
     _selection.calculateSelectionRect();
 }
 
+void LassoHandler::drawLifted(QPainter& painter) const {
+    const QTransform device = painter.worldTransform();
+    const QList<StrokeState>& originals = _selection.originalStates();
+    if (_lifted.isNull() || device != _liftedDevice) {
+        // The strokes as they were at the grab, drawn once at the painter's resolution.
+        QList<Stroke> strokes;
+        strokes.reserve(originals.size());
+        QRectF covered;
+        for (const StrokeState& state : originals) {
+            strokes.append(Stroke(state.points, _selectionPage, state.paint, state.tool));
+            if (!state.points.isEmpty()) {
+                const qreal margin = state.paint.strokeWidth / 2 + 2;
+                covered |= strokeBounds(strokes.last()).adjusted(-margin, -margin, margin, margin);
+            }
+        }
+        _liftedRect = covered;
+        _liftedDevice = device;
+        const QRectF pixels = device.mapRect(covered);
+        const qreal sx = pixels.width() / std::max<qreal>(covered.width(), 1e-9);
+        const qreal sy = pixels.height() / std::max<qreal>(covered.height(), 1e-9);
+        _lifted = QImage(QSize(std::max(1, qCeil(pixels.width())), std::max(1, qCeil(pixels.height()))),
+                         QImage::Format_ARGB32_Premultiplied);
+        _lifted.fill(Qt::transparent);
+        QPainter onImage(&_lifted);
+        onImage.setRenderHint(QPainter::Antialiasing);
+        onImage.scale(sx, sy);
+        onImage.translate(-covered.topLeft());
+        for (const Stroke& stroke : std::as_const(strokes))
+            if (!stroke.points.isEmpty()) drawStroke(onImage, stroke);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setTransform(_selection.editTransform(), true);
+    painter.drawImage(_liftedRect, _lifted);
+    painter.restore();
+}
+
 void LassoHandler::dispose() {
     _outline.reset();
     _activeControlPoint.reset();
@@ -132,8 +172,13 @@ void LassoHandler::draw(QPainter& painter, QSizeF size) const {
         painter.fillPath(*_selection.lassoPath, fill);
         painter.strokePath(*_selection.lassoPath, line);
     }
-    for (const StrokePtr& stroke : _selection.selectedStrokes)
-        if (!stroke->points.isEmpty()) drawStroke(painter, *stroke);
+    if (_selection.hasEdit()) {
+        drawLifted(painter);
+    } else {
+        _lifted = QImage();
+        for (const StrokePtr& stroke : _selection.selectedStrokes)
+            if (!stroke->points.isEmpty()) drawStroke(painter, *stroke);
+    }
     if (const auto& rect = _selection.selectionRect) {
         painter.setPen(line);
         painter.setBrush(Qt::NoBrush);

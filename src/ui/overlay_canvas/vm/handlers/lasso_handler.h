@@ -3,6 +3,9 @@
 #include "ui/overlay_canvas/vm/lasso_selection.h"
 #include "ui/overlay_canvas/vm/tool_handler.h"
 
+#include <QImage>
+#include <QTransform>
+
 namespace pagora {
 
 // The lasso: encircle strokes to select them, then move the selection by dragging inside it,
@@ -34,7 +37,14 @@ public:
     void select(int pageNumber, const QList<StrokePtr>& strokes);
 
 private:
+    // While a grab goes on, the selection is shown as a picture taken at its start, moved, turned
+    // or stretched with the edit: drawing hundreds of strokes anew in every frame would not keep up.
+    void drawLifted(QPainter& painter) const;
+
     LassoSelection _selection;
+    mutable QImage _lifted;
+    mutable QRectF _liftedRect;       // page space
+    mutable QTransform _liftedDevice;  // the painter's page-to-device mapping it was taken for
     StrokePtr _outline;
     std::optional<ControlPoint> _activeControlPoint;
     int _selectionPage = 0;  // the page whose strokes the selection holds
