@@ -7,6 +7,7 @@
 #include "ui/overlay_canvas/painters/canvas_painter.h"
 #include "ui/overlay_canvas/painters/stroke_painter.h"
 #include "ui/overlay_canvas/vm/drawing_vm.h"
+#include "ui/overlay_canvas/vm/handlers/lasso_handler.h"
 #include "ui/overlay_canvas/vm/handlers/text_handler.h"
 #include "ui/overlay_canvas/vm/tool_factory.h"
 #include "ui/overlay_canvas/widgets/drawing_overlay.h"
@@ -610,6 +611,13 @@ void TestDrawing::strokeMenuAndSelectionKeys() {
     const StrokePtr copy = now.last();
     QVERIFY(copy != line);
     QVERIFY((QRectF(copy->points.first(), copy->points.last()).center() - QPointF(300, 400)).manhattanLength() < 2);
+    // The paste undone, the selection lets go of what is no longer on the page.
+    auto* lasso = dynamic_cast<LassoHandler*>(screen.drawing().toolManager()->currentHandler().get());
+    QVERIFY(lasso && lasso->selection().selectedStrokes == QList<StrokePtr>{copy});
+    markers.undo();
+    QVERIFY(!lasso->hasSelection());
+    markers.redo();
+    lasso->select(1, {copy});
     // Delete takes the pasted copy away as one step; undo brings it back.
     QTest::keyClick(viewer, Qt::Key_Delete);
     QCOMPARE(markers.archive()->strokes.value(1), QList<StrokePtr>{line});

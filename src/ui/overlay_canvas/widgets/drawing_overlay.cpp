@@ -34,6 +34,12 @@ DrawingOverlay::DrawingOverlay(CustomPdfViewer* viewer, MarkerViewModel* markers
     });
     connect(markers, &MarkerViewModel::changed, this, &DrawingOverlay::refreshTextInput);
     connect(markers, &MarkerViewModel::strokesReshaped, this, [this](int page) { _canvas.invalidate(page); });
+    connect(markers, &MarkerViewModel::changed, this, [this] {
+        ToolManager* manager = _drawing ? _drawing->toolManager() : nullptr;
+        const auto lasso = manager ? std::dynamic_pointer_cast<LassoHandler>(manager->currentHandler()) : nullptr;
+        if (lasso && _markers && _markers->archive())
+            lasso->followPage(_markers->archive()->strokes.value(lasso->selectionPage()));
+    });
     connect(viewer, &CustomPdfViewer::viewMoved, this, [this] {
         // Pages out of sight are set up again when they come back; their layers go meanwhile.
         const QRectF view = _viewer->viewport()->rect();

@@ -145,6 +145,13 @@ void LassoHandler::drawLifted(QPainter& painter) const {
     painter.restore();
 }
 
+void LassoHandler::followPage(const QList<StrokePtr>& pageStrokes) {
+    if (_selection.selectedStrokes.isEmpty() || _selection.hasEdit()) return;
+    _selection.selectedStrokes.removeIf([&](const StrokePtr& stroke) { return !pageStrokes.contains(stroke); });
+    if (_selection.selectedStrokes.isEmpty()) dispose();
+    else _selection.calculateSelectionRect();
+}
+
 void LassoHandler::dispose() {
     _outline.reset();
     _activeControlPoint.reset();

@@ -35,6 +35,9 @@ public:
     bool deleteSelection();
     // Selects these strokes of a page (pasted ones, say).
     void select(int pageNumber, const QList<StrokePtr>& strokes);
+    // The page's strokes changed (an undo, say): the selection keeps those still there, and its
+    // box goes round them where they now are.
+    void followPage(const QList<StrokePtr>& pageStrokes);
 
 private:
     // While a grab goes on, the selection is shown as a picture taken at its start, moved, turned
