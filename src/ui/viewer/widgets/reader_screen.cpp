@@ -102,7 +102,8 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     });
     connect(markers, &MarkerViewModel::changed, _viewer->viewport(), qOverload<>(&QWidget::update));
 
-    connect(markers, &MarkerViewModel::damageFound, this, &ReaderScreeninner::showNotesDamage);
+    // Queued: the notes may be read before this screen has finished building itself.
+    connect(markers, &MarkerViewModel::damageFound, this, &ReaderScreeninner::showNotesDamage, Qt::QueuedConnection);
     markers->loadArchive(_book);  // not waited for: the notes appear when they are read
     reader->currentBook = _book;
     // Opening the book is reading it: the card's "last reading" date follows.
@@ -267,7 +268,8 @@ QCoro::Task<> ReaderScreeninner::exportAnnotated() {
 }
 
 void ReaderScreeninner::showNotesDamage() {
-    if (!_markers || findChild<QFrame*>(QStringLiteral("notesDamage"))) return;
+    auto* area = qobject_cast<QVBoxLayout*>(_readingArea->layout());
+    if (!_markers || !area || findChild<QFrame*>(QStringLiteral("notesDamage"))) return;
     auto* banner = new QFrame(_readingArea);
     banner->setObjectName(QStringLiteral("notesDamage"));
     banner->setAutoFillBackground(true);
@@ -286,7 +288,7 @@ void ReaderScreeninner::showNotesDamage() {
     close->setCursor(Qt::PointingHandCursor);
     connect(close, &QPushButton::clicked, banner, &QWidget::deleteLater);
     row->addWidget(close, 0, Qt::AlignTop);
-    qobject_cast<QVBoxLayout*>(_readingArea->layout())->insertWidget(0, banner);
+    area->insertWidget(0, banner);
 }
 
 void ReaderScreeninner::followSplit() {
