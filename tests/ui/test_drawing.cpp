@@ -4,6 +4,7 @@
 #include "support/await.h"
 #include "support/capture_stdout.h"
 #include "support/drawing_fixture.h"
+#include "ui/export/annotated_export.h"
 #include "ui/overlay_canvas/painters/canvas_painter.h"
 #include "ui/overlay_canvas/painters/stroke_painter.h"
 #include "ui/overlay_canvas/vm/drawing_vm.h"
@@ -38,6 +39,7 @@ private slots:
     void textBoxes();
     void textBoxesAreEditedWhereTheyAre();
     void strokesLookTheSameWhenReadBack();
+    void turnedShapesAreExportedTurned();
     void shapesOnAPage();
     void canvasLayerFollowsTheStrokes();
     void overlayInAReaderTab();
@@ -324,6 +326,32 @@ void TestDrawing::strokesLookTheSameWhenReadBack() {
         const StrokePtr back = Stroke::fromJson(nlohmann::ordered_json::parse(stroke->toJson().dump()));
         QCOMPARE(render({back}), render({stroke}));
     }
+}
+
+void TestDrawing::turnedShapesAreExportedTurned() {
+    Archive archive(LocalDateTime::now(), std::nullopt);
+    const StrokePtr upright = shape(ShapeType::rectangle, {100, 100}, {200, 150});
+    const StrokePtr turned = shape(ShapeType::rectangle, {100, 100}, {200, 150});
+    static_cast<Shape&>(*turned->tool).rotation = 90;
+    const StrokePtr star = shape(ShapeType::star, {300, 300}, {400, 400});
+    static_cast<Shape&>(*star->tool).rotation = 36;
+    for (const StrokePtr& s : {upright, turned, star}) archive.strokes.append(1, s);
+    const QList<pdf::AnnotationMark> marks = annotationMarks(archive, QFont());
+    QCOMPARE(marks.size(), 3);
+    using Kind = pdf::AnnotationMark::Kind;
+    QCOMPARE(marks[0].kind, Kind::square);
+    QCOMPARE(marks[0].points, (QList<QPointF>{{100, 100}, {200, 150}}));
+    // A quarter turn about its middle (150, 125): standing, 50 wide and 100 high.
+    QCOMPARE(marks[1].kind, Kind::polygon);
+    const QRectF standing = QPolygonF(marks[1].points).boundingRect();
+    QVERIFY(qAbs(standing.left() - 125) < 1e-6 && qAbs(standing.top() - 75) < 1e-6);
+    QVERIFY(qAbs(standing.width() - 50) < 1e-6 && qAbs(standing.height() - 100) < 1e-6);
+    QVERIFY(marks[1].fill.has_value());
+    // The star as it is seen: its corners are the turned outline's.
+    QCOMPARE(marks[2].kind, Kind::polygon);
+    const QRectF seen = strokeBounds(*star), written = QPolygonF(marks[2].points).boundingRect();
+    QVERIFY(qAbs(seen.left() - written.left()) + qAbs(seen.top() - written.top()) + qAbs(seen.right() - written.right()) +
+                qAbs(seen.bottom() - written.bottom()) < 1e-6);
 }
 
 void TestDrawing::shapesOnAPage() {

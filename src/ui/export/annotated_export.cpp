@@ -42,11 +42,11 @@ std::optional<AnnotationMark> markOf(const Marker& marker) {
     return mark;
 }
 
-// The corners of a triangle or star, as the reader draws it.
-QList<QPointF> polygonOf(ShapeType type, QPointF a, QPointF b) {
+// The corners of a shape's outline, as the reader draws it (a circle's as many short sides).
+QPolygonF polygonOf(ShapeType type, QPointF a, QPointF b) {
     const QList<QPolygonF> outlines = shapePath(type, a, b).toSubpathPolygons();
     if (outlines.isEmpty()) return {};
-    QList<QPointF> corners(outlines.first().begin(), outlines.first().end());
+    QPolygonF corners = outlines.first();
     if (corners.size() > 1 && corners.first() == corners.last()) corners.removeLast();
     return corners;
 }
@@ -71,16 +71,28 @@ std::optional<AnnotationMark> markOf(const Stroke& stroke, const QFont& font) {
         if (!shape || stroke.points.size() < 2) return std::nullopt;
         const QPointF a = stroke.points.first();
         const QPointF b = stroke.points.last();
-        mark.points = {a, b};
+        // A turned shape goes out as it is seen: its ends or corners turned with it.
+        const QTransform turn = strokeTurn(stroke);
+        const bool turned = !turn.isIdentity();
+        mark.points = {turn.map(a), turn.map(b)};
         switch (shape->shapeType) {
         case ShapeType::line: mark.kind = Kind::line; return mark;
         case ShapeType::arrow: mark.kind = Kind::arrow; return mark;
-        case ShapeType::rectangle: mark.kind = Kind::square; break;
-        case ShapeType::circle: mark.kind = Kind::circle; break;
+        case ShapeType::rectangle:
+        case ShapeType::circle:
+            if (!turned) {
+                mark.points = {a, b};
+                mark.kind = shape->shapeType == ShapeType::rectangle ? Kind::square : Kind::circle;
+                break;
+            }
+            // A square or circle annotation cannot be turned: the outline as a polygon.
+            mark.kind = Kind::polygon;
+            mark.points = turn.map(polygonOf(shape->shapeType, a, b));
+            break;
         case ShapeType::triangle:
         case ShapeType::star:
             mark.kind = Kind::polygon;
-            mark.points = polygonOf(shape->shapeType, a, b);
+            mark.points = turn.map(polygonOf(shape->shapeType, a, b));
             break;
         }
         if (shape->fillPaint) mark.fill = shape->fillPaint->color;
