@@ -78,6 +78,7 @@ void TestSplitView::initTestCase() {
     write(QStringLiteral("docs/img/a.png"), png(8));
     write(QStringLiteral("docs/img/pic.png"), png(8));
     write(QStringLiteral("other.md"), "# Other\n");
+    write(QStringLiteral("docs/sub/child.md"), "# Child\n\n[up](../guide.md)\n\n![pic](../img/pic.png)\n");
     write(QStringLiteral("notes.MD"), "# Notes\n");
     write(QStringLiteral("data.txt"), "text");
 }
@@ -222,8 +223,22 @@ void TestSplitView::webImages() {
     viewer.resize(500, 400);
     viewer.show();
     // The page shows at once; the failed image becomes its text, the other arrives.
-    QTRY_VERIFY(viewer.browser()->toPlainText().contains(QStringLiteral("无法加载图片: %1/gone.png").arg(web.base())));
-    QTRY_VERIFY(!viewer.browser()->document()->resource(QTextDocument::ImageResource, QUrl(web.base() + "/ok.png")).isNull());
+    const QString gone = QStringLiteral("无法加载图片: %1/gone.png").arg(web.base());
+    const auto shown = [&] {
+        const QImage image = qvariant_cast<QImage>(
+            viewer.browser()->document()->resource(QTextDocument::ImageResource, QUrl(web.base() + "/ok.png")));
+        return image.width() == 12;  // the image itself, not the empty stand-in of one pixel
+    };
+    QTRY_VERIFY(viewer.browser()->toPlainText().contains(gone));
+    QTRY_VERIFY(shown());
+    // Laid out again, the page keeps both: the image that came and the mark of the one that did not.
+    const qsizetype asked = web.requests.size();
+    QSignalSpy rendered(&viewer, &MarkdownViewer::rendered);
+    QTest::mouseClick(viewer.findChild<QToolButton*>(QStringLiteral("refreshButton")), Qt::LeftButton);
+    QVERIFY(rendered.wait());
+    QVERIFY(shown());
+    QVERIFY(viewer.browser()->toPlainText().contains(gone));
+    QCOMPARE(web.requests.size(), asked);  // nothing asked of the web again
 }
 
 void TestSplitView::links() {
@@ -253,6 +268,25 @@ void TestSplitView::links() {
     QTRY_VERIFY(!viewer.isLoading());
     emit viewer.browser()->anchorClicked(QUrl(QStringLiteral("./img/a.png")));
     QCOMPARE(noticeText(&viewer), QStringLiteral("不支持的文件类型: .png"));
+
+    // In a file reached by a link, links and images are found from that file's folder; back
+    // returns to the file before.
+    QToolButton* back = viewer.findChild<QToolButton*>(QStringLiteral("backButton"));
+    QVERIFY(!back->isEnabled());
+    viewer._handleLinkTap(QStringLiteral("./sub/child.md"));
+    QTRY_COMPARE(viewer.shownPath(), dir.filePath(QStringLiteral("docs/sub/child.md")));
+    QTRY_VERIFY(!viewer.isLoading());
+    QVERIFY(back->isEnabled());
+    const QImage pic = qvariant_cast<QImage>(viewer.browser()->document()->resource(
+        QTextDocument::ImageResource, QUrl::fromLocalFile(dir.filePath(QStringLiteral("docs/img/pic.png")))));
+    QCOMPARE(pic.width(), 8);  // "../img/pic.png" from docs/sub
+    viewer._handleLinkTap(QStringLiteral("../guide.md"));
+    QTRY_VERIFY(viewer.content().startsWith(QStringLiteral("# Guide")));
+    QTest::mouseClick(back, Qt::LeftButton);
+    QTRY_COMPARE(viewer.shownPath(), dir.filePath(QStringLiteral("docs/sub/child.md")));
+    QTest::mouseClick(back, Qt::LeftButton);
+    QTRY_COMPARE(viewer.shownPath(), dir.filePath(QStringLiteral("docs/guide.md")));
+    QVERIFY(!back->isEnabled());
 }
 
 void TestSplitView::webLinksAskFirst() {

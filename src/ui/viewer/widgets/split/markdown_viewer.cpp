@@ -72,6 +72,7 @@ QVariant MarkdownBrowser::loadResource(int type, const QUrl& name) {
     }
     const QString address = name.toString();
     if (name.scheme() != QLatin1String("http") && name.scheme() != QLatin1String("https")) return {};
+    if (const auto found = _fetched.constFind(address); found != _fetched.constEnd()) return *found;
     if (!_network) _network.reset(new QNetworkAccessManager());
     if (!_asked.contains(address)) {
         // Fetched in the background; the page is laid out again when it arrives.
@@ -88,6 +89,7 @@ QVariant MarkdownBrowser::loadResource(int type, const QUrl& name) {
             QImage image;
             if (reply->error() == QNetworkReply::NoError && reply->isOpen()) image.loadFromData(reply->readAll());
             if (image.width() > maxImageWidth) image = image.scaledToWidth(maxImageWidth, Qt::SmoothTransformation);
+            if (!image.isNull()) _fetched.insert(address, image);
             emit webImageDone(address, image);
         }, Qt::QueuedConnection);
     }
@@ -98,7 +100,7 @@ QVariant MarkdownBrowser::loadResource(int type, const QUrl& name) {
 }
 
 MarkdownViewer::MarkdownViewer(QString path, QWidget* parent)
-    : QWidget(parent), _path(std::move(path)), _stack(new QStackedLayout()), _loadingPage(new QWidget(this)),
+    : QWidget(parent), _path(std::move(path)), _shownPath(_path), _stack(new QStackedLayout()), _loadingPage(new QWidget(this)),
       _errorPage(new QWidget(this)), _errorText(nullptr), _contentPage(new QWidget(this)), _browser(nullptr) {
     setObjectName(QStringLiteral("markdownViewer"));
     setAutoFillBackground(true);
@@ -139,9 +141,11 @@ MarkdownViewer::MarkdownViewer(QString path, QWidget* parent)
     toolbar->setStyleSheet(QStringLiteral("#markdownToolbar { background: rgba(128, 128, 128, 26); }"));
     auto* tools = new QHBoxLayout(toolbar);
     tools->setContentsMargins(8, 2, 8, 2);
+    _back = glyphButton(QStringLiteral("backButton"), QStringLiteral("arrow_back"), QStringLiteral("返回"), toolbar, themeColor("onSurface"));
     QToolButton* refresh = glyphButton(QStringLiteral("refreshButton"), QStringLiteral("refresh"), QStringLiteral("刷新"), toolbar, themeColor("onSurface"));
     QToolButton* top = glyphButton(QStringLiteral("topButton"), QStringLiteral("arrow_upward"), QStringLiteral("滚动到顶部"), toolbar, themeColor("onSurface"));
     QToolButton* bottom = glyphButton(QStringLiteral("bottomButton"), QStringLiteral("arrow_downward"), QStringLiteral("滚动到底部"), toolbar, themeColor("onSurface"));
+    tools->addWidget(_back);
     tools->addWidget(refresh);
     tools->addStretch(1);
     tools->addWidget(top);
@@ -153,6 +157,8 @@ MarkdownViewer::MarkdownViewer(QString path, QWidget* parent)
     _stack->addWidget(_contentPage);
 
     connect(refresh, &QToolButton::clicked, this, [this] { _loadMarkdownFile(); });
+    connect(_back, &QToolButton::clicked, this, &MarkdownViewer::goBack);
+    updateBack();
     connect(top, &QToolButton::clicked, this, &MarkdownViewer::scrollToTop);
     connect(bottom, &QToolButton::clicked, this, &MarkdownViewer::scrollToBottom);
     connect(_browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { _handleLinkTap(url.toString()); });
@@ -184,7 +190,21 @@ void MarkdownViewer::showState() {
 }
 
 QCoro::Task<> MarkdownViewer::_loadMarkdownFile() {
+    _history.clear();  // the viewer's own file again, from its start
+    updateBack();
     co_await loadFile(_path, false);
+}
+
+bool MarkdownViewer::goBack() {
+    if (_history.isEmpty()) return false;
+    const QString previous = _history.takeLast();
+    updateBack();
+    loadFile(previous, previous != _path);
+    return true;
+}
+
+void MarkdownViewer::updateBack() {
+    if (_back) _back->setEnabled(!_history.isEmpty());
 }
 
 QCoro::Task<> MarkdownViewer::loadFile(QString file, bool linked) {
@@ -209,7 +229,7 @@ QCoro::Task<> MarkdownViewer::loadFile(QString file, bool linked) {
         co_return;
     }
     _content = read.second;
-    _failedImages.clear();
+    _shownPath = file;
     co_await render();
 }
 
@@ -218,7 +238,7 @@ QCoro::Task<> MarkdownViewer::render() {
     const int generation = ++_renderGeneration;
     const bool again = !_isLoading;  // a new rendering of the same text keeps its place
     const QByteArray text = _content.toUtf8();
-    const QString folder = QFileInfo(_path).absolutePath();
+    const QString folder = QFileInfo(_shownPath).absolutePath();
     const QSet<QString> failed = _failedImages;
     QThread* uiThread = QCoreApplication::instance()->thread();
     // Parsing and building the document happen on a worker: a long file never holds the window.
@@ -263,12 +283,15 @@ void MarkdownViewer::_handleLinkTap(const QString& href) {
     if (href.isEmpty()) return;
     if (href.startsWith(QLatin1Char('/')) || href.startsWith(QLatin1String("./")) || href.startsWith(QLatin1String("../"))) {
         const QString relative = QUrl::fromPercentEncoding(href.toUtf8()).section(QLatin1Char('#'), 0, 0);
-        const QString target = QDir::cleanPath(QDir(QFileInfo(_path).absolutePath()).filePath(relative));
+        // From the folder of the file shown, which a link may have led away from the viewer's own.
+        const QString target = QDir::cleanPath(QDir(QFileInfo(_shownPath).absolutePath()).filePath(relative));
         const QFileInfo info(target);
         if (!info.exists()) {
             showNotice(this, QStringLiteral("文件不存在: %1").arg(target));
         } else if (info.suffix().toLower() == QLatin1String("md")) {
-            // The content changes; the viewer's own file (for images, links, refresh) does not.
+            // The content changes; the viewer's own file (for refresh) does not.
+            _history.append(_shownPath);
+            updateBack();
             loadFile(target, true);
         } else {
             showNotice(this, QStringLiteral("不支持的文件类型: .%1").arg(info.suffix()));

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QSet>
+#include <QStringList>
 #include <QTextBrowser>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -14,6 +15,7 @@
 #include <optional>
 
 class QLabel;
+class QToolButton;
 class QStackedLayout;
 
 namespace pagora {
@@ -34,10 +36,14 @@ private:
     // (a time-out, an abort for size) when the browser goes or the page is laid out again.
     net::LaterPtr<QNetworkAccessManager> _network;
     QSet<QString> _asked;
+    // Every web image fetched, for the browser's life: a page laid out again (a refresh, another
+    // image failing) shows them at once, without asking the web again.
+    QHash<QString, QImage> _fetched;
 };
 
-// A Markdown file beside the book: read and rendered off the UI thread, with a toolbar (refresh,
-// to the top, to the bottom), selectable text, images from files and the web, and links.
+// A Markdown file beside the book: read and rendered off the UI thread, with a toolbar (back after
+// a link, refresh, to the top, to the bottom), selectable text, images from files and the web,
+// and links. Links and images of a file reached by a link are found from that file's folder.
 class MarkdownViewer : public QWidget {
     Q_OBJECT
 public:
@@ -47,6 +53,10 @@ public:
     static inline std::function<bool(const QUrl&)> openExternal;
 
     const QString& path() const { return _path; }
+    // The file shown: the viewer's own, or one reached by a link from it.
+    const QString& shownPath() const { return _shownPath; }
+    // Back to the file shown before the last link followed; false when there is none.
+    bool goBack();
     const QString& content() const { return _content; }
     bool isLoading() const { return _isLoading; }
     bool hasError() const { return _hasError; }
@@ -64,11 +74,14 @@ signals:
 
 private:
     QCoro::Task<> loadFile(QString file, bool linked);
+    void updateBack();
     QCoro::Task<> render();
     void showState();
     void scrollTo(int value);
 
     QString _path;
+    QString _shownPath;
+    QStringList _history;  // the files shown before, the last one most recently
     QString _content;
     bool _isLoading = true;
     bool _hasError = false;
@@ -82,6 +95,7 @@ private:
     QWidget* _errorPage;
     QLabel* _errorText;
     QWidget* _contentPage;
+    QToolButton* _back = nullptr;
     MarkdownBrowser* _browser;
     QVariantAnimation _scroll;
 };
