@@ -89,30 +89,34 @@ void TestSettingsScreen::navigationFollowsTheScroll() {
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
     QScrollBar* bar = screen.scrollArea()->verticalScrollBar();
-    const auto topOf = [&](const QString& label) { return screen.sectionHeading(label)->mapTo(&screen, QPoint(0, 0)).y(); };
+    const auto headingAt = [&](const QString& label) {
+        return screen.sectionHeading(label)->mapTo(screen.scrollArea()->widget(), QPoint()).y();
+    };
 
-    // No heading above the line yet: scrolling a little leaves "常规".
-    QVERIFY(topOf(QStringLiteral("常规")) > 100);
+    // A little scroll: no other heading has reached the top.
     bar->setValue(5);
     QCOMPARE(screen.selectedSection(), QStringLiteral("常规"));
 
-    // Tapping "阅读" highlights it at once, then the scroll settles the highlight.
-    screen.selectNav(QStringLiteral("阅读"));
-    QCOMPARE(screen.selectedSection(), QStringLiteral("阅读"));
-    QTRY_COMPARE(bar->value(), std::min(bar->maximum(), screen.sectionHeading(QStringLiteral("阅读"))->mapTo(screen.scrollArea()->widget(), QPoint()).y()));
-    QString expected = QStringLiteral("阅读");
-    for (const auto& item : screen.navItems())
-        if (topOf(item.label) <= 100) expected = item.label;
-    QCOMPARE(screen.selectedSection(), expected);
+    // Each tapped section stays highlighted once its scroll has settled.
+    const QList<settings::NavItem> items = screen.navItems();
+    for (const auto& item : items) {
+        screen.selectNav(item.label);
+        QCOMPARE(screen.selectedSection(), item.label);
+        QTRY_COMPARE(bar->value(), std::min(bar->maximum(), headingAt(item.label)));
+        QCOMPARE(screen.selectedSection(), item.label);
+        QVERIFY(screen.navWidget(item.label)->isSelected());
+    }
 
-    // At the bottom several headings are above the line: the last of them wins.
+    // Scrolled by hand: the section whose heading is at the top of the column.
+    bar->setValue(headingAt(items[1].label) + 5);
+    QCOMPARE(screen.selectedSection(), items[1].label);
+    bar->setValue(headingAt(items[2].label));
+    QCOMPARE(screen.selectedSection(), items[2].label);
+    // At the end of the column, the last section, whose heading cannot reach the top.
+    bar->setValue(bar->maximum() - 1);
     bar->setValue(bar->maximum());
-    QString last;
-    for (const auto& item : screen.navItems())
-        if (topOf(item.label) <= 100) last = item.label;
-    QVERIFY(!last.isEmpty());
-    QCOMPARE(screen.selectedSection(), last);
-    QVERIFY(screen.navWidget(last)->isSelected());
+    QCOMPARE(screen.selectedSection(), items.last().label);
+    QVERIFY(screen.navWidget(items.last().label)->isSelected());
 }
 
 void TestSettingsScreen::shortcutKeyCaps() {

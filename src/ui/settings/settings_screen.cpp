@@ -222,8 +222,12 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent), _scroll(new Q
 
     _scrollAnimation.setDuration(300);
     _scrollAnimation.setEasingCurve(QEasingCurve::InOutCubic);
-    connect(&_scrollAnimation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { _scroll->verticalScrollBar()->setValue(value.toInt()); });
+    connect(&_scrollAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        // The scroll a tap asked for leaves the tapped section highlighted.
+        const bool was = std::exchange(_scrollingToTap, true);
+        _scroll->verticalScrollBar()->setValue(value.toInt());
+        _scrollingToTap = was;
+    });
     connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &SettingsScreen::_updateSelectedSection);
     refreshNav();
 }
@@ -258,13 +262,16 @@ void SettingsScreen::_scrollToSection(const QString& label) {
 }
 
 void SettingsScreen::_updateSelectedSection() {
-    if (!_scroll->widget()) return;
+    if (!_scroll->widget() || _scrollingToTap) return;
     QString candidate;
+    const QScrollBar* bar = _scroll->verticalScrollBar();
     for (const settings::NavItem& item : _navItems) {
         QWidget* heading = _sectionKeys.value(item.label);
         if (!heading) continue;
-        // In window coordinates: the line is 100 pixels from the window's top.
-        if (heading->mapTo(window(), QPoint(0, 0)).y() <= 100) candidate = item.label;
+        // The section whose heading has reached the top of the column; at the column's end, the
+        // last one, whose heading can never get there.
+        if (heading->mapTo(_scroll->viewport(), QPoint(0, 0)).y() <= sectionLine || bar->value() >= bar->maximum())
+            candidate = item.label;
     }
     if (candidate.isEmpty() || candidate == _selectedSection) return;
     _selectedSection = candidate;

@@ -132,6 +132,9 @@ private:
     void refreshNav();
 
     QString _selectedSection = QStringLiteral("常规");
+    bool _scrollingToTap = false;  // the scroll under way is the one a tap on the list asked for
+    // A heading this close to the column's top counts as reached.
+    static constexpr int sectionLine = 24;
     const QList<settings::NavItem> _navItems{{QStringLiteral("常规"), QStringLiteral("tune")},
                                    {QStringLiteral("阅读"), QStringLiteral("menu_book")},
                                    {QStringLiteral("批注"), QStringLiteral("edit")},
