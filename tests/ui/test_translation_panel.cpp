@@ -252,9 +252,20 @@ void TestTranslationPanel::clipboardHistoryRecordsNewTexts() {
     QTRY_COMPARE(database().clipboardNewestFirst().size(), before + 3);
     QCOMPARE(database().newestClipboard()->text, QStringLiteral("A"));
 
-    // The history, reached from the header, lists them newest first and follows new copies.
+    // The history, reached from the header, lists them newest first and follows new copies; the
+    // translation page is found as it was left when the history closes.
     HomePage* home = panel->homePage();
-    QTest::mouseClick(home->findChild<QToolButton*>(QStringLiteral("clipboardHistoryButton")), Qt::LeftButton);
+    TranslationPage* page = home->translationPage();
+    page->input()->setPlainText(QStringLiteral("kept"));
+    const QString target = page->toLanguage();
+    QToolButton* historyButton = home->findChild<QToolButton*>(QStringLiteral("clipboardHistoryButton"));
+    QTest::mouseClick(historyButton, Qt::LeftButton);
+    QVERIFY(qobject_cast<ClipboardPage*>(home->currentPage()));
+    QTest::mouseClick(historyButton, Qt::LeftButton);
+    QCOMPARE(home->currentPage(), page);
+    QCOMPARE(page->input()->toPlainText(), QStringLiteral("kept"));
+    QCOMPARE(page->toLanguage(), target);
+    QTest::mouseClick(historyButton, Qt::LeftButton);
     auto* history = qobject_cast<ClipboardPage*>(home->currentPage());
     QVERIFY(history);
     QCOMPARE(history->items().first().text, QStringLiteral("A"));
@@ -263,10 +274,17 @@ void TestTranslationPanel::clipboardHistoryRecordsNewTexts() {
     QCOMPARE(history->selectedIndex(), 0);
     QTest::keyClick(history, Qt::Key_Down);
     QCOMPARE(history->selectedIndex(), 1);
-    QTest::mouseClick(history->itemWidget(1), Qt::LeftButton);  // "B" copied again: the newest record
-    QCOMPARE(clipboard->text(), QStringLiteral("B"));
+    clipboard->setText(QStringLiteral("C"));  // a new copy while it is shown: listed at once
     QTRY_VERIFY(qobject_cast<ClipboardPage*>(home->currentPage()) != history);
-    QCOMPARE(qobject_cast<ClipboardPage*>(home->currentPage())->items().first().text, QStringLiteral("B"));
+    history = qobject_cast<ClipboardPage*>(home->currentPage());
+    QCOMPARE(history->items().first().text, QStringLiteral("C"));
+    // A click on an item copies it again and puts it into the translation page's input.
+    QCOMPARE(history->items().at(2).text, QStringLiteral("B"));
+    QTest::mouseClick(history->itemWidget(2), Qt::LeftButton);
+    QCOMPARE(clipboard->text(), QStringLiteral("B"));
+    QTRY_COMPARE(home->currentPage(), page);
+    QCOMPARE(page->input()->toPlainText(), QStringLiteral("B"));
+    QVERIFY(!historyButton->isChecked());
 }
 
 void TestTranslationPanel::textSelectedWhileHiddenIsThere() {

@@ -104,7 +104,9 @@ bool ClipboardPage::eventFilter(QObject* watched, QEvent* event) {
     if (index >= 0) {
         if (event->type() == QEvent::HoverEnter || event->type() == QEvent::Enter) select(index);
         if (event->type() == QEvent::MouseButtonRelease) {
-            QGuiApplication::clipboard()->setText(_items[index].text);  // becomes the newest record
+            const QString text = _items[index].text;
+            emit picked(text);
+            QGuiApplication::clipboard()->setText(text);  // becomes the newest record
             return true;
         }
     }
@@ -153,14 +155,36 @@ void HomePage::replacePage(QWidget* page) {
     delete _currentPage;
     _currentPage = page;
     _body->addWidget(page);
+    if (_clipboard) page->hide();  // under the history until it closes
 }
 
 void HomePage::showClipboardPage(bool on) {
-    if (on == static_cast<bool>(qobject_cast<ClipboardPage*>(_currentPage))) return;
+    if (on == static_cast<bool>(_clipboard)) return;
     _history->setChecked(on);
     _history->setToolTip(on ? QStringLiteral("返回翻译") : QStringLiteral("剪贴板历史"));
-    replacePage(on ? static_cast<QWidget*>(new ClipboardPage(this)) : new TranslationPage(this));
-    if (on) _currentPage->setFocus();
+    if (!on) {
+        delete _clipboard;
+        if (_currentPage) _currentPage->show();
+        return;
+    }
+    showHistory();
+}
+
+void HomePage::showHistory() {
+    delete _clipboard;
+    _clipboard = new ClipboardPage(this);
+    // Queued: the page that was clicked is still handling the click.
+    connect(_clipboard, &ClipboardPage::picked, this, [this](const QString& text) {
+        // Back to the page as it was, the picked text ready to be translated.
+        showClipboardPage(false);
+        if (TranslationPage* page = translationPage()) {
+            page->input()->setPlainText(text);
+            page->input()->setFocus();
+        }
+    }, Qt::QueuedConnection);
+    if (_currentPage) _currentPage->hide();
+    _body->addWidget(_clipboard);
+    _clipboard->setFocus();
 }
 
 void HomePage::onClipboardChanged() {
@@ -174,7 +198,8 @@ void HomePage::onClipboardChanged() {
     } catch (const std::exception&) {
         return;  // the record cannot be stored: the change is ignored
     }
-    if (qobject_cast<ClipboardPage*>(_currentPage)) replacePage(new ClipboardPage(this));
+    // Listed anew once the event that copied has been handled (it may come from the list itself).
+    if (_clipboard) QMetaObject::invokeMethod(this, [this] { if (_clipboard) showHistory(); }, Qt::QueuedConnection);
 }
 
 void HomePage::openSettings() {

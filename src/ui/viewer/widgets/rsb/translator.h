@@ -17,12 +17,17 @@ namespace pagora {
 
 class TranslationPage;
 
-// The clipboard history, newest first: hovering highlights an item, clicking copies it again,
-// the arrow keys move the highlight.
+// The clipboard history, newest first: hovering highlights an item, clicking picks it (it is
+// copied again and `picked` tells what), the arrow keys move the highlight.
 class ClipboardPage : public QWidget {
     Q_OBJECT
 public:
     explicit ClipboardPage(QWidget* parent = nullptr);
+
+signals:
+    void picked(const QString& text);
+
+public:
     const QList<ClipboardItem>& items() const { return _items; }
     int selectedIndex() const { return _selectedIndex; }
     QWidget* itemWidget(int index) const { return _rows.value(index); }
@@ -40,23 +45,26 @@ private:
 };
 
 // The translation panel's home: records every new clipboard text and shows the translation page
-// (or, from its header, the clipboard history).
+// (or, from its header, the clipboard history). The translation page stays as it was while the
+// history is shown; an item picked there goes into its input.
 class HomePage : public QWidget {
     Q_OBJECT
 public:
     explicit HomePage(QWidget* parent = nullptr);
     ~HomePage() override;
 
-    QWidget* currentPage() const { return _currentPage; }
+    QWidget* currentPage() const { return _clipboard ? static_cast<QWidget*>(_clipboard) : _currentPage; }
     TranslationPage* translationPage() const;
     void showClipboardPage(bool on);
     void onClipboardChanged();
 
 private:
     void replacePage(QWidget* page);
+    void showHistory();
     void openSettings();
 
-    QWidget* _currentPage = nullptr;
+    QWidget* _currentPage = nullptr;       // the translation page
+    QPointer<ClipboardPage> _clipboard;    // over it, while the history is shown
     QVBoxLayout* _body;
     QToolButton* _history;
 };
