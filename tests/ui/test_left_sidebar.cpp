@@ -135,6 +135,12 @@ void TestLeftSidebar::foldedStripDrivesTheReader() {
     // Opening on hover, each strip lies over its neighbour: nothing beside it moves.
     QTRY_COMPARE(panel->geometry().left(), FoldedStrip::foldedWidth);
     auto* right = screen.findChild<RightSidebar*>();
+    // The right-hand panel open beside its strip: the pointer passes from the strip into it.
+    right->findChild<QToolButton*>(QStringLiteral("rightPanel_%1").arg(RightPanel::aiChat))->click();
+    auto* rightPanel = screen.findChild<RSideBar*>();
+    QTRY_VERIFY(rightPanel->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QRect rightPanelWas = rightPanel->geometry();
     const QRect panelWas = panel->geometry();
     const QRect pagesWere = viewer->geometry();
     for (FoldedStrip* hovered : {static_cast<FoldedStrip*>(strip), static_cast<FoldedStrip*>(right)}) {
@@ -145,12 +151,14 @@ void TestLeftSidebar::foldedStripDrivesTheReader() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCOMPARE(panel->geometry(), panelWas);
         QCOMPARE(viewer->geometry(), pagesWere);
+        QCOMPARE(rightPanel->geometry(), rightPanelWas);
         // Grown towards the page, from the tab's edge.
         QCOMPARE(hovered == strip ? hovered->geometry().left() : hovered->geometry().right(),
                  hovered == strip ? slot.left() : slot.right());
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(hovered, &leave);
         QTRY_COMPARE(hovered->geometry(), slot);
+        QCOMPARE(rightPanel->geometry(), rightPanelWas);  // what the pointer goes on to has not moved
     }
 }
 

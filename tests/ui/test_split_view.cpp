@@ -33,6 +33,7 @@ private slots:
     void theSecondAreaFollowsTheChosenFile_data();
     void theSecondAreaFollowsTheChosenFile();
     void closingAndReopeningKeepsTheSecondDocument();
+    void pagesThatFitTheWidthKeepFittingIt();
     void theSecondPdfIsOnlyLookedAt();
     void renderingStylesAndSafety();
     void imagesFromFiles();
@@ -127,6 +128,32 @@ void TestSplitView::theSecondAreaFollowsTheChosenFile() {
     const QList<int> sizes = split.splitter()->sizes();
     QVERIFY(qAbs(sizes[0] - sizes[1]) <= 1);
     SplitPdfViewer::chooseFile = {};
+}
+
+void TestSplitView::pagesThatFitTheWidthKeepFittingIt() {
+    ReaderScreen screen(book());
+    screen.resize(1000, 700);
+    screen.show();
+    CustomPdfViewer* viewer = screen.inner()->viewer();
+    QTRY_VERIFY_WITH_TIMEOUT(viewer->isReady(), 20000);
+    viewer->goToPage(2, false);
+    viewer->fitWidth();
+    const auto fits = [&] { return std::abs(viewer->zoom() * viewer->documentWidth() - viewer->viewport()->width()) <= 1.0; };
+    QVERIFY(fits());
+    // The split opens, then its divider moves: the pages still fill their narrower width.
+    screen.reader().toggleSplitViewMode();
+    QTRY_VERIFY(viewer->viewport()->width() < 700);
+    QTRY_VERIFY(fits());
+    QCOMPARE(viewer->currentPageNumber(), 2);
+    QSplitter* splitter = screen.inner()->split()->splitter();
+    splitter->setSizes({300, 600});
+    QTRY_VERIFY(viewer->viewport()->width() < 400);
+    QTRY_VERIFY(fits());
+    // Any other zoom stays as it was.
+    viewer->setZoomKeepingTop(1.5);
+    splitter->setSizes({450, 450});
+    QTRY_VERIFY(viewer->viewport()->width() > 400);
+    QCOMPARE(viewer->zoom(), 1.5);
 }
 
 void TestSplitView::closingAndReopeningKeepsTheSecondDocument() {

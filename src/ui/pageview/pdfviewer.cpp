@@ -148,6 +148,7 @@ void CustomPdfViewer::placeAtStart() {
     if (_options.startOffset != 0) goToPosition({page, _options.startOffset}, false);
     else goToPage(page, false);
     _restored = true;
+    _placedWidth = viewport()->width();
     if (_preview) {
         // Drawn as the document draws that page: its render at that zoom, which is the view's
         // unless the zoom had to be clamped (then it stands in, scaled, until the sharp one comes).
@@ -441,8 +442,20 @@ void CustomPdfViewer::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     if (_retryButton) _retryButton->move((viewport()->width() - _retryButton->width()) / 2, viewport()->height() / 2 + 28);
     if (!_document || !_restored) return;
-    _zoom = clampZoom(_zoom, viewport()->size(), _layout);
-    updateScrollBars();
+    const int was = std::exchange(_placedWidth, viewport()->width());
+    const qreal documentWidth = _layout.document.width();
+    // Pages that filled the width fill the new width (a split opening, its divider moving); any
+    // other zoom stays as the reader chose it.
+    if (was > 0 && was != viewport()->width() && documentWidth > 0 && std::abs(_zoom * documentWidth - was) <= 1.0) {
+        const Position top = topPosition();
+        _zoom = clampZoom(viewport()->width() / documentWidth, viewport()->size(), _layout);
+        emit zoomChanged(_zoom);
+        updateScrollBars();
+        goToPosition(top, false);
+    } else {
+        _zoom = clampZoom(_zoom, viewport()->size(), _layout);
+        updateScrollBars();
+    }
     updateCurrentPage();
     emit viewMoved();
 }

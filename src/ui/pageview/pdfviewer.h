@@ -95,6 +95,8 @@ public:
     const QString& errorText() const { return _errorText; }
     std::optional<int> currentPageNumber() const { return _currentPage; }
     qreal zoom() const { return _zoom; }
+    // The laid-out document's width at 100 %, in points.
+    qreal documentWidth() const { return _layout.document.width(); }
     // The zoom of the page on screen: the preview's while the document is being opened.
     qreal shownZoom() const { return !_document && _preview ? _preview->zoom : _zoom; }
     const PageLayout& layout() const { return _layout; }
@@ -294,6 +296,7 @@ private:
     enum class Drag { none, pan, select, thumb, overlay };
     Drag _drag = Drag::none;
     bool _dragPans = false;
+    int _placedWidth = 0;  // the view's width at the last placing or resize
     QPointF _pressAt;
     QPoint _panFrom;
     bool _moved = false;
