@@ -81,7 +81,8 @@ QPalette AppTheme::palette() const {
     set(QPalette::Base, "surfaceContainerLowest");
     set(QPalette::AlternateBase, "surfaceContainerLow");
     set(QPalette::Text, "onSurface");
-    set(QPalette::PlaceholderText, "onSurfaceVariant");
+    // Lighter than any value typed, so that a hint is never taken for one.
+    set(QPalette::PlaceholderText, "outline");
     set(QPalette::Button, "surfaceContainer");
     set(QPalette::ButtonText, "onSurface");
     set(QPalette::BrightText, "onError");

@@ -2,12 +2,17 @@
 
 #include "support/capture_stdout.h"
 #include "support/fake_service.h"
+#include "theme/app_theme.h"
 #include "ui/viewer/widgets/rsb/ai_chat_view.h"
+#include "ui/viewer/widgets/rsb/service_settings_dialog.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTcpServer>
 #include <QToolButton>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace pagora;
@@ -21,6 +26,8 @@ private slots:
     void failuresBecomeAMessage();
     void aPanelClosedMeanwhileTakesNothing();
     void anUnansweredRequestCanBeStopped();
+    void noServiceSetUpIsSaidPlainly();
+    void bubblesAndComposerFitTheirText();
 };
 
 namespace {
@@ -97,10 +104,10 @@ void TestAiChat::sendsWhatWasTypedAndShowsTheReply() {
     QVERIFY(service.requests.first().body.contains(R"("content":" hi\nthere "})"));
     QVERIFY(!service.requests.first().body.contains("您好！"));
     // Bubbles: the user's on the right in royal blue, the assistant's on the left in grey.
-    const QList<QLabel*> users = view.findChildren<QLabel*>(QStringLiteral("userBubble"));
+    const QList<BubbleText*> users = view.findChildren<BubbleText*>(QStringLiteral("userBubble"));
     QCOMPARE(users.size(), 1);
     QVERIFY(users.first()->styleSheet().contains(QStringLiteral("#4169E1")));
-    QCOMPARE(view.findChildren<QLabel*>(QStringLiteral("assistantBubble")).size(), 2);
+    QCOMPARE(view.findChildren<BubbleText*>(QStringLiteral("assistantBubble")).size(), 2);
 
     // A reply without content: an empty bubble.
     service.answer(path, "application/json", replyWith(""));
@@ -114,7 +121,6 @@ void TestAiChat::failuresBecomeAMessage_data() {
     QTest::addColumn<QString>("words");
     QTest::newRow("a lasting 503, after the retries") << 503 << QStringLiteral("503");
     QTest::newRow("a refused key") << 401 << QStringLiteral("401");
-    QTest::newRow("no address set") << 0 << QStringLiteral("抱歉，发生错误：");
 }
 
 void TestAiChat::failuresBecomeAMessage() {
@@ -169,13 +175,65 @@ void TestAiChat::anUnansweredRequestCanBeStopped() {
     QVERIFY(!view.isLoading());
     QVERIFY(!view.thinkingStrip()->isVisible());
     QTest::qWait(100);  // the aborted requests end: neither leaves an error behind
-    QCOMPARE(view.messages().size(), 3);
+    QCOMPARE(view.messages().size(), 4);
+    QCOMPARE(view.messages().last().text, AiChatView::stoppedMark);  // the conversation says so
 
     // The next question goes out as usual.
     view._handleSendMessage(QStringLiteral("three"));
-    QCOMPARE(view.messages().size(), 4);
+    QCOMPARE(view.messages().size(), 5);
     QVERIFY(view.isLoading());
     QVERIFY(view.stopButton()->isVisible());
+}
+
+void TestAiChat::noServiceSetUpIsSaidPlainly() {
+    qApp->setPalette(AppTheme::lightTheme().palette());  // as the program starts
+    AiChatView view(QStringLiteral("user123"), QStringLiteral("ai_assistant"), at(QString()));
+    view.show();
+    view._handleSendMessage(QStringLiteral("hello"));
+    QTRY_COMPARE(view.messages().size(), 3);
+    QCOMPARE(view.messages().last().text, AiChatView::serviceMissingText);
+    QVERIFY(!view.isLoading());
+    for (const ChatMessage& message : view.messages()) QVERIFY(!message.text.contains(QStringLiteral("协议")));
+    // Its button opens the service settings on the chat service's page.
+    auto* open = view.findChild<QPushButton*>(QStringLiteral("openChatSettings"));
+    QVERIFY(open);
+    open->click();
+    ServiceSettingsDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = view.findChild<ServiceSettingsDialog*>()));
+    // A hint in its fields is drawn lighter than what is typed there.
+    const QLineEdit* address = dialog->field(QStringLiteral("chatBaseAddress"));
+    QVERIFY(address);
+    QVERIFY(address->palette().color(QPalette::PlaceholderText).lightness() -
+                address->palette().color(QPalette::Text).lightness() > 80);
+    dialog->close();
+}
+
+void TestAiChat::bubblesAndComposerFitTheirText() {
+    AiChatView view(QStringLiteral("user123"), QStringLiteral("ai_assistant"), at(QString()));
+    view.resize(250, 600);
+    view.show();
+    // A long address with no break in it wraps inside its bubble instead of being cut off.
+    const QString address = QStringLiteral("https://example.org/") + QString(200, QLatin1Char('a'));
+    view._handleSendMessage(address);
+    BubbleText* bubble = view.findChildren<BubbleText*>(QStringLiteral("userBubble")).value(0);
+    QVERIFY(bubble);
+    QVERIFY(bubble->width() <= 220);
+    QTRY_VERIFY(bubble->isVisible());
+    QTRY_VERIFY(bubble->document()->size().width() <= bubble->viewport()->width() + 1);
+    QVERIFY(bubble->document()->size().height() <= bubble->viewport()->height() + 1);
+    QVERIFY(bubble->document()->size().height() > 3 * bubble->fontMetrics().lineSpacing());  // wrapped over lines
+    // The composer grows to three lines before it scrolls.
+    QPlainTextEdit* composer = view.composer();
+    const int oneLine = composer->height();
+    for (int lines = 2; lines <= 3; ++lines) {
+        composer->setPlainText(QStringList(lines, QStringLiteral("line")).join(QLatin1Char('\n')));
+        QTRY_VERIFY(composer->height() > oneLine);
+        QCOMPARE(composer->verticalScrollBar()->maximum(), 0);
+    }
+    const int three = composer->height();
+    composer->setPlainText(QStringList(6, QStringLiteral("line")).join(QLatin1Char('\n')));
+    QCOMPARE(composer->height(), three);
+    QTRY_VERIFY(composer->verticalScrollBar()->maximum() > 0);
 }
 
 QTEST_MAIN(TestAiChat)

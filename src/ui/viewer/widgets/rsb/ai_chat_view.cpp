@@ -13,7 +13,10 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtMath>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -28,6 +31,8 @@ namespace {
 
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
+constexpr int bubbleWidth = 220;
+
 QCoro::Task<chat::ChatSettings> settingsFromPreferences() {
     Preferences* preferences = co_await Preferences::instance();
     chat::ChatSettings settings;
@@ -41,6 +46,28 @@ QCoro::Task<chat::ChatSettings> settingsFromPreferences() {
 }
 
 }  // namespace
+
+BubbleText::BubbleText(const QString& text, QWidget* parent) : QTextBrowser(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setOpenLinks(false);
+    // A long address or word with no break in it wraps anywhere rather than being cut off.
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document()->setDocumentMargin(10);  // the bubble's padding, inside the text's own layout
+    setPlainText(text);
+}
+
+void BubbleText::fit(int widest) {
+    ensurePolished();
+    document()->setDefaultFont(font());
+    QTextDocument* text = document();
+    text->setTextWidth(-1);  // its width unwrapped, to be as narrow as a short text is
+    const int width = std::clamp(qCeil(text->idealWidth()) + 1, 1, widest);
+    text->setTextWidth(width);
+    setFixedSize(width, qCeil(text->size().height()));
+}
 
 AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource settings, chat::RetryPolicy policy,
                        QWidget* parent)
@@ -65,12 +92,7 @@ AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource setti
     auto* title = new QLabel(QStringLiteral("AI 助手"), this);
     title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(themeColor("onSurface").name()));
     QToolButton* gear = glyphButton(QStringLiteral("settingsButton"), QStringLiteral("settings"), QStringLiteral("服务设置"), this);
-    connect(gear, &QToolButton::clicked, this, [this] {
-        // New settings reach the next request through a new client.
-        ServiceSettingsDialog::openFor(this, [self = QPointer<AiChatView>(this)] {
-            if (self && !self->_isLoading) self->_chatOpenAI.reset();
-        }, ServiceSettingsDialog::chatTab);
-    });
+    connect(gear, &QToolButton::clicked, this, &AiChatView::openSettings);
     header->addWidget(title);
     header->addStretch(1);
     header->addWidget(gear);
@@ -118,15 +140,12 @@ AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource setti
     _send->setAutoRaise(true);
     _send->setToolTip(QStringLiteral("发送"));
     _composer->setPlaceholderText(QStringLiteral("Type a message"));
-    const int line = _composer->fontMetrics().lineSpacing();
-    _composer->setMinimumHeight(line + 12);
-    _composer->setMaximumHeight(3 * line + 12);
     _composer->installEventFilter(this);
-    connect(_composer->document(), &QTextDocument::contentsChanged, this, [this, line] {
-        const int lines = std::clamp(_composer->document()->lineCount(), 1, 3);
-        _composer->setFixedHeight(lines * line + 12);
-    });
-    _composer->setFixedHeight(line + 12);
+    _composer->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Up to three lines it grows, wrapped lines included; beyond, it scrolls.
+    connect(_composer->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &AiChatView::fitComposer);
+    fitComposer();
     composerRow->addWidget(_attach);
     composerRow->addWidget(_composer, 1);
     composerRow->addWidget(_send);
@@ -141,6 +160,36 @@ AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource setti
 AiChatView::~AiChatView() {
     // A request of a panel that has gone has no one to answer: stop it rather than wait on it.
     if (_chatOpenAI) _chatOpenAI->cancel();
+}
+
+void AiChatView::showServiceMissing() {
+    insert({newId(), _assistantId, QDateTime::currentDateTime(), serviceMissingText});
+    auto* row = new QWidget();
+    row->setObjectName(QStringLiteral("serviceMissing"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* open = new QPushButton(QStringLiteral("设置对话服务"), row);
+    open->setObjectName(QStringLiteral("openChatSettings"));
+    open->setCursor(Qt::PointingHandCursor);
+    connect(open, &QPushButton::clicked, this, &AiChatView::openSettings);
+    layout->addWidget(open);
+    layout->addStretch(1);
+    _bubbles->addWidget(row);
+}
+
+void AiChatView::openSettings() {
+    // New settings reach the next request through a new client.
+    ServiceSettingsDialog::openFor(this, [self = QPointer<AiChatView>(this)] {
+        if (self && !self->_isLoading) self->_chatOpenAI.reset();
+    }, ServiceSettingsDialog::chatTab);
+}
+
+void AiChatView::fitComposer() {
+    const int line = _composer->fontMetrics().lineSpacing();
+    // A plain text layout measures its height in lines, wrapped ones included.
+    const int lines = std::clamp(qCeil(_composer->document()->documentLayout()->documentSize().height()), 1, 3);
+    const int frame = 2 * (_composer->frameWidth() + qCeil(_composer->document()->documentMargin()));
+    _composer->setFixedHeight(lines * line + frame + 2);
 }
 
 ChatAuthor AiChatView::_resolveUser(const QString& authorId) const {
@@ -172,6 +221,7 @@ void AiChatView::stop() {
     if (_chatOpenAI) _chatOpenAI->cancel();
     _stopped = true;  // a request still reading its settings ends quietly too
     setLoading(false);
+    insert({newId(), _assistantId, QDateTime::currentDateTime(), stoppedMark});
 }
 
 void AiChatView::setLoading(bool on) {
@@ -198,16 +248,12 @@ QWidget* AiChatView::_buildTextMessage(const ChatMessage& message, int index) {
     row->setObjectName(QStringLiteral("message%1").arg(index));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* bubble = new QLabel(message.text, row);
+    auto* bubble = new BubbleText(message.text, row);
     bubble->setObjectName(own ? QStringLiteral("userBubble") : QStringLiteral("assistantBubble"));
-    bubble->setTextFormat(Qt::PlainText);
-    bubble->setWordWrap(true);
-    bubble->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    bubble->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 16px; padding: 8px 12px;"
-                                         " font-size: 14px; }")
+    bubble->setStyleSheet(QStringLiteral("QTextBrowser { background: %1; color: %2; border-radius: 16px; font-size: 14px; }")
                               .arg(own ? QStringLiteral("#4169E1") : QStringLiteral("#EEEEEE"),
                                    own ? QStringLiteral("#FFFFFF") : QStringLiteral("#101010")));
-    bubble->setMaximumWidth(220);
+    bubble->fit(bubbleWidth);
     if (own) layout->addStretch(1);
     layout->addWidget(bubble);
     if (!own) layout->addStretch(1);
@@ -226,6 +272,12 @@ QCoro::Task<> AiChatView::_handleSendMessage(QString text) {
         if (!_chatOpenAI) {
             const chat::ChatSettings settings = co_await _settings();
             if (!self || _stopped) co_return;
+            if (settings.baseAddress.trimmed().isEmpty()) {
+                // Nothing to ask yet: say so, and offer the way to set one up.
+                setLoading(false);
+                showServiceMissing();
+                co_return;
+            }
             if (!_chatOpenAI) _chatOpenAI = std::make_shared<chat::ChatClient>(settings, _policy);
         }
         const std::shared_ptr<chat::ChatClient> client = _chatOpenAI;

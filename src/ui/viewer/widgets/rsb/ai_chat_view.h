@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QTextBrowser>
 #include <QWidget>
 
 #include <functional>
@@ -32,6 +33,16 @@ struct ChatAuthor {
     QString name;
 };
 
+// A message's text in its bubble: selectable, wrapped at words or, for a long address with no
+// break in it, anywhere; as narrow as a short text and no wider than it is given.
+class BubbleText : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit BubbleText(const QString& text, QWidget* parent = nullptr);
+    // Lays the text out at most `widest` wide (the bubble's padding included) and takes its size.
+    void fit(int widest);
+};
+
 // The AI chat panel: one conversation in memory, shown as bubbles above a composer; each message
 // is sent on its own (with a fixed system prompt) to an OpenAI-compatible chat service.
 class AiChatView : public QWidget {
@@ -39,6 +50,11 @@ class AiChatView : public QWidget {
 public:
     using SettingsSource = std::function<QCoro::Task<chat::ChatSettings>()>;
     static inline const QString systemPrompt = QStringLiteral("您是一个AI助手，请回答用户的问题。");
+    // Left in the conversation by the stop button.
+    static inline const QString stoppedMark = QStringLiteral("已停止");
+    // Said instead of asking when no chat service has an address yet.
+    static inline const QString serviceMissingText =
+        QStringLiteral("还没有设置对话服务。请在服务设置中填写对话服务的地址（以及所需的密钥和模型），然后再提问。");
 
     // `settings` gives the chat service's address and key at the first request (by default: the
     // preferences "chatBaseAddress", "chatApiKey" and "chatModel").
@@ -71,6 +87,9 @@ private:
     QWidget* _buildTextMessage(const ChatMessage& message, int index);
     void submitComposer();
     void setLoading(bool on);
+    void fitComposer();
+    void showServiceMissing();
+    void openSettings();
 
     QString _userId;
     QString _assistantId;
