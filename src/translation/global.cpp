@@ -39,6 +39,8 @@ QCoro::Task<> init(Preferences* store, QString workDir) {
     }
 }
 
+bool servicesReady() { return preferencesHandle != nullptr; }
+
 Preferences& prefs() {
     if (!preferencesHandle) throw NotInitialized("the translation preferences are not open yet");
     return *preferencesHandle;

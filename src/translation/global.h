@@ -23,6 +23,9 @@ public:
 // user's own (for tests).
 QCoro::Task<> init(Preferences* store = nullptr, QString workDir = {});
 
+// Whether init has opened the preferences the services read their settings from.
+bool servicesReady();
+
 // The handles set by init; reading one before init throws NotInitialized.
 Preferences& prefs();
 TranslationDatabase& database();

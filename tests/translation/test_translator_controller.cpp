@@ -58,6 +58,11 @@ void TestTranslatorController::initTestCase() {
     controller().textController.setText(QStringLiteral("hello"));
     QVERIFY(test::await(controller().translate()).isEmpty());
     QTRY_COMPARE(statuses(status), (QList<TranslationStatus>{TranslationStatus::translating, TranslationStatus::error}));
+    // So it does when the services to ask were chosen meanwhile (kept in memory only).
+    controller().setEnabledServices({QStringLiteral("bing")});
+    status.clear();
+    QVERIFY(test::await(controller().translate()).isEmpty());
+    QTRY_COMPARE(statuses(status), (QList<TranslationStatus>{TranslationStatus::translating, TranslationStatus::error}));
 
     store = std::make_unique<Preferences>(dir.filePath(QStringLiteral("preferences.json")));
     test::await(translation::init(store.get(), dir.filePath(QStringLiteral("work"))));

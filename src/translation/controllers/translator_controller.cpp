@@ -102,9 +102,11 @@ QCoro::Task<TranslationResults> TranslatorController::translate() {
     _updateStatus(TranslationStatus::translating);
     QStringList services;
     try {
+        // Without the start-up, no service can read its settings: the whole request fails, even
+        // when the services to ask are known (chosen meanwhile and kept in memory).
+        if (!servicesReady()) throw NotInitialized("the translation services are not set up");
         services = enabledServices();
     } catch (const NotInitialized&) {
-        // The panel's start-up has not run yet: the whole request fails.
         _updateStatus(TranslationStatus::error);
         co_return TranslationResults();
     }
