@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QtTest>
 
 using namespace pagora;
@@ -45,6 +46,7 @@ private slots:
     void clipboardHistoryRecordsNewTexts();
     void textSelectedWhileHiddenIsThere();
     void anOlderRequestNeverReachesTheCards();
+    void eachCardFillsInAsItsServiceAnswers();
     void secretsFromTheDialogStayOutOfOutput();
     void secretStoreUsesTheKeychainWhenItAnswers();
 
@@ -320,6 +322,29 @@ void TestTranslationPanel::anOlderRequestNeverReachesTheCards() {
     QVERIFY(page->output(QStringLiteral("google")).text != QStringLiteral("旧"));
     QVERIFY(QApplication::clipboard()->text() != QStringLiteral("旧"));
     test::await(store->remove(QStringLiteral("autoCopyTranslationsService")));
+    test::await(store->setStringMap(QStringLiteral("translationServiceEndpoints"),
+                                    {{"bing", fake.base()}, {"bingAuth", fake.base()}, {"caiyun", fake.base()},
+                                     {"google", fake.base()}}));
+}
+
+void TestTranslationPanel::eachCardFillsInAsItsServiceAnswers() {
+    test::SilentServer hanging;  // Google never answers
+    test::await(store->setStringMap(QStringLiteral("translationServiceEndpoints"),
+                                    {{"bing", fake.base()}, {"bingAuth", fake.base()}, {"google", hanging.base()}}));
+    controller().setEnabledServices({QStringLiteral("google"), QStringLiteral("bing")});
+    auto panel = openPanel();
+    QTRY_VERIFY(pageOf(*panel));
+    TranslationPage* page = pageOf(*panel);
+    page->input()->setPlainText(QStringLiteral("hello"));
+    QElapsedTimer clock;
+    clock.start();
+    page->translate();
+    // Bing's card is filled while Google's still waits, long before Google's time-out.
+    QTRY_COMPARE_WITH_TIMEOUT(page->output(QStringLiteral("bing")).kind, ServiceOutput::result, 3000);
+    QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(page->output(QStringLiteral("bing")).text, QStringLiteral("你好"));
+    QCOMPARE(page->output(QStringLiteral("google")).kind, ServiceOutput::loading);
+    panel.reset();
     test::await(store->setStringMap(QStringLiteral("translationServiceEndpoints"),
                                     {{"bing", fake.base()}, {"bingAuth", fake.base()}, {"caiyun", fake.base()},
                                      {"google", fake.base()}}));

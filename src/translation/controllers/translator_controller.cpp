@@ -140,6 +140,15 @@ QString failureText(const std::exception& error) {
 }  // namespace
 
 QCoro::Task<> TranslatorController::_translateWithService(QString id, QString text, std::shared_ptr<Request> request) {
+    co_await askService(id, text, request);
+    if (request->number != _requests) co_return;  // a newer request owns the cards
+    const bool translated = request->results.contains(id);
+    const QString said = translated ? request->results.value(id) : request->failures.value(id);
+    QMetaObject::invokeMethod(this, [this, id, translated, said] { emit onServiceAnswered(id, translated, said); },
+                              Qt::QueuedConnection);
+}
+
+QCoro::Task<> TranslatorController::askService(QString id, QString text, std::shared_ptr<Request> request) {
     const ServiceCall call = clientFor(id);
     if (!call) {
         request->failures[id] = QStringLiteral("暂不支持此服务");

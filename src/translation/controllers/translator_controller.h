@@ -60,11 +60,15 @@ signals:
     // Why the services without a result gave none; announced just before the results.
     void onFailuresChanged(const pagora::translation::TranslationFailures& failures);
     void onResultsChanged(const pagora::translation::TranslationResults& results);
+    // One service of the newest request has answered (`translated`: with this text) or failed
+    // (with why), as soon as it has; the results and failures events still follow at the end.
+    void onServiceAnswered(const QString& serviceId, bool translated, const QString& text);
 
 private:
     struct Request;
     TranslatorController();  // _internal
     QCoro::Task<> _translateWithService(QString id, QString text, std::shared_ptr<Request> request);
+    QCoro::Task<> askService(QString id, QString text, std::shared_ptr<Request> request);
     void _updateStatus(TranslationStatus status);
     void announce(const TranslationFailures& failures, const TranslationResults& results);
 

@@ -104,6 +104,14 @@ TranslationPage::TranslationPage(QWidget* parent)
     connect(&_controller, &TranslatorController::onStatusChanged, this, &TranslationPage::onStatus);
     connect(&_controller, &TranslatorController::onResultsChanged, this, &TranslationPage::onResults);
     connect(&_controller, &TranslatorController::onFailuresChanged, this, &TranslationPage::onFailures);
+    // Each card fills in as soon as its service answers; the others keep waiting.
+    connect(&_controller, &TranslatorController::onServiceAnswered, this,
+            [this](const QString& id, bool translated, const QString& text) {
+                if (!_enabledTranslationServices.contains(id)) return;
+                _outputs[id] = {translated ? ServiceOutput::result : ServiceOutput::failed, text};
+                if (translated) _results[id] = text;
+                showOutput(id);
+            });
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
