@@ -21,13 +21,16 @@ ChatClient::ChatClient(ChatSettings settings, RetryPolicy policy)
 
 ChatClient::~ChatClient() = default;
 
-QByteArray ChatClient::requestBody(const QString& systemPrompt, const QString& userText) const {
+QByteArray ChatClient::requestBody(const QString& systemPrompt, const QString& userText, const QList<Turn>& earlier) const {
     ordered_json body = ordered_json::object();
     body["model"] = _settings.model.toStdString();
-    body["messages"] = ordered_json::array({
-        ordered_json{{"role", "system"}, {"content", systemPrompt.toStdString()}},
-        ordered_json{{"role", "user"}, {"content", userText.toStdString()}},
-    });
+    ordered_json messages = ordered_json::array();
+    messages.push_back(ordered_json{{"role", "system"}, {"content", systemPrompt.toStdString()}});
+    for (const Turn& turn : earlier)
+        messages.push_back(ordered_json{{"role", turn.role == Turn::Role::user ? "user" : "assistant"},
+                                        {"content", turn.content.toStdString()}});
+    messages.push_back(ordered_json{{"role", "user"}, {"content", userText.toStdString()}});
+    body["messages"] = std::move(messages);
     body["stream"] = false;
     body["temperature"] = _settings.temperature;
     return QByteArray::fromStdString(body.dump());
@@ -108,8 +111,8 @@ QCoro::Task<ChatClient::Response> ChatClient::withRetries(std::function<QCoro::T
     }
 }
 
-QCoro::Task<QString> ChatClient::complete(QString systemPrompt, QString userText) {
-    const QByteArray body = requestBody(systemPrompt, userText);
+QCoro::Task<QString> ChatClient::complete(QString systemPrompt, QString userText, QList<Turn> earlier) {
+    const QByteArray body = requestBody(systemPrompt, userText, earlier);
     // The transport retries, and the client retries the transport: two layers of one policy.
     const int epoch = _epoch;
     std::function<QCoro::Task<Response>()> attempt = [this, body, epoch]() { return post(body, epoch); };

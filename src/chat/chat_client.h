@@ -46,8 +46,15 @@ public:
     ChatCancelled() : ChatError("the request was stopped") {}
 };
 
-// A single-turn client of an OpenAI-compatible chat-completions service: a system prompt and the
-// user's text go out, the first choice's text comes back. A 503 is retried by two nested layers
+// One earlier turn of a conversation, as the service is told it.
+struct Turn {
+    enum class Role { user, assistant };
+    Role role;
+    QString content;
+};
+
+// A client of an OpenAI-compatible chat-completions service: a system prompt, the conversation's
+// earlier turns and the user's text go out, the first choice's text comes back. A 503 is retried by two nested layers
 // of the policy (at most 16 attempts with the default one); nothing else is retried, and no time
 // limit is set. The client must outlive the requests under way (the chat panel keeps it in a
 // shared pointer that each request holds).
@@ -57,10 +64,10 @@ public:
     ~ChatClient();
 
     // The reply's text (empty when the reply has none). Throws ChatError.
-    QCoro::Task<QString> complete(QString systemPrompt, QString userText);
+    QCoro::Task<QString> complete(QString systemPrompt, QString userText, QList<Turn> earlier = {});
 
     // The request body, exactly as sent.
-    QByteArray requestBody(const QString& systemPrompt, const QString& userText) const;
+    QByteArray requestBody(const QString& systemPrompt, const QString& userText, const QList<Turn>& earlier = {}) const;
     // The reply's text from a response body. Throws ChatError.
     static QString replyText(const QByteArray& body);
 

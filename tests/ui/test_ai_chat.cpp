@@ -13,6 +13,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextTable>
+#include <nlohmann/json.hpp>
 #include <QtTest>
 
 using namespace pagora;
@@ -28,6 +34,7 @@ private slots:
     void anUnansweredRequestCanBeStopped();
     void noServiceSetUpIsSaidPlainly();
     void bubblesAndComposerFitTheirText();
+    void aConversationHasTurnsAndStartsAfresh();
 };
 
 namespace {
@@ -234,6 +241,47 @@ void TestAiChat::bubblesAndComposerFitTheirText() {
     composer->setPlainText(QStringList(6, QStringLiteral("line")).join(QLatin1Char('\n')));
     QCOMPARE(composer->height(), three);
     QTRY_VERIFY(composer->verticalScrollBar()->maximum() > 0);
+}
+
+void TestAiChat::aConversationHasTurnsAndStartsAfresh() {
+    test::FakeService service;
+    const QString reply = QStringLiteral("# 标题\n\n- 一\n- 二\n\n| a | b |\n|---|---|\n| 1 | 2 |\n");
+    service.answer(path, "application/json", replyWith(",\"content\":" + QByteArray::fromStdString(nlohmann::json(reply.toStdString()).dump())));
+    AiChatView view(QStringLiteral("user123"), QStringLiteral("ai_assistant"), at(service.base() + QStringLiteral("/v1")));
+    view.show();
+    view._handleSendMessage(QStringLiteral("first question"));
+    QTRY_COMPARE(view.messages().size(), 3);
+    view._handleSendMessage(QStringLiteral("second question"));
+    QTRY_COMPARE(view.messages().size(), 5);
+    // The second request carries the first question and its answer, in order, before the new one.
+    const auto messagesOf = [](const QByteArray& body) { return nlohmann::json::parse(body.toStdString())["messages"]; };
+    const nlohmann::json second = messagesOf(service.requests.at(1).body);
+    QCOMPARE(second.size(), size_t(4));
+    QCOMPARE(QString::fromStdString(second[1]["content"].get<std::string>()), QStringLiteral("first question"));
+    QCOMPARE(QString::fromStdString(second[2]["role"].get<std::string>()), QStringLiteral("assistant"));
+    QCOMPARE(QString::fromStdString(second[2]["content"].get<std::string>()), reply);
+    QCOMPARE(QString::fromStdString(second[3]["content"].get<std::string>()), QStringLiteral("second question"));
+
+    // The reply is rendered as Markdown: a heading, a list and a table, not the signs themselves.
+    BubbleText* bubble = view.findChildren<BubbleText*>(QStringLiteral("assistantBubble")).last();
+    QVERIFY(!bubble->toPlainText().contains(QLatin1Char('#')) && !bubble->toPlainText().contains(QLatin1Char('|')));
+    bool table = false;
+    for (QTextBlock block = bubble->document()->begin(); block.isValid(); block = block.next())
+        table = table || QTextCursor(block).currentTable();
+    QVERIFY(table);
+    // Its copy button copies the reply as it was written.
+    QList<QToolButton*> copies = view.findChildren<QToolButton*>(QStringLiteral("copyReply"));
+    QCOMPARE(copies.size(), 2);  // one per reply; the greeting has none
+    copies.last()->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), reply);
+
+    // A new conversation: the greeting again, and the next request carries no earlier turns.
+    view.findChild<QToolButton*>(QStringLiteral("newConversation"))->click();
+    QCOMPARE(view.messages().size(), 1);
+    QTRY_COMPARE(view.findChildren<BubbleText*>().size(), 1);
+    view._handleSendMessage(QStringLiteral("anew"));
+    QTRY_COMPARE(view.messages().size(), 3);
+    QCOMPARE(messagesOf(service.requests.last().body).size(), size_t(2));
 }
 
 QTEST_MAIN(TestAiChat)

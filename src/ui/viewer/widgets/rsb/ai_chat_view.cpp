@@ -7,9 +7,12 @@
 #include "ui/common/icon.h"
 #include "ui/viewer/widgets/rsb/loading_skeleton.h"
 #include "ui/viewer/widgets/rsb/service_settings_dialog.h"
+#include "ui/viewer/widgets/split/markdown_render.h"
 #include "utils/console.h"
 #include "utils/logger.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -47,7 +50,7 @@ QCoro::Task<chat::ChatSettings> settingsFromPreferences() {
 
 }  // namespace
 
-BubbleText::BubbleText(const QString& text, QWidget* parent) : QTextBrowser(parent) {
+BubbleText::BubbleText(const QString& text, bool markdown, QWidget* parent) : QTextBrowser(parent) {
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -56,7 +59,8 @@ BubbleText::BubbleText(const QString& text, QWidget* parent) : QTextBrowser(pare
     // A long address or word with no break in it wraps anywhere rather than being cut off.
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document()->setDocumentMargin(10);  // the bubble's padding, inside the text's own layout
-    setPlainText(text);
+    if (markdown) setHtml(renderMarkdown(text.toUtf8(), QString()));
+    else setPlainText(text);
 }
 
 void BubbleText::fit(int widest) {
@@ -93,8 +97,11 @@ AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource setti
     title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(themeColor("onSurface").name()));
     QToolButton* gear = glyphButton(QStringLiteral("settingsButton"), QStringLiteral("settings"), QStringLiteral("服务设置"), this);
     connect(gear, &QToolButton::clicked, this, &AiChatView::openSettings);
+    QToolButton* fresh = glyphButton(QStringLiteral("newConversation"), QStringLiteral("add_comment"), QStringLiteral("新对话"), this);
+    connect(fresh, &QToolButton::clicked, this, &AiChatView::startNewConversation);
     header->addWidget(title);
     header->addStretch(1);
+    header->addWidget(fresh);
     header->addWidget(gear);
     column->addLayout(header);
 
@@ -152,9 +159,30 @@ AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource setti
     column->addLayout(composerRow);
     connect(_send, &QToolButton::clicked, this, &AiChatView::submitComposer);
 
+    greet();
+}
+
+void AiChatView::greet() {
     // The greeting, as if sent five minutes ago.
     insert({newId(), _assistantId, QDateTime::currentDateTime().addSecs(-300),
             QStringLiteral("您好！我是AI助手，有什么可以帮您的吗？")});
+}
+
+void AiChatView::startNewConversation() {
+    if (_isLoading) {
+        if (_chatOpenAI) _chatOpenAI->cancel();
+        _stopped = true;
+        setLoading(false);
+    }
+    _conversation.clear();
+    _messages.clear();
+    // Every bubble goes; the stretch that keeps them at the bottom stays.
+    while (_bubbles->count() > 1) {
+        QLayoutItem* item = _bubbles->takeAt(1);
+        delete item->widget();
+        delete item;
+    }
+    greet();
 }
 
 AiChatView::~AiChatView() {
@@ -229,12 +257,12 @@ void AiChatView::setLoading(bool on) {
     _thinking->setVisible(on);
 }
 
-void AiChatView::insert(ChatMessage message) {
+void AiChatView::insert(ChatMessage message, bool reply) {
     for (const ChatMessage& known : std::as_const(_messages))
         if (known.id == message.id) return;
     _messages.append(message);
     const int index = static_cast<int>(_messages.size()) - 1;
-    _bubbles->addWidget(_buildTextMessage(_messages.last(), index));
+    _bubbles->addWidget(_buildTextMessage(_messages.last(), index, reply));
     // The newest message in view.
     QTimer::singleShot(0, this, [scroll = QPointer<QScrollArea>(_scroll)] {
         if (scroll) scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
@@ -242,20 +270,31 @@ void AiChatView::insert(ChatMessage message) {
     emit messagesChanged();
 }
 
-QWidget* AiChatView::_buildTextMessage(const ChatMessage& message, int index) {
+QWidget* AiChatView::_buildTextMessage(const ChatMessage& message, int index, bool reply) {
     const bool own = message.authorId == _userId;
     auto* row = new QWidget();
     row->setObjectName(QStringLiteral("message%1").arg(index));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* bubble = new BubbleText(message.text, row);
+    auto* bubble = new BubbleText(message.text, !own, row);
     bubble->setObjectName(own ? QStringLiteral("userBubble") : QStringLiteral("assistantBubble"));
     bubble->setStyleSheet(QStringLiteral("QTextBrowser { background: %1; color: %2; border-radius: 16px; font-size: 14px; }")
                               .arg(own ? QStringLiteral("#4169E1") : QStringLiteral("#EEEEEE"),
                                    own ? QStringLiteral("#FFFFFF") : QStringLiteral("#101010")));
     bubble->fit(bubbleWidth);
     if (own) layout->addStretch(1);
-    layout->addWidget(bubble);
+    if (reply) {
+        // The reply and, under it, its copy button.
+        auto* column = new QVBoxLayout();
+        column->setSpacing(2);
+        column->addWidget(bubble);
+        QToolButton* copy = glyphButton(QStringLiteral("copyReply"), QStringLiteral("content_copy"), QStringLiteral("复制"), row);
+        connect(copy, &QToolButton::clicked, row, [text = message.text] { QGuiApplication::clipboard()->setText(text); });
+        column->addWidget(copy, 0, Qt::AlignLeft);
+        layout->addLayout(column);
+    } else {
+        layout->addWidget(bubble);
+    }
     if (!own) layout->addStretch(1);
     return row;
 }
@@ -281,11 +320,15 @@ QCoro::Task<> AiChatView::_handleSendMessage(QString text) {
             if (!_chatOpenAI) _chatOpenAI = std::make_shared<chat::ChatClient>(settings, _policy);
         }
         const std::shared_ptr<chat::ChatClient> client = _chatOpenAI;
-        const QString reply = co_await client->complete(systemPrompt, text);
+        // The conversation so far goes with the question; built apart: GCC 12 and co_await.
+        const QList<chat::Turn> earlier = _conversation;
+        QCoro::Task<QString> asking = client->complete(systemPrompt, text, earlier);
+        const QString reply = co_await asking;
         if (!self) co_return;  // the panel is gone: nothing to show it in
         logger().d(QStringLiteral("AiChatView: reply received"));
         consolePrint(QStringLiteral("AI回复：") + reply);
-        insert({newId(), _assistantId, QDateTime::currentDateTime(), reply});
+        _conversation << chat::Turn{chat::Turn::Role::user, text} << chat::Turn{chat::Turn::Role::assistant, reply};
+        insert({newId(), _assistantId, QDateTime::currentDateTime(), reply}, true);
         logger().d(QStringLiteral("AiChatView: reply shown"));
         setLoading(false);
     } catch (const chat::ChatCancelled&) {

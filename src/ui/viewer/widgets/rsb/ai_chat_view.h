@@ -38,13 +38,16 @@ struct ChatAuthor {
 class BubbleText : public QTextBrowser {
     Q_OBJECT
 public:
-    explicit BubbleText(const QString& text, QWidget* parent = nullptr);
+    // `markdown`: the text is rendered as Markdown (the assistant's replies), not shown as it is.
+    BubbleText(const QString& text, bool markdown, QWidget* parent = nullptr);
     // Lays the text out at most `widest` wide (the bubble's padding included) and takes its size.
     void fit(int widest);
 };
 
-// The AI chat panel: one conversation in memory, shown as bubbles above a composer; each message
-// is sent on its own (with a fixed system prompt) to an OpenAI-compatible chat service.
+// The AI chat panel: one conversation in memory, shown as bubbles above a composer. Each message
+// goes to an OpenAI-compatible chat service with a fixed system prompt and the conversation's
+// earlier questions and answers; "新对话" starts afresh. Replies are rendered as Markdown, each with
+// a copy button.
 class AiChatView : public QWidget {
     Q_OBJECT
 public:
@@ -72,6 +75,9 @@ public:
 
     // Gives up the requests under way: no answer or error of theirs is shown.
     void stop();
+    // Forgets the conversation (the greeting stays) and gives up any request under way.
+    void startNewConversation();
+    const QList<chat::Turn>& conversation() const { return _conversation; }
 
     ChatAuthor _resolveUser(const QString& authorId) const;
     QCoro::Task<> _handleSendMessage(QString text);
@@ -83,8 +89,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void insert(ChatMessage message);
-    QWidget* _buildTextMessage(const ChatMessage& message, int index);
+    // `reply`: an answer of the service, which gets a copy button.
+    void insert(ChatMessage message, bool reply = false);
+    QWidget* _buildTextMessage(const ChatMessage& message, int index, bool reply = false);
+    void greet();
     void submitComposer();
     void setLoading(bool on);
     void fitComposer();
@@ -97,6 +105,7 @@ private:
     chat::RetryPolicy _policy;
     std::shared_ptr<chat::ChatClient> _chatOpenAI;  // kept by a request under way, should the panel go
     QList<ChatMessage> _messages;
+    QList<chat::Turn> _conversation;  // the questions answered so far and their answers
     bool _isLoading = false;  // a request is outstanding (the first to end clears it)
     bool _stopped = false;
 
