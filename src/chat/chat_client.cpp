@@ -21,7 +21,8 @@ ChatClient::ChatClient(ChatSettings settings, RetryPolicy policy)
 
 ChatClient::~ChatClient() = default;
 
-QByteArray ChatClient::requestBody(const QString& systemPrompt, const QString& userText, const QList<Turn>& earlier) const {
+QByteArray ChatClient::requestBody(const QString& systemPrompt, const QString& userText, const QList<Turn>& earlier,
+                                   bool stream) const {
     ordered_json body = ordered_json::object();
     body["model"] = _settings.model.toStdString();
     ordered_json messages = ordered_json::array();
@@ -31,7 +32,7 @@ QByteArray ChatClient::requestBody(const QString& systemPrompt, const QString& u
                                         {"content", turn.content.toStdString()}});
     messages.push_back(ordered_json{{"role", "user"}, {"content", userText.toStdString()}});
     body["messages"] = std::move(messages);
-    body["stream"] = false;
+    body["stream"] = stream;
     body["temperature"] = _settings.temperature;
     return QByteArray::fromStdString(body.dump());
 }
@@ -70,16 +71,69 @@ void ChatClient::cancel() {
         if (reply) reply->abort();
 }
 
-QCoro::Task<ChatClient::Response> ChatClient::post(QByteArray body, int epoch) {
+namespace {
+
+// The events of a streamed answer as they come: "data: {json}" lines, each with a piece of the
+// text in choices[0].delta.content, and "data: [DONE]" at the end.
+struct EventStream {
+    QByteArray pending;
+    QString text;
+    bool ended = false;
+
+    // Reads the complete lines in `bytes`; true when the text grew.
+    bool feed(const QByteArray& bytes) {
+        pending += bytes;
+        bool grew = false;
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            const QByteArray line = pending.left(end).trimmed();
+            pending.remove(0, end + 1);
+            if (!line.startsWith("data:")) continue;  // comments, event names, blank separators
+            const QByteArray data = line.mid(5).trimmed();
+            if (data == "[DONE]") {
+                ended = true;
+                continue;
+            }
+            try {
+                const ordered_json event = ordered_json::parse(data.toStdString());
+                const ordered_json& choice = event.at("choices").at(0);
+                if (choice.contains("delta") && choice["delta"].contains("content") && choice["delta"]["content"].is_string()) {
+                    text += QString::fromStdString(choice["delta"]["content"].get<std::string>());
+                    grew = true;
+                }
+                if (choice.contains("finish_reason") && choice["finish_reason"].is_string()) ended = true;
+            } catch (const std::exception&) {
+                // An event of another kind (a keep-alive, usage figures): nothing to add.
+            }
+        }
+        return grew;
+    }
+};
+
+bool isEventStream(QNetworkReply* reply) {
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status >= 200 && status <= 299 &&
+           reply->header(QNetworkRequest::ContentTypeHeader).toByteArray().startsWith("text/event-stream");
+}
+
+}  // namespace
+
+QCoro::Task<ChatClient::Response> ChatClient::post(QByteArray body, int epoch, ReplyProgress progress) {
     if (epoch != _epoch) throw ChatCancelled();
     ++_attempts;
     QNetworkRequest request(QUrl(_settings.baseAddress + QStringLiteral("/chat/completions")));
     request.setRawHeader("authorization", "Bearer " + _settings.apiKey.toUtf8());
     request.setRawHeader("content-type", "application/json");
-    request.setRawHeader("accept", "application/json");
+    request.setRawHeader("accept", progress ? "text/event-stream, application/json" : "application/json");
     request.setTransferTimeout(0);  // no time limit: a slow answer is still an answer
     QNetworkReply* sent = _network->post(request, body);
     _inFlight.append(sent);
+    auto stream = std::make_shared<EventStream>();
+    if (progress)
+        QObject::connect(sent, &QNetworkReply::readyRead, sent, [sent, stream, progress] {
+            // Anything else (an error, an answer in one piece) is read whole at the end.
+            if (!isEventStream(sent)) return;
+            if (stream->feed(sent->readAll())) progress(stream->text);
+        });
     QNetworkReply* reply = co_await net::finished(sent);
     _inFlight.removeAll(sent);
     if (epoch != _epoch) {
@@ -93,7 +147,15 @@ QCoro::Task<ChatClient::Response> ChatClient::post(QByteArray body, int epoch) {
     Response response;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    response.streamed = progress && isEventStream(reply);
     if (reply->isOpen()) response.body = reply->readAll();  // an aborted reply is closed
+    if (response.streamed) {
+        if (stream->feed(response.body + '\n')) progress(stream->text);  // the last line may lack its end
+        response.text = stream->text;
+        response.ended = stream->ended && reply->error() == QNetworkReply::NoError;
+        reply->deleteLater();
+        co_return response;  // cut off or not, what came is kept
+    }
     const QString failure = reply->errorString();
     reply->deleteLater();
     if (response.status == 0)  // no answer at all: not retried
@@ -111,11 +173,12 @@ QCoro::Task<ChatClient::Response> ChatClient::withRetries(std::function<QCoro::T
     }
 }
 
-QCoro::Task<QString> ChatClient::complete(QString systemPrompt, QString userText, QList<Turn> earlier) {
-    const QByteArray body = requestBody(systemPrompt, userText, earlier);
+QCoro::Task<QString> ChatClient::complete(QString systemPrompt, QString userText, QList<Turn> earlier,
+                                          ReplyProgress progress) {
+    const QByteArray body = requestBody(systemPrompt, userText, earlier, static_cast<bool>(progress));
     // The transport retries, and the client retries the transport: two layers of one policy.
     const int epoch = _epoch;
-    std::function<QCoro::Task<Response>()> attempt = [this, body, epoch]() { return post(body, epoch); };
+    std::function<QCoro::Task<Response>()> attempt = [this, body, epoch, progress]() { return post(body, epoch, progress); };
     std::function<QCoro::Task<Response>()> transport = [this, attempt]() { return withRetries(attempt); };
     const Response response = co_await withRetries(transport);
     if (epoch != _epoch) throw ChatCancelled();
@@ -127,7 +190,13 @@ QCoro::Task<QString> ChatClient::complete(QString systemPrompt, QString userText
                             .arg(response.reason, QString::fromUtf8(response.body.left(1000)))
                             .toStdString());
     }
-    co_return replyText(response.body);
+    if (response.streamed) {
+        if (!response.ended) throw ChatStreamCut(response.text);
+        co_return response.text;
+    }
+    const QString text = replyText(response.body);
+    if (progress) progress(text);  // a service that does not stream: all of it at once
+    co_return text;
 }
 
 }  // namespace pagora::chat

@@ -46,6 +46,17 @@ public:
     ChatCancelled() : ChatError("the request was stopped") {}
 };
 
+// A streamed answer that broke off before its end; `partial` is what had arrived.
+class ChatStreamCut : public ChatError {
+public:
+    explicit ChatStreamCut(QString received)
+        : ChatError("the chat service's answer broke off before its end"), partial(std::move(received)) {}
+    QString partial;
+};
+
+// Called with the reply's text so far, each time more of it has arrived.
+using ReplyProgress = std::function<void(const QString& soFar)>;
+
 // One earlier turn of a conversation, as the service is told it.
 struct Turn {
     enum class Role { user, assistant };
@@ -64,10 +75,15 @@ public:
     ~ChatClient();
 
     // The reply's text (empty when the reply has none). Throws ChatError.
-    QCoro::Task<QString> complete(QString systemPrompt, QString userText, QList<Turn> earlier = {});
+    // With `progress`, the answer is asked for as a stream of server-sent events ("stream": true)
+    // and `progress` hears the text as it grows; a service that answers in one piece is read as
+    // ever. A stream that ends before its end throws ChatStreamCut with what had come.
+    QCoro::Task<QString> complete(QString systemPrompt, QString userText, QList<Turn> earlier = {},
+                                  ReplyProgress progress = {});
 
     // The request body, exactly as sent.
-    QByteArray requestBody(const QString& systemPrompt, const QString& userText, const QList<Turn>& earlier = {}) const;
+    QByteArray requestBody(const QString& systemPrompt, const QString& userText, const QList<Turn>& earlier = {},
+                           bool stream = false) const;
     // The reply's text from a response body. Throws ChatError.
     static QString replyText(const QByteArray& body);
 
@@ -82,8 +98,11 @@ private:
         int status = 0;
         QString reason;
         QByteArray body;
+        bool streamed = false;  // the answer came as server-sent events
+        QString text;           // their text, put together
+        bool ended = false;     // the stream said it was over
     };
-    QCoro::Task<Response> post(QByteArray body, int epoch);
+    QCoro::Task<Response> post(QByteArray body, int epoch, ReplyProgress progress);
     QCoro::Task<Response> withRetries(std::function<QCoro::Task<Response>()> send);
 
     ChatSettings _settings;

@@ -17,6 +17,7 @@ private slots:
     void answersThatAreNoReply();
     void a503IsRetriedByTwoLayers();
     void otherFailuresAreNotRetried();
+    void answersStreamInAsTheyAreWritten();
 };
 
 namespace {
@@ -121,6 +122,33 @@ void TestChatClient::otherFailuresAreNotRetried() {
     ChatClient unreachable(nowhere, RetryPolicy{3, 1, 1.5});
     QVERIFY_THROWS_EXCEPTION(ChatError, test::await(unreachable.complete(QStringLiteral("s"), QStringLiteral("u"))));
     QCOMPARE(unreachable.attempts(), 1);
+}
+
+void TestChatClient::answersStreamInAsTheyAreWritten() {
+    // Pieces as they come, the whole at the end; the request asks for a stream and carries the
+    // earlier turns.
+    test::StreamingChat whole({QStringLiteral("你"), QStringLiteral("好"), QStringLiteral("！")}, 30);
+    ChatClient client({whole.base(), QStringLiteral("sk-test")}, RetryPolicy{0, 1, 1});
+    QStringList seen;
+    const QList<Turn> earlier{{Turn::Role::user, QStringLiteral("q0")}, {Turn::Role::assistant, QStringLiteral("a0")}};
+    const QString text = test::await(client.complete(QStringLiteral("s"), QStringLiteral("q1"), earlier,
+                                                     [&](const QString& soFar) { seen << soFar; }));
+    QCOMPARE(text, QStringLiteral("你好！"));
+    QCOMPARE(seen, (QStringList{QStringLiteral("你"), QStringLiteral("你好"), QStringLiteral("你好！")}));
+    QVERIFY(whole.bodies.first().contains(R"("stream":true)"));
+    QVERIFY(whole.bodies.first().contains(R"({"role":"assistant","content":"a0"})"));
+
+    // Broken off in the middle: an error that keeps what had come.
+    test::StreamingChat cut({QStringLiteral("半"), QStringLiteral("句")}, 30, true);
+    ChatClient cutClient({cut.base(), QStringLiteral("sk-test")}, RetryPolicy{0, 1, 1});
+    QString partial;
+    try {
+        test::await(cutClient.complete(QStringLiteral("s"), QStringLiteral("q"), {}, [](const QString&) {}));
+        QFAIL("a broken stream must not pass for a whole answer");
+    } catch (const ChatStreamCut& error) {
+        partial = error.partial;
+    }
+    QCOMPARE(partial, QStringLiteral("半句"));
 }
 
 QTEST_GUILESS_MAIN(TestChatClient)

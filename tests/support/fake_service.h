@@ -7,6 +7,9 @@
 #include <QList>
 #include <QMap>
 #include <QTcpServer>
+#include <QJsonObject>
+#include <QJsonDocument>
+#include <QJsonArray>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
@@ -124,6 +127,57 @@ public:
 private:
     QByteArray _json;
     int _delayMs;
+    QMap<QTcpSocket*, QByteArray> _pending;
+};
+
+// A chat service that streams its answer as server-sent events, one piece every `delayMs`: each
+// piece a "data:" event of a chat-completion chunk, then "data: [DONE]" unless told to break off
+// (then the connection simply closes after the pieces).
+class StreamingChat : public QTcpServer {
+public:
+    StreamingChat(QStringList pieces, int delayMs, bool breakOff = false)
+        : _pieces(std::move(pieces)), _delayMs(delayMs), _breakOff(breakOff) {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    _pending[socket] += socket->readAll();
+                    const QByteArray& got = _pending[socket];
+                    const qsizetype end = got.indexOf("\r\n\r\n");
+                    if (end < 0 || socket->property("answering").toBool()) return;
+                    const qsizetype at = got.toLower().indexOf("content-length: ");
+                    const int length = at >= 0 ? got.mid(at + 16, got.indexOf("\r\n", at) - at - 16).toInt() : 0;
+                    if (got.size() < end + 4 + length) return;
+                    bodies << got.mid(end + 4, length);
+                    socket->setProperty("answering", true);
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
+                                  "Connection: close\r\n\r\n");
+                    send(socket, 0);
+                });
+            }
+        });
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
+    QList<QByteArray> bodies;  // the requests' bodies
+
+private:
+    void send(QTcpSocket* socket, int index) {
+        QTimer::singleShot(_delayMs, socket, [this, socket, index] {
+            if (index < _pieces.size()) {
+                const QByteArray content = QJsonDocument(QJsonObject{{"choices", QJsonArray{QJsonObject{
+                    {"index", 0}, {"delta", QJsonObject{{"content", _pieces[index]}}}}}}}).toJson(QJsonDocument::Compact);
+                socket->write(": keep-alive\n\ndata: " + content + "\n\n");
+                socket->flush();
+                send(socket, index + 1);
+                return;
+            }
+            if (!_breakOff) socket->write("data: [DONE]\n\n");
+            socket->disconnectFromHost();
+        });
+    }
+    QStringList _pieces;
+    int _delayMs;
+    bool _breakOff;
     QMap<QTcpSocket*, QByteArray> _pending;
 };
 

@@ -35,6 +35,7 @@ private slots:
     void noServiceSetUpIsSaidPlainly();
     void bubblesAndComposerFitTheirText();
     void aConversationHasTurnsAndStartsAfresh();
+    void repliesGrowAsTheyStreamIn();
 };
 
 namespace {
@@ -282,6 +283,41 @@ void TestAiChat::aConversationHasTurnsAndStartsAfresh() {
     view._handleSendMessage(QStringLiteral("anew"));
     QTRY_COMPARE(view.messages().size(), 3);
     QCOMPARE(messagesOf(service.requests.last().body).size(), size_t(2));
+}
+
+void TestAiChat::repliesGrowAsTheyStreamIn() {
+    test::StreamingChat service({QStringLiteral("第一段，"), QStringLiteral("第二段，"), QStringLiteral("完。")}, 150);
+    AiChatView view(QStringLiteral("user123"), QStringLiteral("ai_assistant"), at(service.base()));
+    view.show();
+    view._handleSendMessage(QStringLiteral("tell me"));
+    // The reply's bubble comes with its first words and grows in place.
+    QTRY_COMPARE(view.messages().size(), 3);
+    QCOMPARE(view.messages().last().text, QStringLiteral("第一段，"));
+    QVERIFY(view.isLoading());
+    QTRY_COMPARE(view.messages().last().text, QStringLiteral("第一段，第二段，完。"));
+    QTRY_VERIFY(!view.isLoading());
+    QCOMPARE(view.messages().size(), 3);
+    BubbleText* bubble = view.findChildren<BubbleText*>(QStringLiteral("assistantBubble")).last();
+    QCOMPARE(bubble->toPlainText(), QStringLiteral("第一段，第二段，完。"));
+
+    // Stopped in the middle: what came stays, and the conversation says it was stopped.
+    view._handleSendMessage(QStringLiteral("again"));
+    QTRY_COMPARE(view.messages().size(), 5);
+    view.stop();
+    QCOMPARE(view.messages().last().text, AiChatView::stoppedMark);
+    QCOMPARE(view.messages().at(4).text, QStringLiteral("第一段，"));
+    QTest::qWait(400);  // the rest would have come by now: it is not shown
+    QCOMPARE(view.messages().at(4).text, QStringLiteral("第一段，"));
+    QCOMPARE(view.messages().size(), 6);
+
+    // Broken off by the service: what came stays, and the break is told.
+    test::StreamingChat broken({QStringLiteral("半"), QStringLiteral("句")}, 30, true);
+    AiChatView cut(QStringLiteral("user123"), QStringLiteral("ai_assistant"), at(broken.base()));
+    cut._handleSendMessage(QStringLiteral("q"));
+    QTRY_COMPARE(cut.messages().size(), 4);
+    QCOMPARE(cut.messages().at(2).text, QStringLiteral("半句"));
+    QCOMPARE(cut.messages().at(3).text, AiChatView::streamCutText);
+    QVERIFY(!cut.isLoading());
 }
 
 QTEST_MAIN(TestAiChat)

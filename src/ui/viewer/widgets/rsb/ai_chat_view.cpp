@@ -59,6 +59,10 @@ BubbleText::BubbleText(const QString& text, bool markdown, QWidget* parent) : QT
     // A long address or word with no break in it wraps anywhere rather than being cut off.
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document()->setDocumentMargin(10);  // the bubble's padding, inside the text's own layout
+    setContent(text, markdown);
+}
+
+void BubbleText::setContent(const QString& text, bool markdown) {
     if (markdown) setHtml(renderMarkdown(text.toUtf8(), QString()));
     else setPlainText(text);
 }
@@ -166,6 +170,26 @@ void AiChatView::greet() {
     // The greeting, as if sent five minutes ago.
     insert({newId(), _assistantId, QDateTime::currentDateTime().addSecs(-300),
             QStringLiteral("您好！我是AI助手，有什么可以帮您的吗？")});
+}
+
+void AiChatView::updateMessage(const QString& id, const QString& text) {
+    for (qsizetype i = 0; i < _messages.size(); ++i) {
+        if (_messages[i].id != id) continue;
+        _messages[i].text = text;
+        QWidget* row = _scroll->widget()->findChild<QWidget*>(QStringLiteral("message%1").arg(i));
+        if (auto* bubble = row ? row->findChild<BubbleText*>() : nullptr) {
+            bubble->setContent(text, _messages[i].authorId != _userId);
+            bubble->fit(bubbleWidth);
+        }
+        // Following the reply as it grows, if the reader was at the end.
+        QScrollBar* bar = _scroll->verticalScrollBar();
+        if (bar->value() >= bar->maximum() - 8)
+            QTimer::singleShot(0, this, [scroll = QPointer<QScrollArea>(_scroll)] {
+                if (scroll) scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            });
+        emit messagesChanged();
+        return;
+    }
 }
 
 void AiChatView::startNewConversation() {
@@ -289,7 +313,11 @@ QWidget* AiChatView::_buildTextMessage(const ChatMessage& message, int index, bo
         column->setSpacing(2);
         column->addWidget(bubble);
         QToolButton* copy = glyphButton(QStringLiteral("copyReply"), QStringLiteral("content_copy"), QStringLiteral("复制"), row);
-        connect(copy, &QToolButton::clicked, row, [text = message.text] { QGuiApplication::clipboard()->setText(text); });
+        // The text as it is when clicked: a reply may still have been growing when it was built.
+        connect(copy, &QToolButton::clicked, this, [this, id = message.id] {
+            for (const ChatMessage& shown : std::as_const(_messages))
+                if (shown.id == id) QGuiApplication::clipboard()->setText(shown.text);
+        });
         column->addWidget(copy, 0, Qt::AlignLeft);
         layout->addLayout(column);
     } else {
@@ -305,6 +333,7 @@ QCoro::Task<> AiChatView::_handleSendMessage(QString text) {
     setLoading(true);
     _stopped = false;
     insert({newId(), _userId, QDateTime::currentDateTime(), text});
+    std::shared_ptr<QString> streamed;  // the id of the reply's message, once its first words came
     try {
         logger().d(QStringLiteral("AiChatView: sending a message"));
         logger().d(QStringLiteral("AiChatView: %1 characters").arg(text.size()));
@@ -322,17 +351,38 @@ QCoro::Task<> AiChatView::_handleSendMessage(QString text) {
         const std::shared_ptr<chat::ChatClient> client = _chatOpenAI;
         // The conversation so far goes with the question; built apart: GCC 12 and co_await.
         const QList<chat::Turn> earlier = _conversation;
-        QCoro::Task<QString> asking = client->complete(systemPrompt, text, earlier);
+        // The reply's bubble appears with its first words and grows as the rest streams in.
+        streamed = std::make_shared<QString>();
+        chat::ReplyProgress growing = [self, streamed, assistant = _assistantId](const QString& soFar) {
+            if (!self || self->_stopped) return;
+            if (streamed->isEmpty()) {
+                *streamed = newId();
+                self->insert({*streamed, assistant, QDateTime::currentDateTime(), soFar}, true);
+            } else {
+                self->updateMessage(*streamed, soFar);
+            }
+        };
+        QCoro::Task<QString> asking = client->complete(systemPrompt, text, earlier, growing);
         const QString reply = co_await asking;
         if (!self) co_return;  // the panel is gone: nothing to show it in
         logger().d(QStringLiteral("AiChatView: reply received"));
         consolePrint(QStringLiteral("AI回复：") + reply);
         _conversation << chat::Turn{chat::Turn::Role::user, text} << chat::Turn{chat::Turn::Role::assistant, reply};
-        insert({newId(), _assistantId, QDateTime::currentDateTime(), reply}, true);
+        if (streamed->isEmpty()) insert({newId(), _assistantId, QDateTime::currentDateTime(), reply}, true);
+        else updateMessage(*streamed, reply);
         logger().d(QStringLiteral("AiChatView: reply shown"));
         setLoading(false);
     } catch (const chat::ChatCancelled&) {
-        // Stopped by the user: nothing to say.
+        // Stopped by the user: what had come stays, and the stop says so.
+    } catch (const chat::ChatStreamCut& cut) {
+        if (!self) co_return;
+        // What had come stays; the reader is told the rest is missing.
+        if (streamed && streamed->isEmpty() && !cut.partial.isEmpty())
+            insert({newId(), _assistantId, QDateTime::currentDateTime(), cut.partial}, true);
+        else if (streamed && !streamed->isEmpty())
+            updateMessage(*streamed, cut.partial);
+        insert({newId(), _assistantId, QDateTime::currentDateTime(), streamCutText});
+        setLoading(false);
     } catch (const std::exception& error) {
         if (!self) co_return;
         const QString shown = QStringLiteral("抱歉，发生错误：") + QString::fromUtf8(error.what());

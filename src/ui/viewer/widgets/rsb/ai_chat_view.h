@@ -42,6 +42,8 @@ public:
     BubbleText(const QString& text, bool markdown, QWidget* parent = nullptr);
     // Lays the text out at most `widest` wide (the bubble's padding included) and takes its size.
     void fit(int widest);
+    // New text in the same bubble (a reply growing as it streams in).
+    void setContent(const QString& text, bool markdown);
 };
 
 // The AI chat panel: one conversation in memory, shown as bubbles above a composer. Each message
@@ -55,6 +57,8 @@ public:
     static inline const QString systemPrompt = QStringLiteral("您是一个AI助手，请回答用户的问题。");
     // Left in the conversation by the stop button.
     static inline const QString stoppedMark = QStringLiteral("已停止");
+    // Said when a streamed reply breaks off: what had come stays above it.
+    static inline const QString streamCutText = QStringLiteral("回答在中途断开了，上面是已经收到的部分。");
     // Said instead of asking when no chat service has an address yet.
     static inline const QString serviceMissingText =
         QStringLiteral("还没有设置对话服务。请在服务设置中填写对话服务的地址（以及所需的密钥和模型），然后再提问。");
@@ -93,6 +97,8 @@ private:
     void insert(ChatMessage message, bool reply = false);
     QWidget* _buildTextMessage(const ChatMessage& message, int index, bool reply = false);
     void greet();
+    // A message's text changed (a reply streaming in): its bubble shows the new text.
+    void updateMessage(const QString& id, const QString& text);
     void submitComposer();
     void setLoading(bool on);
     void fitComposer();
