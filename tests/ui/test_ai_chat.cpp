@@ -246,7 +246,7 @@ void TestAiChat::bubblesAndComposerFitTheirText() {
 
 void TestAiChat::aConversationHasTurnsAndStartsAfresh() {
     test::FakeService service;
-    const QString reply = QStringLiteral("# 标题\n\n- 一\n- 二\n\n| a | b |\n|---|---|\n| 1 | 2 |\n");
+    const QString reply = QStringLiteral("# 标题\n\n- 一\n- 二\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n```cpp\nint x = 1 < 2;\n```\n");
     service.answer(path, "application/json", replyWith(",\"content\":" + QByteArray::fromStdString(nlohmann::json(reply.toStdString()).dump())));
     AiChatView view(QStringLiteral("user123"), QStringLiteral("ai_assistant"), at(service.base() + QStringLiteral("/v1")));
     view.show();
@@ -270,6 +270,11 @@ void TestAiChat::aConversationHasTurnsAndStartsAfresh() {
     for (QTextBlock block = bubble->document()->begin(); block.isValid(); block = block.next())
         table = table || QTextCursor(block).currentTable();
     QVERIFY(table);
+    // A code block has a link that copies its text, as it was written.
+    QCOMPARE(bubble->codeBlocks(), QStringList{QStringLiteral("int x = 1 < 2;")});
+    QVERIFY(bubble->toPlainText().contains(QStringLiteral("复制代码")));
+    emit bubble->anchorClicked(QUrl(QStringLiteral("copy-code:0")));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("int x = 1 < 2;"));
     // Its copy button copies the reply as it was written.
     QList<QToolButton*> copies = view.findChildren<QToolButton*>(QStringLiteral("copyReply"));
     QCOMPARE(copies.size(), 2);  // one per reply; the greeting has none

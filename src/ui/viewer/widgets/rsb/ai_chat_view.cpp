@@ -14,6 +14,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QRegularExpression>
+#include <QTextDocumentFragment>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QAbstractTextDocumentLayout>
@@ -60,11 +62,36 @@ BubbleText::BubbleText(const QString& text, bool markdown, QWidget* parent) : QT
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document()->setDocumentMargin(10);  // the bubble's padding, inside the text's own layout
     setContent(text, markdown);
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
+        if (link.scheme() != QLatin1String("copy-code")) return;
+        bool ok = false;
+        const int index = link.path().toInt(&ok);
+        if (ok && index >= 0 && index < _codes.size()) QGuiApplication::clipboard()->setText(_codes[index]);
+    });
 }
 
 void BubbleText::setContent(const QString& text, bool markdown) {
-    if (markdown) setHtml(renderMarkdown(text.toUtf8(), QString()));
-    else setPlainText(text);
+    _codes.clear();
+    if (!markdown) {
+        setPlainText(text);
+        return;
+    }
+    // Each code block gets a "复制代码" link under it, which copies the block's text.
+    static const QRegularExpression codeBlock(
+        QStringLiteral("(<pre style=\"font-family:monospace[^\"]*\">(.*?)</pre></td></tr></table>)"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const QString rendered = renderMarkdown(text.toUtf8(), QString());
+    QString html;
+    qsizetype from = 0;
+    for (auto it = codeBlock.globalMatch(rendered); it.hasNext();) {
+        const QRegularExpressionMatch block = it.next();
+        html += rendered.mid(from, block.capturedEnd(1) - from);
+        _codes << QTextDocumentFragment::fromHtml(QStringLiteral("<pre>%1</pre>").arg(block.captured(2))).toPlainText();
+        html += QStringLiteral("<p style=\"margin-top:2px\"><a href=\"copy-code:%1\">复制代码</a></p>").arg(_codes.size() - 1);
+        from = block.capturedEnd(1);
+    }
+    html += rendered.mid(from);
+    setHtml(html);
 }
 
 void BubbleText::fit(int widest) {

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QStringList>
 #include <QTextBrowser>
 #include <QWidget>
 
@@ -44,6 +45,11 @@ public:
     void fit(int widest);
     // New text in the same bubble (a reply growing as it streams in).
     void setContent(const QString& text, bool markdown);
+    // The code blocks' texts, each copied by its "复制代码" link.
+    const QStringList& codeBlocks() const { return _codes; }
+
+private:
+    QStringList _codes;
 };
 
 // The AI chat panel: one conversation in memory, shown as bubbles above a composer. Each message
