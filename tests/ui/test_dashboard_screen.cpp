@@ -300,6 +300,11 @@ void TestDashboardScreen::railOpensToolsAndSettings() {
     QCOMPARE(tabs.controller().tabs()[tabs.controller().index()].title, QStringLiteral("PDF 工具"));
     _screen->findChild<QAbstractButton*>(QStringLiteral("nav_settings"))->click();
     QCOMPARE(tabs.controller().tabs()[tabs.controller().index()].title, QStringLiteral("设置"));
+    // Its "完成" closes its tab.
+    QWidget* settings = tabs.controller().tabs()[tabs.controller().index()].screen;
+    const qsizetype withSettings = tabs.controller().length();
+    settings->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
+    QCOMPARE(tabs.controller().length(), withSettings - 1);
     const qsizetype count = tabs.controller().length();
     DashboardScreen::navigate(QStringLiteral("unknown"));
     QCOMPARE(tabs.controller().length(), count);

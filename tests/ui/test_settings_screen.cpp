@@ -7,6 +7,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace pagora;
@@ -73,8 +75,18 @@ void TestSettingsScreen::controlsSetTheirValues() {
     QVERIFY(!screen.findChild<PictureOption*>(QStringLiteral("option_浅色"))->isSelected());
     QTest::mouseClick(screen.findChild<PictureOption*>(QStringLiteral("option_连续")), Qt::LeftButton);
     QCOMPARE(screen._readingMode, QStringLiteral("连续"));
-    QTest::mouseClick(screen.findChild<SettingSwitch*>(QStringLiteral("collectUsageData")), Qt::LeftButton);
-    QVERIFY(screen._collectUsageData);
+    // Nothing is collected: the switch is off and cannot be turned on.
+    SettingSwitch* usage = screen.findChild<SettingSwitch*>(QStringLiteral("collectUsageData"));
+    QVERIFY(!usage->isEnabled());
+    QTest::mouseClick(usage, Qt::LeftButton);
+    QVERIFY(!usage->isOn());
+    QVERIFY(!screen._collectUsageData);
+    // "完成" says the screen is done with.
+    QPushButton* done = screen.findChild<QPushButton*>(QStringLiteral("saveButton"));
+    QCOMPARE(done->text(), QStringLiteral("完成"));
+    QSignalSpy finished(&screen, &SettingsScreen::done);
+    done->click();
+    QCOMPARE(finished.count(), 1);
     QTest::mouseClick(screen.findChild<QRadioButton*>(QStringLiteral("radio_5页")), Qt::LeftButton);
     QCOMPARE(screen._preloadPages, 5);
     // A new screen starts from the defaults again.

@@ -58,6 +58,13 @@ void NewTabbedViewController::addTab(QWidget* screen, const QString& title) {
     emit changed();
 }
 
+bool NewTabbedViewController::closeTabOf(const QWidget* screen) {
+    const QList<TabEntry>& tabs = _controller.tabs();
+    for (int i = 0; i < tabs.size(); ++i)
+        if (tabs[i].screen == screen) return closeTab(i);
+    return false;
+}
+
 bool NewTabbedViewController::canCloseTab(int index) const {
     return index >= 0 && index < _controller.length() && _controller.tabs()[index].closable;
 }

@@ -53,6 +53,8 @@ public:
     void addTab(QWidget* screen, const QString& title);
     // Closes the tab at `index` if it may be closed; its screen and all it owns go with it.
     bool closeTab(int index);
+    // Closes the tab showing `screen`, if there is one and it may be closed.
+    bool closeTabOf(const QWidget* screen);
     bool canCloseTab(int index) const;
     void selectTab(int index);
 

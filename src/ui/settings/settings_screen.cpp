@@ -88,6 +88,7 @@ void SettingSwitch::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(_on ? themeColor("primary") : themeColor("surfaceContainerHighest"));
+    if (!isEnabled()) painter.setOpacity(0.5);
     painter.drawRoundedRect(QRectF(rect()), 12, 12);
     painter.setBrush(Qt::white);
     painter.drawEllipse(QRectF(_on ? width() - 21 : 3, 3, 18, 18));
@@ -211,8 +212,10 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent), _scroll(new Q
     buttons->addStretch(1);
     QPushButton* reset = outlinedButton(QStringLiteral("恢复默认设置"), content);
     reset->setObjectName(QStringLiteral("resetButton"));
-    QPushButton* save = filledButton(QStringLiteral("保存设置"), content);
+    // Every change is kept as it is made: the button only closes the screen.
+    QPushButton* save = filledButton(QStringLiteral("完成"), content);
     save->setObjectName(QStringLiteral("saveButton"));
+    connect(save, &QPushButton::clicked, this, &SettingsScreen::done);
     buttons->addWidget(reset);
     buttons->addWidget(save);
     options->addLayout(buttons);
@@ -391,13 +394,11 @@ QWidget* SettingsScreen::_buildGeneralSettingsContent(QWidget* parent) {
         emit changed();
     });
     column->addWidget(settingSection(QStringLiteral("自动检查更新"), QStringLiteral("应用启动时自动检查新版本"), updates, box));
-    auto* usage = new SettingSwitch(_collectUsageData, box);
+    // Nothing is collected or sent: the switch says so, off and out of reach.
+    auto* usage = new SettingSwitch(false, box);
     usage->setObjectName(QStringLiteral("collectUsageData"));
-    connect(usage, &SettingSwitch::toggled, this, [this](bool on) {
-        _collectUsageData = on;
-        emit changed();
-    });
-    column->addWidget(settingSection(QStringLiteral("匿名使用数据收集"), QStringLiteral("帮助我们改进产品（不包含个人信息）"), usage, box));
+    usage->setEnabled(false);
+    column->addWidget(settingSection(QStringLiteral("匿名使用数据收集"), QStringLiteral("Pagora 不收集任何使用数据"), usage, box));
     return box;
 }
 

@@ -80,7 +80,7 @@ private:
 };
 
 // The reader's preferences in five sections, with a navigation list that jumps between them and
-// follows the scrolling. The values live as long as the tab; nothing is saved yet.
+// follows the scrolling. "完成" closes the screen.
 class SettingsScreen : public QWidget {
     Q_OBJECT
 public:
@@ -113,6 +113,8 @@ public:
 
 signals:
     void changed();
+    // "完成": the screen is done with.
+    void done();
 
 private:
     QWidget* _buildGeneralSettingsContent(QWidget* parent);

@@ -161,8 +161,12 @@ DashboardScreen::DashboardScreen(QWidget* parent)
 void DashboardScreen::navigate(const QString& id) {
     if (id == QLatin1String("tools"))
         NewTabbedViewController::_instance().addTab(new PDFToolsScreen(), QStringLiteral("PDF 工具"));
-    else if (id == QLatin1String("settings"))
-        NewTabbedViewController::_instance().addTab(new SettingsScreen(), QStringLiteral("设置"));
+    else if (id == QLatin1String("settings")) {
+        auto* settings = new SettingsScreen();
+        connect(settings, &SettingsScreen::done, settings,
+                [settings] { NewTabbedViewController::_instance().closeTabOf(settings); });
+        NewTabbedViewController::_instance().addTab(settings, QStringLiteral("设置"));
+    }
 }
 
 void DashboardScreen::openRail(bool open) {
