@@ -188,10 +188,15 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent), _scroll(new Q
     const std::pair<QString, QString> headings[] = {
         {QStringLiteral("常规设置"), QString()}, {QStringLiteral("阅读设置"), QString()}, {QStringLiteral("批注设置"), QString()},
         {QStringLiteral("性能设置"), QString()}, {QStringLiteral("快捷键设置"), QStringLiteral("自定义常用操作的快捷键")}};
-    using Builder = QWidget* (SettingsScreen::*)(QWidget*);
-    const Builder builders[] = {&SettingsScreen::_buildGeneralSettingsContent, &SettingsScreen::_buildReadingSettingsContent,
-                                &SettingsScreen::_buildAnnotationSettingsContent, &SettingsScreen::_buildPerformanceSettingsContent,
-                                &SettingsScreen::_buildShortcutSettingsContent};
+    const auto build = [this, content](int section) -> QWidget* {
+        switch (section) {
+        case 0: return _buildGeneralSettingsContent(content);
+        case 1: return _buildReadingSettingsContent(content);
+        case 2: return _buildAnnotationSettingsContent(content);
+        case 3: return _buildPerformanceSettingsContent(content);
+        default: return _buildShortcutSettingsContent(content);
+        }
+    };
     for (int i = 0; i < 5; ++i) {
         if (i > 0) options->addSpacing(48);
         auto* heading = new QWidget(content);
@@ -204,7 +209,7 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent), _scroll(new Q
             lines->addWidget(text(headings[i].second, QStringLiteral("font-size: 13px; color: #6B6B6B;"), heading));
         options->addWidget(heading);
         _sectionKeys.insert(_navItems[i].label, heading);
-        options->addWidget((this->*builders[i])(content));
+        options->addWidget(build(i));
     }
     options->addSpacing(32);
     auto* buttons = new QHBoxLayout();
