@@ -49,6 +49,14 @@ QList<QPointF> pointsFromJson(const ordered_json& array) {
     return points;
 }
 
+double distanceToSegment(QPointF point, QPointF a, QPointF b) {
+    const QPointF d = b - a;
+    const double length2 = QPointF::dotProduct(d, d);
+    const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(point - a, d) / length2, 0.0, 1.0) : 0.0;
+    const QPointF off = point - a - t * d;
+    return std::hypot(off.x(), off.y());
+}
+
 QList<QPointF> simplifiedLine(const QList<QPointF>& points, double tolerance) {
     if (points.size() < 3) return points;
     std::vector<char> keep(static_cast<size_t>(points.size()), 0);
@@ -58,18 +66,12 @@ QList<QPointF> simplifiedLine(const QList<QPointF>& points, double tolerance) {
     while (!spans.empty()) {
         const auto [first, last] = spans.back();
         spans.pop_back();
-        const QPointF a = points[first], b = points[last];
-        const QPointF d = b - a;
-        const double length2 = QPointF::dotProduct(d, d);
         double farthest = -1;
         qsizetype at = -1;
         for (qsizetype i = first + 1; i < last; ++i) {
             // Distance from the segment itself, not its line: a line that turns back on itself
             // keeps its turns.
-            const QPointF p = points[i] - a;
-            const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p, d) / length2, 0.0, 1.0) : 0.0;
-            const QPointF off = p - t * d;
-            const double distance = std::hypot(off.x(), off.y());
+            const double distance = distanceToSegment(points[i], points[first], points[last]);
             if (distance > farthest) {
                 farthest = distance;
                 at = i;

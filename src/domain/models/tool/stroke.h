@@ -38,6 +38,9 @@ nlohmann::ordered_json pointsToJson(const QList<QPointF>& points);
 // (x, y, x, y, ...), or an empty one whose subtype is a PointsFault.
 QList<QPointF> pointsFromJson(const nlohmann::ordered_json& array);
 
+// How far `point` lies from the segment from `a` to `b` (from `a` when the two are one point).
+double distanceToSegment(QPointF point, QPointF a, QPointF b);
+
 // The line through `points` with as few of them as keep every dropped point within `tolerance`
 // of it (Ramer-Douglas-Peucker): the same look, fewer points. The ends always stay.
 QList<QPointF> simplifiedLine(const QList<QPointF>& points, double tolerance);

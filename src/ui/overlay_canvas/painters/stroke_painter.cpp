@@ -8,8 +8,8 @@
 #include <QTransform>
 #include <QtMath>
 
-#include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace pagora {
 
@@ -157,9 +157,8 @@ QTransform strokeTurn(const Stroke& stroke) {
 QPolygonF strokeOutline(const Stroke& stroke) {
     if (stroke.points.isEmpty() || !stroke.tool) return {};
     if (const auto* shape = dynamic_cast<const Shape*>(stroke.tool.get())) {
-        const QPainterPath path = shapePath(shape->shapeType, stroke.points.first(), stroke.points.last());
         if (shape->shapeType == ShapeType::line) return strokeTurn(stroke).map(QPolygonF(stroke.points));
-        return path.toFillPolygon(strokeTurn(stroke));
+        return shapePath(shape->shapeType, stroke.points.first(), stroke.points.last()).toFillPolygon(strokeTurn(stroke));
     }
     if (const auto* text = dynamic_cast<const TextTool*>(stroke.tool.get()))
         return QPolygonF(QRectF(stroke.points.first(), textExtent(*text, QFont())));
@@ -170,29 +169,24 @@ QRectF strokeBounds(const Stroke& stroke) { return strokeOutline(stroke).boundin
 
 bool strokeHit(const Stroke& stroke, QPointF point, qreal radius) {
     if (!stroke.tool || stroke.points.isEmpty()) return false;
-    const ToolType type = stroke.tool->type();
-    if (type == ToolType::shape || type == ToolType::text) {
-        // Anywhere in the frame grown by the radius, the frame turned with the shape.
+    // Anywhere in the frame grown by the radius, the frame turned with the shape.
+    std::optional<QRectF> frame;
+    if (const auto* text = dynamic_cast<const TextTool*>(stroke.tool.get()))
+        frame = QRectF(stroke.points.first(), textExtent(*text, QFont()));
+    else if (const auto* shape = dynamic_cast<const Shape*>(stroke.tool.get()))
+        frame = shapePath(shape->shapeType, stroke.points.first(), stroke.points.last()).boundingRect();
+    if (frame) {
         bool invertible = false;
         const QTransform back = strokeTurn(stroke).inverted(&invertible);
         const QPointF p = invertible ? back.map(point) : point;
-        QRectF frame = QRectF(stroke.points.first(), stroke.points.last()).normalized();
-        if (const auto* text = dynamic_cast<const TextTool*>(stroke.tool.get()))
-            frame = QRectF(stroke.points.first(), textExtent(*text, QFont()));
-        else if (const auto* shape = dynamic_cast<const Shape*>(stroke.tool.get()))
-            frame = shapePath(shape->shapeType, stroke.points.first(), stroke.points.last()).boundingRect();
-        return frame.left() - radius <= p.x() && p.x() < frame.right() + radius && frame.top() - radius <= p.y() &&
-               p.y() < frame.bottom() + radius;
+        return frame->left() - radius <= p.x() && p.x() < frame->right() + radius && frame->top() - radius <= p.y() &&
+               p.y() < frame->bottom() + radius;
     }
     // Along the line, not only at its points: a line drawn straight keeps few of them.
     const QList<QPointF>& line = stroke.points;
     if (line.size() == 1) return QLineF(line.first(), point).length() <= radius;
-    for (qsizetype i = 1; i < line.size(); ++i) {
-        const QPointF d = line[i] - line[i - 1];
-        const double length2 = QPointF::dotProduct(d, d);
-        const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(point - line[i - 1], d) / length2, 0.0, 1.0) : 0.0;
-        if (QLineF(line[i - 1] + t * d, point).length() <= radius) return true;
-    }
+    for (qsizetype i = 1; i < line.size(); ++i)
+        if (distanceToSegment(point, line[i - 1], line[i]) <= radius) return true;
     return false;
 }
 

@@ -33,8 +33,7 @@ QPointF LassoSelection::handlePosition(const QRectF& rect, ControlPoint handle) 
 }
 
 std::optional<ControlPoint> LassoSelection::getControlPoint(const QRectF& rect, QPointF point) {
-    for (const ControlPoint handle : {ControlPoint::topLeft, ControlPoint::topRight, ControlPoint::bottomLeft,
-                                      ControlPoint::bottomRight, ControlPoint::rotate})
+    for (const ControlPoint handle : handles)
         if (QLineF(handlePosition(rect, handle), point).length() < handleRadius) return handle;
     return std::nullopt;
 }
@@ -53,9 +52,7 @@ QPointF LassoSelection::handleAt(ControlPoint handle) const {
 
 std::optional<ControlPoint> LassoSelection::controlPointAt(QPointF point) const {
     if (!selectionRect) return std::nullopt;
-    if (!pageBounds) return getControlPoint(*selectionRect, point);
-    for (const ControlPoint handle : {ControlPoint::topLeft, ControlPoint::topRight, ControlPoint::bottomLeft,
-                                      ControlPoint::bottomRight, ControlPoint::rotate})
+    for (const ControlPoint handle : handles)
         if (QLineF(handleAt(handle), point).length() < handleRadius) return handle;
     return std::nullopt;
 }
@@ -72,8 +69,6 @@ void LassoSelection::clearSelection() {
     selectionRect.reset();
     lassoPath.reset();
     isDragging = false;
-    lastPoint.reset();
-    rotationCenter.reset();
     _originals.clear();
 }
 
@@ -120,15 +115,11 @@ void LassoSelection::beginEdit(QPointF point) {
     _grabRect = selectionRect.value_or(QRectF());
     _grabPoint = point;
     _editTransform.reset();
-    lastPoint = point;
-    rotationCenter.reset();
 }
 
 void LassoSelection::endEdit() {
     _originals.clear();
     _editTransform.reset();
-    lastPoint.reset();
-    rotationCenter.reset();
     isDragging = false;
 }
 
@@ -149,7 +140,6 @@ void LassoSelection::moveSelectedStrokes(QPointF point) {
         for (QPointF& p : stroke->points) p += delta;
     selectionRect = _grabRect.translated(delta);
     _editTransform = QTransform::fromTranslate(delta.x(), delta.y());
-    lastPoint = point;
 }
 
 void LassoSelection::handleControlPointDrag(ControlPoint handle, QPointF point) {
@@ -165,7 +155,6 @@ void LassoSelection::handleControlPointDrag(ControlPoint handle, QPointF point) 
     case ControlPoint::rotate: return;
     }
     selectionRect = r;
-    lastPoint = point;
     const QRectF& from = _grabRect;
     // An axis along which the originals do not spread (a straight line, one point) is moved with
     // the rectangle but not scaled: there is nothing to scale.
@@ -199,8 +188,7 @@ void LassoSelection::handleControlPointDrag(ControlPoint handle, QPointF point) 
 
 void LassoSelection::handleRotation(QPointF point) {
     if (!selectionRect || _originals.isEmpty()) return;
-    if (!rotationCenter) rotationCenter = _grabRect.center();
-    const QPointF c = *rotationCenter;
+    const QPointF c = _grabRect.center();  // the pivot: the selection's middle at the grab
     const qreal angle = std::atan2(point.y() - c.y(), point.x() - c.x()) -
                         std::atan2(_grabPoint.y() - c.y(), _grabPoint.x() - c.x());
     const qreal cos = std::cos(angle), sin = std::sin(angle);
@@ -223,7 +211,6 @@ void LassoSelection::handleRotation(QPointF point) {
         }
         for (QPointF& q : stroke->points) q = turn(q);
     }
-    lastPoint = point;
     calculateSelectionRect();
 }
 

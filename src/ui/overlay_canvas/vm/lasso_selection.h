@@ -18,13 +18,14 @@ class LassoSelection {
 public:
     static constexpr qreal handleRadius = 20;  // a press this close to a handle grabs it
     static constexpr qreal rotateOffset = 30;  // the rotate handle above the top edge
+    // Every handle, in the order a press looks for them.
+    static constexpr ControlPoint handles[] = {ControlPoint::topLeft, ControlPoint::topRight, ControlPoint::bottomLeft,
+                                               ControlPoint::bottomRight, ControlPoint::rotate};
 
     QList<StrokePtr> selectedStrokes;
     std::optional<QRectF> selectionRect;
     std::optional<QPainterPath> lassoPath;
     bool isDragging = false;
-    std::optional<QPointF> lastPoint;
-    std::optional<QPointF> rotationCenter;
     // The page's own rectangle: handles stay inside it, within reach, wherever the strokes are.
     std::optional<QRectF> pageBounds;
 

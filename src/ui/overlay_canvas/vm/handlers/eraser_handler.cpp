@@ -11,7 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <limits>
+
 
 namespace pagora {
 
@@ -42,19 +42,6 @@ void EraserHandler::onPanUpdate(const DragDetails& details) {
     _cursorPosition = toPageCoordinate(details.localPosition, scale);
     _cursorPage = pageNumber;
     _eraseAtPoint(*_cursorPosition, pageNumber);
-}
-
-QRectF EraserHandler::_calculateShapeBounds(const QList<QPointF>& points) {
-    if (points.size() < 2) return QRectF(0, 0, 0, 0);
-    qreal left = std::numeric_limits<qreal>::max(), top = left;
-    qreal right = std::numeric_limits<qreal>::lowest(), bottom = right;
-    for (const QPointF& p : points) {
-        left = std::min(left, p.x());
-        right = std::max(right, p.x());
-        top = std::min(top, p.y());
-        bottom = std::max(bottom, p.y());
-    }
-    return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
 void EraserHandler::_eraseAtPoint(QPointF point, int page) {
@@ -94,13 +81,6 @@ void EraserHandler::_eraseAtPoint(QPointF point, int page) {
 
 std::optional<QList<QList<QPointF>>> EraserHandler::_piecesOutside(const QList<QPointF>& points, QPointF centre,
                                                                     double r) {
-    // Distance from the centre to a segment.
-    const auto near = [&](QPointF a, QPointF b) {
-        const QPointF d = b - a;
-        const double length2 = QPointF::dotProduct(d, d);
-        const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(centre - a, d) / length2, 0.0, 1.0) : 0.0;
-        return QLineF(a + t * d, centre).length() <= r;
-    };
     QList<QList<QPointF>> pieces;
     QList<QPointF> current;
     bool touched = false;
@@ -112,7 +92,7 @@ std::optional<QList<QList<QPointF>>> EraserHandler::_piecesOutside(const QList<Q
             current.clear();
             continue;
         }
-        if (!current.isEmpty() && near(current.last(), p)) {
+        if (!current.isEmpty() && distanceToSegment(centre, current.last(), p) <= r) {
             // The segment runs through the circle: the line is cut between its two points.
             touched = true;
             if (current.size() > 1) pieces << current;

@@ -28,9 +28,6 @@ public:
 
     const std::optional<QPointF>& cursorPosition() const { return _cursorPosition; }
 
-    // A shape's defining corners as a rectangle; empty at (0, 0) with fewer than two points.
-    static QRectF _calculateShapeBounds(const QList<QPointF>& points);
-
 private:
     double _eraserSize() const;
     void _eraseAtPoint(QPointF point, int pageNumber);

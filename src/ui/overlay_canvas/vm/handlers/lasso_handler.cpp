@@ -24,15 +24,10 @@ void LassoHandler::onPanStart(const DragDetails& details, int page, qreal s) {
     if (_selection.selectionRect) {
         // A grab refers to the selection, whatever page it starts on; positions are the selection
         // page's own.
-        if (const auto handle = _selection.controlPointAt(p)) {
-            _activeControlPoint = handle;
-            _lifted = QImage();
-            _selection.beginEdit(p);
-            return;
-        }
-        if (_selection.isPointOnSelectionRect(p)) {
-            _selection.isDragging = true;
-            _lifted = QImage();
+        _activeControlPoint = _selection.controlPointAt(p);
+        _selection.isDragging = !_activeControlPoint && _selection.isPointOnSelectionRect(p);
+        if (_activeControlPoint || _selection.isDragging) {
+            _lifted = QImage();  // a picture of the strokes as they are now is taken at the first frame
             _selection.beginEdit(p);
             return;
         }
@@ -194,8 +189,7 @@ void LassoHandler::draw(QPainter& painter, QSizeF size) const {
         const qreal edge = rotate.y() > rect->center().y() ? rect->bottom() : rect->top();
         painter.drawLine(QPointF(rotate.x(), edge), rotate);
         const qreal r = 4;
-        for (const ControlPoint handle : {ControlPoint::topLeft, ControlPoint::topRight, ControlPoint::bottomLeft,
-                                          ControlPoint::bottomRight, ControlPoint::rotate}) {
+        for (const ControlPoint handle : LassoSelection::handles) {
             const QPointF at = _selection.handleAt(handle);
             painter.setBrush(Qt::white);
             painter.setPen(Qt::NoPen);
