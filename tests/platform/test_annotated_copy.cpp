@@ -115,9 +115,10 @@ QList<Read> annotationsOf(const QString& path, int pageNumber) {
     return out;
 }
 
-// The colour MuPDF draws at a point in page space, after it has made the appearance of every
-// annotation on the page anew from the annotation's dictionary, as an editor does after a change.
-QColor pixelAfterRedrawing(const QString& path, int pageNumber, QPointF point) {
+// The colour MuPDF draws at a point in page space (rotation applied, 1 pixel per point). With
+// `redrawn`, MuPDF first makes the appearance of every annotation on the page anew from the
+// annotation's dictionary, as an editor does after a change.
+QColor pixelAt(const QString& path, int pageNumber, QPointF point, bool redrawn = false) {
     QColor color;
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     fz_register_document_handlers(ctx);
@@ -127,7 +128,7 @@ QColor pixelAfterRedrawing(const QString& path, int pageNumber, QPointF point) {
     fz_try(ctx) {
         doc = pdf_open_document(ctx, QFile::encodeName(path).constData());
         page = pdf_load_page(ctx, doc, pageNumber - 1);
-        for (pdf_annot* annot = pdf_first_annot(ctx, page); annot; annot = pdf_next_annot(ctx, annot)) {
+        for (pdf_annot* annot = redrawn ? pdf_first_annot(ctx, page) : nullptr; annot; annot = pdf_next_annot(ctx, annot)) {
             pdf_dict_del(ctx, pdf_annot_obj(ctx, annot), PDF_NAME(AP));
             pdf_dirty_annot(ctx, annot);
             pdf_update_annot(ctx, annot);
@@ -140,32 +141,8 @@ QColor pixelAfterRedrawing(const QString& path, int pageNumber, QPointF point) {
     }
     fz_always(ctx) {
         fz_drop_pixmap(ctx, pixmap);
-        fz_drop_page(ctx, &page->super);
+        if (page) fz_drop_page(ctx, &page->super);
         pdf_drop_document(ctx, doc);
-    }
-    fz_catch(ctx) color = QColor();
-    fz_drop_context(ctx);
-    return color;
-}
-
-// The colour MuPDF draws at a point in page space (rotation applied, 1 pixel per point).
-QColor pixelAt(const QString& path, int pageNumber, QPointF point) {
-    QColor color;
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-    fz_register_document_handlers(ctx);
-    fz_document* doc = nullptr;
-    fz_pixmap* pixmap = nullptr;
-    fz_try(ctx) {
-        doc = fz_open_document(ctx, QFile::encodeName(path).constData());
-        pixmap = fz_new_pixmap_from_page_number(ctx, doc, pageNumber - 1, fz_identity, fz_device_rgb(ctx), 0);
-        const int x = static_cast<int>(point.x()) - pixmap->x;
-        const int y = static_cast<int>(point.y()) - pixmap->y;
-        const unsigned char* p = pixmap->samples + y * pixmap->stride + x * pixmap->n;
-        color = QColor(p[0], p[1], p[2]);
-    }
-    fz_always(ctx) {
-        fz_drop_pixmap(ctx, pixmap);
-        fz_drop_document(ctx, doc);
     }
     fz_catch(ctx) color = QColor();
     fz_drop_context(ctx);
@@ -311,9 +288,9 @@ private slots:
     void givenLineBoxesAreTheQuads() {
         const QString out = target(QStringLiteral("given-lines.pdf"));
         const QRectF first(QPointF(130, 730), QPointF(200, 718)), second(QPointF(72, 714), QPointF(110, 702));
-        QList<QPointF> points{{72, 730}, {200, 702}};
-        for (const QRectF& line : {first, second}) points << line.topLeft() << line.bottomRight();
-        QVERIFY(writeAnnotatedCopy(_book, out, {mark(Kind::highlight, points, 0xB3FFEB3B, AnnotationMark::Space::pdf)}).written);
+        AnnotationMark highlight = mark(Kind::highlight, {{72, 730}, {200, 702}}, 0xB3FFEB3B, AnnotationMark::Space::pdf);
+        highlight.lines = {first, second};
+        QVERIFY(writeAnnotatedCopy(_book, out, {highlight}).written);
         const QList<Read> read = annotationsOf(out, 1);
         QCOMPARE(read.size(), 2);
         const QList<float>& q = read[1].quads;
@@ -334,7 +311,7 @@ private slots:
             shape.fill = 0x4D2196F3;  // 30 %
             QVERIFY(writeAnnotatedCopy(_book, out, {shape}).written);
             const QPointF inside(150, 650);
-            for (const QColor& seen : {pixelAt(out, 1, inside), pixelAfterRedrawing(out, 1, inside)}) {
+            for (const QColor& seen : {pixelAt(out, 1, inside), pixelAt(out, 1, inside, true)}) {
                 QVERIFY(seen.isValid());
                 // White under 30 % of (33, 150, 243): red near 188; opaque, it would be 33.
                 QVERIFY2(seen.red() > 150 && seen.blue() > 200, qPrintable(seen.name()));

@@ -495,7 +495,7 @@ AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& tar
     std::vector<int> markupPages;
     for (auto it = byPage.cbegin(); it != byPage.cend(); ++it)
         if (std::any_of(it.value().begin(), it.value().end(), [](const AnnotationMark* m) {
-                return isMarkup(m->kind) && m->points.size() < 4;  // no line boxes of its own
+                return isMarkup(m->kind) && m->lines.isEmpty();
             }))
             markupPages.push_back(it.key() - 1);
     std::optional<LineReader> lineReader;
@@ -537,11 +537,10 @@ AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& tar
                         const QRectF box = boundsOf(pdfPoints);
                         if (isMarkup(mark->kind)) {
                             if (pdfPoints.size() < 2) continue;
-                            QList<QRectF> lines;
                             // Line boxes given with the mark are the reader's own: the copy marks
                             // exactly what the reader shows. A single box is split over the text.
-                            for (qsizetype i = 2; i + 1 < pdfPoints.size(); i += 2)
-                                lines << QRectF(pdfPoints[i], pdfPoints[i + 1]).normalized();
+                            QList<QRectF> lines;
+                            for (const QRectF& line : mark->lines) lines << line.normalized();
                             if (lines.isEmpty()) {
                                 if (!text) text = lineReader->take(index);
                                 lines = markedLines(box, *text);

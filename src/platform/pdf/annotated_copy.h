@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -21,11 +22,13 @@ struct AnnotationMark {
     Kind kind = Kind::ink;
     int pageNumber = 1;
     Space space = Space::page;
-    // Text markup: two opposite corners of the marked text's box, then, for text over several
-    // lines, two opposite corners of each line's box; ink: the stroke; square and
+    // Text markup: two opposite corners of the marked text's box; ink: the stroke; square and
     // circle: two opposite corners of the shape; line and arrow: the two ends; polygon: the
     // vertices; free text: the text's top-left corner.
     QList<QPointF> points;
+    // Text markup: the boxes of the marked lines, in PDF page space, when the reader knows them;
+    // otherwise the box is split over the page's text lines.
+    QList<QRectF> lines;
     quint32 color = 0xFF000000;      // ARGB: stroke or text colour, with its opacity
     std::optional<quint32> fill;     // ARGB interior of closed shapes
     double width = 1.0;              // line width in points

@@ -24,7 +24,9 @@ std::optional<AnnotationMark> markOf(const Marker& marker) {
     AnnotationMark mark;
     mark.space = AnnotationMark::Space::pdf;
     mark.pageNumber = marker.pageNumber;
-    mark.points = marker.points;
+    mark.points = {marker.points[0], marker.points[1]};
+    // A marker over several lines knows each of them; one line is its box.
+    if (marker.points.size() >= 4) mark.lines = marker.pdfBoxes();
     mark.color = marker.paint.color;
     mark.width = marker.paint.strokeWidth;
     switch (marker.tool->type()) {
