@@ -65,6 +65,25 @@ QImage blank(QSize size = QSize(200, 200)) {
     return image;
 }
 
+// A reader tab of the sample book, shown with its document and its (fresh) notes ready.
+BookPtr freshSample() {
+    const BookPtr sample = book(QStringLiteral(PAGORA_TEST_PDF_DIR "/sample.pdf"));
+    QFile::remove(ArchiveRepository().notesPath(*sample));  // a run before left its notes
+    return sample;
+}
+
+struct SampleTab {
+    ReaderScreen screen{freshSample()};
+    CustomPdfViewer* viewer = nullptr;
+    SampleTab() {
+        screen.resize(1000, 700);
+        screen.show();
+        viewer = screen.inner()->viewer();
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->isReady(), 20000);
+        QTRY_VERIFY(screen.markers().archive());
+    }
+};
+
 QImage render(const QList<StrokePtr>& strokes, QSize size = QSize(200, 200)) {
     QImage image = blank(size);
     QPainter painter(&image);
@@ -485,14 +504,9 @@ void TestDrawing::canvasLayerFollowsTheStrokes() {
 }
 
 void TestDrawing::overlayInAReaderTab() {
-    const BookPtr sample = book(QStringLiteral(PAGORA_TEST_PDF_DIR "/sample.pdf"));
-    QFile::remove(ArchiveRepository().notesPath(*sample));  // a run before left its notes
-    ReaderScreen screen(sample);
-    screen.resize(1000, 700);
-    screen.show();
-    CustomPdfViewer* viewer = screen.inner()->viewer();
-    QTRY_VERIFY_WITH_TIMEOUT(viewer->isReady(), 20000);
-    QTRY_VERIFY(screen.markers().archive());
+    SampleTab tab;
+    ReaderScreen& screen = tab.screen;
+    CustomPdfViewer* viewer = tab.viewer;
     QWidget* viewport = viewer->viewport();
     // Pages 2 to 4 in view at once.
     viewer->setZoom(0.25, QPointF(0, 0));
@@ -558,14 +572,9 @@ void TestDrawing::overlayInAReaderTab() {
 }
 
 void TestDrawing::strokeMenuAndSelectionKeys() {
-    const BookPtr sample = book(QStringLiteral(PAGORA_TEST_PDF_DIR "/sample.pdf"));
-    QFile::remove(ArchiveRepository().notesPath(*sample));
-    ReaderScreen screen(sample);
-    screen.resize(1000, 700);
-    screen.show();
-    CustomPdfViewer* viewer = screen.inner()->viewer();
-    QTRY_VERIFY_WITH_TIMEOUT(viewer->isReady(), 20000);
-    QTRY_VERIFY(screen.markers().archive());
+    SampleTab tab;
+    ReaderScreen& screen = tab.screen;
+    CustomPdfViewer* viewer = tab.viewer;
     QWidget* viewport = viewer->viewport();
     viewer->setZoom(1.0, QPointF(0, 0));
     viewer->goToPage(1, false);

@@ -317,8 +317,12 @@ void CustomPdfViewer::zoomDown() { setZoom(previousZoomStep(zoomSteps(), _zoom),
 
 void CustomPdfViewer::setZoomKeepingTop(qreal zoom) { setZoom(zoom, QPointF(viewport()->width() / 2.0, 0)); }
 
+qreal CustomPdfViewer::widthZoom() const {
+    return _layout.document.width() > 0 ? viewport()->width() / _layout.document.width() : _zoom;
+}
+
 void CustomPdfViewer::fitWidth() {
-    if (_layout.document.width() > 0) setZoomKeepingTop(viewport()->width() / _layout.document.width());
+    if (_layout.document.width() > 0) setZoomKeepingTop(widthZoom());
 }
 
 void CustomPdfViewer::fitPage() {
@@ -448,7 +452,7 @@ void CustomPdfViewer::resizeEvent(QResizeEvent* event) {
     // other zoom stays as the reader chose it.
     if (was > 0 && was != viewport()->width() && documentWidth > 0 && std::abs(_zoom * documentWidth - was) <= 1.0) {
         const Position top = topPosition();
-        _zoom = clampZoom(viewport()->width() / documentWidth, viewport()->size(), _layout);
+        _zoom = clampZoom(widthZoom(), viewport()->size(), _layout);
         emit zoomChanged(_zoom);
         updateScrollBars();
         goToPosition(top, false);

@@ -118,6 +118,8 @@ public:
     void setZoomKeepingTop(qreal zoom);
     // The widest page as wide as the view; the current page whole in the view, its top at the top.
     void fitWidth();
+    // The zoom at which the pages fill the view's width.
+    qreal widthZoom() const;
     void fitPage();
     // Brings the page's top to the top of the view (the last page: its bottom to the bottom when
     // it is shorter than the view); animated over 200 ms unless `animate` is false.

@@ -82,8 +82,22 @@ QString ArchiveRepository::notesPath(const Book& book) const {
 QCoro::Task<ArchiveRepository::LoadedNotes> ArchiveRepository::loadNotes(const Book& book) {
     const QString path = notesPath(book);
     logger().d(QStringLiteral("loadArchive: ") + path);
-    QFuture<LoadResult> reading = QtConcurrent::run(&ArchiveRepository::readNotes, path);
-    const LoadResult result = co_await reading;
+    struct Read {
+        LoadResult result;
+        QString keptAside;
+    };
+    // Read, and a damaged file copied aside at once (the next save replaces it with what could be
+    // read), on a worker: the copy of a large file is file work like the reading.
+    QFuture<Read> reading = QtConcurrent::run([path] {
+        Read read{readNotes(path), {}};
+        if (!read.result.error.isEmpty() || !read.result.skipped.isEmpty()) {
+            const QString aside = path + QLatin1Char('.') + keptAsideSuffix();
+            if (QFile::copy(path, aside)) read.keptAside = aside;
+        }
+        return read;
+    });
+    const Read read = co_await reading;
+    const LoadResult& result = read.result;
     LoadedNotes notes;
     notes.archive = result.archive ? result.archive : Archive::empty();
     if (!result.error.isEmpty()) {
@@ -95,13 +109,9 @@ QCoro::Task<ArchiveRepository::LoadedNotes> ArchiveRepository::loadNotes(const B
         notes.problem = result.skipped.join(QLatin1Char('\n'));
     }
     if (result.archive) consolePrint(QStringLiteral("archive: ") + result.archive->describe());
-    if (!notes.damaged()) co_return notes;
-    // The file as it was is kept at once: the next save replaces it with what could be read.
-    const QString aside = path + QLatin1Char('.') + keptAsideSuffix();
-    if (QFile::copy(path, aside)) {
-        notes.keptAsidePath = aside;
-    } else {
-        // Until it can be set aside, nothing may be written over it.
+    notes.keptAsidePath = read.keptAside;
+    if (notes.damaged() && notes.keptAsidePath.isEmpty()) {
+        // Not kept aside: until it is, nothing may be written over it.
         std::lock_guard lock(_unreadable->mutex);
         _unreadable->paths.insert(path);
     }

@@ -35,8 +35,7 @@ DrawingOverlay::DrawingOverlay(CustomPdfViewer* viewer, MarkerViewModel* markers
     connect(markers, &MarkerViewModel::changed, this, &DrawingOverlay::refreshTextInput);
     connect(markers, &MarkerViewModel::strokesReshaped, this, [this](int page) { _canvas.invalidate(page); });
     connect(markers, &MarkerViewModel::changed, this, [this] {
-        ToolManager* manager = _drawing ? _drawing->toolManager() : nullptr;
-        const auto lasso = manager ? std::dynamic_pointer_cast<LassoHandler>(manager->currentHandler()) : nullptr;
+        const auto lasso = currentLasso();
         if (lasso && _markers && _markers->archive())
             lasso->followPage(_markers->archive()->strokes.value(lasso->selectionPage()));
     });
@@ -171,9 +170,13 @@ bool DrawingOverlay::mouseHover(int pageNumber, const QRectF& page, QMouseEvent*
     return true;
 }
 
+std::shared_ptr<LassoHandler> DrawingOverlay::currentLasso() const {
+    ToolManager* manager = _drawing ? _drawing->toolManager() : nullptr;
+    return manager ? std::dynamic_pointer_cast<LassoHandler>(manager->currentHandler()) : nullptr;
+}
+
 bool DrawingOverlay::keyPress(QKeyEvent* event) {
-    ToolManager* manager = _drawing && _drawing->isDrawingMode() ? _drawing->toolManager() : nullptr;
-    const auto lasso = manager ? std::dynamic_pointer_cast<LassoHandler>(manager->currentHandler()) : nullptr;
+    const auto lasso = _drawing && _drawing->isDrawingMode() ? currentLasso() : nullptr;
     if (!lasso || !_markers || !_markers->archive()) return false;
     const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
     if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && plain) {

@@ -13,6 +13,7 @@
 namespace pagora {
 
 class DrawingViewModel;
+class LassoHandler;
 
 
 // Drawing on the pages: paints each displayed page's strokes and, while drawing mode is on, takes
@@ -39,6 +40,8 @@ public:
 
 private:
     ToolContext context() const;
+    // The lasso, when it is the current tool.
+    std::shared_ptr<LassoHandler> currentLasso() const;
     void setUpPage(int pageNumber);
     qreal scaleOf(int pageNumber, const QRectF& page) const;
     void rebuild(int pageNumber, const QRectF& page);

@@ -231,30 +231,23 @@ void reshapedPages(const DrawAction& step, QList<int>& pages) {
 
 }  // namespace
 
-void MarkerViewModel::undo() {
-    if (_archive && canUndo()) {
-        QList<int> pages;
-        reshapedPages(_history.undoStack.last(), pages);
-        _history.undo(*_archive);
-        for (const int page : pages)
-            if (!_disposed) emit strokesReshaped(page);
-        archiveChanged();
-        return;
-    }
-    notify();  // listeners hear of it even when there was nothing to undo
-}
+void MarkerViewModel::undo() { replay(false); }
 
-void MarkerViewModel::redo() {
-    if (_archive && canRedo()) {
-        QList<int> pages;
-        reshapedPages(_history.redoStack.last(), pages);
-        _history.redo(*_archive);
-        for (const int page : pages)
-            if (!_disposed) emit strokesReshaped(page);
-        archiveChanged();
+void MarkerViewModel::redo() { replay(true); }
+
+void MarkerViewModel::replay(bool forward) {
+    const QList<DrawAction>& stack = forward ? _history.redoStack : _history.undoStack;
+    if (!_archive || stack.isEmpty()) {
+        notify();  // listeners hear of it even when there was nothing to undo or redo
         return;
     }
-    notify();
+    QList<int> pages;
+    reshapedPages(stack.last(), pages);
+    if (forward) _history.redo(*_archive);
+    else _history.undo(*_archive);
+    for (const int page : pages)
+        if (!_disposed) emit strokesReshaped(page);
+    archiveChanged();
 }
 
 void MarkerViewModel::saveNow() {

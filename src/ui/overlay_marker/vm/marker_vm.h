@@ -98,6 +98,8 @@ signals:
 private:
     void notify();
     void archiveChanged();
+    // Undoes (or, `forward`, redoes) the last step.
+    void replay(bool forward);
 
     std::unique_ptr<ArchiveRepository> _repository;
     ArchivePtr _archive;

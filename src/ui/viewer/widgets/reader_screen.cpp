@@ -216,11 +216,7 @@ QCoro::Task<> ReaderScreeninner::exportAnnotated() {
     }
     if (_markers->notesDamaged()) {
         // A copy without the annotations that could not be read would pass for a whole one.
-        const QString message = QStringLiteral("未导出：笔记文件没有完整读取，导出的副本会缺少注释。") + _markers->damageNotice();
-        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("导出失败"), message, QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-        emit exportFinished(false, message);
+        exportFailed(QStringLiteral("未导出：笔记文件没有完整读取，导出的副本会缺少注释。") + _markers->damageNotice());
         co_return;
     }
     QPointer<ReaderScreeninner> self(this);
@@ -260,11 +256,15 @@ QCoro::Task<> ReaderScreeninner::exportAnnotated() {
         showNotice(this, message);
         emit exportFinished(true, message);
     } else {
-        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("导出失败"), result.error, QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-        emit exportFinished(false, result.error);
+        exportFailed(result.error);
     }
+}
+
+void ReaderScreeninner::exportFailed(const QString& why) {
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("导出失败"), why, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    emit exportFinished(false, why);
 }
 
 void ReaderScreeninner::showNotesDamage() {

@@ -49,6 +49,8 @@ private:
     void followSplit();
     // A bar above the pages: the notes could not be read whole, and where the file is kept.
     void showNotesDamage();
+    // Says why no copy was written, in a box, and tells the listeners.
+    void exportFailed(const QString& why);
 
     BookPtr _book;
     QPointer<ReaderViewModel> _reader;

@@ -199,6 +199,13 @@ void AiChatView::greet() {
             QStringLiteral("您好！我是AI助手，有什么可以帮您的吗？")});
 }
 
+void AiChatView::scrollToEnd() {
+    // Once the new bubble is laid out.
+    QTimer::singleShot(0, this, [scroll = QPointer<QScrollArea>(_scroll)] {
+        if (scroll) scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    });
+}
+
 void AiChatView::updateMessage(const QString& id, const QString& text) {
     for (qsizetype i = 0; i < _messages.size(); ++i) {
         if (_messages[i].id != id) continue;
@@ -209,11 +216,8 @@ void AiChatView::updateMessage(const QString& id, const QString& text) {
             bubble->fit(bubbleWidth);
         }
         // Following the reply as it grows, if the reader was at the end.
-        QScrollBar* bar = _scroll->verticalScrollBar();
-        if (bar->value() >= bar->maximum() - 8)
-            QTimer::singleShot(0, this, [scroll = QPointer<QScrollArea>(_scroll)] {
-                if (scroll) scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-            });
+        const QScrollBar* bar = _scroll->verticalScrollBar();
+        if (bar->value() >= bar->maximum() - 8) scrollToEnd();
         emit messagesChanged();
         return;
     }
@@ -314,10 +318,7 @@ void AiChatView::insert(ChatMessage message, bool reply) {
     _messages.append(message);
     const int index = static_cast<int>(_messages.size()) - 1;
     _bubbles->addWidget(_buildTextMessage(_messages.last(), index, reply));
-    // The newest message in view.
-    QTimer::singleShot(0, this, [scroll = QPointer<QScrollArea>(_scroll)] {
-        if (scroll) scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    });
+    scrollToEnd();  // the newest message in view
     emit messagesChanged();
 }
 

@@ -103,6 +103,7 @@ private:
     void insert(ChatMessage message, bool reply = false);
     QWidget* _buildTextMessage(const ChatMessage& message, int index, bool reply = false);
     void greet();
+    void scrollToEnd();
     // A message's text changed (a reply streaming in): its bubble shows the new text.
     void updateMessage(const QString& id, const QString& text);
     void submitComposer();
