@@ -722,21 +722,22 @@ void TestDrawing::eraserCanTakePartOfALine() {
     f.drawing.setEraserMode(EraserMode::partial);
     f.drawing.switchTool(ToolType::eraser);
     const qsizetype steps = f.markers.history().undoStack.size();
-    f.drag(1, 1, {{100, 100}});  // radius 10: takes 90 to 110
+    f.drag(1, 1, {{100, 100}});  // radius 10: takes 90 to 110, the pieces ending on the circle
     const QList<StrokePtr> pieces = f.strokes(1);
     QCOMPARE(pieces.size(), 2);
-    QCOMPARE(pieces[0]->points.last(), QPointF(80, 100));
-    QCOMPARE(pieces[1]->points.first(), QPointF(120, 100));
+    QCOMPARE(pieces[0]->points.last(), QPointF(90, 100));
+    QCOMPARE(pieces[1]->points.first(), QPointF(110, 100));
     QCOMPARE(pieces[0]->paint, line->paint);
     QCOMPARE(f.markers.history().undoStack.size(), steps + 1);
     f.markers.undo();
     QCOMPARE(f.strokes(1), QList<StrokePtr>{line});
-    // A line crossing the circle between two of its points is cut there too.
-    const auto sparse = std::make_shared<Stroke>(QList<QPointF>{{0, 300}, {100, 300}, {200, 300}, {300, 300}}, 1, ink,
-                                                 std::make_shared<Pen>());
-    f.markers.addStroke(sparse, 1);
+    // A line drawn straight, with its two ends only, loses the middle and keeps both sides.
+    const auto straight = std::make_shared<Stroke>(QList<QPointF>{{0, 300}, {300, 300}}, 1, ink, std::make_shared<Pen>());
+    f.markers.addStroke(straight, 1);
     f.drag(1, 1, {{150, 300}});
     QCOMPARE(f.strokes(1).size(), 3);
+    QCOMPARE(f.strokes(1)[1]->points, (QList<QPointF>{{0, 300}, {140, 300}}));
+    QCOMPARE(f.strokes(1)[2]->points, (QList<QPointF>{{160, 300}, {300, 300}}));
     // The default mode takes a line whole.
     f.drawing.setEraserMode(EraserMode::wholeStroke);
     f.drag(1, 1, {{10, 100}});

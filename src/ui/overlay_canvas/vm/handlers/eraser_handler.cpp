@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 
 
 namespace pagora {
@@ -82,25 +83,48 @@ void EraserHandler::_eraseAtPoint(QPointF point, int page) {
 std::optional<QList<QList<QPointF>>> EraserHandler::_piecesOutside(const QList<QPointF>& points, QPointF centre,
                                                                     double r) {
     QList<QList<QPointF>> pieces;
+    if (points.size() == 1) {
+        if (QLineF(points.first(), centre).length() <= r) return pieces;
+        return std::nullopt;
+    }
     QList<QPointF> current;
     bool touched = false;
-    for (qsizetype i = 0; i < points.size(); ++i) {
-        const QPointF p = points[i];
-        if (QLineF(p, centre).length() <= r) {
-            touched = true;
-            if (current.size() > 1) pieces << current;
-            current.clear();
+    const auto endPiece = [&] {
+        if (current.size() > 1) pieces << current;
+        current.clear();
+    };
+    // Segment by segment, the line is cut where it crosses the circle, so that what stays ends on
+    // the circle's edge: a line drawn straight has only its two ends to go by.
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        const QPointF a = points[i - 1], b = points[i];
+        const QPointF d = b - a, f = a - centre;
+        // The part inside the circle as [enter, leave] along a + t d: |f + t d| = r.
+        const double qa = QPointF::dotProduct(d, d);
+        const double qb = 2 * QPointF::dotProduct(f, d);
+        const double qc = QPointF::dotProduct(f, f) - r * r;
+        const double discriminant = qb * qb - 4 * qa * qc;
+        double enter = 2, leave = -1;
+        if (qa > 0 && discriminant > 0) {
+            enter = (-qb - std::sqrt(discriminant)) / (2 * qa);
+            leave = (-qb + std::sqrt(discriminant)) / (2 * qa);
+        } else if (qc <= 0) {
+            enter = 0;  // a repeated point inside the circle
+            leave = 1;
+        }
+        if (enter >= 1 || leave <= 0) {  // all of it outside
+            if (current.isEmpty()) current << a;
+            current << b;
             continue;
         }
-        if (!current.isEmpty() && distanceToSegment(centre, current.last(), p) <= r) {
-            // The segment runs through the circle: the line is cut between its two points.
-            touched = true;
-            if (current.size() > 1) pieces << current;
-            current.clear();
+        touched = true;
+        if (enter > 0) {
+            if (current.isEmpty()) current << a;
+            current << a + enter * d;
         }
-        current << p;
+        endPiece();
+        if (leave < 1) current << a + leave * d << b;
     }
-    if (current.size() > 1) pieces << current;
+    endPiece();
     if (!touched) return std::nullopt;
     return pieces;
 }
