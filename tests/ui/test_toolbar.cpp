@@ -29,6 +29,7 @@ private slots:
     void lassoResizesAndTurns();
     void lassoEditsAreUndoSteps();
     void lassoTurnsShapesWhole();
+    void lassoTakesTextBoxesByTheirFrame();
     void lassoHandlesStayOnThePage();
     void lassoResizeOfAStraightLineStaysFinite();
     void eraserHitRules();
@@ -231,6 +232,19 @@ void TestToolbar::lassoTurnsShapesWhole() {
     QCOMPARE(static_cast<const Shape&>(*back->tool).rotation, 45.0);
     QCOMPARE(strokeOutline(*back), strokeOutline(*star));
     QVERIFY(!Stroke::fromJson(nlohmann::ordered_json::parse(triangle->toJson().dump()))->toJson()["tool"].is_null());
+}
+
+void TestToolbar::lassoTakesTextBoxesByTheirFrame() {
+    Fixture f;
+    StrokePaint black;
+    const auto box = std::make_shared<Stroke>(QList<QPointF>{{60, 120}}, 1, black,
+                                              std::make_shared<TextTool>(QStringLiteral("批注测试"), 20.0));
+    f.markers.addStroke(box, 1);
+    // The lasso passes round the text but not round its top-left corner.
+    LassoHandler& lasso = f.lassoAround();
+    QCOMPARE(lasso.selection().selectedStrokes, QList<StrokePtr>{box});
+    QCOMPARE(*lasso.selection().selectionRect, strokeBounds(*box));
+    QVERIFY(lasso.selection().selectionRect->width() > 40);
 }
 
 void TestToolbar::lassoHandlesStayOnThePage() {

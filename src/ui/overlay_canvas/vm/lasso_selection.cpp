@@ -91,9 +91,9 @@ void LassoSelection::handleLassoEnd(const QList<StrokePtr>& strokes) {
 bool LassoSelection::isStrokeInLassoPath(const Stroke& stroke, const QPainterPath& path) {
     QPainterPath closed = path;
     closed.setFillRule(Qt::WindingFill);
-    // A turned shape is caught where it is seen, not where its unturned points are.
-    const QPolygonF outline = isTurnable(stroke) ? strokeOutline(stroke) : QPolygonF(stroke.points);
-    for (const QPointF& point : outline)
+    // A stroke is caught where it is seen: a turned shape by its turned corners, a text box by its
+    // frame, not only by the points that define them.
+    for (const QPointF& point : strokeOutline(stroke))
         if (closed.contains(point)) return true;
     return false;
 }
@@ -102,8 +102,8 @@ void LassoSelection::calculateSelectionRect() {
     std::optional<QRectF> bounds;
     for (const StrokePtr& stroke : std::as_const(selectedStrokes)) {
         if (stroke->points.isEmpty()) continue;
-        // Hand-drawn lines by their points, shapes by what is seen of them.
-        const QRectF box = isTurnable(*stroke) ? strokeBounds(*stroke) : QPolygonF(stroke->points).boundingRect();
+        // What is seen of each: a text box's frame, not its corner alone.
+        const QRectF box = strokeBounds(*stroke);
         bounds = bounds ? bounds->united(box) : box;
     }
     selectionRect = bounds;
