@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build ccache lld pkg-config git tzdata
   # Qt 6: widgets, network, concurrency, SQL, HTTP server for the fakes, translations
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6sql6-sqlite
-  qt6-httpserver-dev qt6-translations-l10n libgl-dev libxkbcommon-dev
+  qt6-httpserver-dev qt6-translations-l10n qt6-tools-dev qt6-l10n-tools libgl-dev libxkbcommon-dev
   # coroutines, JSON, database, Markdown
   qcoro-qt6-dev nlohmann-json3-dev libsqlite3-dev libmd4c-dev libmd4c-html0-dev
   # secrets in the desktop keychain

@@ -6,6 +6,7 @@
 #include "app/window_manager.h"
 #include "data/repositories/archive/archive_repository.h"
 #include "platform/pdf/pdf_document.h"
+#include "platform/preferences/app_settings.h"
 #include "platform/preferences/preferences.h"
 #include "ui/export/annotated_export.h"
 #include "ui/home/vm/dashboard_vm.h"
@@ -58,6 +59,10 @@ int main(int argc, char* argv[]) {
         if (pagora::SingleInstance::handOff(request)) return 0;
         instance.listen();
     }
+
+    // The settings decide the language and the colours of the first screen; the store is a small
+    // file, read on its worker while this waits.
+    pagora::AppSettings::instance().attach(QCoro::waitFor(pagora::Preferences::instance()));
 
     // 4. The application frame (built first here: the window it lives in is the one prepared below).
     pagora::MyApp::installFrame(app);

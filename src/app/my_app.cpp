@@ -1,7 +1,8 @@
 #include "app/my_app.h"
 
-#include "app/locales.h"
+#include "platform/preferences/app_settings.h"
 #include "theme/app_theme.h"
+#include "ui/common/look.h"
 #include "ui/common/new_tabbed_view_controller.h"
 #include "ui/home/widgets/dashboard_screen.h"
 #include "ui/tabs/new_tabbed_view.h"
@@ -13,13 +14,25 @@
 
 namespace pagora {
 
+const AppTheme& MyApp::themeOf(ThemeChoice choice) {
+    if (choice == ThemeChoice::followSystem) return systemPrefersDark() ? AppTheme::darkTheme() : AppTheme::lightTheme();
+    return choice == ThemeChoice::dark ? AppTheme::darkTheme() : AppTheme::lightTheme();
+}
+
 void MyApp::installFrame(QApplication& app) {
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    app.setPalette(AppTheme::lightTheme().palette());
+    AppSettings& settings = AppSettings::instance();
+    applyTheme(themeOf(settings.theme()));
     QFont font = app.font();
     font.setFamilies({QStringLiteral("Noto Sans CJK SC"), font.family()});
     app.setFont(font);
-    installLocale(app, resolveLocale(QLocale::system(), supportedLocales()));
+    applyInterfaceLanguage(settings.language());
+    // A choice made on the settings screen takes effect at once.
+    QObject::connect(&settings, &AppSettings::changed, &app, [](AppSettings::Setting setting) {
+        const AppSettings& now = AppSettings::instance();
+        if (setting == AppSettings::Setting::theme) applyTheme(themeOf(now.theme()));
+        else if (setting == AppSettings::Setting::language) applyInterfaceLanguage(now.language());
+    });
 }
 
 void MyApp::installHomeTab() {

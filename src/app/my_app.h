@@ -6,6 +6,9 @@ class QApplication;
 
 namespace pagora {
 
+class AppTheme;
+enum class ThemeChoice;
+
 class NewTabbedView;
 
 // The application frame: theme and locales for the whole program, and the home screen,
@@ -15,8 +18,10 @@ class MyApp : public QWidget {
 public:
     explicit MyApp(QWidget* parent = nullptr);
 
-    // Style, palette, fonts and locales; once, before the first widget is built.
+    // Style, palette, fonts and interface language from the settings; once, before the first
+    // widget is built. Later changes of the theme or the language apply at once.
     static void installFrame(QApplication& app);
+    static const AppTheme& themeOf(ThemeChoice choice);
     // The home screen as the tab strip's first tab (once; the frame does it when it is built).
     static void installHomeTab();
 

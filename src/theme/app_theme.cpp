@@ -65,6 +65,68 @@ const AppTheme& AppTheme::lightTheme() {
     return theme;
 }
 
+const AppTheme& AppTheme::darkTheme() {
+    // Neutral greys under light text; the accent colours lightened so that they read on them.
+    // The fixed roles are the same in both themes.
+    static const AppTheme theme({
+        {QStringLiteral("primary"), argb(0xFFD0BCFF)},
+        {QStringLiteral("onPrimary"), argb(0xFF381E72)},
+        {QStringLiteral("primaryContainer"), argb(0xFF4F378B)},
+        {QStringLiteral("onPrimaryContainer"), argb(0xFFEADDFF)},
+        {QStringLiteral("primaryFixed"), argb(0xFFDDD8EC)},
+        {QStringLiteral("primaryFixedDim"), argb(0xFFBCB2D9)},
+        {QStringLiteral("onPrimaryFixed"), argb(0xFF2B2245)},
+        {QStringLiteral("onPrimaryFixedVariant"), argb(0xFF332851)},
+        {QStringLiteral("secondary"), argb(0xFFCCC2DC)},
+        {QStringLiteral("onSecondary"), argb(0xFF332D41)},
+        {QStringLiteral("secondaryContainer"), argb(0xFF4A4458)},
+        {QStringLiteral("onSecondaryContainer"), argb(0xFFE8DEF8)},
+        {QStringLiteral("secondaryFixed"), argb(0xFFDCDBE1)},
+        {QStringLiteral("secondaryFixedDim"), argb(0xFFBDBAC4)},
+        {QStringLiteral("onSecondaryFixed"), argb(0xFF242229)},
+        {QStringLiteral("onSecondaryFixedVariant"), argb(0xFF2D2933)},
+        {QStringLiteral("tertiary"), argb(0xFFEFB8C8)},
+        {QStringLiteral("onTertiary"), argb(0xFF492532)},
+        {QStringLiteral("tertiaryContainer"), argb(0xFF633B48)},
+        {QStringLiteral("onTertiaryContainer"), argb(0xFFFFD8E4)},
+        {QStringLiteral("tertiaryFixed"), argb(0xFFE5D8DC)},
+        {QStringLiteral("tertiaryFixedDim"), argb(0xFFC9B4BC)},
+        {QStringLiteral("onTertiaryFixed"), argb(0xFF2E1F24)},
+        {QStringLiteral("onTertiaryFixedVariant"), argb(0xFF39262C)},
+        {QStringLiteral("error"), argb(0xFFF2B8B5)},
+        {QStringLiteral("onError"), argb(0xFF601410)},
+        {QStringLiteral("errorContainer"), argb(0xFF8C1D18)},
+        {QStringLiteral("onErrorContainer"), argb(0xFFF9DEDC)},
+        {QStringLiteral("surface"), argb(0xFF1C1C1E)},
+        {QStringLiteral("onSurface"), argb(0xFFE6E6E6)},
+        {QStringLiteral("surfaceDim"), argb(0xFF141414)},
+        {QStringLiteral("surfaceBright"), argb(0xFF3A3A3A)},
+        {QStringLiteral("surfaceContainerLowest"), argb(0xFF0F0F10)},
+        {QStringLiteral("surfaceContainerLow"), argb(0xFF19191B)},
+        {QStringLiteral("surfaceContainer"), argb(0xFF212123)},
+        {QStringLiteral("surfaceContainerHigh"), argb(0xFF2B2B2D)},
+        {QStringLiteral("surfaceContainerHighest"), argb(0xFF363638)},
+        {QStringLiteral("onSurfaceVariant"), argb(0xFFC8C8C8)},
+        {QStringLiteral("outline"), argb(0xFF8E8E8E)},
+        {QStringLiteral("outlineVariant"), argb(0xFF444446)},
+        {QStringLiteral("shadow"), argb(black)},
+        {QStringLiteral("scrim"), argb(black)},
+        {QStringLiteral("inverseSurface"), argb(0xFFE6E6E6)},
+        {QStringLiteral("onInverseSurface"), argb(0xFF2A2A2A)},
+        {QStringLiteral("inversePrimary"), argb(0xFF6750A4)},
+        {QStringLiteral("surfaceTint"), argb(0xFFD0BCFF)},
+    });
+    return theme;
+}
+
+namespace {
+const AppTheme* currentTheme = nullptr;
+}  // namespace
+
+const AppTheme& AppTheme::current() { return currentTheme ? *currentTheme : lightTheme(); }
+
+void AppTheme::setCurrent(const AppTheme& theme) { currentTheme = &theme; }
+
 QColor AppTheme::color(const QString& role) const {
     for (const auto& [name, colour] : _roles)
         if (name == role) return colour;

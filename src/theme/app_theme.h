@@ -13,6 +13,11 @@ namespace pagora {
 class AppTheme {
 public:
     static const AppTheme& lightTheme();
+    static const AppTheme& darkTheme();
+    // The theme the program is drawn in (light until another is made current).
+    static const AppTheme& current();
+    static void setCurrent(const AppTheme& theme);
+    bool isDark() const { return this == &darkTheme(); }
 
     // The colour of a role; an unknown role is a programming error and gives an invalid colour.
     QColor color(const QString& role) const;
@@ -27,6 +32,6 @@ private:
 };
 
 // A colour of the program's theme by role name ("surfaceContainerLow").
-inline QColor themeColor(const char* role) { return AppTheme::lightTheme().color(QLatin1String(role)); }
+inline QColor themeColor(const char* role) { return AppTheme::current().color(QLatin1String(role)); }
 
 }  // namespace pagora
