@@ -13,4 +13,9 @@ QStringList defaultEnabledLanguages();
 QString initTranslationFrom();
 QString initTranslationTo();
 
+// A language as the interface shows it: `storedName` is the Chinese name kept in the preferences and
+// used as the key in the services' language tables; the answer is that name in the current interface
+// language. A name the program does not know comes back as it is.
+QString languageDisplayName(const QString& storedName);
+
 }  // namespace pagora::translation

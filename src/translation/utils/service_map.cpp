@@ -1,5 +1,7 @@
 #include "translation/utils/service_map.h"
 
+#include <QCoreApplication>
+
 namespace pagora::translation {
 
 namespace {
@@ -11,27 +13,35 @@ struct Service {
 };
 
 const Service services[] = {
-    {"bing", "Bing 翻译", "bing.png"},
-    {"deeplFree", "DeepL 翻译", "deepl.png"},
-    {"google", "Google 翻译", "google.png"},
-    {"yandex", "Yandex 翻译", "yandex.png"},
-    {"volcengineFree", "火山翻译 Free", "volcengine.png"},
-    {"cambridgeDict", "剑桥词典", "cambridge_dict.png"},
-    {"baidu", "百度翻译", "baidu.png"},
-    {"caiyun", "彩云小译", "caiyun.png"},
-    {"volcengine", "火山翻译", "volcengine.png"},
-    {"niutrans", "小牛翻译", "niutrans.png"},
-    {"youdao", "有道翻译", "youdao.png"},
-    {"minimax", "MiniMax", "minimax.png"},
-    {"zhipuai", "智谱 AI", "zhipuai.png"},
+    {"bing", QT_TRANSLATE_NOOP("pagora::TranslationServices", "Bing 翻译"), "bing.png"},
+    {"deeplFree", QT_TRANSLATE_NOOP("pagora::TranslationServices", "DeepL 翻译"), "deepl.png"},
+    {"google", QT_TRANSLATE_NOOP("pagora::TranslationServices", "Google 翻译"), "google.png"},
+    {"yandex", QT_TRANSLATE_NOOP("pagora::TranslationServices", "Yandex 翻译"), "yandex.png"},
+    {"volcengineFree", QT_TRANSLATE_NOOP("pagora::TranslationServices", "火山翻译 Free"), "volcengine.png"},
+    {"cambridgeDict", QT_TRANSLATE_NOOP("pagora::TranslationServices", "剑桥词典"), "cambridge_dict.png"},
+    {"baidu", QT_TRANSLATE_NOOP("pagora::TranslationServices", "百度翻译"), "baidu.png"},
+    {"caiyun", QT_TRANSLATE_NOOP("pagora::TranslationServices", "彩云小译"), "caiyun.png"},
+    {"volcengine", QT_TRANSLATE_NOOP("pagora::TranslationServices", "火山翻译"), "volcengine.png"},
+    {"niutrans", QT_TRANSLATE_NOOP("pagora::TranslationServices", "小牛翻译"), "niutrans.png"},
+    {"youdao", QT_TRANSLATE_NOOP("pagora::TranslationServices", "有道翻译"), "youdao.png"},
+    {"minimax", QT_TRANSLATE_NOOP("pagora::TranslationServices", "MiniMax"), "minimax.png"},
+    {"zhipuai", QT_TRANSLATE_NOOP("pagora::TranslationServices", "智谱 AI"), "zhipuai.png"},
 };
+
+QString shownName(const Service& s) { return QCoreApplication::translate("pagora::TranslationServices", s.name); }
 
 }  // namespace
 
 ServiceList translationServiceMap() {
     ServiceList map;
-    for (const Service& s : services) map.append({QString::fromUtf8(s.id), QString::fromUtf8(s.name)});
+    for (const Service& s : services) map.append({QString::fromUtf8(s.id), shownName(s)});
     return map;
+}
+
+QString serviceDisplayName(const QString& serviceId) {
+    for (const Service& s : services)
+        if (serviceId == QLatin1String(s.id)) return shownName(s);
+    return serviceId;
 }
 
 ServiceList translationServiceLogoMap() {
