@@ -1,6 +1,13 @@
 // The settings screen: its defaults, the zoom slider, and the navigation following the scroll.
 
+#include "platform/preferences/app_settings.h"
+#include "platform/preferences/preferences.h"
 #include "ui/settings/settings_screen.h"
+
+#include <QCoro/QCoroTask>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
 
 #include <QLabel>
 #include <QRadioButton>
@@ -13,41 +20,65 @@
 
 using namespace pagora;
 
+namespace {
+
+// A store in a temporary folder behind the run's settings, and the settings back to their defaults.
+struct SettingsStore {
+    QTemporaryDir folder;
+    std::unique_ptr<Preferences> store;
+    SettingsStore() { reopen(); }
+    ~SettingsStore() {
+        AppSettings::instance().restoreDefaults();
+        store->flush();
+        AppSettings::instance().attach(nullptr);
+    }
+    // As at the next start: the file read again.
+    void reopen() {
+        if (store) store->flush();
+        auto next = std::make_unique<Preferences>(folder.filePath(QStringLiteral("preferences.json")));
+        QCoro::waitFor(next->ready());
+        AppSettings::instance().attach(next.get());
+        store = std::move(next);
+    }
+};
+
+}  // namespace
+
 class TestSettingsScreen : public QObject {
     Q_OBJECT
 private slots:
     void defaults();
     void zoomStopsAtMultiplesOfTen();
-    void controlsSetTheirValues();
+    void controlsChangeTheSettingsAndAreKept_data();
+    void controlsChangeTheSettingsAndAreKept();
+    void restoringDefaultsAsksFirst();
+    void usageDataIsNeverCollected();
     void navigationFollowsTheScroll();
     void shortcutKeyCaps();
 };
 
 void TestSettingsScreen::defaults() {
+    SettingsStore store;
     SettingsScreen screen;
     screen.resize(1000, 700);
     screen.show();
     QCOMPARE(screen.selectedSection(), QStringLiteral("常规"));
     QVERIFY(screen.navWidget(QStringLiteral("常规"))->isSelected());
-    QCOMPARE(screen._language, QStringLiteral("中文"));
-    QCOMPARE(screen._theme, QStringLiteral("浅色"));
-    QCOMPARE(screen._startupBehavior, QStringLiteral("打开主页"));
-    QVERIFY(screen._autoCheckUpdates);
-    QVERIFY(!screen._collectUsageData);
-    QCOMPARE(screen._readingMode, QStringLiteral("单页"));
-    QCOMPARE(screen._zoomLevel, 100.0);
-    QCOMPARE(screen.zoomValue()->text(), QStringLiteral("100%"));
-    QCOMPARE(screen._pageTransition, QStringLiteral("滑动"));
-    QCOMPARE(screen._preloadPages, 3);
-    QVERIFY(screen.findChild<QRadioButton*>(QStringLiteral("radio_3页"))->isChecked());
-    QVERIFY(screen.findChild<PictureOption*>(QStringLiteral("option_0"))->isSelected());
-    // Tapping another colour leaves the first one chosen.
-    QTest::mouseClick(screen.findChild<PictureOption*>(QStringLiteral("option_3")), Qt::LeftButton);
-    QVERIFY(screen.findChild<PictureOption*>(QStringLiteral("option_0"))->isSelected());
-    QVERIFY(!screen.findChild<PictureOption*>(QStringLiteral("option_3"))->isSelected());
+    for (const char* name : {"radio_中文", "radio_打开最后阅读的文档", "fitWidthChoice", "radio_滑动", "radio_3页"})
+        QVERIFY2(screen.findChild<QRadioButton*>(QString::fromUtf8(name))->isChecked(), name);
+    for (const char* name : {"option_浅色", "option_连续", "option_正常"})
+        QVERIFY2(screen.findChild<PictureOption*>(QString::fromUtf8(name))->isSelected(), name);
+    QVERIFY(screen.findChild<SettingSwitch*>(QStringLiteral("autoCheckUpdates"))->isOn());
+    // No feed address is built in, and the screen says so.
+    QVERIFY(screen.findChild<QLineEdit*>(QStringLiteral("updateFeedUrl"))->text().isEmpty());
+    QVERIFY(screen.findChild<QLabel*>(QStringLiteral("feedState"))->isVisibleTo(&screen));
+    // No colour chosen: each tool starts with its own.
+    for (PictureOption* swatch : screen.findChild<QWidget*>(QStringLiteral("colourSwatches"))->findChildren<PictureOption*>())
+        QVERIFY(!swatch->isSelected());
 }
 
 void TestSettingsScreen::zoomStopsAtMultiplesOfTen() {
+    SettingsStore store;
     SettingsScreen screen;
     screen.resize(1000, 700);
     screen.show();
@@ -58,44 +89,140 @@ void TestSettingsScreen::zoomStopsAtMultiplesOfTen() {
         const int shown = screen.zoomValue()->text().chopped(1).toInt();
         QCOMPARE(shown % 10, 0);
         QVERIFY(shown >= 50 && shown <= 200);
+        QCOMPARE(AppSettings::instance().defaultZoomPercent(), std::optional<int>(shown));
         seen.insert(shown);
     }
     QCOMPARE(seen.size(), 16);  // 50, 60, …, 200
+    QVERIFY(screen.findChild<QRadioButton*>(QStringLiteral("zoomPercentChoice"))->isChecked());
+    // Fitting the width is a choice of its own, beside the slider.
+    QTest::mouseClick(screen.findChild<QRadioButton*>(QStringLiteral("fitWidthChoice")), Qt::LeftButton);
+    QCOMPARE(AppSettings::instance().defaultZoomPercent(), std::nullopt);
 }
 
-void TestSettingsScreen::controlsSetTheirValues() {
+using Check = std::function<bool(const AppSettings&)>;
+Q_DECLARE_METATYPE(Check)
+
+void TestSettingsScreen::controlsChangeTheSettingsAndAreKept_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<Check>("check");
+    QTest::addColumn<QString>("stored");  // the key and value in the preferences file
+    const auto row = [](const char* name, const QString& control, Check check, const char* stored) {
+        QTest::newRow(name) << control << check << QString::fromUtf8(stored);
+    };
+    row("english", "radio_English", [](const AppSettings& s) { return s.language() == InterfaceLanguage::english; }, R"("language":"en")");
+    row("dark", "option_深色", [](const AppSettings& s) { return s.theme() == ThemeChoice::dark; }, R"("theme":"dark")");
+    row("follow system", "option_跟随系统", [](const AppSettings& s) { return s.theme() == ThemeChoice::followSystem; }, R"("theme":"system")");
+    row("home at start", "radio_打开主页", [](const AppSettings& s) { return s.startupBehavior() == StartupBehavior::openHome; },
+        R"("restoreOpenTabs":false)");
+    row("open dialog at start", "radio_显示打开文件对话框",
+        [](const AppSettings& s) { return s.startupBehavior() == StartupBehavior::showOpenDialog; }, R"("startupBehavior":"openDialog")");
+    row("no update check", "autoCheckUpdates", [](const AppSettings& s) { return !s.autoCheckUpdates(); }, R"("autoCheckUpdates":false)");
+    row("single page", "option_单页", [](const AppSettings& s) { return s.readingMode() == ReadingMode::singlePage; }, R"("readingMode":"single")");
+    row("double page", "option_双页", [](const AppSettings& s) { return s.readingMode() == ReadingMode::doublePage; }, R"("readingMode":"double")");
+    row("night pages", "option_夜间", [](const AppSettings& s) { return s.pageColor() == PageColor::night; }, R"("pageColor":"night")");
+    row("sepia pages", "option_护眼", [](const AppSettings& s) { return s.pageColor() == PageColor::sepia; }, R"("pageColor":"sepia")");
+    row("percent zoom", "zoomPercentChoice", [](const AppSettings& s) { return s.defaultZoomPercent() == 100; }, R"("defaultZoom":100)");
+    row("fade", "radio_淡入淡出", [](const AppSettings& s) { return s.pageTransition() == PageTransition::fade; }, R"("pageTransition":"fade")");
+    row("no animation", "radio_无动画", [](const AppSettings& s) { return s.pageTransition() == PageTransition::none; }, R"("pageTransition":"none")");
+    row("red annotations", "option_2", [](const AppSettings& s) { return s.annotationColor() == QStringLiteral("#EF5350"); },
+        R"("annotationColor":"#EF5350")");
+    row("five pages ahead", "radio_5页", [](const AppSettings& s) { return s.preloadPages() == 5; }, R"("preloadPages":5)");
+}
+
+void TestSettingsScreen::controlsChangeTheSettingsAndAreKept() {
+    QFETCH(QString, control);
+    QFETCH(Check, check);
+    QFETCH(QString, stored);
+    SettingsStore store;
+    // The language and the theme are applied by the frame; here only the choice is looked at.
+    {
+        SettingsScreen screen;
+        screen.resize(1000, 700);
+        screen.show();
+        QWidget* widget = screen.findChild<QWidget*>(control);
+        QVERIFY(widget);
+        QSignalSpy changed(&AppSettings::instance(), &AppSettings::changed);
+        // A round button reacts on its circle and its text, which start at its left.
+        const QPoint at = qobject_cast<QRadioButton*>(widget) ? QPoint(8, widget->height() / 2) : widget->rect().center();
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+        QVERIFY(check(AppSettings::instance()));
+        QCOMPARE(changed.count(), 1);
+        // A screen built now shows the same choice.
+        SettingsScreen again;
+        QWidget* shown = again.findChild<QWidget*>(control);
+        if (auto* button = qobject_cast<QRadioButton*>(shown)) QVERIFY(button->isChecked());
+        else if (auto* tile = qobject_cast<PictureOption*>(shown)) QVERIFY(tile->isSelected());
+        else QVERIFY(!qobject_cast<SettingSwitch*>(shown)->isOn());
+    }
+    // Kept under a readable key, and read again at the next start.
+    store.store->flush();
+    QFile file(store.store->filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(QString::fromUtf8(file.readAll()).remove(QLatin1Char(' ')).remove(QLatin1Char('\n')).contains(stored), qPrintable(stored));
+    AppSettings::instance().restoreDefaults();
+    QVERIFY(!check(AppSettings::instance()));
+    store.store->flush();
+    QFile again(store.store->filePath());
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QVERIFY(!QString::fromUtf8(again.readAll()).remove(QLatin1Char(' ')).contains(stored));
+}
+
+void TestSettingsScreen::restoringDefaultsAsksFirst() {
+    SettingsStore store;
+    AppSettings& settings = AppSettings::instance();
+    settings.setReadingMode(ReadingMode::singlePage);
+    settings.setPageColor(PageColor::night);
+    settings.setShortcuts({{QStringLiteral("openFile"), QStringLiteral("Ctrl+Shift+O")}});
     SettingsScreen screen;
     screen.resize(1000, 700);
     screen.show();
-    QTest::mouseClick(screen.findChild<QRadioButton*>(QStringLiteral("radio_English")), Qt::LeftButton);
-    QCOMPARE(screen._language, QStringLiteral("English"));
-    QTest::mouseClick(screen.findChild<PictureOption*>(QStringLiteral("option_深色")), Qt::LeftButton);
-    QCOMPARE(screen._theme, QStringLiteral("深色"));
-    QVERIFY(screen.findChild<PictureOption*>(QStringLiteral("option_深色"))->isSelected());
-    QVERIFY(!screen.findChild<PictureOption*>(QStringLiteral("option_浅色"))->isSelected());
-    QTest::mouseClick(screen.findChild<PictureOption*>(QStringLiteral("option_连续")), Qt::LeftButton);
-    QCOMPARE(screen._readingMode, QStringLiteral("连续"));
+    QVERIFY(screen.findChild<PictureOption*>(QStringLiteral("option_单页"))->isSelected());
+    int asked = 0;
+    bool answer = false;
+    screen.confirmReset = [&](QWidget*) {
+        ++asked;
+        return answer;
+    };
+    auto* reset = screen.findChild<QPushButton*>(QStringLiteral("resetButton"));
+    reset->click();  // declined
+    QCOMPARE(asked, 1);
+    QCOMPARE(settings.readingMode(), ReadingMode::singlePage);
+    answer = true;
+    reset->click();
+    QCOMPARE(asked, 2);
+    QCOMPARE(settings.readingMode(), ReadingMode::continuous);
+    QCOMPARE(settings.pageColor(), PageColor::normal);
+    QVERIFY(settings.shortcuts().isEmpty());
+    // The screen shows the defaults at once.
+    QVERIFY(screen.findChild<PictureOption*>(QStringLiteral("option_连续"))->isSelected());
+    QVERIFY(!screen.findChild<PictureOption*>(QStringLiteral("option_单页"))->isSelected());
+    QVERIFY(screen.findChild<PictureOption*>(QStringLiteral("option_正常"))->isSelected());
+    // And they stay after a restart.
+    store.reopen();
+    QCOMPARE(settings.readingMode(), ReadingMode::continuous);
+    QVERIFY(settings.shortcuts().isEmpty());
+}
+
+void TestSettingsScreen::usageDataIsNeverCollected() {
+    SettingsStore store;
+    SettingsScreen screen;
+    screen.resize(1000, 700);
+    screen.show();
     // Nothing is collected: the switch is off and cannot be turned on.
     SettingSwitch* usage = screen.findChild<SettingSwitch*>(QStringLiteral("collectUsageData"));
     QVERIFY(!usage->isEnabled());
     QTest::mouseClick(usage, Qt::LeftButton);
     QVERIFY(!usage->isOn());
-    QVERIFY(!screen._collectUsageData);
     // "完成" says the screen is done with.
     QPushButton* done = screen.findChild<QPushButton*>(QStringLiteral("saveButton"));
     QCOMPARE(done->text(), QStringLiteral("完成"));
     QSignalSpy finished(&screen, &SettingsScreen::done);
     done->click();
     QCOMPARE(finished.count(), 1);
-    QTest::mouseClick(screen.findChild<QRadioButton*>(QStringLiteral("radio_5页")), Qt::LeftButton);
-    QCOMPARE(screen._preloadPages, 5);
-    // A new screen starts from the defaults again.
-    SettingsScreen again;
-    QCOMPARE(again._language, QStringLiteral("中文"));
-    QCOMPARE(again._preloadPages, 3);
 }
 
 void TestSettingsScreen::navigationFollowsTheScroll() {
+    SettingsStore store;
     SettingsScreen screen;
     screen.resize(1000, 700);
     screen.show();

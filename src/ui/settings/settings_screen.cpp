@@ -1,15 +1,19 @@
 #include "ui/settings/settings_screen.h"
 
+#include "platform/preferences/app_settings.h"
 #include "theme/app_theme.h"
 #include "ui/common/form_widgets.h"
 #include "ui/common/glyph_button.h"
 #include "ui/common/icon.h"
+#include "ui/common/look.h"
 
 #include <QButtonGroup>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -30,18 +34,42 @@ QColor withAlpha(QColor colour, qreal alpha) {
     return colour;
 }
 
-QLabel* text(const QString& value, const QString& style, QWidget* parent) {
+QString tr(const char* source) { return SettingsScreen::tr(source); }
+
+// Text styles, in the colours of the current theme.
+QString plainStyle(int pixels, int weight = 400) {
+    return QStringLiteral("font-size: %1px; font-weight: %2; color: %3;").arg(pixels).arg(weight).arg(themeColor("onSurface").name());
+}
+QString mutedStyle(int pixels) {
+    return QStringLiteral("font-size: %1px; color: %2;").arg(pixels).arg(themeColor("onSurfaceVariant").name());
+}
+
+// A label whose text (written here, shown translated) and style follow the language and the theme.
+QLabel* text(const char* source, std::function<QString()> style, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    followLook(label, [label, source, style] {
+        label->setText(tr(source));
+        label->setStyleSheet(style());
+    });
+    return label;
+}
+
+// A label showing a text that is the same in every language (a number, a key name).
+QLabel* fixedText(const QString& value, std::function<QString()> style, QWidget* parent) {
     auto* label = new QLabel(value, parent);
-    label->setStyleSheet(style);
+    followLook(label, [label, style] { label->setStyleSheet(style()); });
     return label;
 }
 
 QFrame* thinRule(QWidget* parent) {
     auto* rule = new QFrame(parent);
     rule->setFixedHeight(1);
-    rule->setStyleSheet(QStringLiteral("background: %1;").arg(themeColor("outlineVariant").name()));
+    followLook(rule, [rule] { rule->setStyleSheet(QStringLiteral("background: %1;").arg(themeColor("outlineVariant").name())); });
     return rule;
 }
+
+// The seven colours offered for annotations.
+constexpr QRgb annotationColours[] = {0xFFFFA726, 0xFFFFD54F, 0xFFEF5350, 0xFF42A5F5, 0xFF5C6BC0, 0xFF66BB6A, 0xFF78909C};
 
 }  // namespace
 
@@ -49,6 +77,7 @@ NavItemWidget::NavItemWidget(settings::NavItem item, QWidget* parent) : Tappable
     setObjectName(QStringLiteral("nav_") + _item.label);
     setFixedHeight(44);
     setCursor(Qt::PointingHandCursor);
+    followLook(this, [this] { setAccessibleName(SettingsScreen::tr(_item.label.toUtf8().constData())); });
 }
 
 void NavItemWidget::paintEvent(QPaintEvent*) {
@@ -68,12 +97,18 @@ void NavItemWidget::paintEvent(QPaintEvent*) {
     font.setWeight(isSelected() ? QFont::Medium : QFont::Normal);
     painter.setFont(font);
     painter.setPen(ink);
-    painter.drawText(row.adjusted(44, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, _item.label);
+    painter.drawText(row.adjusted(44, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, accessibleName());
 }
 
 SettingSwitch::SettingSwitch(bool on, QWidget* parent) : QWidget(parent), _on(on) {
     setFixedSize(44, 24);
     setCursor(Qt::PointingHandCursor);
+}
+
+void SettingSwitch::setOn(bool on) {
+    if (on == _on) return;
+    _on = on;
+    update();
 }
 
 void SettingSwitch::mouseReleaseEvent(QMouseEvent* event) {
@@ -90,17 +125,25 @@ void SettingSwitch::paintEvent(QPaintEvent*) {
     painter.setBrush(_on ? themeColor("primary") : themeColor("surfaceContainerHighest"));
     if (!isEnabled()) painter.setOpacity(0.5);
     painter.drawRoundedRect(QRectF(rect()), 12, 12);
-    painter.setBrush(Qt::white);
+    painter.setBrush(_on ? themeColor("onPrimary") : themeColor("surfaceContainerLowest"));
     painter.drawEllipse(QRectF(_on ? width() - 21 : 3, 3, 18, 18));
 }
 
 PictureOption::PictureOption(Kind kind, QString label, QColor colour, Painter preview, QWidget* parent)
-    : Tappable(parent), _kind(kind), _label(std::move(label)), _colour(colour), _preview(std::move(preview)) {
+    : Tappable(parent), _kind(kind), _label(std::move(label)), _caption(_label), _colour(colour), _preview(std::move(preview)) {
     setCursor(Qt::PointingHandCursor);
     setObjectName(QStringLiteral("option_") + _label);
+    setAccessibleName(_caption);
     if (kind == theme) setFixedSize(124, 118);
     else if (kind == readingMode) setFixedSize(94, 148);
     else setFixedSize(44, 44);
+}
+
+void PictureOption::setCaption(const QString& caption) {
+    _caption = caption;
+    setAccessibleName(caption);
+    setToolTip(_kind == colour ? caption : QString());
+    update();
 }
 
 void PictureOption::paintEvent(QPaintEvent*) {
@@ -116,7 +159,7 @@ void PictureOption::paintEvent(QPaintEvent*) {
             painter.drawEllipse(swatch.adjusted(-5, -5, 5, 5));
         }
         painter.setBrush(_colour);
-        painter.setPen(isSelected() ? QPen(Qt::white, 2) : Qt::NoPen);
+        painter.setPen(isSelected() ? QPen(themeColor("surfaceContainerLowest"), 2) : Qt::NoPen);
         painter.drawEllipse(swatch);
         return;
     }
@@ -139,20 +182,24 @@ void PictureOption::paintEvent(QPaintEvent*) {
     font.setWeight(isSelected() ? QFont::Medium : QFont::Normal);
     painter.setFont(font);
     painter.setPen(themeColor("onSurface"));
-    painter.drawText(QRectF(0, tile.bottom() + 4, width(), height() - tile.bottom() - 4), Qt::AlignCenter, _label);
+    painter.drawText(QRectF(0, tile.bottom() + 4, width(), height() - tile.bottom() - 4), Qt::AlignCenter, _caption);
 }
 
 SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent), _scroll(new QScrollArea(this)) {
     setObjectName(QStringLiteral("settingsScreen"));
     setAutoFillBackground(true);
-    QPalette fill = palette();
-    fill.setColor(QPalette::Window, themeColor("surfaceContainerLow"));
-    setPalette(fill);
+    followLook(this, [this] {
+        QPalette fill = palette();
+        fill.setColor(QPalette::Window, themeColor("surfaceContainerLow"));
+        setPalette(fill);
+    });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(32, 24, 32, 32);
     column->setSpacing(6);
-    column->addWidget(text(QStringLiteral("设置"), QStringLiteral("font-size: 26px; font-weight: 500; color: %1;").arg(themeColor("primary").name()), this));
-    column->addWidget(text(QStringLiteral("自定义您的PDF阅读器以获得最佳体验"), QStringLiteral("font-size: 14px; color: #6B6B6B;"), this));
+    column->addWidget(text(QT_TR_NOOP("设置"), [] {
+        return QStringLiteral("font-size: 26px; font-weight: 500; color: %1;").arg(themeColor("primary").name());
+    }, this));
+    column->addWidget(text(QT_TR_NOOP("自定义您的PDF阅读器以获得最佳体验"), [] { return mutedStyle(14); }, this));
     column->addSpacing(14);
     QFrame* panel = formPanel(this);
     column->addWidget(panel, 1);
@@ -164,7 +211,9 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent), _scroll(new Q
     nav->setFixedWidth(200);
     nav->setObjectName(QStringLiteral("settingsNav"));
     nav->setAttribute(Qt::WA_StyledBackground);
-    nav->setStyleSheet(QStringLiteral("#settingsNav { border-right: 1px solid %1; }").arg(themeColor("outlineVariant").name()));
+    followLook(nav, [nav] {
+        nav->setStyleSheet(QStringLiteral("#settingsNav { border-right: 1px solid %1; }").arg(themeColor("outlineVariant").name()));
+    });
     auto* navColumn = new QVBoxLayout(nav);
     navColumn->setContentsMargins(0, 16, 0, 16);
     navColumn->setSpacing(4);
@@ -185,9 +234,13 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent), _scroll(new Q
     auto* options = new QVBoxLayout(content);
     options->setContentsMargins(32, 24, 32, 32);
     options->setSpacing(0);
-    const std::pair<QString, QString> headings[] = {
-        {QStringLiteral("常规设置"), QString()}, {QStringLiteral("阅读设置"), QString()}, {QStringLiteral("批注设置"), QString()},
-        {QStringLiteral("性能设置"), QString()}, {QStringLiteral("快捷键设置"), QStringLiteral("自定义常用操作的快捷键")}};
+    // The navigation's labels, for the translation catalogue.
+    static const char* const navLabels[] = {QT_TR_NOOP("常规"), QT_TR_NOOP("阅读"), QT_TR_NOOP("批注"), QT_TR_NOOP("性能"),
+                                            QT_TR_NOOP("快捷键")};
+    Q_UNUSED(navLabels);
+    const std::pair<const char*, const char*> headings[] = {
+        {QT_TR_NOOP("常规设置"), nullptr}, {QT_TR_NOOP("阅读设置"), nullptr}, {QT_TR_NOOP("批注设置"), nullptr},
+        {QT_TR_NOOP("性能设置"), nullptr}, {QT_TR_NOOP("快捷键设置"), QT_TR_NOOP("自定义常用操作的快捷键")}};
     const auto build = [this, content](int section) -> QWidget* {
         switch (section) {
         case 0: return _buildGeneralSettingsContent(content);
@@ -204,9 +257,8 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent), _scroll(new Q
         auto* lines = new QVBoxLayout(heading);
         lines->setContentsMargins(0, 0, 0, 12);
         lines->setSpacing(4);
-        lines->addWidget(text(headings[i].first, QStringLiteral("font-size: 20px; font-weight: 500;"), heading));
-        if (!headings[i].second.isEmpty())
-            lines->addWidget(text(headings[i].second, QStringLiteral("font-size: 13px; color: #6B6B6B;"), heading));
+        lines->addWidget(text(headings[i].first, [] { return plainStyle(20, 500); }, heading));
+        if (headings[i].second) lines->addWidget(text(headings[i].second, [] { return mutedStyle(13); }, heading));
         options->addWidget(heading);
         _sectionKeys.insert(_navItems[i].label, heading);
         options->addWidget(build(i));
@@ -215,11 +267,16 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent), _scroll(new Q
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    QPushButton* reset = outlinedButton(QStringLiteral("恢复默认设置"), content);
+    QPushButton* reset = outlinedButton(QString(), content);
     reset->setObjectName(QStringLiteral("resetButton"));
+    connect(reset, &QPushButton::clicked, this, &SettingsScreen::resetToDefaults);
     // Every change is kept as it is made: the button only closes the screen.
-    QPushButton* save = filledButton(QStringLiteral("完成"), content);
+    QPushButton* save = filledButton(QString(), content);
     save->setObjectName(QStringLiteral("saveButton"));
+    followLook(save, [reset, save] {
+        reset->setText(tr("恢复默认设置"));
+        save->setText(tr("完成"));
+    });
     connect(save, &QPushButton::clicked, this, &SettingsScreen::done);
     buttons->addWidget(reset);
     buttons->addWidget(save);
@@ -237,6 +294,9 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent), _scroll(new Q
         _scrollingToTap = was;
     });
     connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &SettingsScreen::_updateSelectedSection);
+    // A setting changed elsewhere (the reader's page colour button, restored defaults) shows here.
+    connect(&AppSettings::instance(), &AppSettings::changed, this, &SettingsScreen::showSettings);
+    showSettings();
     refreshNav();
 }
 
@@ -250,6 +310,26 @@ NavItemWidget* SettingsScreen::navWidget(const QString& label) const {
 
 void SettingsScreen::refreshNav() {
     for (NavItemWidget* row : std::as_const(_nav)) row->setSelected(row->item().label == _selectedSection);
+}
+
+void SettingsScreen::showSettings() {
+    const bool was = std::exchange(_showing, true);
+    for (const auto& show : std::as_const(_showSettings)) show();
+    _showing = was;
+}
+
+void SettingsScreen::resetToDefaults() {
+    const bool sure = confirmReset ? confirmReset(this) : [this] {
+        QMessageBox box(QMessageBox::Question, tr("恢复默认设置"), tr("所有设置（包括快捷键）都将恢复为默认值。"),
+                        QMessageBox::NoButton, this);
+        QPushButton* restore = box.addButton(tr("恢复"), QMessageBox::AcceptRole);
+        box.setDefaultButton(box.addButton(tr("取消"), QMessageBox::RejectRole));
+        box.exec();
+        return box.clickedButton() == restore;
+    }();
+    if (!sure) return;
+    AppSettings::instance().restoreDefaults();
+    emit changed();
 }
 
 void SettingsScreen::selectNav(const QString& label) {
@@ -286,13 +366,16 @@ void SettingsScreen::_updateSelectedSection() {
     refreshNav();
 }
 
-QWidget* SettingsScreen::settingSection(const QString& title, const QString& description, QWidget* control, QWidget* parent) {
+QWidget* SettingsScreen::settingSection(const char* title, const char* description, QWidget* control, QWidget* parent) {
     auto* block = new QWidget(parent);
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 12, 0, 0);
     column->setSpacing(6);
-    column->addWidget(text(title, QStringLiteral("font-size: 15px; font-weight: 500;"), block));
-    column->addWidget(text(description, QStringLiteral("font-size: 13px; color: #6B6B6B;"), block));
+    column->addWidget(text(title, [] { return plainStyle(15, 500); }, block));
+    QLabel* about = text(description, [] { return mutedStyle(13); }, block);
+    about->setObjectName(QStringLiteral("description"));
+    about->setWordWrap(true);
+    column->addWidget(about);
     column->addSpacing(6);
     control->setParent(block);
     column->addWidget(control);
@@ -301,8 +384,8 @@ QWidget* SettingsScreen::settingSection(const QString& title, const QString& des
     return block;
 }
 
-QWidget* SettingsScreen::radioRow(const QStringList& labels, const QString& current, std::function<void(const QString&)> set,
-                                  const QString& name, QWidget* parent) {
+QWidget* SettingsScreen::radioRow(const QList<const char*>& labels, std::function<int()> current, std::function<void(int)> choose,
+                                  const QString& name, QWidget* parent, bool translated) {
     // Only the round button reacts; its label beside it does not.
     auto* row = new QWidget(parent);
     row->setObjectName(name);
@@ -310,68 +393,93 @@ QWidget* SettingsScreen::radioRow(const QStringList& labels, const QString& curr
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto* group = new QButtonGroup(row);
-    for (const QString& label : labels) {
+    for (int i = 0; i < labels.size(); ++i) {
         auto* button = new QRadioButton(row);
-        button->setObjectName(QStringLiteral("radio_") + label);
-        button->setChecked(label == current);
-        group->addButton(button);
-        connect(button, &QRadioButton::toggled, this, [this, set, label](bool on) {
-            if (!on) return;
-            set(label);
+        button->setObjectName(QStringLiteral("radio_") + QString::fromUtf8(labels[i]));
+        group->addButton(button, i);
+        connect(button, &QRadioButton::toggled, this, [this, choose, i](bool on) {
+            if (!on || _showing) return;
+            choose(i);
             emit changed();
         });
         layout->addWidget(button);
-        layout->addWidget(text(label, QStringLiteral("font-size: 14px;"), row));
+        QLabel* caption = translated ? text(labels[i], [] { return plainStyle(14); }, row)
+                                     : fixedText(QString::fromUtf8(labels[i]), [] { return plainStyle(14); }, row);
+        // Shown as it is in every interface language: a language's own name for itself.
+        if (!translated) caption->setProperty("untranslated", true);
+        button->setAccessibleName(caption->text());
+        followLook(caption, [button, caption] { button->setAccessibleName(caption->text()); });
+        layout->addWidget(caption);
         layout->addSpacing(18);
     }
     layout->addStretch(1);
+    _showSettings << [group, current] {
+        if (QAbstractButton* chosen = group->button(current())) chosen->setChecked(true);
+    };
     return row;
 }
 
-QWidget* SettingsScreen::pictureChoices(PictureOption::Kind kind, const QStringList& labels, const QString& current,
-                                        std::function<void(const QString&)> set,
+QWidget* SettingsScreen::pictureChoices(PictureOption::Kind kind, const QList<const char*>& labels, std::function<int()> current,
+                                        std::function<void(int)> choose,
                                         std::function<void(const QString&, QPainter&, const QRectF&)> preview, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    auto tiles = std::make_shared<QList<PictureOption*>>();
-    for (const QString& label : labels) {
+    QList<PictureOption*> tiles;
+    for (int i = 0; i < labels.size(); ++i) {
+        const QString label = QString::fromUtf8(labels[i]);
         auto* tile = new PictureOption(kind, label, {}, [preview, label](QPainter& painter, const QRectF& area) {
             preview(label, painter, area);
         }, row);
-        tile->setSelected(label == current);
-        connect(tile, &PictureOption::tapped, this, [this, set, label, tiles] {
-            set(label);
-            for (PictureOption* each : std::as_const(*tiles)) each->setSelected(each->label() == label);
+        followLook(tile, [tile, source = labels[i]] { tile->setCaption(tr(source)); });
+        connect(tile, &PictureOption::tapped, this, [this, choose, i] {
+            choose(i);
+            showSettings();
             emit changed();
         });
         layout->addWidget(tile);
-        tiles->append(tile);
+        tiles << tile;
     }
     layout->addStretch(1);
+    _showSettings << [tiles, current] {
+        for (int i = 0; i < tiles.size(); ++i) tiles[i]->setSelected(i == current());
+    };
     return row;
 }
 
 QWidget* SettingsScreen::_buildGeneralSettingsContent(QWidget* parent) {
+    AppSettings& settings = AppSettings::instance();
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(settingSection(QStringLiteral("语言"), QStringLiteral("选择应用界面语言"),
-                                     radioRow({QStringLiteral("中文"), QStringLiteral("English")}, _language,
-                                              [this](const QString& v) { _language = v; }, QStringLiteral("languageChoice"), box),
-                                     box));
-    QWidget* themes = pictureChoices(PictureOption::theme, {QStringLiteral("浅色"), QStringLiteral("深色")}, _theme,
-                                     [this](const QString& v) { _theme = v; },  // the program's colours stay as they are
+    // Each language is named in its own language, whichever is shown.
+    QWidget* languages = radioRow({"中文", "English"}, [&settings] { return static_cast<int>(settings.language()); },
+                                  [&settings](int i) { settings.setLanguage(static_cast<InterfaceLanguage>(i)); },
+                                  QStringLiteral("languageChoice"), box, false);
+    column->addWidget(settingSection(QT_TR_NOOP("语言"), QT_TR_NOOP("选择应用界面语言"), languages, box));
+
+    QWidget* themes = pictureChoices(PictureOption::theme, {QT_TR_NOOP("浅色"), QT_TR_NOOP("深色"), QT_TR_NOOP("跟随系统")},
+                                     [&settings] { return static_cast<int>(settings.theme()); },
+                                     [&settings](int i) { settings.setTheme(static_cast<ThemeChoice>(i)); },
                                      [](const QString& name, QPainter& painter, const QRectF& area) {
-        const bool dark = name == QStringLiteral("深色");
-        painter.fillRect(area, dark ? QColor::fromRgba(0xFF1E1E1E) : QColor(Qt::white));
-        painter.fillRect(QRectF(area.left(), area.top(), area.width(), 24), themeColor("primary"));
-        const QColor line = dark ? withAlpha(Qt::white, 0.2) : withAlpha(themeColor("outlineVariant"), 0.5);
-        const qreal widths[] = {area.width() - 16, 60, 40};
-        for (int i = 0; i < 3; ++i) painter.fillRect(QRectF(area.left() + 8, area.top() + 32 + i * 16, widths[i], 8), line);
+        const auto paintTheme = [&painter](const QRectF& part, bool dark) {
+            painter.fillRect(part, dark ? QColor::fromRgba(0xFF1E1E1E) : QColor(Qt::white));
+            const QColor line = dark ? withAlpha(Qt::white, 0.2) : withAlpha(QColor::fromRgba(0xFFD1D1D1), 0.5);
+            const qreal widths[] = {part.width() - 16, 60, 40};
+            for (int i = 0; i < 3; ++i)
+                painter.fillRect(QRectF(part.left() + 8, part.top() + 32 + i * 16, std::min(widths[i], part.width() - 16), 8), line);
+        };
+        if (name == QStringLiteral("跟随系统")) {
+            // Half light, half dark.
+            paintTheme(QRectF(area.left(), area.top(), area.width() / 2, area.height()), false);
+            paintTheme(QRectF(area.center().x(), area.top(), area.width() / 2, area.height()), true);
+        } else {
+            paintTheme(area, name == QStringLiteral("深色"));
+        }
+        painter.fillRect(QRectF(area.left(), area.top(), area.width(), 24), QColor::fromRgba(0xFF6750A4));
     }, box);
-    column->addWidget(settingSection(QStringLiteral("主题"), QStringLiteral("选择应用界面主题"), themes, box));
+    column->addWidget(settingSection(QT_TR_NOOP("主题"), QT_TR_NOOP("选择应用界面主题"), themes, box));
 
     // Start-up rows react anywhere on the row.
     auto* startup = new QWidget(box);
@@ -379,42 +487,70 @@ QWidget* SettingsScreen::_buildGeneralSettingsContent(QWidget* parent) {
     auto* startupColumn = new QVBoxLayout(startup);
     startupColumn->setContentsMargins(0, 0, 0, 0);
     auto* startupGroup = new QButtonGroup(startup);
-    for (const QString& label : {QStringLiteral("打开主页"), QStringLiteral("打开最后阅读的文档"), QStringLiteral("显示打开文件对话框")}) {
-        auto* button = new QRadioButton(label, startup);
-        button->setObjectName(QStringLiteral("radio_") + label);
-        button->setChecked(label == _startupBehavior);
-        startupGroup->addButton(button);
-        connect(button, &QRadioButton::toggled, this, [this, label](bool on) {
-            if (!on) return;
-            _startupBehavior = label;
+    const char* const startupLabels[] = {QT_TR_NOOP("打开主页"), QT_TR_NOOP("打开最后阅读的文档"), QT_TR_NOOP("显示打开文件对话框")};
+    for (int i = 0; i < 3; ++i) {
+        auto* button = new QRadioButton(startup);
+        button->setObjectName(QStringLiteral("radio_") + QString::fromUtf8(startupLabels[i]));
+        followLook(button, [button, source = startupLabels[i]] { button->setText(tr(source)); });
+        startupGroup->addButton(button, i);
+        connect(button, &QRadioButton::toggled, this, [this, &settings, i](bool on) {
+            if (!on || _showing) return;
+            settings.setStartupBehavior(static_cast<StartupBehavior>(i));
             emit changed();
         });
         startupColumn->addWidget(button);
     }
-    column->addWidget(settingSection(QStringLiteral("启动设置"), QStringLiteral("设置应用启动时的行为"), startup, box));
-    auto* updates = new SettingSwitch(_autoCheckUpdates, box);
-    updates->setObjectName(QStringLiteral("autoCheckUpdates"));
-    connect(updates, &SettingSwitch::toggled, this, [this](bool on) {
-        _autoCheckUpdates = on;
+    _showSettings << [startupGroup, &settings] { startupGroup->button(static_cast<int>(settings.startupBehavior()))->setChecked(true); };
+    column->addWidget(settingSection(QT_TR_NOOP("启动设置"), QT_TR_NOOP("设置应用启动时的行为"), startup, box));
+
+    // Updates are looked for only at an address the user gives: none is built in.
+    auto* updates = new QWidget(box);
+    auto* updatesColumn = new QVBoxLayout(updates);
+    updatesColumn->setContentsMargins(0, 0, 0, 0);
+    auto* updatesSwitch = new SettingSwitch(settings.autoCheckUpdates(), updates);
+    updatesSwitch->setObjectName(QStringLiteral("autoCheckUpdates"));
+    connect(updatesSwitch, &SettingSwitch::toggled, this, [this, &settings](bool on) {
+        settings.setAutoCheckUpdates(on);
         emit changed();
     });
-    column->addWidget(settingSection(QStringLiteral("自动检查更新"), QStringLiteral("应用启动时自动检查新版本"), updates, box));
+    updatesColumn->addWidget(updatesSwitch);
+    auto* feed = new QLineEdit(updates);
+    feed->setObjectName(QStringLiteral("updateFeedUrl"));
+    feed->setClearButtonEnabled(true);
+    feed->setMaximumWidth(460);
+    followLook(feed, [feed] { feed->setPlaceholderText(tr("更新地址（未设置：不检查更新）")); });
+    connect(feed, &QLineEdit::editingFinished, this, [this, feed, &settings] {
+        settings.setUpdateFeedUrl(feed->text());
+        emit changed();
+    });
+    updatesColumn->addWidget(feed);
+    QLabel* feedState = text(QT_TR_NOOP("未设置更新地址，不会检查更新。"), [] { return mutedStyle(12); }, updates);
+    feedState->setObjectName(QStringLiteral("feedState"));
+    updatesColumn->addWidget(feedState);
+    _showSettings << [updatesSwitch, feed, feedState, &settings] {
+        updatesSwitch->setOn(settings.autoCheckUpdates());
+        if (!feed->hasFocus()) feed->setText(settings.updateFeedUrl());
+        feedState->setVisible(settings.updateFeedUrl().isEmpty());
+    };
+    column->addWidget(settingSection(QT_TR_NOOP("自动检查更新"), QT_TR_NOOP("应用启动时检查新版本，每天最多一次"), updates, box));
     // Nothing is collected or sent: the switch says so, off and out of reach.
     auto* usage = new SettingSwitch(false, box);
     usage->setObjectName(QStringLiteral("collectUsageData"));
     usage->setEnabled(false);
-    column->addWidget(settingSection(QStringLiteral("匿名使用数据收集"), QStringLiteral("Pagora 不收集任何使用数据"), usage, box));
+    column->addWidget(settingSection(QT_TR_NOOP("匿名使用数据收集"), QT_TR_NOOP("Pagora 不收集任何使用数据"), usage, box));
     return box;
 }
 
 QWidget* SettingsScreen::_buildReadingSettingsContent(QWidget* parent) {
+    AppSettings& settings = AppSettings::instance();
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    QWidget* modes = pictureChoices(PictureOption::readingMode, {QStringLiteral("单页"), QStringLiteral("双页"), QStringLiteral("连续")},
-                                    _readingMode, [this](const QString& v) { _readingMode = v; },
+    QWidget* modes = pictureChoices(PictureOption::readingMode, {QT_TR_NOOP("单页"), QT_TR_NOOP("双页"), QT_TR_NOOP("连续")},
+                                    [&settings] { return static_cast<int>(settings.readingMode()); },
+                                    [&settings](int i) { settings.setReadingMode(static_cast<ReadingMode>(i)); },
                                     [](const QString& name, QPainter& painter, const QRectF& area) {
-        const QColor block = themeColor("surfaceContainerHigh");
+        const QColor block = QColor::fromRgba(0xFFEDEDED);
         const QRectF inner = area.adjusted(10, 10, -10, -10);
         if (name == QStringLiteral("单页")) {
             painter.fillRect(inner, block);
@@ -427,71 +563,129 @@ QWidget* SettingsScreen::_buildReadingSettingsContent(QWidget* parent) {
             for (int i = 0; i < 3; ++i) painter.fillRect(QRectF(inner.left(), inner.top() + i * (third + 6), inner.width(), third), block);
         }
     }, box);
-    column->addWidget(settingSection(QStringLiteral("默认阅读模式"), QStringLiteral("设置打开文档时的默认显示方式"), modes, box));
+    column->addWidget(settingSection(QT_TR_NOOP("默认阅读模式"), QT_TR_NOOP("打开没有自己阅读模式的文档时使用"), modes, box));
 
-    // The slider counts in tens, so it stops at every multiple of 10.
+    QWidget* colours = pictureChoices(PictureOption::readingMode, {QT_TR_NOOP("正常"), QT_TR_NOOP("夜间"), QT_TR_NOOP("护眼")},
+                                      [&settings] { return static_cast<int>(settings.pageColor()); },
+                                      [&settings](int i) { settings.setPageColor(static_cast<PageColor>(i)); },
+                                      [](const QString& name, QPainter& painter, const QRectF& area) {
+        // A page of text in each colouring.
+        const bool night = name == QStringLiteral("夜间");
+        const bool sepia = name == QStringLiteral("护眼");
+        painter.fillRect(area, night ? QColor(0x1E, 0x1E, 0x1E) : sepia ? QColor(0xF4, 0xEC, 0xD8) : QColor(Qt::white));
+        const QColor ink = night ? QColor(0xD8, 0xD8, 0xD8) : sepia ? QColor(0x5B, 0x46, 0x36) : QColor(0x30, 0x30, 0x30);
+        for (int i = 0; i < 7; ++i)
+            painter.fillRect(QRectF(area.left() + 12, area.top() + 14 + i * 14, i % 3 == 2 ? 40 : area.width() - 24, 5), ink);
+        painter.fillRect(QRectF(area.left() + 12, area.bottom() - 16, 30, 5), QColor(0xE5, 0x39, 0x35));  // a red link stays red
+    }, box);
+    colours->setObjectName(QStringLiteral("pageColorChoice"));
+    column->addWidget(settingSection(QT_TR_NOOP("页面颜色"), QT_TR_NOOP("夜间反转明暗并保留色彩，护眼使用暖色纸张；文件本身不会改变"), colours, box));
+
+    // "适合宽度", or a zoom between 50 and 200 % in steps of ten.
     auto* zoom = new QWidget(box);
     auto* zoomColumn = new QVBoxLayout(zoom);
     zoomColumn->setContentsMargins(0, 0, 0, 0);
     auto* top = new QHBoxLayout();
-    top->addWidget(text(QStringLiteral("缩放级别"), QStringLiteral("font-size: 14px;"), zoom));
+    auto* fitWidth = new QRadioButton(zoom);
+    fitWidth->setObjectName(QStringLiteral("fitWidthChoice"));
+    followLook(fitWidth, [fitWidth] { fitWidth->setText(tr("适合宽度")); });
+    auto* percent = new QRadioButton(zoom);
+    percent->setObjectName(QStringLiteral("zoomPercentChoice"));
+    followLook(percent, [percent] { percent->setText(tr("缩放级别")); });
+    auto* zoomGroup = new QButtonGroup(zoom);
+    zoomGroup->addButton(fitWidth);
+    zoomGroup->addButton(percent);
+    top->addWidget(fitWidth);
+    top->addSpacing(18);
+    top->addWidget(percent);
     top->addStretch(1);
-    _zoomValueLabel = text(QString(), QStringLiteral("font-size: 14px; font-weight: 500;"), zoom);
+    _zoomValueLabel = fixedText(QString(), [] { return plainStyle(14, 500); }, zoom);
     _zoomValueLabel->setObjectName(QStringLiteral("zoomValue"));
     top->addWidget(_zoomValueLabel);
     zoomColumn->addLayout(top);
     _zoomSlider = new QSlider(Qt::Horizontal, zoom);
     _zoomSlider->setObjectName(QStringLiteral("zoomSlider"));
-    _zoomSlider->setRange(5, 20);
+    _zoomSlider->setRange(AppSettings::minZoomPercent / 10, AppSettings::maxZoomPercent / 10);
     _zoomSlider->setPageStep(1);
-    _zoomSlider->setValue(static_cast<int>(_zoomLevel / 10));
     _zoomSlider->setTickPosition(QSlider::TicksBelow);
     _zoomSlider->setTickInterval(1);
+    _zoomSlider->setValue(10);  // where the slider starts while the width is fitted
     zoomColumn->addWidget(_zoomSlider);
     auto* marks = new QHBoxLayout();
-    marks->addWidget(text(QStringLiteral("50%"), QStringLiteral("font-size: 12px; color: #8A8A8A;"), zoom));
+    const auto markStyle = [] { return QStringLiteral("font-size: 12px; color: %1;").arg(themeColor("outline").name()); };
+    marks->addWidget(fixedText(QStringLiteral("50%"), markStyle, zoom));
     marks->addStretch(1);
-    marks->addWidget(text(QStringLiteral("100%"), QStringLiteral("font-size: 12px; color: #8A8A8A;"), zoom));
+    marks->addWidget(fixedText(QStringLiteral("100%"), markStyle, zoom));
     marks->addStretch(1);
-    marks->addWidget(text(QStringLiteral("200%"), QStringLiteral("font-size: 12px; color: #8A8A8A;"), zoom));
+    marks->addWidget(fixedText(QStringLiteral("200%"), markStyle, zoom));
     zoomColumn->addLayout(marks);
-    const auto showZoom = [this] { _zoomValueLabel->setText(QStringLiteral("%1%").arg(static_cast<int>(_zoomLevel))); };
-    showZoom();
-    connect(_zoomSlider, &QSlider::valueChanged, this, [this, showZoom](int tens) {
-        _zoomLevel = tens * 10;
-        showZoom();
+    connect(_zoomSlider, &QSlider::valueChanged, this, [this, &settings](int tens) {
+        if (_showing) return;
+        settings.setDefaultZoomPercent(tens * 10);
         emit changed();
     });
-    column->addWidget(settingSection(QStringLiteral("默认缩放比例"), QStringLiteral("设置文档的默认显示大小"), zoom, box));
+    connect(fitWidth, &QRadioButton::toggled, this, [this, &settings](bool on) {
+        if (!on || _showing) return;
+        settings.setDefaultZoomPercent(std::nullopt);
+        emit changed();
+    });
+    connect(percent, &QRadioButton::toggled, this, [this, &settings](bool on) {
+        if (!on || _showing) return;
+        settings.setDefaultZoomPercent(_zoomSlider->value() * 10);
+        emit changed();
+    });
+    _showSettings << [this, fitWidth, percent, &settings] {
+        const std::optional<int> chosen = settings.defaultZoomPercent();
+        (chosen ? percent : fitWidth)->setChecked(true);
+        if (chosen) _zoomSlider->setValue(*chosen / 10);
+        _zoomValueLabel->setText(chosen ? QStringLiteral("%1%").arg(*chosen) : QString());
+    };
+    column->addWidget(settingSection(QT_TR_NOOP("默认缩放比例"), QT_TR_NOOP("打开没有自己缩放比例的文档时使用"), zoom, box));
     column->addWidget(settingSection(
-        QStringLiteral("翻页动画"), QStringLiteral("设置翻页时的过渡效果"),
-        radioRow({QStringLiteral("滑动"), QStringLiteral("淡入淡出"), QStringLiteral("无动画")}, _pageTransition,
-                 [this](const QString& v) { _pageTransition = v; }, QStringLiteral("transitionChoice"), box),
+        QT_TR_NOOP("翻页动画"), QT_TR_NOOP("单页模式翻页和跳转页面时的过渡效果"),
+        radioRow({QT_TR_NOOP("滑动"), QT_TR_NOOP("淡入淡出"), QT_TR_NOOP("无动画")},
+                 [&settings] { return static_cast<int>(settings.pageTransition()); },
+                 [&settings](int i) { settings.setPageTransition(static_cast<PageTransition>(i)); },
+                 QStringLiteral("transitionChoice"), box),
         box));
     return box;
 }
 
 QWidget* SettingsScreen::_buildAnnotationSettingsContent(QWidget* parent) {
+    AppSettings& settings = AppSettings::instance();
     auto* swatches = new QWidget(parent);
     swatches->setObjectName(QStringLiteral("colourSwatches"));
     auto* row = new QHBoxLayout(swatches);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    const QRgb colours[] = {0xFFFFA726, 0xFFFFD54F, 0xFFEF5350, 0xFF42A5F5, 0xFF5C6BC0, 0xFF66BB6A, 0xFF78909C};
+    QList<PictureOption*> all;
     for (int i = 0; i < 7; ++i) {
-        auto* swatch = new PictureOption(PictureOption::colour, QString::number(i), QColor::fromRgba(colours[i]), {}, swatches);
-        swatch->setSelected(i == 0);  // the first stays chosen: tapping a colour changes nothing yet
+        const QColor colour = QColor::fromRgba(annotationColours[i]);
+        auto* swatch = new PictureOption(PictureOption::colour, QString::number(i), colour, {}, swatches);
+        swatch->setCaption(colour.name(QColor::HexRgb).toUpper());
+        // The chosen colour tapped again gives each tool its own start colour back.
+        connect(swatch, &PictureOption::tapped, this, [this, swatch, &settings] {
+            settings.setAnnotationColor(swatch->isSelected() ? QString() : swatch->swatchColour().name(QColor::HexRgb));
+            emit changed();
+        });
         row->addWidget(swatch);
+        all << swatch;
     }
     row->addStretch(1);
-    return settingSection(QStringLiteral("默认批注颜色"), QStringLiteral("设置批注工具的默认颜色"), swatches, parent);
+    _showSettings << [all, &settings] {
+        for (PictureOption* swatch : all)
+            swatch->setSelected(swatch->swatchColour().name(QColor::HexRgb).compare(settings.annotationColor(), Qt::CaseInsensitive) == 0);
+    };
+    return settingSection(QT_TR_NOOP("默认批注颜色"), QT_TR_NOOP("新标签页中画笔、形状和文字标记的起始颜色；再次点击所选颜色，各工具使用自己的颜色"),
+                          swatches, parent);
 }
 
 QWidget* SettingsScreen::_buildPerformanceSettingsContent(QWidget* parent) {
-    return settingSection(QStringLiteral("预加载页数"), QStringLiteral("设置当前页面前后预加载的页数"),
-                          radioRow({QStringLiteral("1页"), QStringLiteral("3页"), QStringLiteral("5页")},
-                                   QStringLiteral("%1页").arg(_preloadPages),
-                                   [this](const QString& v) { _preloadPages = v.left(1).toInt(); },
+    AppSettings& settings = AppSettings::instance();
+    return settingSection(QT_TR_NOOP("预加载页数"), QT_TR_NOOP("设置当前页面前后预加载的页数"),
+                          radioRow({QT_TR_NOOP("1页"), QT_TR_NOOP("3页"), QT_TR_NOOP("5页")},
+                                   [&settings] { return settings.preloadPages() / 2; },  // 1, 3, 5
+                                   [&settings](int i) { settings.setPreloadPages(i * 2 + 1); },
                                    QStringLiteral("preloadChoice"), parent),
                           parent);
 }
@@ -502,48 +696,55 @@ QWidget* SettingsScreen::_buildShortcutSettingsContent(QWidget* parent) {
     column->setContentsMargins(0, 0, 0, 0);
     auto* table = new QFrame(box);
     table->setObjectName(QStringLiteral("shortcutTable"));
-    table->setStyleSheet(QStringLiteral("QFrame#shortcutTable { border: 1px solid %1; border-radius: 8px; }").arg(themeColor("outlineVariant").name()));
+    followLook(table, [table] {
+        table->setStyleSheet(QStringLiteral("QFrame#shortcutTable { border: 1px solid %1; border-radius: 8px; }").arg(themeColor("outlineVariant").name()));
+    });
     auto* rows = new QVBoxLayout(table);
     rows->setContentsMargins(1, 1, 1, 1);
     rows->setSpacing(0);
-    const std::pair<QString, std::pair<QString, QString>> entries[] = {
-        {QStringLiteral("文件操作"), {QStringLiteral("打开文件"), QStringLiteral("Ctrl + O")}},
-        {QStringLiteral("导航操作"), {QStringLiteral("上一页"), QStringLiteral("←")}},
-        {QStringLiteral("视图操作"), {QStringLiteral("全屏模式"), QStringLiteral("F11")}},
-        {QStringLiteral("批注操作"), {QStringLiteral("高亮文本"), QStringLiteral("Ctrl + H")}},
+    const std::pair<const char*, std::pair<const char*, QString>> entries[] = {
+        {QT_TR_NOOP("文件操作"), {QT_TR_NOOP("打开文件"), QStringLiteral("Ctrl + O")}},
+        {QT_TR_NOOP("导航操作"), {QT_TR_NOOP("上一页"), QStringLiteral("←")}},
+        {QT_TR_NOOP("视图操作"), {QT_TR_NOOP("全屏模式"), QStringLiteral("F11")}},
+        {QT_TR_NOOP("批注操作"), {QT_TR_NOOP("高亮文本"), QStringLiteral("Ctrl + H")}},
     };
     for (const auto& [category, item] : entries) {
         rows->addWidget(_buildShortcutCategory(category, table));
         rows->addWidget(_buildShortcutItem(item.first, item.second, table));
     }
     column->addWidget(table);
-    auto* add = new QPushButton(QStringLiteral("添加自定义快捷键"), box);
+    auto* add = new QPushButton(box);
     add->setObjectName(QStringLiteral("addShortcut"));
     add->setFlat(true);
     add->setCursor(Qt::PointingHandCursor);
-    add->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 0; text-align: left; }").arg(themeColor("primary").name()));
+    followLook(add, [add] {
+        add->setText(tr("添加自定义快捷键"));
+        add->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 0; text-align: left; }").arg(themeColor("primary").name()));
+    });
     column->addWidget(add, 0, Qt::AlignLeft);
     return box;
 }
 
-QWidget* SettingsScreen::_buildShortcutCategory(const QString& title, QWidget* parent) {
-    auto* row = text(title, QStringLiteral("QLabel { font-weight: 500; font-size: 14px; padding: 10px 14px; background: %1; }")
-                                .arg(themeColor("surfaceContainerHigh").name()),
-                     parent);
+QWidget* SettingsScreen::_buildShortcutCategory(const char* title, QWidget* parent) {
+    auto* row = text(title, [] {
+        return QStringLiteral("QLabel { font-weight: 500; font-size: 14px; padding: 10px 14px; background: %1; color: %2; }")
+            .arg(themeColor("surfaceContainerHigh").name(), themeColor("onSurface").name());
+    }, parent);
     row->setObjectName(QStringLiteral("shortcutCategory"));
     return row;
 }
 
-QWidget* SettingsScreen::_buildShortcutItem(const QString& action, const QString& keys, QWidget* parent) {
+QWidget* SettingsScreen::_buildShortcutItem(const char* action, const QString& keys, QWidget* parent) {
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("shortcutItem"));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(14, 8, 8, 8);
-    layout->addWidget(text(action, QStringLiteral("font-size: 14px;"), row));
+    layout->addWidget(text(action, [] { return plainStyle(14); }, row));
     layout->addStretch(1);
     layout->addWidget(_buildShortcutKey(keys, row));
-    QToolButton* edit = glyphButton(QStringLiteral("editShortcut"), QStringLiteral("edit"), QStringLiteral("编辑"), row,
+    QToolButton* edit = glyphButton(QStringLiteral("editShortcut"), QStringLiteral("edit"), QString(), row,
                                     QColor(0x8A, 0x8A, 0x8A), 16);
+    followLook(edit, [edit] { edit->setToolTip(tr("编辑")); });
     layout->addWidget(edit);
     return row;
 }
@@ -556,11 +757,12 @@ QWidget* SettingsScreen::_buildShortcutKey(const QString& keys, QWidget* parent)
     layout->setSpacing(4);
     const QStringList parts = keys.split(QStringLiteral(" + "));
     for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i > 0) layout->addWidget(text(QStringLiteral("+"), QStringLiteral("color: #8A8A8A;"), caps));
-        auto* cap = text(parts[i], QStringLiteral("QLabel { font-family: monospace; font-size: 12px; padding: 2px 7px; border: 1px solid %1;"
-                                                  " border-radius: 4px; background: %2; }")
-                                       .arg(themeColor("outlineVariant").name(), themeColor("surfaceContainerHigh").name()),
-                         caps);
+        if (i > 0) layout->addWidget(fixedText(QStringLiteral("+"), [] { return QStringLiteral("color: %1;").arg(themeColor("outline").name()); }, caps));
+        auto* cap = fixedText(parts[i], [] {
+            return QStringLiteral("QLabel { font-family: monospace; font-size: 12px; padding: 2px 7px; border: 1px solid %1;"
+                                  " border-radius: 4px; background: %2; color: %3; }")
+                .arg(themeColor("outlineVariant").name(), themeColor("surfaceContainerHigh").name(), themeColor("onSurface").name());
+        }, caps);
         cap->setObjectName(QStringLiteral("keyCap"));
         layout->addWidget(cap);
     }

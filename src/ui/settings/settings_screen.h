@@ -27,7 +27,7 @@ struct NavItem {
 };
 }  // namespace settings
 
-// A navigation row of the settings screen.
+// A navigation row of the settings screen; it shows its label in the interface language.
 class NavItemWidget : public Tappable {
     Q_OBJECT
 public:
@@ -47,6 +47,7 @@ class SettingSwitch : public QWidget {
 public:
     explicit SettingSwitch(bool on, QWidget* parent = nullptr);
     bool isOn() const { return _on; }
+    void setOn(bool on);
     QSize sizeHint() const override { return {44, 24}; }
 
 signals:
@@ -60,7 +61,9 @@ private:
     bool _on;
 };
 
-// A choice shown as a small picture with its label below (theme tiles, reading modes, colours).
+// A choice shown as a small picture with its caption below (theme tiles, reading modes, page
+// colours) or as a colour swatch. `label` names the choice (and the widget); the caption is the
+// label in the interface language.
 class PictureOption : public Tappable {
     Q_OBJECT
 public:
@@ -68,6 +71,8 @@ public:
     enum Kind { theme, readingMode, colour };
     PictureOption(Kind kind, QString label, QColor colour, Painter preview, QWidget* parent = nullptr);
     const QString& label() const { return _label; }
+    QColor swatchColour() const { return _colour; }
+    void setCaption(const QString& caption);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -75,27 +80,19 @@ protected:
 private:
     Kind _kind;
     QString _label;
+    QString _caption;
     QColor _colour;
     Painter _preview;
 };
 
-// The reader's preferences in five sections, with a navigation list that jumps between them and
-// follows the scrolling. "完成" closes the screen.
+// The program's settings in five sections, with a navigation list that jumps between them and
+// follows the scrolling. Each control shows its setting (AppSettings) and changes it at once;
+// "恢复默认设置" restores every default after asking; "完成" closes the screen.
 class SettingsScreen : public QWidget {
     Q_OBJECT
 public:
     explicit SettingsScreen(QWidget* parent = nullptr);
     ~SettingsScreen() override;
-
-    QString _language = QStringLiteral("中文");
-    QString _theme = QStringLiteral("浅色");
-    QString _startupBehavior = QStringLiteral("打开主页");
-    bool _autoCheckUpdates = true;
-    bool _collectUsageData = false;
-    QString _readingMode = QStringLiteral("单页");
-    double _zoomLevel = 100;
-    QString _pageTransition = QStringLiteral("滑动");
-    int _preloadPages = 3;
 
     const QString& selectedSection() const { return _selectedSection; }
     const QList<settings::NavItem>& navItems() const { return _navItems; }
@@ -108,8 +105,10 @@ public:
     void selectNav(const QString& label);
     void _scrollToSection(const QString& label);
     void _updateSelectedSection();
-    // "Ctrl + O" as key caps with "+" between them.
+    // "Ctrl+O" as key caps with "+" between them.
     static QWidget* _buildShortcutKey(const QString& keys, QWidget* parent);
+    // Asks whether to restore every default (a question box unless set, as tests do).
+    std::function<bool(QWidget*)> confirmReset;
 
 signals:
     void changed();
@@ -122,16 +121,20 @@ private:
     QWidget* _buildAnnotationSettingsContent(QWidget* parent);
     QWidget* _buildPerformanceSettingsContent(QWidget* parent);
     QWidget* _buildShortcutSettingsContent(QWidget* parent);
-    QWidget* _buildShortcutCategory(const QString& title, QWidget* parent);
-    QWidget* _buildShortcutItem(const QString& action, const QString& keys, QWidget* parent);
-    QWidget* settingSection(const QString& title, const QString& description, QWidget* control, QWidget* parent);
-    QWidget* radioRow(const QStringList& labels, const QString& current, std::function<void(const QString&)> set,
-                      const QString& name, QWidget* parent);
+    QWidget* _buildShortcutCategory(const char* title, QWidget* parent);
+    QWidget* _buildShortcutItem(const char* action, const QString& keys, QWidget* parent);
+    QWidget* settingSection(const char* title, const char* description, QWidget* control, QWidget* parent);
+    // A row of round buttons, one chosen: `labels` are the choices' texts as written here, in order.
+    QWidget* radioRow(const QList<const char*>& labels, std::function<int()> current, std::function<void(int)> choose,
+                      const QString& name, QWidget* parent, bool translated = true);
     // A row of picture tiles, one chosen.
-    QWidget* pictureChoices(PictureOption::Kind kind, const QStringList& labels, const QString& current,
-                            std::function<void(const QString&)> set,
+    QWidget* pictureChoices(PictureOption::Kind kind, const QList<const char*>& labels, std::function<int()> current,
+                            std::function<void(int)> choose,
                             std::function<void(const QString&, QPainter&, const QRectF&)> preview, QWidget* parent);
     void refreshNav();
+    // Every control shows its setting again (after a change made elsewhere, or the defaults).
+    void showSettings();
+    void resetToDefaults();
 
     QString _selectedSection = QStringLiteral("常规");
     bool _scrollingToTap = false;  // the scroll under way is the one a tap on the list asked for
@@ -148,6 +151,8 @@ private:
     QVariantAnimation _scrollAnimation;
     QSlider* _zoomSlider = nullptr;
     QLabel* _zoomValueLabel = nullptr;
+    QList<std::function<void()>> _showSettings;  // one per control
+    bool _showing = false;  // controls are being set from the settings, not by the user
 };
 
 }  // namespace pagora
