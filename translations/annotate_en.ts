@@ -1,4 +1,126 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
+<context>
+    <name>pagora::CustomTextSelectionControls</name>
+    <message>
+        <source>高亮</source>
+        <translation>Highlight</translation>
+    </message>
+    <message>
+        <source>下划线</source>
+        <translation>Underline</translation>
+    </message>
+    <message>
+        <source>删除线</source>
+        <translation>Strikethrough</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>翻译</source>
+        <translation>Translate</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::DrawingOverlay</name>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>颜色</source>
+        <translation>Colour</translation>
+    </message>
+    <message>
+        <source>黑色</source>
+        <translation>Black</translation>
+    </message>
+    <message>
+        <source>红色</source>
+        <translation>Red</translation>
+    </message>
+    <message>
+        <source>橙色</source>
+        <translation>Orange</translation>
+    </message>
+    <message>
+        <source>黄色</source>
+        <translation>Yellow</translation>
+    </message>
+    <message>
+        <source>绿色</source>
+        <translation>Green</translation>
+    </message>
+    <message>
+        <source>蓝色</source>
+        <translation>Blue</translation>
+    </message>
+    <message>
+        <source>紫色</source>
+        <translation>Purple</translation>
+    </message>
+    <message>
+        <source>粗细</source>
+        <translation>Width</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::MarkerOverlayBuilder</name>
+    <message>
+        <source>删除注释</source>
+        <translation>Delete annotation</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::MarkerViewModel</name>
+    <message>
+        <source>这本书的笔记文件无法读取，其中的注释没有显示。</source>
+        <translation>This book&apos;s notes file could not be read; its annotations are not shown.</translation>
+    </message>
+    <message>
+        <source>这本书的笔记文件有部分记录无法读取，已跳过，其余注释照常显示。</source>
+        <translation>Some records in this book&apos;s notes file could not be read and were skipped; the other annotations are shown as usual.</translation>
+    </message>
+    <message>
+        <source>原文件保留在：%1</source>
+        <translation>The original file is kept at: %1</translation>
+    </message>
+    <message>
+        <source>原文件已另存为：%1</source>
+        <translation>The original file was saved as: %1</translation>
+    </message>
+    <message>
+        <source>%1%2</source>
+        <comment>two sentences of a notice, one after the other</comment>
+        <translation>%1 %2</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::StrokeClipboard</name>
+    <message numerus="yes">
+        <source>%n 个笔画</source>
+        <translation>
+            <numerusform>%n stroke</numerusform>
+            <numerusform>%n strokes</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>pagora::TextInputOverlay</name>
+    <message>
+        <source>输入文字...</source>
+        <translation>Type text...</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
 </TS>

@@ -2,6 +2,7 @@
 
 #include "platform/pdf/mupdf_support.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMap>
 #include <QPolygonF>
@@ -78,11 +79,14 @@ QString writeFailure(int error, const QString& detail) {
     switch (error) {
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return QStringLiteral("磁盘空间不足，文件未保存");
+    case EFBIG:
+        return QCoreApplication::translate("pagora::pdf::AnnotatedCopy", "磁盘空间不足，文件未保存");
     case EACCES:
     case EPERM:
-    case EROFS: return QStringLiteral("没有写入该文件夹的权限，文件未保存");
-    default: return QStringLiteral("无法写入文件（%1），文件未保存").arg(detail);
+    case EROFS:
+        return QCoreApplication::translate("pagora::pdf::AnnotatedCopy", "没有写入该文件夹的权限，文件未保存");
+    default:
+        return QCoreApplication::translate("pagora::pdf::AnnotatedCopy", "无法写入文件（%1），文件未保存").arg(detail);
     }
 }
 
@@ -472,7 +476,8 @@ AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& tar
                                        const QByteArray& password, const AnnotatedCopyProgress& progress) {
     AnnotatedCopyResult result;
     if (sameFile(source, target)) {
-        result.error = QStringLiteral("不能覆盖原文件，请换一个文件名或位置");
+        result.error =
+            QCoreApplication::translate("pagora::pdf::AnnotatedCopy", "不能覆盖原文件，请换一个文件名或位置");
         return result;
     }
     detail::FileStamp before;
@@ -593,7 +598,8 @@ AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& tar
             if (progress) progress(++done, total);
         }
     } catch (const MuPdfError& error) {
-        result.error = QStringLiteral("无法添加注释（%1）").arg(QString::fromUtf8(error.what()));
+        result.error = QCoreApplication::translate("pagora::pdf::AnnotatedCopy", "无法添加注释（%1）")
+                           .arg(QString::fromUtf8(error.what()));
         return result;
     }
 
@@ -623,8 +629,10 @@ AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& tar
         });
     } catch (const MuPdfError& error) {
         if (out) fz_drop_output(ctx, out);
-        result.error = state.error ? writeFailure(state.error, file.errorString())
-                                   : QStringLiteral("无法写入文件（%1），文件未保存").arg(QString::fromUtf8(error.what()));
+        result.error = state.error
+                           ? writeFailure(state.error, file.errorString())
+                           : QCoreApplication::translate("pagora::pdf::AnnotatedCopy", "无法写入文件（%1），文件未保存")
+                                 .arg(QString::fromUtf8(error.what()));
         return result;
     }
     fz_drop_output(ctx, out);
@@ -636,7 +644,7 @@ AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& tar
     // The bytes copied must be the ones MuPDF read: a file rewritten meanwhile would not match.
     detail::FileStamp after;
     if (append && (detail::checkFile(source, &after) != OpenError::none || after.key() != before.key())) {
-        result.error = QStringLiteral("原文件在导出时被修改，请重试");
+        result.error = QCoreApplication::translate("pagora::pdf::AnnotatedCopy", "原文件在导出时被修改，请重试");
         return result;
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);

@@ -1,5 +1,7 @@
 #include "platform/pdf/pdf_types.h"
 
+#include <QCoreApplication>
+
 namespace pagora::pdf {
 
 PageGeometry::PageGeometry(QSizeF size, int rotation, QTransform pdfToPage)
@@ -24,15 +26,23 @@ QPointF PageGeometry::displayToPdf(QPointF point, const QRectF& displayedPage) c
 }
 
 QString openErrorMessage(OpenError error) {
+    const auto shown = [](const char* text) { return QCoreApplication::translate("pagora::pdf::OpenError", text); };
     switch (error) {
     case OpenError::none: return {};
-    case OpenError::fileMissing: return QStringLiteral("文件不存在");
-    case OpenError::notAFile: return QStringLiteral("所选路径不是文件");
-    case OpenError::unreadable: return QStringLiteral("无法读取文件，请检查文件权限");
-    case OpenError::notPdf: return QStringLiteral("不是 PDF 文件");
-    case OpenError::damaged: return QStringLiteral("PDF 文件已损坏，无法打开");
-    case OpenError::passwordRequired: return QStringLiteral("此 PDF 需要密码");
-    case OpenError::wrongPassword: return QStringLiteral("密码错误");
+    case OpenError::fileMissing:
+        return shown(QT_TRANSLATE_NOOP("pagora::pdf::OpenError", "文件不存在"));
+    case OpenError::notAFile:
+        return shown(QT_TRANSLATE_NOOP("pagora::pdf::OpenError", "所选路径不是文件"));
+    case OpenError::unreadable:
+        return shown(QT_TRANSLATE_NOOP("pagora::pdf::OpenError", "无法读取文件，请检查文件权限"));
+    case OpenError::notPdf:
+        return shown(QT_TRANSLATE_NOOP("pagora::pdf::OpenError", "不是 PDF 文件"));
+    case OpenError::damaged:
+        return shown(QT_TRANSLATE_NOOP("pagora::pdf::OpenError", "PDF 文件已损坏，无法打开"));
+    case OpenError::passwordRequired:
+        return shown(QT_TRANSLATE_NOOP("pagora::pdf::OpenError", "此 PDF 需要密码"));
+    case OpenError::wrongPassword:
+        return shown(QT_TRANSLATE_NOOP("pagora::pdf::OpenError", "密码错误"));
     }
     return {};
 }

@@ -15,6 +15,7 @@
 #include "translation/services/translation/youdao.h"
 #include "translation/utils/languages.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -131,10 +132,13 @@ QString failureText(const std::exception& error) {
     const QString text = QString::fromUtf8(error.what());
     static const QRegularExpression status(QStringLiteral(": status (\\d+)$"));
     if (const QRegularExpressionMatch match = status.match(text); match.hasMatch())
-        return QStringLiteral("服务返回错误（HTTP %1）").arg(match.captured(1));
-    if (text.endsWith(QLatin1String("(time-out)"))) return QStringLiteral("请求超时");
-    if (text.endsWith(QLatin1String("(network error)"))) return QStringLiteral("无法连接到服务");
-    return QStringLiteral("无法识别服务的回答");
+        return QCoreApplication::translate("pagora::translation::TranslatorController", "服务返回错误（HTTP %1）")
+            .arg(match.captured(1));
+    if (text.endsWith(QLatin1String("(time-out)")))
+        return QCoreApplication::translate("pagora::translation::TranslatorController", "请求超时");
+    if (text.endsWith(QLatin1String("(network error)")))
+        return QCoreApplication::translate("pagora::translation::TranslatorController", "无法连接到服务");
+    return QCoreApplication::translate("pagora::translation::TranslatorController", "无法识别服务的回答");
 }
 
 }  // namespace
@@ -151,7 +155,7 @@ QCoro::Task<> TranslatorController::_translateWithService(QString id, QString te
 QCoro::Task<> TranslatorController::askService(QString id, QString text, std::shared_ptr<Request> request) {
     const ServiceCall call = clientFor(id);
     if (!call) {
-        request->failures[id] = QStringLiteral("暂不支持此服务");
+        request->failures[id] = tr("暂不支持此服务");
         co_return;
     }
     QString answer;
@@ -161,15 +165,19 @@ QCoro::Task<> TranslatorController::askService(QString id, QString text, std::sh
         request->failures[id] = failureText(error);
         co_return;  // this service simply has no result
     } catch (...) {
-        request->failures[id] = QStringLiteral("未知错误");
+        request->failures[id] = tr("未知错误");
+        co_return;
+    }
+    if (answer == unsupportedLanguage) {
+        request->failures[id] = tr("不支持的语言");
         co_return;
     }
     if (answer.startsWith(QLatin1String("error:"))) {
-        request->failures[id] = answer.mid(6);
+        request->failures[id] = answer.mid(6);  // the service's own words
         co_return;
     }
     if (answer.isEmpty()) {
-        request->failures[id] = QStringLiteral("没有译文");
+        request->failures[id] = tr("没有译文");
         co_return;
     }
     request->results[id] = answer;

@@ -1,10 +1,17 @@
 #include "ui/overlay_canvas/vm/drawing_vm.h"
 
+#include "ui/overlay_marker/vm/marker_vm.h"
 #include "utils/logger.h"
 
 namespace pagora {
 
-DrawingViewModel::DrawingViewModel(QObject* parent) : QObject(parent) {}
+DrawingViewModel::DrawingViewModel(QObject* parent) : QObject(parent) {
+    if (const std::optional<quint32> colour = chosenAnnotationColor()) {
+        _penColor = *colour;
+        _shapeColor = *colour;
+        _shapeFillColor = *colour;  // a shape's fill starts in its outline's colour, as without the setting
+    }
+}
 
 DrawingViewModel::~DrawingViewModel() { dispose(); }
 

@@ -3,6 +3,7 @@
 #include "ui/overlay_canvas/painters/stroke_painter.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMimeData>
 
@@ -18,7 +19,7 @@ void copyStrokes(const QList<StrokePtr>& strokes) {
         if (stroke) list.push_back(stroke->toJson());
     auto* data = new QMimeData();
     data->setData(strokesType, QByteArray::fromStdString(list.dump()));
-    data->setText(QStringLiteral("%1 个笔画").arg(list.size()));
+    data->setText(QCoreApplication::translate("pagora::StrokeClipboard", "%n 个笔画", nullptr, int(list.size())));
     QGuiApplication::clipboard()->setMimeData(data);
 }
 

@@ -1,12 +1,13 @@
 #include "ui/overlay_canvas/widgets/drawing_overlay.h"
 
+#include "theme/app_theme.h"
 #include "ui/common/icon.h"
 #include "ui/common/rounded_menu.h"
 #include "ui/overlay_canvas/painters/stroke_painter.h"
 #include "ui/overlay_canvas/vm/drawing_vm.h"
 #include "ui/overlay_canvas/vm/handlers/lasso_handler.h"
-#include "ui/overlay_canvas/vm/stroke_clipboard.h"
 #include "ui/overlay_canvas/vm/handlers/text_handler.h"
+#include "ui/overlay_canvas/vm/stroke_clipboard.h"
 #include "ui/overlay_canvas/widgets/text_input_overlay.h"
 #include "ui/overlay_marker/vm/marker_vm.h"
 #include "utils/logger.h"
@@ -230,16 +231,15 @@ bool DrawingOverlay::secondaryPress(int pageNumber, const QRectF& page, QMouseEv
         change(*hit);
         markers->strokesEdited(pageNumber, {hit}, {before});
     };
-    menu->addAction(glyphIcon(QStringLiteral("delete"), QColor(0x55, 0x55, 0x55), 18, menu->devicePixelRatioF()),
-                    QStringLiteral("删除"), menu, [markers, hit, pageNumber] {
+    menu->addAction(glyphIcon(QStringLiteral("delete"), themeColor("onSurfaceVariant"), 18, menu->devicePixelRatioF()),
+                    tr("删除"), menu, [markers, hit, pageNumber] {
                         if (markers) markers->removeStroke(pageNumber, hit);
                     });
-    QMenu* colours = menu->addMenu(QStringLiteral("颜色"));
+    QMenu* colours = menu->addMenu(tr("颜色"));
     colours->setObjectName(QStringLiteral("strokeColours"));
     const std::pair<quint32, QString> palette[] = {
-        {0xFF000000, QStringLiteral("黑色")}, {0xFFF44336, QStringLiteral("红色")}, {0xFFFF9800, QStringLiteral("橙色")},
-        {0xFFFFEB3B, QStringLiteral("黄色")}, {0xFF4CAF50, QStringLiteral("绿色")}, {0xFF2196F3, QStringLiteral("蓝色")},
-        {0xFF9C27B0, QStringLiteral("紫色")}};
+        {0xFF000000, tr("黑色")}, {0xFFF44336, tr("红色")}, {0xFFFF9800, tr("橙色")}, {0xFFFFEB3B, tr("黄色")},
+        {0xFF4CAF50, tr("绿色")}, {0xFF2196F3, tr("蓝色")}, {0xFF9C27B0, tr("紫色")}};
     for (const auto& [colour, name] : palette) {
         QPixmap swatch(16, 16);
         swatch.fill(QColor::fromRgba(colour));
@@ -258,7 +258,7 @@ bool DrawingOverlay::secondaryPress(int pageNumber, const QRectF& page, QMouseEv
         });
     }
     if (!hit->tool || hit->tool->type() != ToolType::text) {
-        QMenu* widths = menu->addMenu(QStringLiteral("粗细"));
+        QMenu* widths = menu->addMenu(tr("粗细"));
         widths->setObjectName(QStringLiteral("strokeWidths"));
         for (const double width : {1.0, 2.0, 3.0, 5.0, 8.0}) {
             QAction* action = widths->addAction(QString::number(width), menu, [edit, width] {

@@ -1,6 +1,7 @@
 #include "ui/overlay_canvas/widgets/text_input_overlay.h"
 
 #include "ui/common/icon.h"
+#include "ui/common/look.h"
 #include "ui/overlay_canvas/vm/handlers/text_handler.h"
 
 #include <QKeyEvent>
@@ -29,7 +30,6 @@ TextInputOverlay::TextInputOverlay(std::shared_ptr<TextHandler> handler, std::fu
     if (!qobject_cast<QPlainTextDocumentLayout*>(_document->documentLayout()))
         _document->setDocumentLayout(new QPlainTextDocumentLayout(_document.get()));
     _field->setDocument(_document.get());
-    _field->setPlaceholderText(QStringLiteral("输入文字..."));
     _field->setFrameShape(QFrame::NoFrame);
     _field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -57,8 +57,11 @@ TextInputOverlay::TextInputOverlay(std::shared_ptr<TextHandler> handler, std::fu
         button->setFocusPolicy(Qt::NoFocus);
         x += 22;
     }
-    _save->setToolTip(QStringLiteral("保存"));
-    _cancel->setToolTip(QStringLiteral("取消"));
+    followLook(this, [this] {
+        _field->setPlaceholderText(tr("输入文字..."));
+        _save->setToolTip(tr("保存"));
+        _cancel->setToolTip(tr("取消"));
+    });
     connect(_save, &QToolButton::clicked, this, [this] { finish(true); });
     connect(_cancel, &QToolButton::clicked, this, [this] { finish(false); });
     connect(_document.get(), &QTextDocument::contentsChanged, this, &TextInputOverlay::fitHeight);

@@ -1,21 +1,34 @@
 #include "ui/overlay_marker/vm/marker_vm.h"
 
+#include "platform/preferences/app_settings.h"
 #include "ui/overlay_marker/painters/marker_painter.h"
 #include "utils/when_ready.h"
 
 #include "utils/console.h"
 #include "utils/logger.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QPointer>
 
 namespace pagora {
+
+std::optional<quint32> chosenAnnotationColor() {
+    const QColor colour = QColor::fromString(AppSettings::instance().annotationColor());
+    if (!colour.isValid()) return std::nullopt;
+    return colour.rgba() | 0xFF000000u;
+}
 
 MarkerViewModel::MarkerViewModel(std::unique_ptr<ArchiveRepository> repository, QObject* parent)
     : QObject(parent), _repository(std::move(repository)) {
     _saveTimer.setSingleShot(true);
     _saveTimer.setInterval(saveDelayMs);
     connect(&_saveTimer, &QTimer::timeout, this, &MarkerViewModel::saveNow);
+    if (const std::optional<quint32> colour = chosenAnnotationColor()) {
+        _highlightSettings.color = *colour;
+        _underlineSettings.color = *colour;
+        _strikethroughSettings.color = *colour;
+    }
     // Tabs still open when the program ends keep their annotations too.
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &MarkerViewModel::saveNow);
@@ -42,12 +55,11 @@ QCoro::Task<> MarkerViewModel::loadArchive(BookPtr book) {
 
 QString MarkerViewModel::damageNotice() const {
     if (!_damage.damaged()) return {};
-    const QString what = _damage.nothingRead ? QStringLiteral("这本书的笔记文件无法读取，其中的注释没有显示。")
-                                             : QStringLiteral("这本书的笔记文件有部分记录无法读取，已跳过，其余注释照常显示。");
-    const QString where = _damage.keptAsidePath.isEmpty()
-                              ? QStringLiteral("原文件保留在：%1").arg(_repository->notesPath(*_book))
-                              : QStringLiteral("原文件已另存为：%1").arg(_damage.keptAsidePath);
-    return what + where;
+    const QString what = _damage.nothingRead ? tr("这本书的笔记文件无法读取，其中的注释没有显示。")
+                                             : tr("这本书的笔记文件有部分记录无法读取，已跳过，其余注释照常显示。");
+    const QString where = _damage.keptAsidePath.isEmpty() ? tr("原文件保留在：%1").arg(_repository->notesPath(*_book))
+                                                          : tr("原文件已另存为：%1").arg(_damage.keptAsidePath);
+    return tr("%1%2", "two sentences of a notice, one after the other").arg(what, where);
 }
 
 void MarkerViewModel::notify() {

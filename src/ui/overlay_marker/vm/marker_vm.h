@@ -12,8 +12,13 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace pagora {
+
+// The start colour of the pen, the shapes and the markups in a new tab, as the user set it (opaque
+// ARGB); none: each tool starts with its own.
+std::optional<quint32> chosenAnnotationColor();
 
 // The open book's annotations: the only way records are added or removed, so that every change
 // is recorded for undo and every view is told. Changes are saved to the notes file about a

@@ -48,8 +48,9 @@ void MarkerOverlayBuilder::_showMarkerOptions(const Area& area) {
     QMenu* menu = roundedMenu(viewport);
     menu->setObjectName(QStringLiteral("markerMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* remove = menu->addAction(glyphIcon(QStringLiteral("delete"), QColor(0xF4, 0x43, 0x36), 20, viewport->devicePixelRatioF()),
-                                      QStringLiteral("删除注释"));
+    QAction* remove = menu->addAction(
+        glyphIcon(QStringLiteral("delete"), QColor(0xF4, 0x43, 0x36), 20, viewport->devicePixelRatioF()),
+        tr("删除注释"));
     const MarkerPtr marker = area.marker;
     connect(remove, &QAction::triggered, this, [this, marker] {
         consolePrint(QStringLiteral("Delete marker tapped"));

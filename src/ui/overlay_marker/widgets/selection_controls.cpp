@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "translation/controllers/translator_controller.h"
 #include "ui/common/icon.h"
+#include "ui/common/look.h"
 #include "ui/overlay_marker/painters/marker_painter.h"
 #include "ui/overlay_marker/vm/marker_vm.h"
 #include "ui/pageview/pdfviewer.h"
@@ -27,31 +28,37 @@ CustomTextSelectionControls::CustomTextSelectionControls(CustomPdfViewer* viewer
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(shadow + 4, shadow + 4, shadow + 4, shadow + 4);
     row->setSpacing(2);
-    const QColor ink = themeColor("onSurface");
-    const QColor hover = themeColor("surfaceContainerLow");
-    const qreal ratio = viewer->devicePixelRatioF();
-    const std::pair<QString, QString> buttons[] = {
-        {QStringLiteral("高亮"), markupIcon(MarkerType::highlight)},
-        {QStringLiteral("下划线"), markupIcon(MarkerType::underline)},
-        {QStringLiteral("删除线"), markupIcon(MarkerType::strikethrough)},
-        {QStringLiteral("复制"), QStringLiteral("content_copy")},
-        {QStringLiteral("翻译"), QStringLiteral("translate")},
+    static const std::pair<const char*, QString> buttons[] = {
+        {QT_TR_NOOP("高亮"), markupIcon(MarkerType::highlight)},
+        {QT_TR_NOOP("下划线"), markupIcon(MarkerType::underline)},
+        {QT_TR_NOOP("删除线"), markupIcon(MarkerType::strikethrough)},
+        {QT_TR_NOOP("复制"), QStringLiteral("content_copy")},
+        {QT_TR_NOOP("翻译"), QStringLiteral("translate")},
     };
-    for (const auto& [label, icon] : buttons) {
+    QList<QToolButton*> made;
+    for (std::size_t i = 0; i < std::size(buttons); ++i) {
         auto* button = new QToolButton(this);
-        button->setText(label);
-        button->setIcon(glyphIcon(icon, ink, 20, ratio));
         button->setIconSize(QSize(20, 20));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setFocusPolicy(Qt::NoFocus);  // the view keeps the keyboard (Ctrl+C, arrows)
         button->setFixedSize(52, 50);
-        button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 6px; color: %1; font-size: 12px; }"
-                                             "QToolButton:hover { background: %2; }")
-                                  .arg(ink.name(), hover.name()));
         row->addWidget(button);
+        made << button;
     }
+    followLook(this, [this, made] {
+        const QColor ink = themeColor("onSurface");
+        const QString style = QStringLiteral(
+                                  "QToolButton { border: none; border-radius: 6px; color: %1; font-size: 12px; }"
+                                  "QToolButton:hover { background: %2; }")
+                                  .arg(ink.name(), themeColor("surfaceContainerLow").name());
+        for (qsizetype i = 0; i < made.size(); ++i) {
+            made[i]->setText(tr(buttons[i].first));
+            made[i]->setIcon(glyphIcon(buttons[i].second, ink, 20, _viewer->devicePixelRatioF()));
+            made[i]->setStyleSheet(style);
+        }
+    });
     // Each action says whether it was done; the card goes once it is.
     auto mark = [this](MarkerType type) {
         if (_markers) _markers->applyMark(type);
@@ -67,7 +74,6 @@ CustomTextSelectionControls::CustomTextSelectionControls(CustomPdfViewer* viewer
         },
         [this] { return translate(); },
     };
-    const QList<QToolButton*> made = findChildren<QToolButton*>();
     for (qsizetype i = 0; i < made.size(); ++i)
         connect(made[i], &QToolButton::clicked, this, [this, action = actions[i]] {
             if (action()) dismiss();
