@@ -1,6 +1,8 @@
 #include "ui/common/form_widgets.h"
 
 #include "theme/app_theme.h"
+#include "ui/common/look.h"
+#include "ui/common/tint.h"
 
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -13,10 +15,14 @@ namespace pagora {
 QFrame* formPanel(QWidget* parent) {
     auto* panel = new QFrame(parent);
     panel->setObjectName(QStringLiteral("formPanel"));
-    panel->setStyleSheet(QStringLiteral("QFrame#formPanel { background: %1; border-radius: 12px; }"
-                                        "QLineEdit { border: 1px solid %2; border-radius: 6px; padding: 8px 10px; background: %1; }"
-                                        "QLineEdit:focus { border-color: %3; }")
-                             .arg(themeColor("surface").name(), themeColor("outlineVariant").name(), themeColor("primary").name()));
+    followLook(panel, [panel] {
+        panel->setStyleSheet(QStringLiteral("QFrame#formPanel { background: %1; border-radius: 12px; }"
+                                            "QLineEdit { border: 1px solid %2; border-radius: 6px; padding: 8px 10px; background: %1;"
+                                            " color: %4; }"
+                                            "QLineEdit:focus { border-color: %3; }")
+                                 .arg(themeColor("surface").name(), themeColor("outlineVariant").name(),
+                                      themeColor("primary").name(), themeColor("onSurface").name()));
+    });
     auto* shadow = new QGraphicsDropShadowEffect(panel);
     shadow->setBlurRadius(12);
     shadow->setOffset(0, 2);
@@ -27,27 +33,34 @@ QFrame* formPanel(QWidget* parent) {
 
 QLabel* formHeading(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 500; color: %1;").arg(themeColor("onSurface").name()));
+    followLook(label, [label] {
+        label->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 500; color: %1;").arg(themeColor("onSurface").name()));
+    });
     return label;
 }
 
 QPushButton* outlinedButton(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 6px; padding: 7px 16px; color: %2;"
-                                         " background: transparent; }"
-                                         "QPushButton:hover { background: rgba(0, 0, 0, 10); }")
-                              .arg(themeColor("outlineVariant").name(), themeColor("primary").name()));
+    followLook(button, [button] {
+        button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 6px; padding: 7px 16px; color: %2;"
+                                             " background: transparent; }"
+                                             "QPushButton:hover { background: %3; }")
+                                  .arg(themeColor("outlineVariant").name(), themeColor("primary").name(),
+                                       cssTint("onSurface", 0.04)));
+    });
     return button;
 }
 
 QPushButton* filledButton(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 6px; padding: 8px 18px; color: %1; background: %2; }"
-                                         "QPushButton:disabled { color: #8A8A8A; background: %3; }")
-                              .arg(themeColor("onPrimary").name(), themeColor("primary").name(),
-                                   themeColor("surfaceContainerHighest").name()));
+    followLook(button, [button] {
+        button->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 6px; padding: 8px 18px; color: %1; background: %2; }"
+                                             "QPushButton:disabled { color: %4; background: %3; }")
+                                  .arg(themeColor("onPrimary").name(), themeColor("primary").name(),
+                                       themeColor("surfaceContainerHighest").name(), themeColor("outline").name()));
+    });
     return button;
 }
 

@@ -9,7 +9,8 @@ class QPushButton;
 
 namespace pagora {
 
-// Form pieces shared by the full-page screens (the PDF tool forms, settings).
+// Form pieces shared by the full-page screens (the PDF tool forms, settings). Their colours follow
+// the theme; their texts are the caller's, who sets them again when the language changes.
 
 // The rounded, shadowed panel that holds a form.
 QFrame* formPanel(QWidget* parent);

@@ -2,7 +2,21 @@
 
 #include "utils/console.h"
 
+#include <QCoreApplication>
+
 namespace pagora {
+
+namespace {
+
+constexpr const char* homeContext = "pagora::NewTabbedViewController";
+// The home tab's title, as the application gives it.
+[[maybe_unused]] constexpr const char* homeTitle = QT_TRANSLATE_NOOP("pagora::NewTabbedViewController", "主页");
+
+}  // namespace
+
+QString TabEntry::shownTitle() const {
+    return titleContext ? QCoreApplication::translate(titleContext, title.toUtf8().constData()) : title;
+}
 
 int TabController::indexOf(const QString& title) const {
     for (int i = 0; i < _tabs.size(); ++i)
@@ -41,18 +55,18 @@ NewTabbedViewController& NewTabbedViewController::_instance() {
 }
 
 void NewTabbedViewController::addHomeTab(QWidget* screen, const QString& title) {
-    _controller.append({title, screen, false});
+    _controller.append({title, screen, false, homeContext});
     if (_controller.index() < 0) _controller.setIndex(static_cast<int>(_controller.length()) - 1);
     emit changed();
 }
 
-void NewTabbedViewController::addTab(QWidget* screen, const QString& title) {
+void NewTabbedViewController::addTab(QWidget* screen, const QString& title, const char* titleContext) {
     const int existing = _controller.indexOf(title);
     if (existing >= 0) {
         if (screen && screen != _controller.tabs()[existing].screen) screen->deleteLater();
         _controller.setIndex(existing);
     } else {
-        _controller.append({title, screen, true});
+        _controller.append({title, screen, true, titleContext});
         _controller.setIndex(static_cast<int>(_controller.length()) - 1);
     }
     emit changed();

@@ -9,9 +9,15 @@
 namespace pagora {
 
 struct TabEntry {
-    QString title;  // shown on the tab; also the tab's identity
+    QString title;  // the tab's identity; shown on the tab
     QPointer<QWidget> screen;
     bool closable = true;
+    // For a title that is one of the program's texts ("设置"), the translation context it is
+    // shown through; none for a book's name, which is shown as it is.
+    const char* titleContext = nullptr;
+
+    // The title in the interface language.
+    QString shownTitle() const;
 };
 
 // The tab container's own state: the ordered tabs and the selected index (-1 for none).
@@ -46,11 +52,13 @@ public:
     TabController& controller() { return _controller; }
     const TabController& controller() const { return _controller; }
 
-    // The first tab, which cannot be closed; selected when nothing else is.
+    // The first tab, which cannot be closed; selected when nothing else is. Its title is shown
+    // translated (context "pagora::NewTabbedViewController").
     void addHomeTab(QWidget* screen, const QString& title);
     // Selects the tab titled `title`, or appends a closable tab showing `screen` and selects it.
-    // When the tab already exists, `screen` is not used and is deleted.
-    void addTab(QWidget* screen, const QString& title);
+    // When the tab already exists, `screen` is not used and is deleted. A title that is the
+    // program's own text comes with the translation context to show it through.
+    void addTab(QWidget* screen, const QString& title, const char* titleContext = nullptr);
     // Closes the tab at `index` if it may be closed; its screen and all it owns go with it.
     bool closeTab(int index);
     // Closes the tab showing `screen`, if there is one and it may be closed.

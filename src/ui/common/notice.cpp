@@ -1,5 +1,8 @@
 #include "ui/common/notice.h"
 
+#include "theme/app_theme.h"
+#include "ui/common/tint.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -15,8 +18,10 @@ void showNotice(QWidget* anywhere, const QString& text) {
     notice->setTextFormat(Qt::PlainText);
     notice->setWordWrap(true);
     notice->setAttribute(Qt::WA_TransparentForMouseEvents);
-    notice->setStyleSheet(QStringLiteral("QLabel { background: rgba(40, 40, 40, 230); color: white; border-radius: 8px;"
-                                         " padding: 10px 16px; font-size: 13px; }"));
+    // The inverse of the screen's colours, so that it stands out in either theme.
+    notice->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px;"
+                                         " padding: 10px 16px; font-size: 13px; }")
+                              .arg(cssTint("inverseSurface", 0.9), themeColor("onInverseSurface").name()));
     notice->setMaximumWidth(std::max(200, window->width() - 80));
     notice->adjustSize();
     notice->move((window->width() - notice->width()) / 2, window->height() - notice->height() - 32);

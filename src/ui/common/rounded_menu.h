@@ -4,8 +4,9 @@
 
 namespace pagora {
 
-// A popup menu in the program's look: white, rounded, roomy entries. The corners are cut by a
-// mask, so no compositing window manager is needed.
+// A popup menu in the program's look: light (or, in the dark theme, lifted above the dark
+// surfaces), rounded, roomy entries; it follows a change of theme. The corners are cut by a mask,
+// so no compositing window manager is needed.
 QMenu* roundedMenu(QWidget* parent);
 
 }  // namespace pagora

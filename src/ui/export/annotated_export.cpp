@@ -5,6 +5,7 @@
 #include "ui/overlay_canvas/painters/stroke_painter.h"
 #include "utils/file_utils.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -137,7 +138,9 @@ QString proposedExportPath(const Book& book) {
     QString name = book.name.isEmpty() ? QFileInfo(book.path).completeBaseName() : book.name;
     if (name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) name.chop(4);
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    return QFileInfo(book.path).absoluteDir().filePath(name + QStringLiteral("（注释）.pdf"));
+    //: Added to a book's file name to name its copy with the annotations.
+    const QString suffix = QCoreApplication::translate("pagora::AnnotatedExport", "（注释）");
+    return QFileInfo(book.path).absoluteDir().filePath(name + suffix + QStringLiteral(".pdf"));
 }
 
 QCoro::Task<pdf::AnnotatedCopyResult> exportAnnotatedCopy(QString source, QString target, QList<AnnotationMark> marks,
@@ -173,7 +176,7 @@ pdf::AnnotatedCopyResult exportFromNotes(const QString& source, const QString& t
     const Book book(digest, QFileInfo(source).completeBaseName(), source, QString());
     const ArchiveRepository::LoadResult notes = ArchiveRepository::readNotes(ArchiveRepository().notesPath(book));
     if (!notes.error.isEmpty() || !notes.skipped.isEmpty()) {
-        result.error = QStringLiteral("无法读取笔记文件（%1）")
+        result.error = QCoreApplication::translate("pagora::AnnotatedExport", "无法读取笔记文件（%1）")
                            .arg(notes.error.isEmpty() ? notes.skipped.join(QStringLiteral("; ")) : notes.error);
         return result;
     }

@@ -1,6 +1,7 @@
 #include "ui/pdftools/pdf_extract_screen.h"
 
 #include "theme/app_theme.h"
+#include "ui/common/look.h"
 #include "ui/pdftools/pdf_tool_forms.h"
 
 #include <QFrame>
@@ -24,18 +25,19 @@ PagePreviewCard::PagePreviewCard(int pageNumber, QWidget* parent) : Tappable(par
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    followLook(this, [this] { setAccessibleName(tr("第 %1 页").arg(_pageNumber)); });
 }
 
 void PagePreviewCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QString label = QStringLiteral("第 %1 页").arg(_pageNumber);
+    const QString label = tr("第 %1 页").arg(_pageNumber);
     const QRectF tile = QRectF(rect()).adjusted(1, 1, -1, -1);
     const QColor fill = themeColor("surfaceContainerHigh");
     QPainterPath shape;
     shape.addRoundedRect(tile, 4, 4);
     painter.fillPath(shape, fill);
-    painter.setPen(QColor(0x6B, 0x6B, 0x6B));
+    painter.setPen(themeColor("onSurfaceVariant"));
     painter.drawText(tile, Qt::AlignCenter, label);
     // The caption strip along the foot.
     QColor strip = fill;
@@ -69,12 +71,12 @@ PDFExtractScreen::PDFExtractScreen(QWidget* parent)
     : QWidget(parent), _pageRange(new QLineEdit(this)), _outputName(new QLineEdit(this)),
       _fileBox(valueBox(QStringLiteral("fileBox"), this)), _locationBox(valueBox(QStringLiteral("locationBox"), this)) {
     setObjectName(QStringLiteral("pdfExtractScreen"));
-    QHBoxLayout* halves = formHalves(this, QStringLiteral("call_split"), QStringLiteral("PDF 页面提取"));
+    QHBoxLayout* halves = formHalves(this, QStringLiteral("call_split"), [] { return tr("PDF 页面提取"); });
     QWidget* panel = halves->parentWidget();
 
     // Left: the preview grid.
     auto* left = new QVBoxLayout();
-    left->addWidget(formHeading(QStringLiteral("页面预览"), panel));
+    left->addWidget(withText(formHeading(QString(), panel), [] { return tr("页面预览"); }));
     auto* scroll = new QScrollArea(panel);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -98,10 +100,10 @@ PDFExtractScreen::PDFExtractScreen(QWidget* parent)
     // Right: file, range, output, buttons.
     auto* right = new QVBoxLayout();
     right->setSpacing(10);
-    right->addWidget(formHeading(QStringLiteral("选择文件"), panel));
+    right->addWidget(withText(formHeading(QString(), panel), [] { return tr("选择文件"); }));
     auto* fileRow = new QHBoxLayout();
     fileRow->addWidget(_fileBox, 1);
-    QPushButton* browseFile = outlinedButton(QStringLiteral("浏览"), panel);
+    QPushButton* browseFile = withText(outlinedButton(QString(), panel), [] { return tr("浏览"); });
     browseFile->setObjectName(QStringLiteral("browseFile"));
     connect(browseFile, &QPushButton::clicked, this, [this] {
         _selectedFile = QStringLiteral("example.pdf");
@@ -110,25 +112,29 @@ PDFExtractScreen::PDFExtractScreen(QWidget* parent)
     fileRow->addWidget(browseFile);
     right->addLayout(fileRow);
     right->addSpacing(14);
-    right->addWidget(formHeading(QStringLiteral("页面范围"), panel));
+    right->addWidget(withText(formHeading(QString(), panel), [] { return tr("页面范围"); }));
     _pageRange->setObjectName(QStringLiteral("pageRange"));
-    _pageRange->setPlaceholderText(QStringLiteral("请输入页面范围，如 1,3,5-7"));
     right->addWidget(_pageRange);
-    auto* help = new QLabel(QStringLiteral("支持单个页码、多个页码和页码范围，用逗号分隔"), panel);
-    help->setStyleSheet(QStringLiteral("font-size: 12px; color: #8A8A8A;"));
+    auto* help = new QLabel(panel);
+    help->setWordWrap(true);
     right->addWidget(help);
     right->addSpacing(14);
-    right->addWidget(formHeading(QStringLiteral("输出设置"), panel));
+    right->addWidget(withText(formHeading(QString(), panel), [] { return tr("输出设置"); }));
     addOutputFields(right, _outputName, _locationBox, [this] {
         _saveLocation = QStringLiteral("/Documents/PDFs");
         refresh();
     }, panel);
     right->addStretch(1);
-    QPushButton* start = filledButton(QStringLiteral("开始提取"), panel);
+    QPushButton* start = withText(filledButton(QString(), panel), [] { return tr("开始提取"); });
     start->setObjectName(QStringLiteral("startButton"));  // a form only: nothing to start yet
     addFormFooter(right, this, start, panel);
     halves->addLayout(right, 1);
-    refresh();
+    followLook(this, [this, help] {
+        _pageRange->setPlaceholderText(tr("请输入页面范围，如 1,3,5-7"));
+        help->setText(tr("支持单个页码、多个页码和页码范围，用逗号分隔"));
+        help->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(themeColor("outline").name()));
+        refresh();
+    });
 }
 
 void PDFExtractScreen::selectCard(int index) {
@@ -137,8 +143,8 @@ void PDFExtractScreen::selectCard(int index) {
 }
 
 void PDFExtractScreen::refresh() {
-    showValue(_fileBox, _selectedFile.value_or(QString()), QStringLiteral("请选择 PDF 文件"));
-    showValue(_locationBox, _saveLocation.value_or(QString()), QStringLiteral("选择保存位置"));
+    showValue(_fileBox, _selectedFile.value_or(QString()), tr("请选择 PDF 文件"));
+    showValue(_locationBox, _saveLocation.value_or(QString()), tr("选择保存位置"));
     for (int i = 0; i < _cards.size(); ++i) _cards[i]->setSelected(_selectedPageIndex == i);
 }
 

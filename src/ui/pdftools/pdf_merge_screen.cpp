@@ -3,6 +3,8 @@
 #include "theme/app_theme.h"
 #include "ui/common/drop_reorder.h"
 #include "ui/common/icon.h"
+#include "ui/common/look.h"
+#include "ui/common/tint.h"
 #include "ui/pdftools/pdf_tool_forms.h"
 
 #include <QFrame>
@@ -23,12 +25,14 @@ namespace pagora {
 
 namespace {
 
-QLabel* glyph(const QString& name, const QColor& colour, QWidget* parent) {
+QLabel* glyph(const QString& name, QWidget* parent) {
     auto* label = new QLabel(name, parent);
     label->setFont(iconFont(20));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
     return label;
 }
+
+// The mark of a PDF file, red in either theme.
+const QColor pdfRed = QColor(0xD3, 0x2F, 0x2F);
 
 }  // namespace
 
@@ -37,42 +41,45 @@ FileItem::FileItem(PDFFile file, QWidget* parent) : QWidget(parent), _file(std::
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 8, 8, 8);
     row->setSpacing(8);
-    _handle = glyph(QStringLiteral("drag_indicator"), QColor(0x8A, 0x8A, 0x8A), this);
+    _handle = glyph(QStringLiteral("drag_indicator"), this);
     _handle->setObjectName(QStringLiteral("dragHandle"));
     _handle->setCursor(Qt::OpenHandCursor);
-    _handle->setToolTip(QStringLiteral("拖动以调整顺序"));
     row->addWidget(_handle);
-    row->addWidget(glyph(QStringLiteral("picture_as_pdf"), QColor(0xD3, 0x2F, 0x2F), this));
+    QLabel* mark = glyph(QStringLiteral("picture_as_pdf"), this);
+    mark->setStyleSheet(QStringLiteral("color: %1;").arg(pdfRed.name()));
+    row->addWidget(mark);
     auto* text = new QVBoxLayout();
     text->setSpacing(2);
     auto* name = new QLabel(_file.name, this);
     name->setObjectName(QStringLiteral("fileName"));
-    name->setStyleSheet(QStringLiteral("font-weight: 500; font-size: 14px;"));
-    auto* detail = new QLabel(detailLine(_file), this);
+    auto* detail = new QLabel(this);
     detail->setObjectName(QStringLiteral("fileDetail"));
-    detail->setStyleSheet(QStringLiteral("font-size: 12px; color: #8A8A8A;"));
     text->addWidget(name);
     text->addWidget(detail);
     row->addLayout(text, 1);
     auto* remove = new QToolButton(this);
     remove->setObjectName(QStringLiteral("deleteButton"));
-    remove->setIcon(glyphIcon(QStringLiteral("delete"), QColor(0x6B, 0x6B, 0x6B), 20, devicePixelRatioF()));
-    remove->setToolTip(QStringLiteral("删除"));
     remove->setAutoRaise(true);
-    QColor hover = themeColor("error");
-    remove->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 16px; padding: 6px; }"
-                                         "QToolButton:hover { background: rgba(%1, %2, %3, 26); }")
-                              .arg(hover.red())
-                              .arg(hover.green())
-                              .arg(hover.blue()));
     connect(remove, &QToolButton::clicked, this, &FileItem::deleteRequested);
     row->addWidget(remove);
+    followLook(this, [this, name, detail, remove] {
+        _handle->setToolTip(tr("拖动以调整顺序"));
+        _handle->setStyleSheet(QStringLiteral("color: %1;").arg(themeColor("outline").name()));
+        name->setStyleSheet(QStringLiteral("font-weight: 500; font-size: 14px; color: %1;").arg(themeColor("onSurface").name()));
+        detail->setText(detailLine(_file));
+        detail->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(themeColor("outline").name()));
+        remove->setToolTip(tr("删除"));
+        remove->setIcon(glyphIcon(QStringLiteral("delete"), themeColor("onSurfaceVariant"), 20, devicePixelRatioF()));
+        remove->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 16px; padding: 6px; }"
+                                             "QToolButton:hover { background: %1; }")
+                                  .arg(cssTint("error", 0.1)));
+    });
 }
 
 QString FileItem::detailLine(const PDFFile& file) {
     QString size = QString::number(file.size, 'g', 15);
     if (!size.contains(QLatin1Char('.')) && !size.contains(QLatin1Char('e'))) size += QStringLiteral(".0");
-    return QStringLiteral("%1 MB • %2 页").arg(size).arg(file.pages);
+    return tr("%1 MB • %n 页", nullptr, file.pages).arg(size);
 }
 
 void FileItem::paintEvent(QPaintEvent*) {
@@ -88,16 +95,16 @@ PDFMergeScreen::PDFMergeScreen(QWidget* parent)
       _locationBox(valueBox(QStringLiteral("locationBox"), this)), _count(new QLabel(this)), _pages(new QLabel(this)),
       _size(new QLabel(this)), _estimate(new QLabel(this)), _merge(nullptr) {
     setObjectName(QStringLiteral("pdfMergeScreen"));
-    QHBoxLayout* halves = formHalves(this, QStringLiteral("transform"), QStringLiteral("PDF 文件合并"));
+    QHBoxLayout* halves = formHalves(this, QStringLiteral("transform"), [] { return tr("PDF 文件合并"); });
     QWidget* panel = halves->parentWidget();
 
     auto* left = new QVBoxLayout();
     auto* heading = new QHBoxLayout();
-    heading->addWidget(formHeading(QStringLiteral("文件列表"), panel));
+    heading->addWidget(withText(formHeading(QString(), panel), [] { return tr("文件列表"); }));
     heading->addStretch(1);
-    QPushButton* add = outlinedButton(QStringLiteral("添加文件"), panel);
+    QPushButton* add = withText(outlinedButton(QString(), panel), [] { return tr("添加文件"); });
     add->setObjectName(QStringLiteral("addFiles"));  // a form only: no files to add yet
-    add->setIcon(glyphIcon(QStringLiteral("add"), themeColor("primary"), 16, devicePixelRatioF()));
+    followLook(add, [add] { add->setIcon(glyphIcon(QStringLiteral("add"), themeColor("primary"), 16, add->devicePixelRatioF())); });
     heading->addWidget(add);
     left->addLayout(heading);
     auto* scroll = new QScrollArea(panel);
@@ -114,45 +121,47 @@ PDFMergeScreen::PDFMergeScreen(QWidget* parent)
 
     auto* right = new QVBoxLayout();
     right->setSpacing(10);
-    right->addWidget(formHeading(QStringLiteral("合并设置"), panel));
+    right->addWidget(withText(formHeading(QString(), panel), [] { return tr("合并设置"); }));
     addOutputFields(right, _outputName, _locationBox, [this] {
         _saveLocation = QStringLiteral("/Documents/PDFs");
         refresh();
     }, panel);
     right->addSpacing(14);
-    right->addWidget(formHeading(QStringLiteral("文件信息"), panel));
+    right->addWidget(withText(formHeading(QString(), panel), [] { return tr("文件信息"); }));
     auto* info = new QFrame(panel);
     info->setObjectName(QStringLiteral("infoPanel"));
-    QColor tint = themeColor("primary");
-    info->setStyleSheet(QStringLiteral("QFrame#infoPanel { background: rgba(%1, %2, %3, 13); border-radius: 8px; }")
-                            .arg(tint.red())
-                            .arg(tint.green())
-                            .arg(tint.blue()));
+    followLook(info, [info] {
+        info->setStyleSheet(QStringLiteral("QFrame#infoPanel { background: %1; border-radius: 8px; }").arg(cssTint("primary", 0.05)));
+    });
     auto* cells = new QGridLayout(info);
     cells->setContentsMargins(16, 14, 16, 14);
     cells->setSpacing(14);
-    cells->addWidget(_buildInfoItem(QStringLiteral("总文件数"), _count, info), 0, 0);
-    cells->addWidget(_buildInfoItem(QStringLiteral("总页数"), _pages, info), 0, 1);
-    cells->addWidget(_buildInfoItem(QStringLiteral("总大小"), _size, info), 1, 0);
-    cells->addWidget(_buildInfoItem(QStringLiteral("预计合并后大小"), _estimate, info), 1, 1);
+    cells->addWidget(_buildInfoItem([] { return tr("总文件数"); }, _count, info), 0, 0);
+    cells->addWidget(_buildInfoItem([] { return tr("总页数"); }, _pages, info), 0, 1);
+    cells->addWidget(_buildInfoItem([] { return tr("总大小"); }, _size, info), 1, 0);
+    cells->addWidget(_buildInfoItem([] { return tr("预计合并后大小"); }, _estimate, info), 1, 1);
     right->addWidget(info);
     right->addStretch(1);
-    _merge = filledButton(QStringLiteral("开始合并"), panel);
+    _merge = withText(filledButton(QString(), panel), [] { return tr("开始合并"); });
     _merge->setObjectName(QStringLiteral("mergeButton"));
     addFormFooter(right, this, _merge, panel);
     halves->addLayout(right, 1);
-    refresh();
+    showRows();
+    followLook(this, [this] { showTotals(); });
 }
 
-QWidget* PDFMergeScreen::_buildInfoItem(const QString& label, QLabel* value, QWidget* parent) {
+QWidget* PDFMergeScreen::_buildInfoItem(ShownText label, QLabel* value, QWidget* parent) {
     auto* cell = new QWidget(parent);
     auto* column = new QVBoxLayout(cell);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    auto* caption = new QLabel(label, cell);
-    caption->setStyleSheet(QStringLiteral("font-size: 12px; color: #8A8A8A; background: transparent;"));
+    auto* caption = withText(new QLabel(cell), std::move(label));
     value->setParent(cell);
-    value->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 500; background: transparent;"));
+    followLook(cell, [caption, value] {
+        caption->setStyleSheet(QStringLiteral("font-size: 12px; color: %1; background: transparent;").arg(themeColor("outline").name()));
+        value->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 500; color: %1; background: transparent;")
+                                 .arg(themeColor("onSurface").name()));
+    });
     column->addWidget(caption);
     column->addWidget(value);
     return cell;
@@ -181,6 +190,11 @@ void PDFMergeScreen::reorder(int oldIndex, int newIndex) {
 }
 
 void PDFMergeScreen::refresh() {
+    showRows();
+    showTotals();
+}
+
+void PDFMergeScreen::showRows() {
     // The rows, by name, in the list's order.
     for (FileItem* row : rows()) {
         _rows->removeWidget(row);
@@ -193,14 +207,17 @@ void PDFMergeScreen::refresh() {
         row->handle()->installEventFilter(this);
         _rows->insertWidget(i, row);
     }
+}
+
+void PDFMergeScreen::showTotals() {
     const double totalSize = std::accumulate(_files.begin(), _files.end(), 0.0, [](double sum, const PDFFile& f) { return sum + f.size; });
     const int totalPages = std::accumulate(_files.begin(), _files.end(), 0, [](int sum, const PDFFile& f) { return sum + f.pages; });
-    _count->setText(QStringLiteral("%1 个文件").arg(_files.size()));
-    _pages->setText(QStringLiteral("%1 页").arg(totalPages));
+    _count->setText(tr("%n 个文件", nullptr, static_cast<int>(_files.size())));
+    _pages->setText(tr("%n 页", nullptr, totalPages));
     _size->setText(QStringLiteral("%1 MB").arg(totalSize, 0, 'f', 1));
     _estimate->setText(QStringLiteral("%1 MB").arg(totalSize * 0.95, 0, 'f', 1));
     _merge->setEnabled(!_files.isEmpty());
-    showValue(_locationBox, _saveLocation.value_or(QString()), QStringLiteral("选择保存位置"));
+    showValue(_locationBox, _saveLocation.value_or(QString()), tr("选择保存位置"));
 }
 
 int PDFMergeScreen::dropIndexAt(const QPoint& globalPos) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/pdftools/pdf_tool_forms.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -63,7 +65,10 @@ protected:
 
 private:
     void refresh();
-    QWidget* _buildInfoItem(const QString& label, QLabel* value, QWidget* parent);
+    void showRows();
+    // The totals and the place, in the interface language.
+    void showTotals();
+    QWidget* _buildInfoItem(ShownText label, QLabel* value, QWidget* parent);
     int dropIndexAt(const QPoint& globalPos) const;
 
     QList<PDFFile> _files{{QStringLiteral("document1.pdf"), 2.5, 10}, {QStringLiteral("document2.pdf"), 1.8, 8}};

@@ -5,6 +5,7 @@
 #include "ui/common/icon.h"
 #include "ui/common/new_tabbed_view_controller.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,32 +15,36 @@
 
 namespace pagora {
 
-QWidget* toolTitleRow(const QString& glyph, const QString& title, QWidget* parent) {
+QWidget* toolTitleRow(const QString& glyph, ShownText title, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     auto* icon = new QLabel(glyph, row);
     icon->setFont(iconFont(28));
-    icon->setStyleSheet(QStringLiteral("color: %1;").arg(themeColor("primary").name()));
-    auto* text = new QLabel(title, row);
+    auto* text = withText(new QLabel(row), std::move(title));
     text->setObjectName(QStringLiteral("screenTitle"));
-    text->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 500; color: %1;").arg(themeColor("primary").name()));
+    followLook(row, [icon, text] {
+        icon->setStyleSheet(QStringLiteral("color: %1;").arg(themeColor("primary").name()));
+        text->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 500; color: %1;").arg(themeColor("primary").name()));
+    });
     layout->addWidget(icon);
     layout->addWidget(text);
     layout->addStretch(1);
     return row;
 }
 
-QHBoxLayout* formHalves(QWidget* screen, const QString& glyph, const QString& title) {
+QHBoxLayout* formHalves(QWidget* screen, const QString& glyph, ShownText title) {
     screen->setAutoFillBackground(true);
-    QPalette fill = screen->palette();
-    fill.setColor(QPalette::Window, themeColor("surfaceContainerLow"));
-    screen->setPalette(fill);
+    followLook(screen, [screen] {
+        QPalette fill = screen->palette();
+        fill.setColor(QPalette::Window, themeColor("surfaceContainerLow"));
+        screen->setPalette(fill);
+    });
     auto* column = new QVBoxLayout(screen);
     column->setContentsMargins(32, 24, 32, 32);
     column->setSpacing(20);
-    column->addWidget(toolTitleRow(glyph, title, screen));
+    column->addWidget(toolTitleRow(glyph, std::move(title), screen));
     QFrame* panel = formPanel(screen);
     column->addWidget(panel, 1);
     auto* halves = new QHBoxLayout(panel);
@@ -88,7 +93,7 @@ void showValue(QLabel* box, const QString& value, const QString& placeholder) {
     box->setToolTip(value);
     box->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 6px; padding: 0 10px; color: %2; }")
                            .arg(themeColor("outlineVariant").name(),
-                                empty ? QStringLiteral("#8A8A8A") : themeColor("onSurface").name()));
+                                (empty ? themeColor("outline") : themeColor("onSurface")).name()));
 }
 
 void closeOwnTab(QWidget* screen) {
@@ -103,14 +108,17 @@ void closeOwnTab(QWidget* screen) {
 
 void addOutputFields(QVBoxLayout* column, QLineEdit* outputName, QLabel* locationBox, std::function<void()> browse,
                      QWidget* parent) {
-    column->addWidget(new QLabel(QStringLiteral("输出文件名"), parent));
+    column->addWidget(withText(new QLabel(parent), [] { return QCoreApplication::translate("pagora::PDFToolForms", "输出文件名"); }));
     outputName->setObjectName(QStringLiteral("outputName"));
-    outputName->setPlaceholderText(QStringLiteral("请输入输出文件名"));
+    followLook(outputName, [outputName] {
+        outputName->setPlaceholderText(QCoreApplication::translate("pagora::PDFToolForms", "请输入输出文件名"));
+    });
     column->addWidget(outputName);
-    column->addWidget(new QLabel(QStringLiteral("保存位置"), parent));
+    column->addWidget(withText(new QLabel(parent), [] { return QCoreApplication::translate("pagora::PDFToolForms", "保存位置"); }));
     auto* row = new QHBoxLayout();
     row->addWidget(locationBox, 1);
-    QPushButton* button = outlinedButton(QStringLiteral("浏览"), parent);
+    QPushButton* button = withText(outlinedButton(QString(), parent),
+                                   [] { return QCoreApplication::translate("pagora::PDFToolForms", "浏览"); });
     button->setObjectName(QStringLiteral("browseLocation"));
     QObject::connect(button, &QPushButton::clicked, locationBox, std::move(browse));
     row->addWidget(button);
@@ -120,11 +128,12 @@ void addOutputFields(QVBoxLayout* column, QLineEdit* outputName, QLabel* locatio
 void addFormFooter(QVBoxLayout* column, QWidget* screen, QPushButton* start, QWidget* parent) {
     auto* rule = new QFrame(parent);
     rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: %1;").arg(themeColor("outlineVariant").name()));
+    followLook(rule, [rule] { rule->setStyleSheet(QStringLiteral("color: %1;").arg(themeColor("outlineVariant").name())); });
     column->addWidget(rule);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
-    QPushButton* cancel = outlinedButton(QStringLiteral("取消"), parent);
+    QPushButton* cancel = withText(outlinedButton(QString(), parent),
+                                   [] { return QCoreApplication::translate("pagora::PDFToolForms", "取消"); });
     cancel->setObjectName(QStringLiteral("cancelButton"));
     QObject::connect(cancel, &QPushButton::clicked, screen, [screen] { closeOwnTab(screen); });
     buttons->addWidget(cancel);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/common/form_widgets.h"
+#include "ui/common/look.h"
 
 #include <QString>
 #include <QWidget>
@@ -16,13 +17,23 @@ class QVBoxLayout;
 namespace pagora {
 
 // The pieces of the PDF tool forms (merge, extract): title row, two-column panel, value boxes,
-// output fields and the footer.
+// output fields and the footer. Their colours follow the theme and their texts the language.
+
+// A text in the interface language, asked for again when the language changes.
+using ShownText = std::function<QString()>;
+
+// Gives `widget` (a label or a button) the text now and again at each change of language.
+template <typename W>
+W* withText(W* widget, ShownText text) {
+    followLook(widget, [widget, text = std::move(text)] { widget->setText(text()); });
+    return widget;
+}
 
 // The screen's title row: an icon and the title in the primary colour.
-QWidget* toolTitleRow(const QString& glyph, const QString& title, QWidget* parent);
+QWidget* toolTitleRow(const QString& glyph, ShownText title, QWidget* parent);
 // A form screen's frame: its background, the title row and a panel of two halves, whose layout
 // is returned (the panel is its parent widget).
-QHBoxLayout* formHalves(QWidget* screen, const QString& glyph, const QString& title);
+QHBoxLayout* formHalves(QWidget* screen, const QString& glyph, ShownText title);
 // A box showing a chosen value, or a placeholder in a secondary colour while there is none.
 QLabel* valueBox(const QString& objectName, QWidget* parent);
 void showValue(QLabel* box, const QString& value, const QString& placeholder);

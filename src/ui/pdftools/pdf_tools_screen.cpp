@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "ui/common/icon.h"
+#include "ui/common/look.h"
 #include "ui/common/new_tabbed_view_controller.h"
 #include "ui/pdftools/pdf_extract_screen.h"
 #include "ui/pdftools/pdf_merge_screen.h"
@@ -24,6 +25,11 @@ QColor mix(const QColor& from, const QColor& to, qreal t) {
                             from.blueF() + (to.blueF() - from.blueF()) * t, from.alphaF() + (to.alphaF() - from.alphaF()) * t);
 }
 
+constexpr const char* context = "pagora::PDFToolsScreen";
+
+// A text of the catalog (its entries are kept in Chinese) in the interface language.
+QString shown(const QString& source) { return QCoreApplication::translate(context, source.toUtf8().constData()); }
+
 }  // namespace
 
 ToolCard::ToolCard(ToolItem item, QWidget* parent)
@@ -37,12 +43,18 @@ ToolCard::ToolCard(ToolItem item, QWidget* parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     _animation.setDuration(200);
-    _title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 500; color: %1;").arg(themeColor("onSurface").name()));
     _title->setAttribute(Qt::WA_TransparentForMouseEvents);
-    _description->setStyleSheet(QStringLiteral("font-size: 13px; color: #6B6B6B;"));
     _description->setWordWrap(true);
     _description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     _description->setAttribute(Qt::WA_TransparentForMouseEvents);
+    followLook(this, [this] {
+        _title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 500; color: %1;").arg(themeColor("onSurface").name()));
+        _description->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(themeColor("onSurfaceVariant").name()));
+        // The feature line is painted.
+        setAccessibleName(shown(_item.title));
+        setAccessibleDescription(shown(_item.feature));
+        showTexts();
+    });
 }
 
 void ToolCard::setHover(qreal value) {
@@ -72,12 +84,16 @@ void ToolCard::mouseReleaseEvent(QMouseEvent* event) {
 
 void ToolCard::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    showTexts();
+}
+
+void ToolCard::showTexts() {
     // Title on one line and the description on two, each cut with an ellipsis.
     const int inner = width() - 32;
     _title->setGeometry(80, 28, width() - 96, 24);
-    _title->setText(_title->fontMetrics().elidedText(_item.title, Qt::ElideRight, width() - 96));
+    _title->setText(_title->fontMetrics().elidedText(shown(_item.title), Qt::ElideRight, width() - 96));
     const QFontMetrics metrics = _description->fontMetrics();
-    QString text = _item.description;
+    QString text = shown(_item.description);
     QString shown;
     // Two lines at most.
     int start = 0;
@@ -85,6 +101,12 @@ void ToolCard::resizeEvent(QResizeEvent* event) {
         int end = start + 1;
         while (end <= text.size() && metrics.horizontalAdvance(text.mid(start, end - start)) <= inner) ++end;
         --end;
+        // Chinese breaks between any two characters, a word of Latin letters only at a space.
+        const auto inWord = [&text](int at) { return !text[at].isSpace() && text[at].unicode() < 0x2E80; };
+        if (end > start && end < text.size() && inWord(end - 1) && inWord(end)) {
+            const qsizetype space = text.lastIndexOf(QLatin1Char(' '), end - 1);
+            if (space > start) end = static_cast<int>(space) + 1;
+        }
         if (line == 1 && end < text.size()) {
             shown += metrics.elidedText(text.mid(start), Qt::ElideRight, inner);
             start = static_cast<int>(text.size());
@@ -132,16 +154,13 @@ void ToolCard::paintEvent(QPaintEvent*) {
     painter.setFont(small);
     painter.setPen(primary);
     const QRectF foot(card.left() + 15, card.bottom() - 30, card.width() - 30, 20);
-    painter.drawText(foot, Qt::AlignLeft | Qt::AlignVCenter, _item.feature);
+    painter.drawText(foot, Qt::AlignLeft | Qt::AlignVCenter, shown(_item.feature));
     drawIcon(painter, QRectF(foot.right() - 18, foot.top(), 18, 20), QStringLiteral("arrow_forward"), 16, primary);
 }
 
 PDFToolsScreen::PDFToolsScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pdfToolsScreen"));
     setAutoFillBackground(true);
-    QPalette fill = palette();
-    fill.setColor(QPalette::Window, themeColor("surface"));
-    setPalette(fill);
     logger().i(QStringLiteral("PDFToolsScreen: started"));
 
     auto* scroll = new QScrollArea(this);
@@ -150,7 +169,12 @@ PDFToolsScreen::PDFToolsScreen(QWidget* parent) : QWidget(parent) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget();
     content->setAutoFillBackground(true);
-    content->setPalette(fill);
+    followLook(this, [this, content] {
+        QPalette fill = palette();
+        fill.setColor(QPalette::Window, themeColor("surface"));
+        setPalette(fill);
+        content->setPalette(fill);
+    });
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(32, 24, 32, 32);
     column->setSpacing(24);
@@ -158,30 +182,30 @@ PDFToolsScreen::PDFToolsScreen(QWidget* parent) : QWidget(parent) {
     column->addWidget(_buildCategoryTabs());
 
     NewTabbedViewController& tabs = NewTabbedViewController::_instance();
-    const auto open = [&tabs](auto make, const QString& title) {
-        return [&tabs, make, title] { tabs.addTab(make(), title); };
+    const auto open = [&tabs](auto make, const char* title) {
+        return [&tabs, make, title] { tabs.addTab(make(), QString::fromUtf8(title), context); };
     };
-    column->addWidget(_buildToolSection(QStringLiteral("常用工具"), {
-        {QStringLiteral("PDF 转换"), QStringLiteral("将 PDF 文件转换为其他格式，或将其他格式转换为 PDF"), QStringLiteral("transform"), QStringLiteral("支持多种格式"), {}},
-        {QStringLiteral("PDF 合并"), QStringLiteral("将多个 PDF 文件合并为一个文档，可调整顺序"), QStringLiteral("merge_type"), QStringLiteral("支持拖放排序"),
-         open([] { return new PDFMergeScreen(); }, QStringLiteral("PDF 合并"))},
-        {QStringLiteral("PDF 分割"), QStringLiteral("将 PDF 文件分割为多个独立文档，可按页码或范围"), QStringLiteral("call_split"), QStringLiteral("支持多种分割方式"),
-         open([] { return new PDFExtractScreen(); }, QStringLiteral("PDF 分割"))},
+    column->addWidget(_buildToolSection(QT_TR_NOOP("常用工具"), {
+        {QT_TR_NOOP("PDF 转换"), QT_TR_NOOP("将 PDF 文件转换为其他格式，或将其他格式转换为 PDF"), QStringLiteral("transform"), QT_TR_NOOP("支持多种格式"), {}},
+        {QT_TR_NOOP("PDF 合并"), QT_TR_NOOP("将多个 PDF 文件合并为一个文档，可调整顺序"), QStringLiteral("merge_type"), QT_TR_NOOP("支持拖放排序"),
+         open([] { return new PDFMergeScreen(); }, QT_TR_NOOP("PDF 合并"))},
+        {QT_TR_NOOP("PDF 分割"), QT_TR_NOOP("将 PDF 文件分割为多个独立文档，可按页码或范围"), QStringLiteral("call_split"), QT_TR_NOOP("支持多种分割方式"),
+         open([] { return new PDFExtractScreen(); }, QT_TR_NOOP("PDF 分割"))},
     }));
-    column->addWidget(_buildToolSection(QStringLiteral("转换工具"), {
-        {QStringLiteral("PDF 转 Word"), QStringLiteral("将 PDF 文件转换为可编辑的 Word 文档"), QStringLiteral("description"), QStringLiteral("保留原始格式"), {}},
-        {QStringLiteral("PDF 转 Excel"), QStringLiteral("将 PDF 表格转换为可编辑的 Excel 电子表格"), QStringLiteral("table_chart"), QStringLiteral("自动识别表格"), {}},
-        {QStringLiteral("PDF 转 PPT"), QStringLiteral("将 PDF 文件转换为可编辑的 PowerPoint 演示文稿"), QStringLiteral("slideshow"), QStringLiteral("保留幻灯片布局"), {}},
+    column->addWidget(_buildToolSection(QT_TR_NOOP("转换工具"), {
+        {QT_TR_NOOP("PDF 转 Word"), QT_TR_NOOP("将 PDF 文件转换为可编辑的 Word 文档"), QStringLiteral("description"), QT_TR_NOOP("保留原始格式"), {}},
+        {QT_TR_NOOP("PDF 转 Excel"), QT_TR_NOOP("将 PDF 表格转换为可编辑的 Excel 电子表格"), QStringLiteral("table_chart"), QT_TR_NOOP("自动识别表格"), {}},
+        {QT_TR_NOOP("PDF 转 PPT"), QT_TR_NOOP("将 PDF 文件转换为可编辑的 PowerPoint 演示文稿"), QStringLiteral("slideshow"), QT_TR_NOOP("保留幻灯片布局"), {}},
     }));
-    column->addWidget(_buildToolSection(QStringLiteral("编辑工具"), {
-        {QStringLiteral("PDF 压缩"), QStringLiteral("减小 PDF 文件大小，保持适当的质量"), QStringLiteral("compress"), QStringLiteral("多级压缩选项"), {}},
-        {QStringLiteral("页面编辑"), QStringLiteral("旋转、删除或重新排序 PDF 文件中的页面"), QStringLiteral("auto_awesome_motion"), QStringLiteral("批量处理页面"), {}},
-        {QStringLiteral("PDF OCR"), QStringLiteral("识别扫描文档中的文本，使其可搜索和编辑"), QStringLiteral("document_scanner"), QStringLiteral("支持多种语言"), {}},
+    column->addWidget(_buildToolSection(QT_TR_NOOP("编辑工具"), {
+        {QT_TR_NOOP("PDF 压缩"), QT_TR_NOOP("减小 PDF 文件大小，保持适当的质量"), QStringLiteral("compress"), QT_TR_NOOP("多级压缩选项"), {}},
+        {QT_TR_NOOP("页面编辑"), QT_TR_NOOP("旋转、删除或重新排序 PDF 文件中的页面"), QStringLiteral("auto_awesome_motion"), QT_TR_NOOP("批量处理页面"), {}},
+        {QT_TR_NOOP("PDF OCR"), QT_TR_NOOP("识别扫描文档中的文本，使其可搜索和编辑"), QStringLiteral("document_scanner"), QT_TR_NOOP("支持多种语言"), {}},
     }));
-    column->addWidget(_buildToolSection(QStringLiteral("安全工具"), {
-        {QStringLiteral("PDF 加密"), QStringLiteral("使用密码保护 PDF 文件，限制查看或编辑"), QStringLiteral("lock"), QStringLiteral("高级加密选项"), {}},
-        {QStringLiteral("PDF 解密"), QStringLiteral("移除 PDF 文件的密码保护和使用限制"), QStringLiteral("lock_open"), QStringLiteral("需要授权密码"), {}},
-        {QStringLiteral("PDF 水印"), QStringLiteral("为 PDF 文件添加文本或图像水印，保护文档版权"), QStringLiteral("branding_watermark"), QStringLiteral("自定义水印样式"), {}},
+    column->addWidget(_buildToolSection(QT_TR_NOOP("安全工具"), {
+        {QT_TR_NOOP("PDF 加密"), QT_TR_NOOP("使用密码保护 PDF 文件，限制查看或编辑"), QStringLiteral("lock"), QT_TR_NOOP("高级加密选项"), {}},
+        {QT_TR_NOOP("PDF 解密"), QT_TR_NOOP("移除 PDF 文件的密码保护和使用限制"), QStringLiteral("lock_open"), QT_TR_NOOP("需要授权密码"), {}},
+        {QT_TR_NOOP("PDF 水印"), QT_TR_NOOP("为 PDF 文件添加文本或图像水印，保护文档版权"), QStringLiteral("branding_watermark"), QT_TR_NOOP("自定义水印样式"), {}},
     }));
     column->addStretch(1);
     scroll->setWidget(content);
@@ -195,10 +219,14 @@ QWidget* PDFToolsScreen::_buildHeader() {
     auto* column = new QVBoxLayout(header);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    auto* title = new QLabel(QStringLiteral("PDF 工具"), header);
-    title->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 500; color: %1;").arg(themeColor("primary").name()));
-    auto* subtitle = new QLabel(QStringLiteral("管理您的 PDF 文件，轻松高效"), header);
-    subtitle->setStyleSheet(QStringLiteral("font-size: 14px; color: #6B6B6B;"));
+    auto* title = new QLabel(header);
+    auto* subtitle = new QLabel(header);
+    followLook(header, [title, subtitle] {
+        title->setText(tr("PDF 工具"));
+        title->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 500; color: %1;").arg(themeColor("primary").name()));
+        subtitle->setText(tr("管理您的 PDF 文件，轻松高效"));
+        subtitle->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(themeColor("onSurfaceVariant").name()));
+    });
     column->addWidget(title);
     column->addWidget(subtitle);
     return header;
@@ -208,12 +236,14 @@ QWidget* PDFToolsScreen::_buildCategoryTabs() {
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("categoryTabs"));
     row->setAttribute(Qt::WA_StyledBackground);
-    row->setStyleSheet(QStringLiteral("#categoryTabs { border-bottom: 1px solid %1; }").arg(themeColor("outlineVariant").name()));
+    followLook(row, [row] {
+        row->setStyleSheet(QStringLiteral("#categoryTabs { border-bottom: 1px solid %1; }").arg(themeColor("outlineVariant").name()));
+    });
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(24);
     for (const QString& category : _categories) {
-        auto* tab = new QLabel(category, row);
+        auto* tab = new QLabel(row);
         tab->setObjectName(QStringLiteral("categoryTab"));
         tab->setCursor(Qt::PointingHandCursor);
         tab->installEventFilter(this);
@@ -222,25 +252,28 @@ QWidget* PDFToolsScreen::_buildCategoryTabs() {
         _tabs << tab;
     }
     layout->addStretch(1);
-    showTabs();
+    followLook(row, [this] { showTabs(); });
     return row;
 }
 
 void PDFToolsScreen::showTabs() {
     for (QLabel* tab : std::as_const(_tabs)) {
-        const bool selected = tab->text() == _selectedCategory;
+        const QString category = tab->property("category").toString();
+        const bool selected = category == _selectedCategory;
+        tab->setText(shown(category));
         tab->setProperty("selected", selected);
         tab->setStyleSheet(selected ? QStringLiteral("QLabel { color: %1; font-weight: 500; font-size: 14px; padding: 10px 2px;"
                                                      " border-bottom: 2px solid %1; }")
                                           .arg(themeColor("primary").name())
-                                    : QStringLiteral("QLabel { color: #6B6B6B; font-size: 14px; padding: 10px 2px 12px 2px; }"));
+                                    : QStringLiteral("QLabel { color: %1; font-size: 14px; padding: 10px 2px 12px 2px; }")
+                                          .arg(themeColor("onSurfaceVariant").name()));
     }
 }
 
 bool PDFToolsScreen::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease)
         if (auto* tab = qobject_cast<QLabel*>(watched); tab && _tabs.contains(tab)) {
-            selectCategory(tab->text());
+            selectCategory(tab->property("category").toString());
             return true;
         }
     return QWidget::eventFilter(watched, event);
@@ -258,9 +291,12 @@ QWidget* PDFToolsScreen::_buildToolSection(const QString& title, const QList<Too
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto* heading = new QLabel(title, section);
+    auto* heading = new QLabel(section);
     heading->setObjectName(QStringLiteral("sectionTitle"));
-    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 500; color: %1;").arg(themeColor("onSurface").name()));
+    followLook(heading, [heading, title] {
+        heading->setText(shown(title));
+        heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 500; color: %1;").arg(themeColor("onSurface").name()));
+    });
     column->addWidget(heading);
     auto* grid = new QGridLayout();
     grid->setSpacing(16);

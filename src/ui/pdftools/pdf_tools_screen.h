@@ -12,7 +12,7 @@ class QHBoxLayout;
 
 namespace pagora {
 
-// One tool of the catalog.
+// One tool of the catalog. Its texts are the Chinese source texts, shown translated.
 struct ToolItem {
     QString title;
     QString description;
@@ -43,6 +43,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void showTexts();
+
     ToolItem _item;
     bool _isHovered = false;
     qreal _hover = 0;  // 0 idle … 1 hovered, animated
@@ -70,9 +72,9 @@ private:
     QWidget* _buildToolSection(const QString& title, const QList<ToolItem>& items);
     void showTabs();
 
-    const QStringList _categories{QStringLiteral("所有工具"), QStringLiteral("转换工具"), QStringLiteral("编辑工具"),
-                                  QStringLiteral("安全工具")};
-    QString _selectedCategory = QStringLiteral("所有工具");
+    // Source texts: they are the categories' identities as well.
+    const QStringList _categories{QT_TR_NOOP("所有工具"), QT_TR_NOOP("转换工具"), QT_TR_NOOP("编辑工具"), QT_TR_NOOP("安全工具")};
+    QString _selectedCategory = _categories.first();
     QList<QLabel*> _tabs;
 };
 

@@ -1,5 +1,8 @@
 #include "ui/tabs/new_tabbed_view.h"
 
+#include "theme/app_theme.h"
+#include "ui/common/look.h"
+#include "ui/common/tint.h"
 #include "ui/tabs/window_buttons.h"
 #include "ui/tabs/window_mover.h"
 
@@ -16,28 +19,31 @@ namespace pagora {
 
 namespace {
 
-const QColor stripColour = QColor::fromRgba(0xFFF5F5F5);
 constexpr int maxTitleWidth = 200;
 
-// The strip's look.
+// The strip's look: the selected tab in the colour of the screens below it.
 QString tabBarStyle() {
     return QStringLiteral(
-        "QTabBar { background: #F5F5F5; }"
-        "QTabBar::tab {"
-        "  background: #F5F5F5; color: #333333; font-size: 13px;"
-        "  padding: 6px 12px; margin-right: 2px; border: none;"
-        "  border-top-left-radius: 8px; border-top-right-radius: 8px;"
-        "}"
-        "QTabBar::tab:last { margin-right: 0px; }"
-        "QTabBar::tab:selected { background: #FFFFFF; }"
-        "QTabBar::tab:!selected:hover { background: #EBEBEB; }");
+               "QTabBar { background: %1; }"
+               "QTabBar::tab {"
+               "  background: %1; color: %2; font-size: 13px;"
+               "  padding: 6px 12px; margin-right: 2px; border: none;"
+               "  border-top-left-radius: 8px; border-top-right-radius: 8px;"
+               "}"
+               "QTabBar::tab:last { margin-right: 0px; }"
+               "QTabBar::tab:selected { background: %3; }"
+               "QTabBar::tab:!selected:hover { background: %4; }")
+        .arg(themeColor("surfaceContainer").name(), themeColor("onSurfaceVariant").name(),
+             themeColor("surfaceContainerLowest").name(), themeColor("surfaceContainerHigh").name());
 }
 
 QString overflowMenuStyle() {
     return QStringLiteral(
-        "QMenu { background: #FFFFFF; color: #333333; font-size: 13px; }"
-        "QMenu::item { padding: 4px 12px; }"
-        "QMenu::item:selected { background: #F0F0F0; }");
+               "QMenu { background: %1; color: %2; font-size: 13px; border: 1px solid %3; }"
+               "QMenu::item { padding: 4px 12px; }"
+               "QMenu::item:selected { background: %4; }")
+        .arg((AppTheme::current().isDark() ? themeColor("surfaceContainerHigh") : themeColor("surfaceContainerLowest")).name(),
+             themeColor("onSurfaceVariant").name(), themeColor("outlineVariant").name(), cssTint("onSurface", 0.06));
 }
 
 }  // namespace
@@ -56,11 +62,6 @@ NewTabbedView::NewTabbedView(QWidget* parent)
       _mover(new WindowMover(this)) {
     _strip->setObjectName(QStringLiteral("tabStrip"));
     _strip->setAutoFillBackground(true);
-    QPalette stripPalette = _strip->palette();
-    stripPalette.setColor(QPalette::Window, stripColour);
-    _strip->setPalette(stripPalette);
-
-    _tabBar->setStyleSheet(tabBarStyle());
     _tabBar->setDrawBase(false);
     _tabBar->setExpanding(false);
     _tabBar->setUsesScrollButtons(true);
@@ -109,6 +110,13 @@ NewTabbedView::NewTabbedView(QWidget* parent)
     });
     connect(&_controller.controller(), &TabController::changed, this, &NewTabbedView::syncWithController);
     syncWithController();
+    followLook(this, [this] {
+        QPalette stripPalette = _strip->palette();
+        stripPalette.setColor(QPalette::Window, themeColor("surfaceContainer"));
+        _strip->setPalette(stripPalette);
+        _tabBar->setStyleSheet(tabBarStyle());
+        showTitles();
+    });
 
     // The keys of every tabbed program: Ctrl+W closes the current tab (not the home tab), Ctrl+Tab
     // and Ctrl+Shift+Tab go round the tabs.
@@ -148,20 +156,16 @@ void NewTabbedView::syncWithController() {
     bool sameTabs = _tabBar->count() == tabs.size();
     for (int i = 0; sameTabs && i < tabs.size(); ++i) sameTabs = _tabBar->tabData(i).toString() == tabs[i].title;
     if (!sameTabs) {
-        QFont tabFont = _tabBar->font();
-        tabFont.setPixelSize(13);
-        const QFontMetrics metrics(tabFont);
         while (_tabBar->count() > 0) _tabBar->removeTab(_tabBar->count() - 1);
         for (const TabEntry& tab : tabs) {
-            // Long book names are cut at the end; the whole name is in the tooltip.
-            const int index = _tabBar->addTab(metrics.elidedText(tab.title, Qt::ElideRight, maxTitleWidth));
+            const int index = _tabBar->addTab(QString());
             _tabBar->setTabData(index, tab.title);
-            _tabBar->setTabToolTip(index, tab.title);
             if (!tab.closable) continue;
             auto* close = new TabCloseButton(_tabBar);
             connect(close, &QAbstractButton::clicked, this, [this, close] { closeTabOfButton(close); });
             _tabBar->setTabButton(index, QTabBar::RightSide, close);
         }
+        showTitles();
     }
 
     for (int i = _content->count() - 1; i >= 0; --i) {
@@ -190,6 +194,20 @@ void NewTabbedView::syncWithController() {
     updateOverflowButton();
 }
 
+void NewTabbedView::showTitles() {
+    const QList<TabEntry>& tabs = _controller.controller().tabs();
+    if (_tabBar->count() != tabs.size()) return;  // a sync is on its way
+    QFont tabFont = _tabBar->font();
+    tabFont.setPixelSize(13);
+    const QFontMetrics metrics(tabFont);
+    for (int i = 0; i < tabs.size(); ++i) {
+        // Long book names are cut at the end; the whole name is in the tooltip.
+        const QString title = tabs[i].shownTitle();
+        _tabBar->setTabText(i, metrics.elidedText(title, Qt::ElideRight, maxTitleWidth));
+        _tabBar->setTabToolTip(i, title);
+    }
+}
+
 void NewTabbedView::closeTabOfButton(QWidget* button) {
     for (int i = 0; i < _tabBar->count(); ++i) {
         if (_tabBar->tabButton(i, QTabBar::RightSide) == button) {
@@ -210,8 +228,9 @@ void NewTabbedView::showOverflowMenu() {
     const QFontMetrics metrics(menu.font());
     const QList<TabEntry>& tabs = _controller.controller().tabs();
     for (int i = 0; i < tabs.size(); ++i) {
-        QAction* action = menu.addAction(metrics.elidedText(tabs[i].title, Qt::ElideRight, 96));
-        action->setToolTip(tabs[i].title);
+        const QString title = tabs[i].shownTitle();
+        QAction* action = menu.addAction(metrics.elidedText(title, Qt::ElideRight, 96));
+        action->setToolTip(title);
         connect(action, &QAction::triggered, this, [this, i] { _controller.selectTab(i); });
     }
     menu.exec(_overflowButton->mapToGlobal(QPoint(0, _overflowButton->height())));

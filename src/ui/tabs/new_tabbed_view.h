@@ -44,6 +44,8 @@ private:
     void toggleMaximized();
     void cycleTabs(int step);
     void syncWithController();
+    // The tabs' texts, in the interface language.
+    void showTitles();
     void updateOverflowButton();
     void showOverflowMenu();
     void closeTabOfButton(QWidget* button);

@@ -1,5 +1,9 @@
 #include "ui/tabs/window_buttons.h"
 
+#include "theme/app_theme.h"
+#include "ui/common/look.h"
+#include "ui/common/tint.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -7,7 +11,7 @@ namespace pagora {
 
 namespace {
 
-const QColor iconColour = QColor::fromRgba(0xFF333333);
+QColor iconColour() { return themeColor("onSurfaceVariant"); }
 
 }  // namespace
 
@@ -40,10 +44,10 @@ void WindowButton::paintEvent(QPaintEvent*) {
     if (closeHovered)
         painter.fillRect(rect(), QColor(232, 17, 35, isDown() ? 90 : 60));
     else if (_hovered || isDown())
-        painter.fillRect(rect(), QColor(0, 0, 0, isDown() ? 40 : 22));
+        painter.fillRect(rect(), themeTint("onSurface", isDown() ? 0.16 : 0.09));
 
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(iconColour, 1.0));
+    painter.setPen(QPen(iconColour(), 1.0));
     painter.setBrush(Qt::NoBrush);
     const QPointF c = QRectF(rect()).center();
     const qreal s = 5.0;  // half the icon's size
@@ -75,7 +79,7 @@ void WindowButton::paintEvent(QPaintEvent*) {
 
 TabCloseButton::TabCloseButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::NoFocus);
-    setToolTip(QStringLiteral("关闭"));
+    followLook(this, [this] { setToolTip(tr("关闭")); });
     setCursor(Qt::ArrowCursor);
     resize(sizeHint());
 }
@@ -97,10 +101,10 @@ void TabCloseButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (_hovered || isDown()) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, isDown() ? 45 : 25));
+        painter.setBrush(themeTint("onSurface", isDown() ? 0.18 : 0.1));
         painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     }
-    painter.setPen(QPen(iconColour, 1.2));
+    painter.setPen(QPen(iconColour(), 1.2));
     const QPointF c = QRectF(rect()).center();
     const qreal s = 3.5;
     painter.drawLine(QPointF(c.x() - s, c.y() - s), QPointF(c.x() + s, c.y() + s));
@@ -114,10 +118,10 @@ void OverflowButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (underMouse() || isDown()) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 22));
+        painter.setBrush(themeTint("onSurface", 0.09));
         painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 4, 4);
     }
-    painter.setPen(QPen(iconColour, 1.3));
+    painter.setPen(QPen(iconColour(), 1.3));
     const QPointF c = QRectF(rect()).center();
     painter.drawLine(QPointF(c.x() - 4, c.y() - 2), QPointF(c.x(), c.y() + 2));
     painter.drawLine(QPointF(c.x(), c.y() + 2), QPointF(c.x() + 4, c.y() - 2));

@@ -1,8 +1,9 @@
 #include "ui/home/widgets/book_card.h"
 
+#include "data/repositories/archive/archive_repository.h"
 #include "theme/app_theme.h"
 #include "ui/common/icon.h"
-#include "data/repositories/archive/archive_repository.h"
+#include "ui/common/look.h"
 #include "ui/common/notice.h"
 #include "ui/common/open_dialog.h"
 #include "ui/common/rounded_menu.h"
@@ -60,6 +61,12 @@ BookCard::BookCard(BookPtr book, OpenAction open, QWidget* parent)
         if (!_cover->isLoading()) _spinner.stop();
         update();
     });
+    followLook(this, [this] { describe(); });
+}
+
+void BookCard::describe() {
+    // What the card paints, for those who cannot see it.
+    setAccessibleName(_missing ? tr("%1（文件不存在）").arg(_book->name) : _book->name);
 }
 
 BookCard::~BookCard() = default;
@@ -152,7 +159,7 @@ void BookCard::paintEvent(QPaintEvent*) {
         // Over the cover: the file is not where the shelf has it.
         QFont badgeFont = font();
         badgeFont.setPixelSize(12);
-        const QString text = QStringLiteral("文件不存在");
+        const QString text = tr("文件不存在");
         const qreal width = QFontMetrics(badgeFont).horizontalAdvance(text) + 36;
         // Below the cover's own mark, in its lower part.
         const QRectF badge(coverBox.center().x() - width / 2, coverBox.bottom() - 44, width, 28);
@@ -200,6 +207,7 @@ bool BookCard::checkFile() {
     const bool missing = !QFileInfo(_book->path).isFile();
     if (missing != _missing) {
         _missing = missing;
+        describe();
         update();
     }
     return !_missing;
@@ -210,16 +218,16 @@ QMenu* BookCard::buildMenu() {
     QMenu* menu = roundedMenu(this);
     menu->setObjectName(QStringLiteral("bookMenu"));
     if (_missing) {
-        connect(menu->addAction(QStringLiteral("查找文件…")), &QAction::triggered, this, &BookCard::locate);
+        connect(menu->addAction(tr("查找文件…")), &QAction::triggered, this, &BookCard::locate);
     } else {
-        connect(menu->addAction(QStringLiteral("打开")), &QAction::triggered, this, [this] {
+        connect(menu->addAction(tr("打开")), &QAction::triggered, this, [this] {
             if (_open) _open(_book);
         });
-        connect(menu->addAction(QStringLiteral("在文件管理器中显示")), &QAction::triggered, this,
+        connect(menu->addAction(tr("在文件管理器中显示")), &QAction::triggered, this,
                 [this] { showInFileManager(_book->path); });
     }
     menu->addSeparator();
-    connect(menu->addAction(QStringLiteral("从书架移除…")), &QAction::triggered, this, &BookCard::remove);
+    connect(menu->addAction(tr("从书架移除…")), &QAction::triggered, this, &BookCard::remove);
     return menu;
 }
 
@@ -230,15 +238,15 @@ void BookCard::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void BookCard::offerToLocate() {
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("文件不存在"),
-                                QStringLiteral("找不到《%1》的文件：\n%2\n\n它可能已被移动、改名或删除。")
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("文件不存在"),
+                                tr("找不到《%1》的文件：\n%2\n\n它可能已被移动、改名或删除。")
                                     .arg(_book->name, QDir::toNativeSeparators(_book->path)),
                                 QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("missingFile"));
-    QPushButton* find = box->addButton(QStringLiteral("查找文件…"), QMessageBox::AcceptRole);
-    QPushButton* drop = box->addButton(QStringLiteral("从书架移除…"), QMessageBox::DestructiveRole);
+    QPushButton* find = box->addButton(tr("查找文件…"), QMessageBox::AcceptRole);
+    QPushButton* drop = box->addButton(tr("从书架移除…"), QMessageBox::DestructiveRole);
     box->setDefaultButton(find);
-    box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box->addButton(tr("取消"), QMessageBox::RejectRole);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::buttonClicked, this, [this, find, drop](QAbstractButton* clicked) {
         if (clicked == find) QTimer::singleShot(0, this, &BookCard::locate);
@@ -249,7 +257,7 @@ void BookCard::offerToLocate() {
 
 void BookCard::locate() {
     const QString path = chooseLocation ? chooseLocation(this, _book)
-                                        : chooseFileToOpen(this, QStringLiteral("查找《%1》").arg(_book->name),
+                                        : chooseFileToOpen(this, tr("查找《%1》").arg(_book->name),
                                                            QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty()) return;
     QPointer<BookCard> self(this);
@@ -257,18 +265,18 @@ void BookCard::locate() {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     [](QPointer<BookCard> self, BookPtr book, QString absolute) -> QCoro::Task<> {
         const bool moved = co_await DashboardViewModel::instance().relocateBook(book, absolute);
-        if (!moved && self) showNotice(self, QStringLiteral("这个文件已在书架上"));
+        if (!moved && self) showNotice(self, tr("这个文件已在书架上"));
     }(self, book, absolute);
 }
 
 void BookCard::remove() {
     const bool confirmed = confirmRemoval ? confirmRemoval(this, _book) : [this] {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("从书架移除"),
-                        QStringLiteral("从书架移除《%1》？").arg(_book->name), QMessageBox::NoButton, this);
-        box.setInformativeText(QStringLiteral("文件本身不会被删除。这本书的注释仍保存在 %1，再次添加这本书时会回来。")
+        QMessageBox box(QMessageBox::Question, tr("从书架移除"), tr("从书架移除《%1》？").arg(_book->name),
+                        QMessageBox::NoButton, this);
+        box.setInformativeText(tr("文件本身不会被删除。这本书的注释仍保存在 %1，再次添加这本书时会回来。")
                                    .arg(ArchiveRepository::defaultNotesDirectory()));
-        QPushButton* yes = box.addButton(QStringLiteral("移除"), QMessageBox::DestructiveRole);
-        box.setDefaultButton(box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole));
+        QPushButton* yes = box.addButton(tr("移除"), QMessageBox::DestructiveRole);
+        box.setDefaultButton(box.addButton(tr("取消"), QMessageBox::RejectRole));
         box.exec();
         return box.clickedButton() == yes;
     }();

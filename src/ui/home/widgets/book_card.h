@@ -54,6 +54,7 @@ protected:
 
 private:
     QRectF cardRect() const;
+    void describe();
     bool checkFile();
     void offerToLocate();
     void locate();

@@ -6,6 +6,7 @@
 #include "utils/file_utils.h"
 #include "utils/logger.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
@@ -20,7 +21,7 @@ namespace {
 void showAlert(QWidget* parent, const QString& title, const QString& message) {
     auto* box = new QMessageBox(QMessageBox::NoIcon, title, message, QMessageBox::NoButton, parent);
     box->setObjectName(QStringLiteral("shelfAlert"));
-    box->setDefaultButton(box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole));
+    box->setDefaultButton(box->addButton(QCoreApplication::translate("pagora::BookImport", "确定"), QMessageBox::AcceptRole));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
@@ -66,11 +67,13 @@ QString bookName(const QString& path) {
 }
 
 void showDuplicateDialog(QWidget* parent, const QString& name) {
-    showAlert(parent, QStringLiteral("添加失败"), QStringLiteral("《%1》已经存在于书架中。").arg(name));
+    showAlert(parent, QCoreApplication::translate("pagora::BookImport", "添加失败"),
+              QCoreApplication::translate("pagora::BookImport", "《%1》已经存在于书架中。").arg(name));
 }
 
 void showUnsupportedFormatDialog(QWidget* parent) {
-    showAlert(parent, QStringLiteral("不支持的文件格式"), QStringLiteral("只支持 PDF 文件格式。"));
+    showAlert(parent, QCoreApplication::translate("pagora::BookImport", "不支持的文件格式"),
+              QCoreApplication::translate("pagora::BookImport", "只支持 PDF 文件格式。"));
 }
 
 QCoro::Task<> importChosenFile(QWidget* parent, QString path) {

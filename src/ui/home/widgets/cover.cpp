@@ -2,6 +2,7 @@
 
 #include "platform/file_cache/file_cache.h"
 #include "platform/pdf/thumbnail.h"
+#include "theme/app_theme.h"
 #include "ui/common/icon.h"
 #include "utils/console.h"
 #include "utils/file_utils.h"
@@ -20,9 +21,7 @@ namespace pagora {
 
 namespace {
 
-const QColor boxGrey = QColor::fromRgba(0xFFF2F2F7);
 std::atomic<int> renders{0};
-const QColor iconGrey = QColor::fromRgba(0xFF8E8E93);
 
 struct Loaded {
     QImage image;
@@ -143,7 +142,8 @@ void Cover::paint(QPainter& painter, const QRectF& box, qreal radius, int spinne
         rect.addRect(box);
         return rect;
     }()));
-    painter.fillRect(box, boxGrey);
+    painter.fillRect(box, themeColor("surfaceContainer"));
+    const QColor iconGrey = themeColor("outline");
     if (_loading) {
         const QRectF spinner(box.center() - QPointF(10, 10), QSizeF(20, 20));
         painter.setPen(QPen(iconGrey, 2.5, Qt::SolidLine, Qt::RoundCap));

@@ -2,9 +2,11 @@
 
 #include "theme/app_theme.h"
 #include "ui/common/icon.h"
+#include "ui/common/look.h"
 #include "ui/common/new_tabbed_view_controller.h"
 #include "ui/common/open_dialog.h"
 #include "ui/common/rounded_menu.h"
+#include "ui/common/tint.h"
 #include "ui/home/vm/dashboard_vm.h"
 #include "ui/home/widgets/book_import.h"
 #include "ui/home/widgets/placeholder_screen.h"
@@ -29,19 +31,25 @@ namespace pagora {
 
 namespace {
 
-const QColor railColour = QColor::fromRgba(0xFFF5F5F5);
-
-QToolButton* iconButton(const QString& icon, int size, const QColor& colour, QWidget* parent) {
+// A glyph drawn as the button's text, in the theme's `role` at `alpha`.
+QToolButton* iconButton(const QString& icon, int size, const char* role, qreal alpha, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setText(icon);
     button->setFont(iconFont(size));
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 6px; border-radius: 8px; }"
-                                         "QToolButton:hover { background: rgba(0, 0, 0, 18); }")
-                              .arg(colour.name(QColor::HexArgb)));
+    followLook(button, [button, role, alpha] {
+        button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 6px; border-radius: 8px; }"
+                                             "QToolButton:hover { background: %2; }")
+                                  .arg(cssTint(role, alpha), cssTint("onSurface", 0.07)));
+    });
     return button;
 }
+
+// The titles of the tabs the rail opens.
+constexpr const char* tabTitleContext = "pagora::DashboardScreen";
+const char* const toolsTitle = QT_TRANSLATE_NOOP("pagora::DashboardScreen", "PDF 工具");
+const char* const settingsTitle = QT_TRANSLATE_NOOP("pagora::DashboardScreen", "设置");
 
 }  // namespace
 
@@ -56,25 +64,17 @@ DashboardScreen::DashboardScreen(QWidget* parent)
       _shelf(new BookshelfWidget(openReaderTab)) {
     setObjectName(QStringLiteral("dashboardScreen"));
     setAutoFillBackground(true);  // the window itself is translucent
-    QPalette p = palette();
-    p.setColor(QPalette::Window, themeColor("surfaceContainerLowest"));
-    setPalette(p);
 
     // The rail: 8 wide and its content invisible while closed, 48 wide and opaque while open.
     _rail->setObjectName(QStringLiteral("navigationRail"));
     _rail->setAutoFillBackground(true);
-    QPalette railPalette = _rail->palette();
-    railPalette.setColor(QPalette::Window, railColour);
-    _rail->setPalette(railPalette);
     _rail->setFixedWidth(railClosedWidth);
     _rail->installEventFilter(this);
     auto* railLayout = new QVBoxLayout(_railContent);
     railLayout->setContentsMargins(0, 16, 0, 0);
     railLayout->setSpacing(4);
-    QColor itemColour = QColor::fromRgba(0xFF333333);
-    itemColour.setAlphaF(0.7);
     for (const NavItem& item : _navItems) {
-        QToolButton* button = iconButton(item.icon, 20, itemColour, _railContent);
+        QToolButton* button = iconButton(item.icon, 20, "onSurfaceVariant", 0.75, _railContent);
         button->setObjectName(QStringLiteral("nav_") + item.id);
         connect(button, &QToolButton::clicked, this, [id = item.id] { navigate(id); });
         railLayout->addWidget(button, 0, Qt::AlignHCenter);
@@ -100,34 +100,55 @@ DashboardScreen::DashboardScreen(QWidget* parent)
     _hotStrip->installEventFilter(this);
 
     // Header: title at the left; "同步", sort and "添加" at the right.
-    auto* title = new QLabel(QStringLiteral("我的文件"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: bold; color: %1;").arg(themeColor("onSurface").name()));
-    auto* sync = new QPushButton(QStringLiteral("同步"), this);
+    auto* title = new QLabel(this);
+    title->setObjectName(QStringLiteral("dashboardTitle"));
+    auto* sync = new QPushButton(this);
     sync->setObjectName(QStringLiteral("syncButton"));
     sync->setCursor(Qt::PointingHandCursor);
-    sync->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 8px 12px;"
-                                       " font-size: 14px; border-radius: 18px; }"
-                                       "QPushButton:hover { background: rgba(103, 80, 164, 20); }")
-                            .arg(themeColor("primary").name()));
     connect(sync, &QPushButton::clicked, this, [] { DashboardViewModel::instance().updateCurrentBook(); });
 
-    QToolButton* sort = iconButton(QStringLiteral("sort"), 22, themeColor("onSurfaceVariant"), this);
+    QToolButton* sort = iconButton(QStringLiteral("sort"), 22, "onSurfaceVariant", 1.0, this);
     sort->setObjectName(QStringLiteral("sortButton"));
-    sort->setToolTip(QStringLiteral("排序方式"));
     QMenu* menu = roundedMenu(sort);
     menu->setObjectName(QStringLiteral("sortMenu"));
-    for (const SortOption option : {SortOption::fileName, SortOption::fileSize})
-        menu->addAction(sortOptionLabel(option), this, [option] { DashboardViewModel::instance().setSortOption(option); });
+    QAction* byName = menu->addAction(QString(), this, [] { DashboardViewModel::instance().setSortOption(SortOption::fileName); });
+    QAction* bySize = menu->addAction(QString(), this, [] { DashboardViewModel::instance().setSortOption(SortOption::fileSize); });
     connect(sort, &QToolButton::clicked, this, [sort, menu] { menu->popup(sort->mapToGlobal(QPoint(0, 40))); });
 
-    auto* add = new QPushButton(QStringLiteral("添加"), this);
+    auto* add = new QPushButton(this);
     add->setObjectName(QStringLiteral("addButton"));
     add->setCursor(Qt::PointingHandCursor);
-    add->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; padding: 8px 20px;"
-                                      " font-size: 14px; border-radius: 18px; }"
-                                      "QPushButton:hover { background: %3; }")
-                           .arg(themeColor("onPrimary").name(), themeColor("primary").name(), themeColor("primary").lighter(115).name()));
     connect(add, &QPushButton::clicked, this, &DashboardScreen::addFromDialog);
+
+    followLook(this, [this, title, sync, sort, byName, bySize, add] {
+        QPalette p = palette();
+        p.setColor(QPalette::Window, themeColor("surfaceContainerLowest"));
+        setPalette(p);
+        QPalette railPalette = _rail->palette();
+        railPalette.setColor(QPalette::Window, themeColor("surfaceContainer"));
+        _rail->setPalette(railPalette);
+        for (QToolButton* button : _railContent->findChildren<QToolButton*>()) {
+            const QString id = button->objectName().mid(4);  // "nav_…"
+            button->setToolTip(id == QLatin1String("tools") ? tr(toolsTitle) : tr(settingsTitle));
+        }
+
+        title->setText(tr("我的文件"));
+        title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: bold; color: %1;").arg(themeColor("onSurface").name()));
+        sync->setText(tr("同步"));
+        sync->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 8px 12px;"
+                                           " font-size: 14px; border-radius: 18px; }"
+                                           "QPushButton:hover { background: %2; }")
+                                .arg(themeColor("primary").name(), cssTint("primary", 0.08)));
+        sort->setToolTip(tr("排序方式"));
+        byName->setText(tr("文件名"));
+        bySize->setText(tr("文件大小"));
+        add->setText(tr("添加"));
+        add->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; padding: 8px 20px;"
+                                          " font-size: 14px; border-radius: 18px; }"
+                                          "QPushButton:hover { background: %3; }")
+                               .arg(themeColor("onPrimary").name(), themeColor("primary").name(),
+                                    (AppTheme::current().isDark() ? themeColor("primary").darker(115) : themeColor("primary").lighter(115)).name()));
+    });
 
     auto* header = new QHBoxLayout();
     header->setContentsMargins(24, 32, 24, 0);
@@ -160,12 +181,12 @@ DashboardScreen::DashboardScreen(QWidget* parent)
 
 void DashboardScreen::navigate(const QString& id) {
     if (id == QLatin1String("tools"))
-        NewTabbedViewController::_instance().addTab(new PDFToolsScreen(), QStringLiteral("PDF 工具"));
+        NewTabbedViewController::_instance().addTab(new PDFToolsScreen(), QString::fromUtf8(toolsTitle), tabTitleContext);
     else if (id == QLatin1String("settings")) {
         auto* settings = new SettingsScreen();
         connect(settings, &SettingsScreen::done, settings,
                 [settings] { NewTabbedViewController::_instance().closeTabOf(settings); });
-        NewTabbedViewController::_instance().addTab(settings, QStringLiteral("设置"));
+        NewTabbedViewController::_instance().addTab(settings, QString::fromUtf8(settingsTitle), tabTitleContext);
     }
 }
 
@@ -178,7 +199,7 @@ void DashboardScreen::openRail(bool open) {
 }
 
 void DashboardScreen::addFromDialog() {
-    const QString path = chooseFileToOpen(this, QStringLiteral("添加书籍"), QStringLiteral("PDF (*.pdf)"));
+    const QString path = chooseFileToOpen(this, tr("添加书籍"), QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty()) return;  // cancelled
     importChosenFile(this, path);
 }

@@ -1,5 +1,7 @@
 #include "ui/home/widgets/shelf.h"
 
+#include "theme/app_theme.h"
+#include "ui/common/look.h"
 #include "ui/home/vm/dashboard_vm.h"
 #include "ui/home/widgets/book_card.h"
 #include "ui/home/widgets/book_import.h"
@@ -56,17 +58,20 @@ protected:
 
 BookshelfWidget::BookshelfWidget(OpenAction open, QWidget* parent)
     : QWidget(parent), _open(std::move(open)), _pages(new QStackedLayout(this)), _emptyPage(new QWidget(this)),
-      _emptyText(new QLabel(QStringLiteral("书架为空，点击右上角的「添加」添加书籍"), _emptyPage)),
-      _dropHint(new QLabel(QStringLiteral("或将 PDF 文件拖放到这里"), _emptyPage)), _scroll(new QScrollArea(this)),
+      _emptyText(new QLabel(_emptyPage)), _dropHint(new QLabel(_emptyPage)), _scroll(new QScrollArea(this)),
       _grid(new QWidget()), _border(new DropBorder(this)) {
     setAcceptDrops(true);
     _emptyText->setObjectName(QStringLiteral("emptyShelfText"));
     _emptyText->setAlignment(Qt::AlignCenter);
-    _emptyText->setStyleSheet(QStringLiteral("color: #8E8E93; font-size: 14px;"));
     _dropHint->setObjectName(QStringLiteral("dropHint"));
     _dropHint->setAlignment(Qt::AlignCenter);
-    _dropHint->setStyleSheet(QStringLiteral("color: #007AFF; font-size: 14px; font-weight: bold;"));
+    _dropHint->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: bold;").arg(dropBlue.name()));
     _dropHint->hide();
+    followLook(this, [this] {
+        _emptyText->setText(tr("书架为空，点击右上角的「添加」添加书籍"));
+        _emptyText->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(themeColor("outline").name()));
+        _dropHint->setText(tr("或将 PDF 文件拖放到这里"));
+    });
     auto* empty = new QVBoxLayout(_emptyPage);
     empty->addStretch();
     empty->addWidget(_emptyText);
