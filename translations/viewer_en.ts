@@ -1,4 +1,435 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
+<context>
+    <name>pagora::AiChatView</name>
+    <message>
+        <source>已停止</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>回答在中途断开了，上面是已经收到的部分。</source>
+        <translation>The answer was cut off; what arrived is shown above.</translation>
+    </message>
+    <message>
+        <source>还没有设置对话服务。请在服务设置中填写对话服务的地址（以及所需的密钥和模型），然后再提问。</source>
+        <translation>No chat service is set up yet. Enter the chat service&apos;s address (and the key and model it needs) in the service settings, then ask again.</translation>
+    </message>
+    <message>
+        <source>AI 助手</source>
+        <translation>AI assistant</translation>
+    </message>
+    <message>
+        <source>服务设置</source>
+        <translation>Service settings</translation>
+    </message>
+    <message>
+        <source>新对话</source>
+        <translation>New conversation</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>AI正在思考中...</source>
+        <translation>AI is thinking…</translation>
+    </message>
+    <message>
+        <source>Type a message</source>
+        <translation>Type a message</translation>
+    </message>
+    <message>
+        <source>设置对话服务</source>
+        <translation>Set up chat service</translation>
+    </message>
+    <message>
+        <source>您好！我是AI助手，有什么可以帮您的吗？</source>
+        <translation>Hello! I&apos;m the AI assistant. How can I help you?</translation>
+    </message>
+    <message>
+        <source>用户</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>AI助手</source>
+        <translation>AI assistant</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>抱歉，发生错误：%1</source>
+        <translation>Sorry, something went wrong: %1</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::BubbleText</name>
+    <message>
+        <source>复制代码</source>
+        <translation>Copy code</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::ClipboardPage</name>
+    <message>
+        <source>剪切板为空</source>
+        <translation>The clipboard is empty</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::HomePage</name>
+    <message>
+        <source>翻译</source>
+        <translation>Translate</translation>
+    </message>
+    <message>
+        <source>服务设置</source>
+        <translation>Service settings</translation>
+    </message>
+    <message>
+        <source>返回翻译</source>
+        <translation>Back to translation</translation>
+    </message>
+    <message>
+        <source>剪贴板历史</source>
+        <translation>Clipboard history</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::LeftExpandedSideBar</name>
+    <message>
+        <source>书签</source>
+        <translation>Bookmarks</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::MarkdownRender</name>
+    <message>
+        <source>无法加载图片: %1</source>
+        <translation>Could not load image: %1</translation>
+    </message>
+    <message>
+        <source>图片不存在: %1</source>
+        <translation>Image not found: %1</translation>
+    </message>
+    <message>
+        <source>图片加载失败</source>
+        <translation>Image could not be loaded</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::MarkdownViewer</name>
+    <message>
+        <source>加载Markdown文件时出错</source>
+        <translation>Error loading the Markdown file</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>滚动到顶部</source>
+        <translation>Scroll to top</translation>
+    </message>
+    <message>
+        <source>滚动到底部</source>
+        <translation>Scroll to bottom</translation>
+    </message>
+    <message>
+        <source>无法加载文件: %1
+错误: %2</source>
+        <translation>Could not load file: %1
+Error: %2</translation>
+    </message>
+    <message>
+        <source>文件不存在: %1</source>
+        <translation>File not found: %1</translation>
+    </message>
+    <message>
+        <source>不支持的文件类型: .%1</source>
+        <translation>Unsupported file type: .%1</translation>
+    </message>
+    <message>
+        <source>无法打开URL: %1</source>
+        <translation>Could not open URL: %1</translation>
+    </message>
+    <message>
+        <source>打开外部链接</source>
+        <translation>Open external link</translation>
+    </message>
+    <message>
+        <source>是否在浏览器中打开链接?
+%1</source>
+        <translation>Open this link in your browser?
+%1</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::ResultCard</name>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>翻译失败</source>
+        <translation>Translation failed</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::SearchPanel</name>
+    <message>
+        <source>搜索 PDF 内容</source>
+        <translation>Search the PDF</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::ServiceSettingsDialog</name>
+    <message>
+        <source>服务地址第 %1 行无效：应为“服务=http(s)://地址”</source>
+        <translation>Service address line %1 is not valid: it should read “service=http(s)://address”</translation>
+    </message>
+    <message>
+        <source>服务地址</source>
+        <translation>Service address</translation>
+    </message>
+    <message>
+        <source>API 密钥</source>
+        <translation>API key</translation>
+    </message>
+    <message>
+        <source>模型</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>百度 AppID</source>
+        <translation>Baidu App ID</translation>
+    </message>
+    <message>
+        <source>百度 密钥</source>
+        <translation>Baidu key</translation>
+    </message>
+    <message>
+        <source>彩云 Token</source>
+        <translation>Caiyun token</translation>
+    </message>
+    <message>
+        <source>小牛 API Key</source>
+        <translation>NiuTrans API key</translation>
+    </message>
+    <message>
+        <source>火山 AccessKeyID</source>
+        <translation>Volcengine AccessKeyID</translation>
+    </message>
+    <message>
+        <source>火山 SecretAccessKey</source>
+        <translation>Volcengine SecretAccessKey</translation>
+    </message>
+    <message>
+        <source>有道 应用 ID</source>
+        <translation>Youdao app ID</translation>
+    </message>
+    <message>
+        <source>有道 应用密钥</source>
+        <translation>Youdao app key</translation>
+    </message>
+    <message>
+        <source>代理地址</source>
+        <translation>Proxy address</translation>
+    </message>
+    <message>
+        <source>服务设置</source>
+        <translation>Service settings</translation>
+    </message>
+    <message>
+        <source>AI 对话</source>
+        <translation>AI chat</translation>
+    </message>
+    <message>
+        <source>翻译</source>
+        <translation>Translation</translation>
+    </message>
+    <message>
+        <source>未设置</source>
+        <translation>Not set</translation>
+    </message>
+    <message>
+        <source>启用的翻译服务</source>
+        <translation>Enabled translation services</translation>
+    </message>
+    <message>
+        <source>第一个结果卡片</source>
+        <translation>First result card</translation>
+    </message>
+    <message>
+        <source>暂不支持此服务</source>
+        <translation>This service is not supported yet</translation>
+    </message>
+    <message>
+        <source>可选语言</source>
+        <translation>Available languages</translation>
+    </message>
+    <message>
+        <source>自动复制</source>
+        <translation>Automatic copy</translation>
+    </message>
+    <message>
+        <source>翻译完成后自动复制结果</source>
+        <translation>Copy the result when a translation finishes</translation>
+    </message>
+    <message>
+        <source>复制的服务</source>
+        <translation>Service to copy</translation>
+    </message>
+    <message>
+        <source>服务凭据</source>
+        <translation>Service credentials</translation>
+    </message>
+    <message>
+        <source>网络</source>
+        <translation>Network</translation>
+    </message>
+    <message>
+        <source>使用代理</source>
+        <translation>Use a proxy</translation>
+    </message>
+    <message>
+        <source>每行一个，例如：
+bing=https://example.org</source>
+        <translation>One per line, for example:
+bing=https://example.org</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>AI 对话的服务地址应以 http:// 或 https:// 开头</source>
+        <translation>The AI chat service address must start with http:// or https://</translation>
+    </message>
+    <message>
+        <source>至少启用一个翻译服务</source>
+        <translation>Enable at least one translation service</translation>
+    </message>
+    <message>
+        <source>至少选择一种语言</source>
+        <translation>Choose at least one language</translation>
+    </message>
+    <message>
+        <source>部分凭据未能保存</source>
+        <translation>Some credentials could not be saved</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::SplitPdfViewer</name>
+    <message>
+        <source>关闭分屏</source>
+        <translation>Close split view</translation>
+    </message>
+    <message>
+        <source>更换文档</source>
+        <translation>Change document</translation>
+    </message>
+    <message>
+        <source>选择第二个文档</source>
+        <translation>Choose a second document</translation>
+    </message>
+    <message>
+        <source>选择文档</source>
+        <translation>Choose document</translation>
+    </message>
+    <message>
+        <source>请选择要在此区域显示的文档</source>
+        <translation>Choose a document to show here</translation>
+    </message>
+    <message>
+        <source>支持的格式: PDF, Markdown</source>
+        <translation>Supported formats: PDF, Markdown</translation>
+    </message>
+    <message>
+        <source>不支持的文件类型: %1</source>
+        <translation>Unsupported file type: %1</translation>
+    </message>
+    <message>
+        <source>选择其他文档</source>
+        <translation>Choose another document</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::StepSlider</name>
+    <message>
+        <source>线条粗细: %1</source>
+        <translation>Line width: %1</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::TextSearchView</name>
+    <message>
+        <source>未找到匹配项</source>
+        <translation>No matches</translation>
+    </message>
+    <message>
+        <source>第 %1 / %2 个</source>
+        <translation>%1 of %2</translation>
+    </message>
+    <message>
+        <source>共 %1 个</source>
+        <translation>%1 found</translation>
+    </message>
+    <message>
+        <source>第 %1 页</source>
+        <translation>Page %1</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::ThumbnailView</name>
+    <message>
+        <source>第 %1 页</source>
+        <translation>Page %1</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::TranslationPage</name>
+    <message>
+        <source>请输入或粘贴需要翻译的文本...</source>
+        <translation>Type or paste the text to translate…</translation>
+    </message>
+    <message>
+        <source>粘贴</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>翻译</source>
+        <translation>Translate</translation>
+    </message>
+    <message>
+        <source>交换语言</source>
+        <translation>Swap languages</translation>
+    </message>
+</context>
 </TS>

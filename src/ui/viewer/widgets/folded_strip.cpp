@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "ui/common/icon.h"
+#include "ui/common/look.h"
 #include "ui/viewer/widgets/lsb/side_panel_look.h"
 
 #include <QGraphicsOpacityEffect>
@@ -92,9 +93,12 @@ QToolButton* stripButton(const QString& name, const QString& glyph, QWidget* par
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedSize(30, 30);
-    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; border-radius: 6px; }"
-                                         "QToolButton:hover { background: rgba(0, 0, 0, 18); }")
-                              .arg(themeColor("onSurface").name()));
+    followLook(button, [button] {
+        const QColor text = themeColor("onSurface");
+        button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; border-radius: 6px; }"
+                                             "QToolButton:hover { background: %2; }")
+                                  .arg(text.name(), cssColor(text, 18)));
+    });
     return button;
 }
 

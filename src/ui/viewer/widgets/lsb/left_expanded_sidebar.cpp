@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "ui/common/icon.h"
+#include "ui/common/look.h"
 #include "ui/viewer/vm/outline.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/vm/side_vm.h"
@@ -28,7 +29,8 @@ public:
     TitleLabel(const pdf::OutlineNode& node, QPointer<ReaderViewModel> reader, QWidget* parent)
         : QLabel(node.title, parent), _dest(node.dest), _reader(std::move(reader)) {
         setObjectName(QStringLiteral("outlineTitle"));
-        setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(_dest ? QStringLiteral("#000000") : QStringLiteral("#8E8E93")));
+        // Coloured by the outline's style sheet: an entry that leads nowhere is drawn lighter.
+        setProperty("linked", _dest.has_value());
         setWordWrap(true);
         if (_dest) setCursor(Qt::PointingHandCursor);
     }
@@ -48,6 +50,13 @@ private:
 OutlineView::OutlineView(OutlineViewModel* outline, ReaderViewModel* reader, QWidget* parent)
     : QWidget(parent), _outline(outline), _reader(reader), _scroll(new QScrollArea(this)) {
     setObjectName(QStringLiteral("outlineView"));
+    // One style sheet for every row, however many: a change of theme restyles them at once.
+    followLook(this, [this] {
+        setStyleSheet(QStringLiteral("QLabel#outlineTitle { font-size: 14px; color: %1; }"
+                                     "QLabel#outlineTitle[linked=\"false\"] { color: %2; }"
+                                     "QToolButton#outlineToggle { color: %2; border: none; }")
+                          .arg(themeColor("onSurface").name(), themeColor("outline").name()));
+    });
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -113,7 +122,6 @@ void OutlineView::buildRows(qsizetype upTo) {
             toggle->setFont(iconFont(12));
             toggle->setAutoRaise(true);
             toggle->setFixedSize(14, 14);
-            toggle->setStyleSheet(QStringLiteral("QToolButton { color: #8E8E93; border: none; }"));
             connect(toggle, &QToolButton::clicked, _outline, [outline = _outline, key] { outline->toggleOutlineNode(key); });
             line->addWidget(toggle, 0, Qt::AlignTop);
         }
@@ -145,9 +153,12 @@ void LeftExpandedSideBar::rebuild() {
         _content = new OutlineView(_outline, _reader, this);
         break;
     case LeftPanel::bookmarks: {
-        auto* label = new QLabel(QStringLiteral("书签"), this);
+        auto* label = new QLabel(this);
         label->setAlignment(Qt::AlignCenter);
-        label->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(themeColor("onSurface").name()));
+        followLook(label, [label] {
+            label->setText(tr("书签"));
+            label->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(themeColor("onSurface").name()));
+        });
         _content = label;
         break;
     }

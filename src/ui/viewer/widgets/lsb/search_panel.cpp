@@ -3,6 +3,8 @@
 #include "platform/pdf/text_searcher.h"
 #include "theme/app_theme.h"
 #include "ui/common/icon.h"
+#include "ui/common/look.h"
+#include "ui/viewer/widgets/lsb/side_panel_look.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "utils/when_ready.h"
 
@@ -68,7 +70,12 @@ TextSearchView::TextSearchView(ReaderViewModel* reader, QWidget* parent)
     QFont countFont = _count->font();
     countFont.setPixelSize(12);
     _count->setFont(countFont);
-    _count->setStyleSheet(QStringLiteral("color: rgba(0, 0, 0, 140);"));
+    followLook(this, [this] {
+        _count->setStyleSheet(QStringLiteral("color: %1;").arg(themeColor("onSurfaceVariant").name()));
+        updateButtons();  // the count in the language now chosen
+        // The page headers are painted: the first in sight names the list, for what reads the screen.
+        nameAfterFirstHeader();
+    });
     setViewportMargins(0, controlsHeight, 0, 0);
     _progress->setTextVisible(false);
     _progress->setFixedHeight(4);
@@ -127,6 +134,7 @@ void TextSearchView::_searchResultUpdated() {
     }
     updateButtons();
     updateRange();
+    nameAfterFirstHeader();
     viewport()->update();
 }
 
@@ -141,10 +149,10 @@ void TextSearchView::updateButtons() {
 
 QString TextSearchView::countText() const {
     const qsizetype total = _searcher->matches().size();
-    if (total == 0) return _searcher->isSearching() || _searcher->searchedQuery().isEmpty() ? QString() : QStringLiteral("未找到匹配项");
+    if (total == 0) return _searcher->isSearching() || _searcher->searchedQuery().isEmpty() ? QString() : tr("未找到匹配项");
     const std::optional<int> current = _searcher->currentIndex();
-    if (current && *current >= 0 && *current < total) return QStringLiteral("第 %1 / %2 个").arg(*current + 1).arg(total);
-    return QStringLiteral("共 %1 个").arg(total);
+    if (current && *current >= 0 && *current < total) return tr("第 %1 / %2 个").arg(*current + 1).arg(total);
+    return tr("共 %1 个").arg(total);
 }
 
 void TextSearchView::_conditionScrollPosition() {
@@ -214,6 +222,15 @@ std::tuple<QString, QString, QString> TextSearchView::lineAround(const pdf::PdfT
     return {text.mid(from, start - from), text.mid(start, end - start), text.mid(end, std::max(0, lineEnd - end))};
 }
 
+QString TextSearchView::pageHeader(int pageNumber) { return tr("第 %1 页").arg(pageNumber); }
+
+void TextSearchView::nameAfterFirstHeader() {
+    const int first = std::max(0, verticalScrollBar()->value() / rowHeight);
+    for (qsizetype row = first; row >= 0 && row < _items.size(); --row)
+        if (_items[row] < 0) return setAccessibleName(pageHeader(-_items[row]));
+    setAccessibleName(QString());
+}
+
 void TextSearchView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), themeColor("surfaceContainerLow"));
@@ -233,7 +250,7 @@ void TextSearchView::paintEvent(QPaintEvent*) {
         if (item < 0) {
             painter.setFont(header);
             painter.setPen(themeColor("onSurface"));
-            painter.drawText(rect.adjusted(12, 0, -12, -10), Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("第 %1 页").arg(-item));
+            painter.drawText(rect.adjusted(12, 0, -12, -10), Qt::AlignLeft | Qt::AlignBottom, pageHeader(-item));
             continue;
         }
         if (item >= matches.size()) continue;
@@ -263,10 +280,14 @@ void TextSearchView::paintEvent(QPaintEvent*) {
         x += metrics.horizontalAdvance(before);
         const int foundWidth = metrics.horizontalAdvance(found);
         painter.fillRect(QRect(x, baseline - metrics.ascent(), foundWidth, metrics.height()), QColor(255, 235, 59));
+        painter.setPen(Qt::black);  // dark on the yellow in any theme
         painter.drawText(x, baseline, found);
+        painter.setPen(themeColor("onSurface"));
         x += foundWidth;
         painter.drawText(x, baseline, metrics.elidedText(after, Qt::ElideRight, std::max(0, inner.right() - x)));
-        painter.setPen(QPen(QColor(0, 0, 0, 31), 0.5));
+        QColor rule = themeColor("onSurface");
+        rule.setAlpha(31);
+        painter.setPen(QPen(rule, 0.5));
         painter.drawLine(QPointF(rect.left(), rect.bottom() + 0.75), QPointF(rect.right(), rect.bottom() + 0.75));
     }
 }
@@ -282,6 +303,7 @@ void TextSearchView::resizeEvent(QResizeEvent* event) {
 
 void TextSearchView::scrollContentsBy(int, int) {
     holdVisibleTexts();
+    nameAfterFirstHeader();
     viewport()->update();
 }
 
@@ -299,10 +321,14 @@ SearchPanel::SearchPanel(ReaderViewModel* reader, QWidget* parent)
     : QWidget(parent), _reader(reader), _field(new QLineEdit(this)), _results(new TextSearchView(reader, this)) {
     setObjectName(QStringLiteral("searchPanel"));
     _field->setObjectName(QStringLiteral("searchField"));
-    _field->setPlaceholderText(QStringLiteral("搜索 PDF 内容"));
     _field->setClearButtonEnabled(true);
-    _field->setStyleSheet(QStringLiteral("QLineEdit { background: rgba(0, 0, 0, 10); border: none; border-radius: 8px;"
-                                         " padding: 8px 5px; font-size: 14px; color: rgba(0, 0, 0, 191); }"));
+    followLook(this, [this] {
+        _field->setPlaceholderText(tr("搜索 PDF 内容"));
+        const QColor text = themeColor("onSurface");
+        _field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: none; border-radius: 8px;"
+                                             " padding: 8px 5px; font-size: 14px; color: %2; }")
+                                  .arg(cssColor(text, 10), cssColor(text, 191)));
+    });
     connect(_field, &QLineEdit::textChanged, reader, [reader](const QString& text) { reader->toggleSearch(text); });
     // Enter and Shift+Enter step through the matches.
     connect(_field, &QLineEdit::returnPressed, this, [this] {

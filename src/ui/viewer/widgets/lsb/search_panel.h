@@ -66,6 +66,8 @@ public:
     PdfPageTextCache& pageTextStore() { return _pageTexts; }
     // The line of `text` around the match, as (before, match, after).
     static std::tuple<QString, QString, QString> lineAround(const pdf::PdfTextMatch& match, const QString& text);
+    // The header before a page's matches: "第 3 页".
+    static QString pageHeader(int pageNumber);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -79,6 +81,7 @@ private:
     void updateButtons();
     void updateRange();
     void holdVisibleTexts();
+    void nameAfterFirstHeader();
 
     QPointer<ReaderViewModel> _reader;
     pdf::PdfTextSearcher* _searcher;

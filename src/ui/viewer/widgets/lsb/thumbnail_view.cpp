@@ -1,6 +1,7 @@
 #include "ui/viewer/widgets/lsb/thumbnail_view.h"
 
 #include "theme/app_theme.h"
+#include "ui/common/look.h"
 #include "ui/viewer/vm/reader_vm.h"
 
 #include <QMouseEvent>
@@ -28,6 +29,8 @@ ThumbnailView::ThumbnailView(ReaderViewModel* reader, QWidget* parent) : QAbstra
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setSingleStep(40);
     viewport()->setCursor(Qt::PointingHandCursor);
+    // The labels are painted: the current page's is the view's name, for what reads the screen.
+    followLook(this, [this] { nameAfterCurrentPage(); });
     _scroll.setDuration(300);
     _scroll.setEasingCurve(QEasingCurve::InOutCubic);
     connect(&_scroll, &QVariantAnimation::valueChanged, this,
@@ -52,6 +55,7 @@ void ThumbnailView::rebuild() {
         _document = _reader->viewerController.document();  // the main view's document, not a second opening
     }
     _updateVisiblePages();
+    nameAfterCurrentPage();
     updateRange();
     viewport()->update();
     // Once the frame is drawn.
@@ -83,6 +87,12 @@ void ThumbnailView::updateRange() {
     const int count = _document ? _document->pageCount() : 0;
     verticalScrollBar()->setRange(0, std::max(0, count * itemExtent - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
+}
+
+QString ThumbnailView::pageLabel(int pageNumber) { return tr("第 %1 页").arg(pageNumber); }
+
+void ThumbnailView::nameAfterCurrentPage() {
+    setAccessibleName(_highlightedPages.isEmpty() ? QString() : pageLabel(_highlightedPages.first()));
 }
 
 QRectF ThumbnailView::boxRect(int pageNumber) const {
@@ -129,7 +139,7 @@ void ThumbnailView::requestVisible() {
 
 void ThumbnailView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), AppTheme::lightTheme().color(QStringLiteral("surfaceContainerLow")));
+    painter.fillRect(viewport()->rect(), themeColor("surfaceContainerLow"));
     if (!_document) return;
     ++_frames;
     painter.setRenderHint(QPainter::Antialiasing);
@@ -138,14 +148,14 @@ void ThumbnailView::paintEvent(QPaintEvent*) {
     QFont label = painter.font();
     label.setPixelSize(12);
     painter.setFont(label);
-    const QColor text = AppTheme::lightTheme().color(QStringLiteral("onSurface"));
+    const QColor text = themeColor("onSurface");
     for (int page = first; page <= last; ++page) {
         const QRectF box = boxRect(page);
         const bool current = _highlightedPages.contains(page);
         QPainterPath frame;
         frame.addRoundedRect(box, 8, 8);
         painter.fillPath(frame.translated(0, 2), QColor(0, 0, 0, 8));  // a faint shadow below
-        painter.fillPath(frame, Qt::white);
+        painter.fillPath(frame, Qt::white);  // a page, white in any theme
         if (const QImage* image = _images.object(page)) {
             QPainterPath inner;
             inner.addRoundedRect(box.adjusted(1, 1, -1, -1), 6, 6);
@@ -166,7 +176,7 @@ void ThumbnailView::paintEvent(QPaintEvent*) {
         }
         painter.setPen(current ? withAlpha(blue, 0.8) : text);
         painter.drawText(QRectF(box.left(), box.bottom() + 4, box.width(), 20), Qt::AlignHCenter | Qt::AlignTop,
-                         QStringLiteral("第 %1 页").arg(page));
+                         pageLabel(page));
     }
     requestVisible();
 }

@@ -26,6 +26,8 @@ public:
 
     const QList<int>& highlightedPages() const { return _highlightedPages; }
     int pageAt(QPoint viewPoint) const;
+    // The label under a page: "第 3 页".
+    static QString pageLabel(int pageNumber);
     // Paints and counts the frames (for measurements).
     int paintedFrames() const { return _frames; }
 
@@ -40,6 +42,7 @@ private:
     void rebuild();
     void _updateVisiblePages();
     void _scrollToCurrentPage();
+    void nameAfterCurrentPage();
     void updateRange();
     void requestVisible();
     QRectF boxRect(int pageNumber) const;

@@ -5,6 +5,8 @@
 #include "theme/app_theme.h"
 #include "ui/common/glyph_button.h"
 #include "ui/common/icon.h"
+#include "ui/common/look.h"
+#include "ui/viewer/widgets/lsb/side_panel_look.h"
 #include "ui/viewer/widgets/rsb/loading_skeleton.h"
 #include "ui/viewer/widgets/rsb/service_settings_dialog.h"
 #include "ui/viewer/widgets/split/markdown_render.h"
@@ -80,14 +82,16 @@ void BubbleText::setContent(const QString& text, bool markdown) {
     static const QRegularExpression codeBlock(
         QStringLiteral("(<pre style=\"font-family:monospace[^\"]*\">(.*?)</pre></td></tr></table>)"),
         QRegularExpression::DotMatchesEverythingOption);
-    const QString rendered = renderMarkdown(text.toUtf8(), QString());
+    const QString rendered = renderMarkdown(text.toUtf8(), QString(), {}, MarkdownColours::current());
     QString html;
     qsizetype from = 0;
     for (auto it = codeBlock.globalMatch(rendered); it.hasNext();) {
         const QRegularExpressionMatch block = it.next();
         html += rendered.mid(from, block.capturedEnd(1) - from);
         _codes << QTextDocumentFragment::fromHtml(QStringLiteral("<pre>%1</pre>").arg(block.captured(2))).toPlainText();
-        html += QStringLiteral("<p style=\"margin-top:2px\"><a href=\"copy-code:%1\">复制代码</a></p>").arg(_codes.size() - 1);
+        html += QStringLiteral("<p style=\"margin-top:2px\"><a href=\"copy-code:%1\">%2</a></p>")
+                    .arg(_codes.size() - 1)
+                    .arg(tr("复制代码").toHtmlEscaped());
         from = block.capturedEnd(1);
     }
     html += rendered.mid(from);
@@ -110,12 +114,8 @@ AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource setti
       _settings(settings ? std::move(settings) : SettingsSource(settingsFromPreferences)), _policy(policy),
       _scroll(new QScrollArea(this)), _bubbles(nullptr), _thinking(new QWidget(this)),
       _composer(new QPlainTextEdit(this)), _attach(new QToolButton(this)), _send(new QToolButton(this)),
-      _stop(glyphButton(QStringLiteral("stopButton"), QStringLiteral("stop_circle"), QStringLiteral("停止"), _thinking,
-                        QColor(0xB3, 0x26, 0x1E))) {
+      _stop(glyphButton(QStringLiteral("stopButton"), QStringLiteral("stop_circle"), QString(), _thinking)) {
     setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Qt::white);
-    setPalette(p);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -124,11 +124,13 @@ AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource setti
     // A small header: the panel's name and the chat service's settings.
     auto* header = new QHBoxLayout();
     header->setContentsMargins(8, 4, 4, 4);
-    auto* title = new QLabel(QStringLiteral("AI 助手"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(themeColor("onSurface").name()));
-    QToolButton* gear = glyphButton(QStringLiteral("settingsButton"), QStringLiteral("settings"), QStringLiteral("服务设置"), this);
+    auto* title = new QLabel(this);
+    QToolButton* gear = glyphButton(QStringLiteral("settingsButton"), QStringLiteral("settings"), QString(), this);
     connect(gear, &QToolButton::clicked, this, &AiChatView::openSettings);
-    QToolButton* fresh = glyphButton(QStringLiteral("newConversation"), QStringLiteral("add_comment"), QStringLiteral("新对话"), this);
+    QToolButton* fresh = glyphButton(QStringLiteral("newConversation"), QStringLiteral("add_comment"), QString(), this);
+    followGlyph(gear, QStringLiteral("settings"), "onSurfaceVariant");
+    followGlyph(fresh, QStringLiteral("add_comment"), "onSurfaceVariant");
+    followGlyph(_stop, QStringLiteral("stop_circle"), "error");
     connect(fresh, &QToolButton::clicked, this, &AiChatView::startNewConversation);
     header->addWidget(title);
     header->addStretch(1);
@@ -150,15 +152,13 @@ AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource setti
     // "AI正在思考中..." while a request is out.
     _thinking->setObjectName(QStringLiteral("thinkingStrip"));
     _thinking->setAutoFillBackground(true);
-    QPalette grey = _thinking->palette();
-    grey.setColor(QPalette::Window, QColor(0xF5, 0xF5, 0xF5));
-    _thinking->setPalette(grey);
     auto* strip = new QHBoxLayout(_thinking);
     strip->setContentsMargins(8, 6, 8, 6);
     auto* ring = new BusyRing(16, _thinking);
     strip->addStretch(1);
     strip->addWidget(ring);
-    strip->addWidget(new QLabel(QStringLiteral("AI正在思考中..."), _thinking));
+    auto* thinking = new QLabel(_thinking);
+    strip->addWidget(thinking);
     strip->addStretch(1);
     // A request that never gets an answer can be given up.
     strip->addWidget(_stop);
@@ -171,13 +171,11 @@ AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource setti
     composerRow->setContentsMargins(6, 6, 6, 6);
     composerRow->setSpacing(4);
     const qreal ratio = devicePixelRatioF();
-    _attach->setIcon(glyphIcon(QStringLiteral("attach_file"), QColor(0xBD, 0xBD, 0xBD), 20, ratio));
+    followGlyph(_attach, QStringLiteral("attach_file"), "outline", 20);
     _attach->setEnabled(false);
     _attach->setAutoRaise(true);
     _send->setIcon(glyphIcon(QStringLiteral("send"), QColor(0x41, 0x69, 0xE1), 20, ratio));
     _send->setAutoRaise(true);
-    _send->setToolTip(QStringLiteral("发送"));
-    _composer->setPlaceholderText(QStringLiteral("Type a message"));
     _composer->installEventFilter(this);
     _composer->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Up to three lines it grows, wrapped lines included; beyond, it scrolls.
@@ -190,13 +188,65 @@ AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource setti
     column->addLayout(composerRow);
     connect(_send, &QToolButton::clicked, this, &AiChatView::submitComposer);
 
+    followLook(this, [this, title, gear, fresh, thinking] {
+        title->setText(tr("AI 助手"));
+        title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(themeColor("onSurface").name()));
+        gear->setToolTip(tr("服务设置"));
+        fresh->setToolTip(tr("新对话"));
+        _stop->setToolTip(tr("停止"));
+        _send->setToolTip(tr("发送"));
+        thinking->setText(tr("AI正在思考中..."));
+        _composer->setPlaceholderText(tr("Type a message"));
+        QPalette panel = palette();
+        panel.setColor(QPalette::Window, themeColor("surfaceContainerLowest"));
+        setPalette(panel);
+        QPalette strip = _thinking->palette();
+        strip.setColor(QPalette::Window, themeColor("surfaceContainer"));
+        _thinking->setPalette(strip);
+        for (QPushButton* open : findChildren<QPushButton*>(QStringLiteral("openChatSettings"))) open->setText(tr("设置对话服务"));
+        restyleBubbles();
+    });
+
     greet();
+}
+
+QString AiChatView::translated(const QString& text) { return tr(text.toUtf8().constData()); }
+
+void AiChatView::say(std::function<QString()> text) {
+    const QString id = newId();
+    _ownTexts.insert(id, text);
+    insert({id, _assistantId, QDateTime::currentDateTime(), text()});
+}
+
+void AiChatView::styleBubble(BubbleText* bubble, bool own) const {
+    bubble->setStyleSheet(QStringLiteral("QTextBrowser { background: %1; color: %2; border-radius: 16px; font-size: 14px; }")
+                              .arg(own ? QStringLiteral("#4169E1") : themeColor("surfaceContainerHigh").name(),
+                                   own ? QStringLiteral("#FFFFFF") : themeColor("onSurface").name()));
+}
+
+void AiChatView::restyleBubbles() {
+    const std::pair<bool, int> look{AppTheme::current().isDark(), static_cast<int>(interfaceLanguage())};
+    if (look == _restyledFor) return;  // a theme or language already applied: nothing to redo
+    _restyledFor = look;
+    for (qsizetype i = 0; i < _messages.size(); ++i) {
+        ChatMessage& message = _messages[i];
+        if (const auto own = _ownTexts.constFind(message.id); own != _ownTexts.constEnd()) message.text = (*own)();
+        QWidget* row = _scroll->widget()->findChild<QWidget*>(QStringLiteral("message%1").arg(i), Qt::FindDirectChildrenOnly);
+        auto* bubble = row ? row->findChild<BubbleText*>() : nullptr;
+        if (!bubble) continue;
+        const bool mine = message.authorId == _userId;
+        styleBubble(bubble, mine);
+        // Replies are made again: their Markdown's colours and links follow the theme and language.
+        if (!mine) bubble->setContent(message.text, true);
+        bubble->fit(bubbleWidth);
+    }
 }
 
 void AiChatView::greet() {
     // The greeting, as if sent five minutes ago.
-    insert({newId(), _assistantId, QDateTime::currentDateTime().addSecs(-300),
-            QStringLiteral("您好！我是AI助手，有什么可以帮您的吗？")});
+    const QString id = newId();
+    _ownTexts.insert(id, [] { return tr("您好！我是AI助手，有什么可以帮您的吗？"); });
+    insert({id, _assistantId, QDateTime::currentDateTime().addSecs(-300), _ownTexts.value(id)()});
 }
 
 void AiChatView::scrollToEnd() {
@@ -231,6 +281,7 @@ void AiChatView::startNewConversation() {
     }
     _conversation.clear();
     _messages.clear();
+    _ownTexts.clear();
     // Every bubble goes; the stretch that keeps them at the bottom stays.
     while (_bubbles->count() > 1) {
         QLayoutItem* item = _bubbles->takeAt(1);
@@ -246,12 +297,12 @@ AiChatView::~AiChatView() {
 }
 
 void AiChatView::showServiceMissing() {
-    insert({newId(), _assistantId, QDateTime::currentDateTime(), serviceMissingText});
+    say([] { return translated(serviceMissingText); });
     auto* row = new QWidget();
     row->setObjectName(QStringLiteral("serviceMissing"));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* open = new QPushButton(QStringLiteral("设置对话服务"), row);
+    auto* open = new QPushButton(tr("设置对话服务"), row);
     open->setObjectName(QStringLiteral("openChatSettings"));
     open->setCursor(Qt::PointingHandCursor);
     connect(open, &QPushButton::clicked, this, &AiChatView::openSettings);
@@ -276,8 +327,8 @@ void AiChatView::fitComposer() {
 }
 
 ChatAuthor AiChatView::_resolveUser(const QString& authorId) const {
-    if (authorId == _userId) return {QStringLiteral("user"), QStringLiteral("用户")};
-    return {QStringLiteral("ai"), QStringLiteral("AI助手")};
+    if (authorId == _userId) return {QStringLiteral("user"), tr("用户")};
+    return {QStringLiteral("ai"), tr("AI助手")};
 }
 
 bool AiChatView::eventFilter(QObject* watched, QEvent* event) {
@@ -304,7 +355,7 @@ void AiChatView::stop() {
     if (_chatOpenAI) _chatOpenAI->cancel();
     _stopped = true;  // a request still reading its settings ends quietly too
     setLoading(false);
-    insert({newId(), _assistantId, QDateTime::currentDateTime(), stoppedMark});
+    say([] { return translated(stoppedMark); });
 }
 
 void AiChatView::setLoading(bool on) {
@@ -330,9 +381,7 @@ QWidget* AiChatView::_buildTextMessage(const ChatMessage& message, int index, bo
     layout->setContentsMargins(0, 0, 0, 0);
     auto* bubble = new BubbleText(message.text, !own, row);
     bubble->setObjectName(own ? QStringLiteral("userBubble") : QStringLiteral("assistantBubble"));
-    bubble->setStyleSheet(QStringLiteral("QTextBrowser { background: %1; color: %2; border-radius: 16px; font-size: 14px; }")
-                              .arg(own ? QStringLiteral("#4169E1") : QStringLiteral("#EEEEEE"),
-                                   own ? QStringLiteral("#FFFFFF") : QStringLiteral("#101010")));
+    styleBubble(bubble, own);
     bubble->fit(bubbleWidth);
     if (own) layout->addStretch(1);
     if (reply) {
@@ -340,7 +389,9 @@ QWidget* AiChatView::_buildTextMessage(const ChatMessage& message, int index, bo
         auto* column = new QVBoxLayout();
         column->setSpacing(2);
         column->addWidget(bubble);
-        QToolButton* copy = glyphButton(QStringLiteral("copyReply"), QStringLiteral("content_copy"), QStringLiteral("复制"), row);
+        QToolButton* copy = glyphButton(QStringLiteral("copyReply"), QStringLiteral("content_copy"), QString(), row);
+        followGlyph(copy, QStringLiteral("content_copy"), "onSurfaceVariant");
+        followLook(copy, [copy] { copy->setToolTip(tr("复制")); });
         // The text as it is when clicked: a reply may still have been growing when it was built.
         connect(copy, &QToolButton::clicked, this, [this, id = message.id] {
             for (const ChatMessage& shown : std::as_const(_messages))
@@ -409,13 +460,13 @@ QCoro::Task<> AiChatView::_handleSendMessage(QString text) {
             insert({newId(), _assistantId, QDateTime::currentDateTime(), cut.partial}, true);
         else if (streamed && !streamed->isEmpty())
             updateMessage(*streamed, cut.partial);
-        insert({newId(), _assistantId, QDateTime::currentDateTime(), streamCutText});
+        say([] { return translated(streamCutText); });
         setLoading(false);
     } catch (const std::exception& error) {
         if (!self) co_return;
-        const QString shown = QStringLiteral("抱歉，发生错误：") + QString::fromUtf8(error.what());
-        insert({newId(), _assistantId, QDateTime::currentDateTime(), shown});
-        consolePrint(shown);
+        const QString why = QString::fromUtf8(error.what());
+        say([why] { return tr("抱歉，发生错误：%1").arg(why); });
+        consolePrint(QStringLiteral("抱歉，发生错误：") + why);
         setLoading(false);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QStringList>
 #include <QTextBrowser>
 #include <QWidget>
@@ -61,13 +62,16 @@ class AiChatView : public QWidget {
 public:
     using SettingsSource = std::function<QCoro::Task<chat::ChatSettings>()>;
     static inline const QString systemPrompt = QStringLiteral("您是一个AI助手，请回答用户的问题。");
+    // The panel's own messages, as written; each is shown in the interface language, and said
+    // again in another when the language changes.
     // Left in the conversation by the stop button.
-    static inline const QString stoppedMark = QStringLiteral("已停止");
+    static inline const QString stoppedMark = QString::fromUtf8(QT_TRANSLATE_NOOP("pagora::AiChatView", "已停止"));
     // Said when a streamed reply breaks off: what had come stays above it.
-    static inline const QString streamCutText = QStringLiteral("回答在中途断开了，上面是已经收到的部分。");
+    static inline const QString streamCutText =
+        QString::fromUtf8(QT_TRANSLATE_NOOP("pagora::AiChatView", "回答在中途断开了，上面是已经收到的部分。"));
     // Said instead of asking when no chat service has an address yet.
-    static inline const QString serviceMissingText =
-        QStringLiteral("还没有设置对话服务。请在服务设置中填写对话服务的地址（以及所需的密钥和模型），然后再提问。");
+    static inline const QString serviceMissingText = QString::fromUtf8(QT_TRANSLATE_NOOP(
+        "pagora::AiChatView", "还没有设置对话服务。请在服务设置中填写对话服务的地址（以及所需的密钥和模型），然后再提问。"));
 
     // `settings` gives the chat service's address and key at the first request (by default: the
     // preferences "chatBaseAddress", "chatApiKey" and "chatModel").
@@ -101,6 +105,13 @@ protected:
 private:
     // `reply`: an answer of the service, which gets a copy button.
     void insert(ChatMessage message, bool reply = false);
+    // A message of the panel's own, its text made by `text` in the current language.
+    void say(std::function<QString()> text);
+    // `text` in the current language.
+    static QString translated(const QString& text);
+    // The bubbles' colours (and the replies' Markdown) in the current theme and language.
+    void restyleBubbles();
+    void styleBubble(BubbleText* bubble, bool own) const;
     QWidget* _buildTextMessage(const ChatMessage& message, int index, bool reply = false);
     void greet();
     void scrollToEnd();
@@ -119,6 +130,8 @@ private:
     std::shared_ptr<chat::ChatClient> _chatOpenAI;  // kept by a request under way, should the panel go
     QList<ChatMessage> _messages;
     QList<chat::Turn> _conversation;  // the questions answered so far and their answers
+    QHash<QString, std::function<QString()>> _ownTexts;  // the panel's own messages, by id
+    std::pair<bool, int> _restyledFor{false, -1};  // theme (dark) and language the bubbles were made for
     bool _isLoading = false;  // a request is outstanding (the first to end clears it)
     bool _stopped = false;
 

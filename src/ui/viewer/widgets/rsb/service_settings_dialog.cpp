@@ -3,10 +3,12 @@
 #include "chat/chat_client.h"
 #include "platform/preferences/preferences.h"
 #include "platform/secrets/secret_store.h"
+#include "theme/app_theme.h"
 #include "translation/controllers/translator_controller.h"
 #include "translation/global.h"
 #include "translation/utils/languages.h"
 #include "translation/utils/service_map.h"
+#include "ui/common/look.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,7 +44,8 @@ std::optional<QList<std::pair<QString, QString>>> parseEndpoints(const QString& 
         const QUrl url(address, QUrl::StrictMode);
         if (equals <= 0 || id.isEmpty() || !url.isValid() || url.host().isEmpty() ||
             (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
-            *problem = QStringLiteral("服务地址第 %1 行无效：应为“服务=http(s)://地址”").arg(i + 1);
+            *problem = QCoreApplication::translate("pagora::ServiceSettingsDialog", "服务地址第 %1 行无效：应为“服务=http(s)://地址”")
+                           .arg(i + 1);
             return std::nullopt;
         }
         endpoints.append({id, address});
@@ -73,25 +76,22 @@ QCoro::Task<> openWhenRead(QPointer<QWidget> parent, std::function<void()> saved
 
 ServiceSettingsDialog::ServiceSettingsDialog(Preferences& preferences, SecretStore& secrets, Tab tab, QWidget* parent)
     : QDialog(parent), _preferences(preferences), _secrets(secrets), _tabs(new QTabWidget(this)),
-      _useProxy(new QCheckBox(QStringLiteral("使用代理"), this)),
-      _autoCopy(new QCheckBox(QStringLiteral("翻译完成后自动复制结果"), this)), _autoCopyService(new QComboBox(this)),
+      _useProxy(new QCheckBox(this)), _autoCopy(new QCheckBox(this)), _autoCopyService(new QComboBox(this)),
       _endpoints(new QPlainTextEdit(this)), _error(new QLabel(this)) {
     setObjectName(QStringLiteral("serviceSettingsDialog"));
     // Scrolling the form must not turn the service picker as the pointer passes over it.
     _autoCopyService->setFocusPolicy(Qt::StrongFocus);
     _autoCopyService->installEventFilter(this);
-    setWindowTitle(QStringLiteral("服务设置"));
     setModal(true);
     resize(480, 560);
 
     // The chat service.
     auto* chat = new QWidget(_tabs);
     auto* chatForm = new QFormLayout(chat);
-    addField(chatForm, QStringLiteral("服务地址"), QStringLiteral("chatBaseAddress"), false,
-             QStringLiteral("https://openrouter.ai/api/v1"));
-    addField(chatForm, QStringLiteral("API 密钥"), QStringLiteral("chatApiKey"), true);
-    addField(chatForm, QStringLiteral("模型"), QStringLiteral("chatModel"), false, chat::ChatSettings().model);
-    _tabs->addTab(chat, QStringLiteral("AI 对话"));
+    addField(chatForm, QT_TR_NOOP("服务地址"), QStringLiteral("chatBaseAddress"), false, QStringLiteral("https://openrouter.ai/api/v1"));
+    addField(chatForm, QT_TR_NOOP("API 密钥"), QStringLiteral("chatApiKey"), true);
+    addField(chatForm, QT_TR_NOOP("模型"), QStringLiteral("chatModel"), false, chat::ChatSettings().model);
+    _tabs->addTab(chat, QString());
 
     // The translation services.
     auto* scroll = new QScrollArea(_tabs);
@@ -102,28 +102,25 @@ ServiceSettingsDialog::ServiceSettingsDialog(Preferences& preferences, SecretSto
 
     const QStringList enabled = preferences.getStringList(QStringLiteral("enabledTranslationServices"))
                                     .value_or(QStringList{QStringLiteral("bing")});
-    auto* servicesBox = new QGroupBox(QStringLiteral("启用的翻译服务"), translation);
+    auto* servicesBox = new QGroupBox(translation);
     auto* servicesGrid = new QGridLayout(servicesBox);
     const translation::ServiceList registry = translation::translationServiceMap();
-    _autoCopyService->addItem(QStringLiteral("第一个结果卡片"), QString());
+    _autoCopyService->addItem(QString(), QString());
     int cell = 0;
     for (const auto& [id, name] : registry) {
-        auto* box = new QCheckBox(name, servicesBox);
+        auto* box = new QCheckBox(servicesBox);
         box->setObjectName(QStringLiteral("service_") + id);
         box->setChecked(enabled.contains(id));
-        if (!translation::clientFor(id)) {
-            box->setEnabled(box->isChecked());  // no client: it can only be switched off
-            box->setToolTip(QStringLiteral("暂不支持此服务"));
-        }
+        if (!translation::clientFor(id)) box->setEnabled(box->isChecked());  // no client: it can only be switched off
         servicesGrid->addWidget(box, cell / 2, cell % 2);
         ++cell;
         _services.insert(id, box);
         _serviceOrder << id;
-        _autoCopyService->addItem(name, id);
+        _autoCopyService->addItem(QString(), id);
     }
     column->addWidget(servicesBox);
 
-    auto* languagesBox = new QGroupBox(QStringLiteral("可选语言"), translation);
+    auto* languagesBox = new QGroupBox(translation);
     auto* languagesGrid = new QGridLayout(languagesBox);
     const QStringList chosen = preferences.getStringList(QStringLiteral("enabledLanguages"))
                                    .value_or(translation::defaultEnabledLanguages());
@@ -132,7 +129,7 @@ ServiceSettingsDialog::ServiceSettingsDialog(Preferences& preferences, SecretSto
         if (!_languageOrder.contains(name)) _languageOrder << name;
     cell = 0;
     for (const QString& name : std::as_const(_languageOrder)) {
-        auto* box = new QCheckBox(name, languagesBox);
+        auto* box = new QCheckBox(languagesBox);
         box->setChecked(chosen.contains(name));
         languagesGrid->addWidget(box, cell / 3, cell % 3);
         ++cell;
@@ -140,55 +137,55 @@ ServiceSettingsDialog::ServiceSettingsDialog(Preferences& preferences, SecretSto
     }
     column->addWidget(languagesBox);
 
-    auto* copyBox = new QGroupBox(QStringLiteral("自动复制"), translation);
+    auto* copyBox = new QGroupBox(translation);
     auto* copyForm = new QFormLayout(copyBox);
     _autoCopy->setChecked(preferences.getBool(QStringLiteral("autoCopyTranslationsResult")).value_or(false));
     copyForm->addRow(_autoCopy);
     const QString copied = preferences.getString(QStringLiteral("autoCopyTranslationsService")).value_or(QString());
     _autoCopyService->setCurrentIndex(std::max(0, _autoCopyService->findData(copied)));
-    copyForm->addRow(QStringLiteral("复制的服务"), _autoCopyService);
+    auto* copiedLabel = new QLabel(copyBox);
+    copyForm->addRow(copiedLabel, _autoCopyService);
     column->addWidget(copyBox);
 
-    auto* keysBox = new QGroupBox(QStringLiteral("服务凭据"), translation);
+    auto* keysBox = new QGroupBox(translation);
     auto* keys = new QFormLayout(keysBox);
-    addField(keys, QStringLiteral("百度 AppID"), QStringLiteral("baiduAppID"), false);
-    addField(keys, QStringLiteral("百度 密钥"), QStringLiteral("baiduAppKey"), true);
-    addField(keys, QStringLiteral("彩云 Token"), QStringLiteral("caiyunToken"), true);
-    addField(keys, QStringLiteral("小牛 API Key"), QStringLiteral("niutransApiKey"), true);
-    addField(keys, QStringLiteral("火山 AccessKeyID"), QStringLiteral("volcengineAccessKeyID"), false);
-    addField(keys, QStringLiteral("火山 SecretAccessKey"), QStringLiteral("volcengineSecretAccessKey"), true);
-    addField(keys, QStringLiteral("有道 应用 ID"), QStringLiteral("youdaoAppID"), false);
-    addField(keys, QStringLiteral("有道 应用密钥"), QStringLiteral("youdaoAppKey"), true);
+    addField(keys, QT_TR_NOOP("百度 AppID"), QStringLiteral("baiduAppID"), false);
+    addField(keys, QT_TR_NOOP("百度 密钥"), QStringLiteral("baiduAppKey"), true);
+    addField(keys, QT_TR_NOOP("彩云 Token"), QStringLiteral("caiyunToken"), true);
+    addField(keys, QT_TR_NOOP("小牛 API Key"), QStringLiteral("niutransApiKey"), true);
+    addField(keys, QT_TR_NOOP("火山 AccessKeyID"), QStringLiteral("volcengineAccessKeyID"), false);
+    addField(keys, QT_TR_NOOP("火山 SecretAccessKey"), QStringLiteral("volcengineSecretAccessKey"), true);
+    addField(keys, QT_TR_NOOP("有道 应用 ID"), QStringLiteral("youdaoAppID"), false);
+    addField(keys, QT_TR_NOOP("有道 应用密钥"), QStringLiteral("youdaoAppKey"), true);
     column->addWidget(keysBox);
 
-    auto* networkBox = new QGroupBox(QStringLiteral("网络"), translation);
+    auto* networkBox = new QGroupBox(translation);
     auto* network = new QFormLayout(networkBox);
     _useProxy->setChecked(preferences.getBool(QStringLiteral("useProxy")).value_or(false));
     network->addRow(_useProxy);
-    addField(network, QStringLiteral("代理地址"), QStringLiteral("proxyAddress"), false, QStringLiteral("127.0.0.1:7890"));
+    addField(network, QT_TR_NOOP("代理地址"), QStringLiteral("proxyAddress"), false, QStringLiteral("127.0.0.1:7890"));
     _endpoints->setObjectName(QStringLiteral("translationServiceEndpoints"));
-    _endpoints->setPlaceholderText(QStringLiteral("每行一个，例如：\nbing=https://example.org"));
     _endpoints->setFixedHeight(80);
     QStringList endpointLines;
     for (const auto& [id, address] :
          preferences.getStringMap(QStringLiteral("translationServiceEndpoints")).value_or(QList<std::pair<QString, QString>>()))
         endpointLines << id + QLatin1Char('=') + address;
     _endpoints->setPlainText(endpointLines.join(QLatin1Char('\n')));
-    network->addRow(QStringLiteral("服务地址"), _endpoints);
+    auto* endpointsLabel = new QLabel(networkBox);
+    network->addRow(endpointsLabel, _endpoints);
     column->addWidget(networkBox);
     column->addStretch(1);
     scroll->setWidget(translation);
-    _tabs->addTab(scroll, QStringLiteral("翻译"));
+    _tabs->addTab(scroll, QString());
     _tabs->setCurrentIndex(tab);
 
     _error->setObjectName(QStringLiteral("settingsError"));
-    _error->setStyleSheet(QStringLiteral("color: #B3261E;"));
     _error->setWordWrap(true);
     _error->hide();
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* saveButton = buttons->addButton(QStringLiteral("保存"), QDialogButtonBox::AcceptRole);
+    QPushButton* saveButton = buttons->addButton(QString(), QDialogButtonBox::AcceptRole);
     saveButton->setObjectName(QStringLiteral("saveButton"));
-    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    QPushButton* cancelButton = buttons->addButton(QString(), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(saveButton, &QPushButton::clicked, this, [this] {
         [](QPointer<ServiceSettingsDialog> self) -> QCoro::Task<> {
@@ -200,6 +197,39 @@ ServiceSettingsDialog::ServiceSettingsDialog(Preferences& preferences, SecretSto
     layout->addWidget(_tabs, 1);
     layout->addWidget(_error);
     layout->addWidget(buttons);
+
+    followLook(this, [=, this] {
+        setWindowTitle(tr("服务设置"));
+        _tabs->setTabText(chatTab, tr("AI 对话"));
+        _tabs->setTabText(translationTab, tr("翻译"));
+        for (const auto& [label, text] : std::as_const(_fieldLabels)) label->setText(tr(text));
+        for (QLineEdit* field : std::as_const(_fields))
+            if (field->echoMode() == QLineEdit::Password) field->setPlaceholderText(tr("未设置"));
+        servicesBox->setTitle(tr("启用的翻译服务"));
+        _autoCopyService->setItemText(0, tr("第一个结果卡片"));
+        for (qsizetype i = 0; i < _serviceOrder.size(); ++i) {
+            const QString& id = _serviceOrder[i];
+            QCheckBox* box = _services.value(id);
+            box->setText(translation::serviceDisplayName(id));
+            if (!translation::clientFor(id)) box->setToolTip(tr("暂不支持此服务"));
+            _autoCopyService->setItemText(static_cast<int>(i) + 1, translation::serviceDisplayName(id));
+        }
+        languagesBox->setTitle(tr("可选语言"));
+        for (auto it = _languages.cbegin(); it != _languages.cend(); ++it)
+            it.value()->setText(translation::languageDisplayName(it.key()));
+        copyBox->setTitle(tr("自动复制"));
+        _autoCopy->setText(tr("翻译完成后自动复制结果"));
+        copiedLabel->setText(tr("复制的服务"));
+        keysBox->setTitle(tr("服务凭据"));
+        networkBox->setTitle(tr("网络"));
+        _useProxy->setText(tr("使用代理"));
+        _endpoints->setPlaceholderText(tr("每行一个，例如：\nbing=https://example.org"));
+        endpointsLabel->setText(tr("服务地址"));
+        saveButton->setText(tr("保存"));
+        cancelButton->setText(tr("取消"));
+        _error->setStyleSheet(QStringLiteral("color: %1;").arg(themeColor("error").name()));
+        if (_problem) _error->setText(_problem());
+    });
 }
 
 bool ServiceSettingsDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -212,32 +242,40 @@ bool ServiceSettingsDialog::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-QLineEdit* ServiceSettingsDialog::addField(QFormLayout* form, const QString& label, const QString& key, bool secret,
+QLineEdit* ServiceSettingsDialog::addField(QFormLayout* form, const char* label, const QString& key, bool secret,
                                            const QString& placeholder) {
     auto* field = new QLineEdit(this);
     field->setObjectName(key);
     if (secret) {
         field->setEchoMode(QLineEdit::Password);
         field->setText(_secrets.isLoaded() ? _secrets.value(key) : _preferences.getString(key).value_or(QString()));
-        field->setPlaceholderText(QStringLiteral("未设置"));
     } else {
         field->setText(_preferences.getString(key).value_or(QString()));
         field->setPlaceholderText(placeholder);
     }
-    form->addRow(label, field);
+    auto* name = new QLabel(this);
+    _fieldLabels.append({name, label});
+    form->addRow(name, field);
     _fields.insert(key, field);
     return field;
 }
 
 QCoro::Task<bool> ServiceSettingsDialog::save() {
     const QPointer<ServiceSettingsDialog> self(this);
-    QString problem;
-    const auto endpoints = parseEndpoints(_endpoints->toPlainText(), &problem);
+    // Each reason is said again in the language chosen later, should it change while it shows.
+    std::function<QString()> problem;
+    QString endpointProblem;
+    const auto endpoints = parseEndpoints(_endpoints->toPlainText(), &endpointProblem);
+    if (!endpoints) problem = [text = _endpoints->toPlainText()] {
+        QString reason;
+        parseEndpoints(text, &reason);
+        return reason;
+    };
     const QString chatAddress = _fields.value(QStringLiteral("chatBaseAddress"))->text().trimmed();
     if (!chatAddress.isEmpty()) {
         const QUrl url(chatAddress, QUrl::StrictMode);
         if (!url.isValid() || url.host().isEmpty() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
-            problem = QStringLiteral("AI 对话的服务地址应以 http:// 或 https:// 开头");
+            problem = [] { return tr("AI 对话的服务地址应以 http:// 或 https:// 开头"); };
     }
     QStringList services;
     for (const QString& id : std::as_const(_serviceOrder))
@@ -250,13 +288,14 @@ QCoro::Task<bool> ServiceSettingsDialog::save() {
         if (services.contains(id)) ordered << id;
     for (const QString& id : std::as_const(services))
         if (!ordered.contains(id)) ordered << id;
-    if (ordered.isEmpty()) problem = QStringLiteral("至少启用一个翻译服务");
+    if (ordered.isEmpty()) problem = [] { return tr("至少启用一个翻译服务"); };
     QStringList languages;
     for (const QString& name : std::as_const(_languageOrder))
         if (_languages.value(name)->isChecked()) languages << name;
-    if (languages.isEmpty()) problem = QStringLiteral("至少选择一种语言");
-    if (!problem.isEmpty()) {
-        _error->setText(problem);
+    if (languages.isEmpty()) problem = [] { return tr("至少选择一种语言"); };
+    _problem = problem;
+    if (_problem) {
+        _error->setText(_problem());
         _error->show();
         co_return false;
     }
@@ -299,7 +338,8 @@ QCoro::Task<bool> ServiceSettingsDialog::save() {
     }
     if (!self) co_return kept;
     if (!kept) {
-        _error->setText(QStringLiteral("部分凭据未能保存"));
+        _problem = [] { return tr("部分凭据未能保存"); };
+        _error->setText(_problem());
         _error->show();
         co_return false;
     }

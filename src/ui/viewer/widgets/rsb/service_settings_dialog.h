@@ -44,13 +44,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QLineEdit* addField(QFormLayout* form, const QString& label, const QString& key, bool secret,
+    // `label`: the field's name, untranslated (marked with QT_TR_NOOP).
+    QLineEdit* addField(QFormLayout* form, const char* label, const QString& key, bool secret,
                         const QString& placeholder = {});
 
     Preferences& _preferences;
     SecretStore& _secrets;
     QTabWidget* _tabs;
     QHash<QString, QLineEdit*> _fields;
+    QList<std::pair<QLabel*, const char*>> _fieldLabels;
     QHash<QString, QCheckBox*> _services;
     QHash<QString, QCheckBox*> _languages;
     QStringList _languageOrder;
@@ -60,6 +62,7 @@ private:
     QComboBox* _autoCopyService;
     QPlainTextEdit* _endpoints;
     QLabel* _error;
+    std::function<QString()> _problem;  // why the last save was refused, in the current language
 };
 
 }  // namespace pagora

@@ -8,7 +8,9 @@
 #include "ui/common/drop_reorder.h"
 #include "ui/common/glyph_button.h"
 #include "ui/common/icon.h"
+#include "ui/common/look.h"
 #include "ui/common/rounded_menu.h"
+#include "ui/viewer/widgets/lsb/side_panel_look.h"
 #include "ui/viewer/widgets/rsb/loading_skeleton.h"
 
 #include <QApplication>
@@ -35,7 +37,7 @@ namespace {
 QWidget* thinLine(QWidget* parent) {
     auto* line = new QWidget(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E6E6E6;"));
+    followLook(line, [line] { line->setStyleSheet(QStringLiteral("background: %1;").arg(themeColor("outlineVariant").name())); });
     return line;
 }
 
@@ -55,17 +57,25 @@ QString lookup(const ServiceList& map, const QString& id) {
 
 }  // namespace
 
-SelectedTextButton::SelectedTextButton(const QString& label, Items items, QWidget* parent)
-    : QToolButton(parent), _items(std::move(items)) {
-    setText(label);
+SelectedTextButton::SelectedTextButton(const QString& value, Items items, Shown shown, QWidget* parent)
+    : QToolButton(parent), _items(std::move(items)), _shown(std::move(shown)), _value(value) {
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setStyleSheet(QStringLiteral("QToolButton { font-size: 12pt; color: %1; border: none; padding: 4px; }"
-                                 "QToolButton:hover { background: rgba(0, 0, 0, 12); border-radius: 4px; }")
-                      .arg(themeColor("onSurface").name()));
+    followLook(this, [this] {
+        setValue(_value);
+        const QColor text = themeColor("onSurface");
+        setStyleSheet(QStringLiteral("QToolButton { font-size: 12pt; color: %1; border: none; padding: 4px; }"
+                                     "QToolButton:hover { background: %2; border-radius: 4px; }")
+                          .arg(text.name(), cssColor(text, 12)));
+    });
     connect(this, &QToolButton::clicked, this, &SelectedTextButton::openMenu);
+}
+
+void SelectedTextButton::setValue(const QString& value) {
+    _value = value;
+    setText(_shown ? _shown(value) : value);
 }
 
 void SelectedTextButton::openMenu() {
@@ -73,8 +83,8 @@ void SelectedTextButton::openMenu() {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(QStringLiteral("languageMenu"));
     menu->setStyleSheet(menu->styleSheet() + QStringLiteral(" QMenu::item { height: 32px; }"));
-    for (const auto& [label, action] : _items) {
-        QAction* entry = menu->addAction(label);
+    for (const auto& [value, action] : _items) {
+        QAction* entry = menu->addAction(_shown ? _shown(value) : value);
         connect(entry, &QAction::triggered, this, [action = action] { action(); });
     }
     // Directly below the button, aligned with its left edge.
@@ -120,12 +130,14 @@ TranslationPage::TranslationPage(QWidget* parent)
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The window is translucent: the list paints the panel's own background.
-    QPalette panel = _column->palette();
-    panel.setColor(QPalette::Window, themeColor("surfaceContainerLow"));
-    _column->setPalette(panel);
     _column->setAutoFillBackground(true);
-    _scroll->viewport()->setPalette(panel);
     _scroll->viewport()->setAutoFillBackground(true);
+    followLook(this, [this] {
+        QPalette panel = _column->palette();
+        panel.setColor(QPalette::Window, themeColor("surfaceContainerLow"));
+        _column->setPalette(panel);
+        _scroll->viewport()->setPalette(panel);
+    });
     _scroll->setWidget(_column);
     auto* column = new QVBoxLayout(_column);
     column->setContentsMargins(0, 0, 0, 8);
@@ -134,8 +146,6 @@ TranslationPage::TranslationPage(QWidget* parent)
     // The input card: the field, then paste, clear and "翻译".
     auto* inputCard = new QFrame(_column);
     inputCard->setObjectName(QStringLiteral("inputCard"));
-    inputCard->setStyleSheet(QStringLiteral("QFrame#inputCard { background: white; border: 1px solid #DDDDDD;"
-                                            " border-radius: 8px; }"));
     auto* inputColumn = new QVBoxLayout(inputCard);
     inputColumn->setContentsMargins(1, 1, 1, 1);
     inputColumn->setSpacing(0);
@@ -146,9 +156,6 @@ TranslationPage::TranslationPage(QWidget* parent)
     QFont inputFont = _input->font();
     inputFont.setPointSize(12);
     _input->setFont(inputFont);
-    _input->setPlaceholderText(QStringLiteral("请输入或粘贴需要翻译的文本..."));
-    _input->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %1; padding: 4px; }")
-                              .arg(themeColor("onSurface").name()));
     _input->setPlainText(_controller.textController.text());
     _input->installEventFilter(this);
     connect(_input, &QPlainTextEdit::textChanged, this, [this] { _controller.textController.setText(_input->toPlainText()); });
@@ -159,14 +166,27 @@ TranslationPage::TranslationPage(QWidget* parent)
     inputColumn->addWidget(thinLine(inputCard));
     auto* bar = new QHBoxLayout();
     bar->setContentsMargins(4, 4, 6, 4);
-    QToolButton* paste = glyphButton(QStringLiteral("pasteButton"), QStringLiteral("content_paste"), QStringLiteral("粘贴"), inputCard);
-    QToolButton* clear = glyphButton(QStringLiteral("clearButton"), QStringLiteral("backspace"), QStringLiteral("清空"), inputCard);
-    auto* go = new QPushButton(QStringLiteral("翻译"), inputCard);
+    QToolButton* paste = glyphButton(QStringLiteral("pasteButton"), QStringLiteral("content_paste"), QString(), inputCard);
+    QToolButton* clear = glyphButton(QStringLiteral("clearButton"), QStringLiteral("backspace"), QString(), inputCard);
+    followGlyph(paste, QStringLiteral("content_paste"), "onSurfaceVariant");
+    followGlyph(clear, QStringLiteral("backspace"), "onSurfaceVariant");
+    auto* go = new QPushButton(inputCard);
     go->setObjectName(QStringLiteral("translateButton"));
     go->setCursor(Qt::PointingHandCursor);
+    // Dark blue with white text reads on either theme's panel.
     go->setStyleSheet(QStringLiteral("QPushButton { background: #003366; color: white; border: none; border-radius: 16px;"
                                      " padding: 6px 16px; font-size: 13px; }"
                                      "QPushButton:hover { background: #0A4A8A; }"));
+    followLook(inputCard, [inputCard, input = _input, paste, clear, go] {
+        inputCard->setStyleSheet(QStringLiteral("QFrame#inputCard { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                                     .arg(themeColor("surfaceContainerLowest").name(), themeColor("outlineVariant").name()));
+        input->setPlaceholderText(tr("请输入或粘贴需要翻译的文本..."));
+        input->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %1; padding: 4px; }")
+                                 .arg(themeColor("onSurface").name()));
+        paste->setToolTip(tr("粘贴"));
+        clear->setToolTip(tr("清空"));
+        go->setText(tr("翻译"));
+    });
     bar->addWidget(paste);
     bar->addWidget(clear);
     bar->addStretch(1);
@@ -189,7 +209,7 @@ TranslationPage::TranslationPage(QWidget* parent)
     column->addStretch(1);
     _dropLine->setObjectName(QStringLiteral("dropLine"));
     _dropLine->setFixedHeight(2);
-    _dropLine->setStyleSheet(QStringLiteral("background: %1;").arg(themeColor("primary").name()));
+    followLook(_dropLine, [line = _dropLine] { line->setStyleSheet(QStringLiteral("background: %1;").arg(themeColor("primary").name())); });
     _dropLine->hide();
     buildLanguageRow();
     rebuildCards();
@@ -211,7 +231,10 @@ void TranslationPage::buildLanguageRow() {
     auto picker = [this, &languages](const QString& name, const QString& current, bool source) {
         auto* box = new QFrame(_languageRow);
         box->setObjectName(name + QStringLiteral("Box"));
-        box->setStyleSheet(QStringLiteral("QFrame#%1Box { border: 1px solid #DDDDDD; border-radius: 6px; background: white; }").arg(name));
+        followLook(box, [box, name] {
+            box->setStyleSheet(QStringLiteral("QFrame#%1Box { border: 1px solid %2; border-radius: 6px; background: %3; }")
+                                   .arg(name, themeColor("outlineVariant").name(), themeColor("surfaceContainerLowest").name()));
+        });
         auto* inner = new QHBoxLayout(box);
         inner->setContentsMargins(2, 2, 2, 2);
         SelectedTextButton::Items items;
@@ -223,22 +246,24 @@ void TranslationPage::buildLanguageRow() {
                               if (!self) return;
                               source ? self->setFromLanguage(language) : self->setToLanguage(language);
                           }});
-        auto* button = new SelectedTextButton(current, std::move(items), box);
+        auto* button = new SelectedTextButton(current, std::move(items), &languageDisplayName, box);
         button->setObjectName(name);
         inner->addWidget(button);
         (source ? _sourcePicker : _targetPicker) = button;
         return box;
     };
     row->addWidget(picker(QStringLiteral("sourcePicker"), _fromLanguage, true), 1);
-    QToolButton* swap = glyphButton(QStringLiteral("swapButton"), QStringLiteral("swap_horiz"), QStringLiteral("交换语言"), _languageRow);
+    QToolButton* swap = glyphButton(QStringLiteral("swapButton"), QStringLiteral("swap_horiz"), QString(), _languageRow);
+    followGlyph(swap, QStringLiteral("swap_horiz"), "onSurfaceVariant");
+    followLook(swap, [swap] { swap->setToolTip(tr("交换语言")); });
     connect(swap, &QToolButton::clicked, this, &TranslationPage::_swapLanguageFunc);
     row->addWidget(swap);
     row->addWidget(picker(QStringLiteral("targetPicker"), _toLanguage, false), 1);
 }
 
 void TranslationPage::showLanguages() {
-    _sourcePicker->setText(_fromLanguage);
-    _targetPicker->setText(_toLanguage);
+    _sourcePicker->setValue(_fromLanguage);
+    _targetPicker->setValue(_toLanguage);
 }
 
 void TranslationPage::setFromLanguage(const QString& name) {
@@ -424,24 +449,38 @@ ResultCard::ResultCard(TranslationPage* page, const QString& id, QWidget* parent
     const QPixmap picture(QStringLiteral(":/") + lookup(translationServiceLogoMap(), id));
     if (!picture.isNull()) logo->setPixmap(picture.scaled(QSize(24, 24) * devicePixelRatioF(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     logo->setScaledContents(true);
-    const QString name = lookup(translationServiceMap(), id);
     auto* title = new QLabel(_footer);
     title->setObjectName(QStringLiteral("serviceName"));
-    title->setStyleSheet(QStringLiteral("font-size: 12pt; color: #8A8A8A;"));
     title->setMinimumWidth(20);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    const QString shownName = name.isEmpty() ? id : name;  // a hand-edited id has its own name
-    title->setText(title->fontMetrics().elidedText(shownName, Qt::ElideRight, 150));
-    title->setToolTip(shownName);
-    _copy = glyphButton(QStringLiteral("copyButton"), QStringLiteral("content_copy"), QStringLiteral("复制"), _footer);
+    _copy = glyphButton(QStringLiteral("copyButton"), QStringLiteral("content_copy"), QString(), _footer);
+    followGlyph(_copy, QStringLiteral("content_copy"), "onSurfaceVariant");
+    followLook(this, [this, title] {
+        title->setStyleSheet(QStringLiteral("font-size: 12pt; color: %1;").arg(themeColor("outline").name()));
+        const QString shownName = serviceDisplayName(_id);  // a hand-edited id has its own name
+        title->setText(title->fontMetrics().elidedText(shownName, Qt::ElideRight, 150));
+        title->setToolTip(shownName);
+        _copy->setToolTip(tr("复制"));
+        if (auto* text = qobject_cast<QLabel*>(_shown)) {
+            if (_output.kind == ServiceOutput::result) {
+                text->setStyleSheet(QStringLiteral("font-size: 16px; color: %1;").arg(themeColor("onSurface").name()));
+            } else if (_output.kind == ServiceOutput::failed) {
+                text->setText(failureText(_output.text));
+                text->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(themeColor("error").name()));
+            }
+        }
+    });
     connect(_copy, &QToolButton::clicked, this, [this] { _page->_copyResultFunc(_id); });
     footer->addWidget(logo);
     footer->addWidget(title, 1);
     footer->addWidget(_copy);
 }
 
+QString ResultCard::failureText(const QString& reason) { return tr("翻译失败") + QLatin1Char('\n') + reason; }
+
 void ResultCard::display(const ServiceOutput& output) {
     delete _shown;
+    _output = output;
     switch (output.kind) {
     case ServiceOutput::nothing: {
         auto* gap = new QWidget(this);
@@ -470,13 +509,13 @@ void ResultCard::display(const ServiceOutput& output) {
         break;
     }
     case ServiceOutput::failed: {
-        auto* text = new QLabel(QStringLiteral("翻译失败\n") + output.text, this);
+        auto* text = new QLabel(failureText(output.text), this);
         text->setObjectName(QStringLiteral("failureText"));
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         text->setContentsMargins(12, 10, 12, 10);
-        text->setStyleSheet(QStringLiteral("font-size: 12px; color: #B3261E;"));
+        text->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(themeColor("error").name()));
         _shown = text;
         break;
     }
@@ -521,8 +560,8 @@ bool ResultCard::eventFilter(QObject* watched, QEvent* event) {
 void ResultCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0xDD, 0xDD, 0xDD), 1));
-    painter.setBrush(Qt::white);
+    painter.setPen(QPen(themeColor("outlineVariant"), 1));
+    painter.setBrush(themeColor("surfaceContainerLowest"));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
 

@@ -19,16 +19,22 @@ namespace pagora {
 
 class Shimmer;
 
-// A flat text button that opens its menu directly below itself, aligned with its left edge.
+// A flat text button that opens its menu directly below itself, aligned with its left edge. It
+// and its menu show values through `shown` (a stored language name in the interface's language),
+// anew when the interface language changes.
 class SelectedTextButton : public QToolButton {
     Q_OBJECT
 public:
     using Items = QList<std::pair<QString, std::function<void()>>>;
-    SelectedTextButton(const QString& label, Items items, QWidget* parent = nullptr);
+    using Shown = std::function<QString(const QString&)>;
+    SelectedTextButton(const QString& value, Items items, Shown shown, QWidget* parent = nullptr);
+    void setValue(const QString& value);
 
 private:
     void openMenu();
     Items _items;
+    Shown _shown;
+    QString _value;
 };
 
 // What a service's card shows.
@@ -110,6 +116,8 @@ public:
     QWidget* footer() const { return _footer; }
     QToolButton* copyButton() const { return _copy; }
     void display(const ServiceOutput& output);
+    // The failure text shown: "翻译失败" and why.
+    static QString failureText(const QString& reason);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -120,6 +128,7 @@ private:
     QString _id;
     QVBoxLayout* _outputArea;
     QWidget* _shown = nullptr;
+    ServiceOutput _output;
     QWidget* _footer;
     QToolButton* _copy;
     QPoint _pressAt;

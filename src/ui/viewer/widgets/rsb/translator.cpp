@@ -5,6 +5,8 @@
 #include "translation/global.h"
 #include "ui/common/glyph_button.h"
 #include "ui/common/icon.h"
+#include "ui/common/look.h"
+#include "ui/viewer/widgets/lsb/side_panel_look.h"
 #include "ui/viewer/widgets/rsb/loading_skeleton.h"
 #include "ui/viewer/widgets/rsb/service_settings_dialog.h"
 #include "ui/viewer/widgets/rsb/translation_page.h"
@@ -40,10 +42,14 @@ ClipboardPage::ClipboardPage(QWidget* parent) : QWidget(parent) {
         auto* icon = new QLabel(QStringLiteral("content_paste_off"), this);
         icon->setFont(iconFont(48));
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
-        auto* text = new QLabel(QStringLiteral("剪切板为空"), this);
+        auto* text = new QLabel(this);
+        text->setObjectName(QStringLiteral("clipboardEmpty"));
         text->setAlignment(Qt::AlignCenter);
-        text->setStyleSheet(QStringLiteral("color: #757575; font-size: 14px;"));
+        followLook(this, [icon, text] {
+            icon->setStyleSheet(QStringLiteral("color: %1;").arg(themeColor("outline").name()));
+            text->setText(tr("剪切板为空"));
+            text->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(themeColor("onSurfaceVariant").name()));
+        });
         outer->addWidget(icon);
         outer->addWidget(text);
         outer->addStretch(1);
@@ -55,9 +61,11 @@ ClipboardPage::ClipboardPage(QWidget* parent) : QWidget(parent) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFocusPolicy(Qt::NoFocus);
     auto* list = new QWidget();
-    list->setStyleSheet(QStringLiteral("QLabel { padding: 4px; border-radius: 4px; color: %1; border: 1px solid transparent; }"
-                                       "QLabel[highlighted=\"true\"] { border-color: %2; }")
-                            .arg(themeColor("onSurface").name(), themeColor("primary").name()));
+    followLook(this, [list] {
+        list->setStyleSheet(QStringLiteral("QLabel { padding: 4px; border-radius: 4px; color: %1; border: 1px solid transparent; }"
+                                           "QLabel[highlighted=\"true\"] { border-color: %2; }")
+                                .arg(themeColor("onSurface").name(), themeColor("primary").name()));
+    });
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(4);
@@ -122,7 +130,7 @@ void ClipboardPage::keyPressEvent(QKeyEvent* event) {
 
 HomePage::HomePage(QWidget* parent)
     : QWidget(parent), _body(new QVBoxLayout()),
-      _history(glyphButton(QStringLiteral("clipboardHistoryButton"), QStringLiteral("history"), QStringLiteral("剪贴板历史"), this)) {
+      _history(glyphButton(QStringLiteral("clipboardHistoryButton"), QStringLiteral("history"), QString(), this)) {
     setObjectName(QStringLiteral("homePage"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -130,13 +138,20 @@ HomePage::HomePage(QWidget* parent)
     // A small header: the panel's name, the clipboard history and the services' settings.
     auto* header = new QHBoxLayout();
     header->setContentsMargins(2, 0, 0, 0);
-    auto* title = new QLabel(QStringLiteral("翻译"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(themeColor("onSurface").name()));
+    auto* title = new QLabel(this);
     header->addWidget(title);
     header->addStretch(1);
     _history->setCheckable(true);
     connect(_history, &QToolButton::toggled, this, &HomePage::showClipboardPage);
-    QToolButton* settings = glyphButton(QStringLiteral("settingsButton"), QStringLiteral("settings"), QStringLiteral("服务设置"), this);
+    QToolButton* settings = glyphButton(QStringLiteral("settingsButton"), QStringLiteral("settings"), QString(), this);
+    followGlyph(_history, QStringLiteral("history"), "onSurfaceVariant");
+    followGlyph(settings, QStringLiteral("settings"), "onSurfaceVariant");
+    followLook(this, [this, title, settings] {
+        title->setText(tr("翻译"));
+        title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(themeColor("onSurface").name()));
+        settings->setToolTip(tr("服务设置"));
+        nameHistoryButton();
+    });
     connect(settings, &QToolButton::clicked, this, &HomePage::openSettings);
     header->addWidget(_history);
     header->addWidget(settings);
@@ -161,7 +176,7 @@ void HomePage::replacePage(QWidget* page) {
 void HomePage::showClipboardPage(bool on) {
     if (on == static_cast<bool>(_clipboard)) return;
     _history->setChecked(on);
-    _history->setToolTip(on ? QStringLiteral("返回翻译") : QStringLiteral("剪贴板历史"));
+    nameHistoryButton();
     if (!on) {
         delete _clipboard;
         if (_currentPage) _currentPage->show();
@@ -169,6 +184,8 @@ void HomePage::showClipboardPage(bool on) {
     }
     showHistory();
 }
+
+void HomePage::nameHistoryButton() { _history->setToolTip(_history->isChecked() ? tr("返回翻译") : tr("剪贴板历史")); }
 
 void HomePage::showHistory() {
     delete _clipboard;

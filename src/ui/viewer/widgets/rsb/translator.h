@@ -61,6 +61,7 @@ public:
 private:
     void replacePage(QWidget* page);
     void showHistory();
+    void nameHistoryButton();
     void openSettings();
 
     QWidget* _currentPage = nullptr;       // the translation page

@@ -1,5 +1,8 @@
 #include "ui/viewer/widgets/split/markdown_render.h"
 
+#include "theme/app_theme.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -12,14 +15,21 @@ namespace pagora {
 
 namespace {
 
-// Colours over white: grey (0x808080) at 10 %, 30 % and 50 %.
-const char* const quoteFill = "#F2F2F2";
-const char* const tableLine = "#D9D9D9";
-const char* const greyLine = "#BFBFBF";
-const char* const codeFill = "#F0F0F0";
+// A note in place of an image, in the renderer's context.
+QString note(const char* text) { return QCoreApplication::translate("pagora::MarkdownRender", text); }
+
+QColor greyOver(const QColor& background, qreal alpha) {
+    const auto mix = [alpha](int under) { return qRound(under + (0x80 - under) * alpha); };
+    return QColor(mix(background.red()), mix(background.green()), mix(background.blue()));
+}
 
 struct Renderer {
     QString baseDir;
+    QString quoteFill;
+    QString tableLine;
+    QString greyLine;
+    QString codeFill;
+    QString noteColour;
     const QSet<QString>* failedImages = nullptr;
     QString html;
     int imageDepth = 0;  // inside an image: its alt text is not shown
@@ -33,7 +43,8 @@ struct Renderer {
         const bool web = url.scheme().size() > 1 && url.scheme() != QLatin1String("file");
         if (web) {
             if (failedImages && failedImages->contains(source))
-                html += QStringLiteral("<span style=\"color:#808080\">%1</span>").arg(QStringLiteral("无法加载图片: %1").arg(source).toHtmlEscaped());
+                html += QStringLiteral("<span style=\"color:%1\">%2</span>")
+                            .arg(noteColour, note(QT_TRANSLATE_NOOP("pagora::MarkdownRender", "无法加载图片: %1")).arg(source).toHtmlEscaped());
             else
                 html += QStringLiteral("<img src=\"%1\">").arg(source.toHtmlEscaped());
             return;
@@ -41,13 +52,15 @@ struct Renderer {
         const QString local = url.scheme() == QLatin1String("file") ? url.toLocalFile() : QUrl::fromPercentEncoding(source.toUtf8());
         const QString path = local.startsWith(QLatin1Char('/')) ? local : QDir::cleanPath(QDir(baseDir).filePath(local));
         if (!QFileInfo(path).isFile()) {
-            html += QStringLiteral("<span style=\"color:#808080\">%1</span>").arg(QStringLiteral("图片不存在: %1").arg(source).toHtmlEscaped());
+            html += QStringLiteral("<span style=\"color:%1\">%2</span>")
+                        .arg(noteColour, note(QT_TRANSLATE_NOOP("pagora::MarkdownRender", "图片不存在: %1")).arg(source).toHtmlEscaped());
             return;
         }
         QImageReader reader(path);
         const QSize size = reader.size();
         if (!reader.canRead() || !size.isValid()) {
-            html += QStringLiteral("<span style=\"color:#808080\">图片加载失败</span>");
+            html += QStringLiteral("<span style=\"color:%1\">%2</span>")
+                        .arg(noteColour, note(QT_TRANSLATE_NOOP("pagora::MarkdownRender", "图片加载失败")).toHtmlEscaped());
             return;
         }
         html += QStringLiteral("<img src=\"%1\"%2>")
@@ -70,8 +83,8 @@ struct Renderer {
         case MD_BLOCK_QUOTE:
             // Qt's rich text has no side borders: a thin first cell draws the bar.
             html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin-top:6px; margin-bottom:6px\"><tr>"
-                                   "<td width=\"4\" bgcolor=\"%1\"></td><td bgcolor=\"%2\" style=\"padding:8px; color:#808080; font-style:italic\">")
-                        .arg(QLatin1String(greyLine), QLatin1String(quoteFill));
+                                   "<td width=\"4\" bgcolor=\"%1\"></td><td bgcolor=\"%2\" style=\"padding:8px; color:%3; font-style:italic\">")
+                        .arg(greyLine, quoteFill, noteColour);
             break;
         case MD_BLOCK_UL: html += QStringLiteral("<ul>"); break;
         case MD_BLOCK_OL:
@@ -86,7 +99,7 @@ struct Renderer {
         case MD_BLOCK_HR:
             html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin-top:8px; margin-bottom:8px\">"
                                    "<tr><td bgcolor=\"%1\" style=\"font-size:1px\">&nbsp;</td></tr></table>")
-                        .arg(QLatin1String(greyLine));
+                        .arg(greyLine);
             break;
         case MD_BLOCK_H: {
             const unsigned level = static_cast<MD_BLOCK_H_DETAIL*>(detail)->level;
@@ -99,13 +112,13 @@ struct Renderer {
             inCodeBlock = true;
             html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"8\" bgcolor=\"%1\" style=\"margin-top:6px; margin-bottom:6px\">"
                                    "<tr><td><pre style=\"font-family:monospace; font-size:14px\">")
-                        .arg(QLatin1String(codeFill));
+                        .arg(codeFill);
             break;
         case MD_BLOCK_HTML: html += QStringLiteral("<pre>"); break;
         case MD_BLOCK_P: html += QStringLiteral("<p>"); break;
         case MD_BLOCK_TABLE:
             html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"6\" style=\"border-collapse:collapse; border-color:%1; border-style:solid; margin-top:6px; margin-bottom:6px\">")
-                        .arg(QLatin1String(tableLine));
+                        .arg(tableLine);
             break;
         case MD_BLOCK_THEAD: inTableHead = true; break;
         case MD_BLOCK_TBODY: break;
@@ -156,7 +169,7 @@ struct Renderer {
         case MD_SPAN_U: html += QStringLiteral("<u>"); break;
         case MD_SPAN_DEL: html += QStringLiteral("<s>"); break;
         case MD_SPAN_CODE:
-            html += QStringLiteral("<span style=\"font-family:monospace; font-size:14px; background-color:%1\">").arg(QLatin1String(codeFill));
+            html += QStringLiteral("<span style=\"font-family:monospace; font-size:14px; background-color:%1\">").arg(codeFill);
             break;
         case MD_SPAN_A:
             html += QStringLiteral("<a href=\"%1\">").arg(attribute(static_cast<MD_SPAN_A_DETAIL*>(detail)->href).toHtmlEscaped());
@@ -204,9 +217,26 @@ struct Renderer {
 
 }  // namespace
 
-QString renderMarkdown(const QByteArray& utf8, const QString& baseDir, const QSet<QString>& failedImages) {
+MarkdownColours MarkdownColours::over(const QColor& background) {
+    MarkdownColours colours;
+    colours.quoteFill = greyOver(background, 0.1);
+    colours.greyLine = greyOver(background, 0.5);
+    colours.tableLine = greyOver(background, 0.3);
+    colours.codeFill = greyOver(background, 0.12);
+    return colours;
+}
+
+MarkdownColours MarkdownColours::current() { return over(themeColor("surfaceContainerLowest")); }
+
+QString renderMarkdown(const QByteArray& utf8, const QString& baseDir, const QSet<QString>& failedImages,
+                       const MarkdownColours& colours) {
     Renderer renderer;
     renderer.baseDir = baseDir;
+    renderer.quoteFill = colours.quoteFill.name().toUpper();
+    renderer.tableLine = colours.tableLine.name().toUpper();
+    renderer.greyLine = colours.greyLine.name().toUpper();
+    renderer.codeFill = colours.codeFill.name().toUpper();
+    renderer.noteColour = colours.note.name().toUpper();
     renderer.failedImages = &failedImages;
     renderer.html.reserve(utf8.size() * 2);
     MD_PARSER parser{};

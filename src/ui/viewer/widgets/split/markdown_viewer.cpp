@@ -3,8 +3,10 @@
 #include "theme/app_theme.h"
 #include "ui/common/glyph_button.h"
 #include "ui/common/icon.h"
+#include "ui/common/look.h"
 #include "ui/common/notice.h"
 #include "ui/viewer/widgets/rsb/loading_skeleton.h"
+#include "ui/viewer/widgets/lsb/side_panel_look.h"
 #include "ui/viewer/widgets/split/markdown_render.h"
 
 #include <QCoreApplication>
@@ -104,9 +106,6 @@ MarkdownViewer::MarkdownViewer(QString path, QWidget* parent)
       _errorPage(new QWidget(this)), _errorText(nullptr), _contentPage(new QWidget(this)), _browser(nullptr) {
     setObjectName(QStringLiteral("markdownViewer"));
     setAutoFillBackground(true);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addLayout(_stack);
@@ -119,14 +118,16 @@ MarkdownViewer::MarkdownViewer(QString path, QWidget* parent)
 
     auto* error = new QVBoxLayout(_errorPage);
     error->addStretch(1);
-    auto* icon = centred(QStringLiteral("error"), QStringLiteral("color: #D32F2F;"), _errorPage);
+    auto* icon = centred(QStringLiteral("error"), QString(), _errorPage);
     icon->setFont(iconFont(64));
     error->addWidget(icon);
     error->addSpacing(16);
-    error->addWidget(centred(QStringLiteral("加载Markdown文件时出错"), QStringLiteral("color: #D32F2F; font-size: 16px;"), _errorPage));
+    auto* heading = centred(QString(), QString(), _errorPage);
+    error->addWidget(heading);
     error->addSpacing(8);
-    error->addWidget(centred(_path, QStringLiteral("color: #808080; font-size: 12px;"), _errorPage));
-    _errorText = centred(QString(), QStringLiteral("color: #D32F2F; font-size: 12px; padding: 8px;"), _errorPage);
+    auto* file = centred(_path, QString(), _errorPage);
+    error->addWidget(file);
+    _errorText = centred(QString(), QString(), _errorPage);
     _errorText->setObjectName(QStringLiteral("markdownError"));
     error->addWidget(_errorText);
     error->addStretch(1);
@@ -141,10 +142,13 @@ MarkdownViewer::MarkdownViewer(QString path, QWidget* parent)
     toolbar->setStyleSheet(QStringLiteral("#markdownToolbar { background: rgba(128, 128, 128, 26); }"));
     auto* tools = new QHBoxLayout(toolbar);
     tools->setContentsMargins(8, 2, 8, 2);
-    _back = glyphButton(QStringLiteral("backButton"), QStringLiteral("arrow_back"), QStringLiteral("返回"), toolbar, themeColor("onSurface"));
-    QToolButton* refresh = glyphButton(QStringLiteral("refreshButton"), QStringLiteral("refresh"), QStringLiteral("刷新"), toolbar, themeColor("onSurface"));
-    QToolButton* top = glyphButton(QStringLiteral("topButton"), QStringLiteral("arrow_upward"), QStringLiteral("滚动到顶部"), toolbar, themeColor("onSurface"));
-    QToolButton* bottom = glyphButton(QStringLiteral("bottomButton"), QStringLiteral("arrow_downward"), QStringLiteral("滚动到底部"), toolbar, themeColor("onSurface"));
+    _back = glyphButton(QStringLiteral("backButton"), QStringLiteral("arrow_back"), QString(), toolbar);
+    QToolButton* refresh = glyphButton(QStringLiteral("refreshButton"), QStringLiteral("refresh"), QString(), toolbar);
+    QToolButton* top = glyphButton(QStringLiteral("topButton"), QStringLiteral("arrow_upward"), QString(), toolbar);
+    QToolButton* bottom = glyphButton(QStringLiteral("bottomButton"), QStringLiteral("arrow_downward"), QString(), toolbar);
+    const std::pair<QToolButton*, const char*> glyphs[] = {
+        {_back, "arrow_back"}, {refresh, "refresh"}, {top, "arrow_upward"}, {bottom, "arrow_downward"}};
+    for (const auto& [button, glyph] : glyphs) followGlyph(button, QLatin1String(glyph), "onSurface");
     tools->addWidget(_back);
     tools->addWidget(refresh);
     tools->addStretch(1);
@@ -176,11 +180,36 @@ MarkdownViewer::MarkdownViewer(QString path, QWidget* parent)
     connect(&_scroll, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { _browser->verticalScrollBar()->setValue(value.toInt()); });
 
+    followLook(this, [this, icon, heading, file, refresh, top, bottom] {
+        QPalette page = palette();
+        page.setColor(QPalette::Window, themeColor("surfaceContainerLowest"));
+        setPalette(page);
+        const QString error = themeColor("error").name();
+        icon->setStyleSheet(QStringLiteral("color: %1;").arg(error));
+        heading->setText(tr("加载Markdown文件时出错"));
+        heading->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(error));
+        file->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(themeColor("outline").name()));
+        _errorText->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; padding: 8px;").arg(error));
+        _back->setToolTip(tr("返回"));
+        refresh->setToolTip(tr("刷新"));
+        top->setToolTip(tr("滚动到顶部"));
+        bottom->setToolTip(tr("滚动到底部"));
+        if (_hasError) showState();  // the reason in the language now chosen
+        // The page's colours and notes are part of its rendering: a page shown is rendered anew.
+        if (!_isLoading && !_hasError && _renderedLook != currentLook()) render();
+    });
+
     _loadMarkdownFile();
+}
+
+std::pair<bool, int> MarkdownViewer::currentLook() {
+    return {AppTheme::current().isDark(), static_cast<int>(interfaceLanguage())};
 }
 
 void MarkdownViewer::showState() {
     if (_hasError) {
+        if (_linkFailure)
+            _errorMessage = tr("无法加载文件: %1\n错误: %2").arg(_linkFailure->first, _linkFailure->second);
         _errorText->setText(_errorMessage.value_or(QString()));
         _errorText->setVisible(_errorMessage.has_value());
         _stack->setCurrentWidget(_errorPage);
@@ -224,7 +253,9 @@ QCoro::Task<> MarkdownViewer::loadFile(QString file, bool linked) {
     if (!read.first) {
         _hasError = true;
         _isLoading = false;
-        _errorMessage = linked ? QStringLiteral("无法加载文件: %1\n错误: %2").arg(file, read.second) : read.second;
+        // Said again in another language by showState; the system's reason is its own.
+        _linkFailure = linked ? std::optional(std::pair(file, read.second)) : std::nullopt;
+        _errorMessage = read.second;
         showState();
         co_return;
     }
@@ -240,17 +271,21 @@ QCoro::Task<> MarkdownViewer::render() {
     const QByteArray text = _content.toUtf8();
     const QString folder = QFileInfo(_shownPath).absolutePath();
     const QSet<QString> failed = _failedImages;
+    _renderedLook = currentLook();
+    const MarkdownColours colours = MarkdownColours::current();
+    // Links in a blue that reads on the page's background.
+    const QString linkColour = AppTheme::current().isDark() ? QStringLiteral("#64B5F6") : QStringLiteral("#1565C0");
     QThread* uiThread = QCoreApplication::instance()->thread();
     // Parsing and building the document happen on a worker: a long file never holds the window.
-    QFuture<std::shared_ptr<BuiltDocument>> building = QtConcurrent::run([text, folder, failed, uiThread] {
+    QFuture<std::shared_ptr<BuiltDocument>> building = QtConcurrent::run([text, folder, failed, colours, linkColour, uiThread] {
         auto built = std::make_shared<BuiltDocument>();
         built->document = new QTextDocument();
         QFont font = built->document->defaultFont();
         font.setPixelSize(16);
         built->document->setDefaultFont(font);
         built->document->setDocumentMargin(16);
-        built->document->setDefaultStyleSheet(QStringLiteral("a { color: #1565C0; }"));
-        built->document->setHtml(renderMarkdown(text, folder, failed));
+        built->document->setDefaultStyleSheet(QStringLiteral("a { color: %1; }").arg(linkColour));
+        built->document->setHtml(renderMarkdown(text, folder, failed, colours));
         built->document->moveToThread(uiThread);
         return built;
     });
@@ -287,34 +322,34 @@ void MarkdownViewer::_handleLinkTap(const QString& href) {
         const QString target = QDir::cleanPath(QDir(QFileInfo(_shownPath).absolutePath()).filePath(relative));
         const QFileInfo info(target);
         if (!info.exists()) {
-            showNotice(this, QStringLiteral("文件不存在: %1").arg(target));
+            showNotice(this, tr("文件不存在: %1").arg(target));
         } else if (info.suffix().toLower() == QLatin1String("md")) {
             // The content changes; the viewer's own file (for refresh) does not.
             _history.append(_shownPath);
             updateBack();
             loadFile(target, true);
         } else {
-            showNotice(this, QStringLiteral("不支持的文件类型: .%1").arg(info.suffix()));
+            showNotice(this, tr("不支持的文件类型: .%1").arg(info.suffix()));
         }
         return;
     }
     if (href.startsWith(QLatin1String("http://")) || href.startsWith(QLatin1String("https://"))) {
         const QUrl url(href, QUrl::StrictMode);
         if (!url.isValid() || url.host().isEmpty()) {
-            showNotice(this, QStringLiteral("无法打开URL: %1").arg(href));
+            showNotice(this, tr("无法打开URL: %1").arg(href));
             return;
         }
-        auto* ask = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("打开外部链接"),
-                                    QStringLiteral("是否在浏览器中打开链接?\n%1").arg(href), QMessageBox::NoButton, this);
+        auto* ask = new QMessageBox(QMessageBox::NoIcon, tr("打开外部链接"), tr("是否在浏览器中打开链接?\n%1").arg(href),
+                                    QMessageBox::NoButton, this);
         ask->setObjectName(QStringLiteral("externalLinkPrompt"));
         ask->setTextFormat(Qt::PlainText);
-        ask->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-        QPushButton* open = ask->addButton(QStringLiteral("打开"), QMessageBox::AcceptRole);
+        ask->addButton(tr("取消"), QMessageBox::RejectRole);
+        QPushButton* open = ask->addButton(tr("打开"), QMessageBox::AcceptRole);
         ask->setAttribute(Qt::WA_DeleteOnClose);
         connect(ask, &QMessageBox::buttonClicked, this, [this, open, url, href](QAbstractButton* clicked) {
             if (clicked != open) return;
             const bool opened = openExternal ? openExternal(url) : QDesktopServices::openUrl(url);
-            if (!opened) showNotice(this, QStringLiteral("无法打开URL: %1").arg(href));
+            if (!opened) showNotice(this, tr("无法打开URL: %1").arg(href));
         });
         ask->open();
     }

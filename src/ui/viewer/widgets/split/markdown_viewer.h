@@ -78,6 +78,8 @@ private:
     QCoro::Task<> render();
     void showState();
     void scrollTo(int value);
+    // The theme (dark) and the interface language a page is rendered for.
+    static std::pair<bool, int> currentLook();
 
     QString _path;
     QString _shownPath;
@@ -86,6 +88,8 @@ private:
     bool _isLoading = true;
     bool _hasError = false;
     std::optional<QString> _errorMessage;
+    std::optional<std::pair<QString, QString>> _linkFailure;  // a file reached by a link, and why it could not be read
+    std::pair<bool, int> _renderedLook{false, -1};
     int _generation = 0;        // a newer read makes older ones moot
     int _renderGeneration = 0;  // and a newer rendering older renderings
     QSet<QString> _failedImages;

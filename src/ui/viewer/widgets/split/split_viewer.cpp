@@ -6,6 +6,8 @@
 #include "ui/common/open_dialog.h"
 #include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/vm/reader_vm.h"
+#include "ui/common/look.h"
+#include "ui/viewer/widgets/lsb/side_panel_look.h"
 #include "ui/viewer/widgets/split/markdown_viewer.h"
 
 #include <QFileInfo>
@@ -21,55 +23,59 @@ namespace pagora {
 
 namespace {
 
-QLabel* glyphLabel(const QString& glyph, int size, const QColor& colour, QWidget* parent) {
-    auto* label = new QLabel(glyph, parent);
-    label->setFont(iconFont(size));
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
-    return label;
-}
+// One line of a prompt: its text in the current language, its size and its colour's role.
+struct PromptLine {
+    std::function<QString()> text;
+    int pixelSize;
+    const char* role;
+};
 
-QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setStyleSheet(style);
-    return label;
-}
-
-// The right area's prompts: an icon, lines of text, a button.
-QWidget* prompt(const QString& glyph, const QColor& colour, const QStringList& lines, const QStringList& styles,
-                const QString& buttonText, const std::function<void()>& action, QWidget* parent) {
+// The right area's prompts: an icon, lines of text, a button, in the current theme and language.
+QWidget* prompt(const QString& glyph, const char* glyphRole, const QList<PromptLine>& lines,
+                const std::function<QString()>& buttonText, const std::function<void()>& action, QWidget* parent) {
     auto* area = new QWidget(parent);
     area->setAutoFillBackground(true);
-    QPalette fill = area->palette();
-    fill.setColor(QPalette::Window, themeColor("surface"));
-    area->setPalette(fill);
     auto* column = new QVBoxLayout(area);
     column->addStretch(1);
-    column->addWidget(glyphLabel(glyph, 64, colour, area));
+    auto* icon = new QLabel(glyph, area);
+    icon->setFont(iconFont(64));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
     column->addSpacing(16);
+    QList<QLabel*> labels;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i > 0) column->addSpacing(8);
-        column->addWidget(plainLabel(lines[i], styles[i], area));
+        auto* label = new QLabel(area);
+        label->setAlignment(Qt::AlignCenter);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        column->addWidget(label);
+        labels << label;
     }
     column->addSpacing(24);
-    auto* button = new QPushButton(buttonText, area);
+    auto* button = new QPushButton(area);
     button->setObjectName(QStringLiteral("promptButton"));
-    button->setIcon(glyphIcon(QStringLiteral("folder_open"), Qt::white, 16, area->devicePixelRatioF()));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 18px;"
-                                         " padding: 8px 18px; font-size: 13px; }")
-                              .arg(themeColor("primary").name()));
     QObject::connect(button, &QPushButton::clicked, area, action);
     column->addWidget(button, 0, Qt::AlignHCenter);
     column->addStretch(1);
+    followLook(area, [=] {
+        QPalette fill = area->palette();
+        fill.setColor(QPalette::Window, themeColor("surface"));
+        area->setPalette(fill);
+        icon->setStyleSheet(QStringLiteral("color: %1;").arg(themeColor(glyphRole).name()));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            labels[i]->setText(lines[i].text());
+            labels[i]->setStyleSheet(
+                QStringLiteral("color: %1; font-size: %2px;").arg(themeColor(lines[i].role).name()).arg(lines[i].pixelSize));
+        }
+        button->setText(buttonText());
+        button->setIcon(glyphIcon(QStringLiteral("folder_open"), themeColor("onPrimary"), 16, area->devicePixelRatioF()));
+        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px;"
+                                             " padding: 8px 18px; font-size: 13px; }")
+                                  .arg(themeColor("primary").name(), themeColor("onPrimary").name()));
+    });
     return area;
-}
-
-QString chooseWithDialog(QWidget* parent) {
-    return chooseFileToOpen(parent, QStringLiteral("选择文档"), QStringLiteral("PDF / Markdown (*.pdf *.md)"));
 }
 
 }  // namespace
@@ -85,18 +91,12 @@ SplitPdfViewer::SplitPdfViewer(ReaderViewModel* reader, CustomPdfViewer* mainVie
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("splitHeader"));
     header->setAutoFillBackground(true);
-    QPalette half = header->palette();
-    QColor surface = themeColor("surface");
-    half.setColor(QPalette::Window, surface);
-    header->setPalette(half);
     auto* bar = new QHBoxLayout(header);
     bar->setContentsMargins(8, 4, 8, 4);
     _choose->setObjectName(QStringLiteral("chooseSecondDocument"));
     _choose->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    _choose->setIcon(glyphIcon(QStringLiteral("folder_open"), themeColor("primary"), 16, devicePixelRatioF()));
     _choose->setAutoRaise(true);
     _choose->setCursor(Qt::PointingHandCursor);
-    _choose->setStyleSheet(QStringLiteral("QToolButton { font-size: 12px; color: %1; }").arg(themeColor("primary").name()));
     connect(_choose, &QToolButton::clicked, this, &SplitPdfViewer::_selectSecondDocument);
     bar->addWidget(_choose);
     bar->addSpacing(8);
@@ -106,12 +106,11 @@ SplitPdfViewer::SplitPdfViewer(ReaderViewModel* reader, CustomPdfViewer* mainVie
     bar->addSpacing(4);
     _name->setObjectName(QStringLiteral("secondDocumentName"));
     _name->setTextFormat(Qt::PlainText);
-    _name->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(themeColor("onSurface").name()));
     _name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bar->addWidget(_name, 1);
     bar->addStretch(0);
-    QToolButton* close = glyphButton(QStringLiteral("closeSplit"), QStringLiteral("close"), QStringLiteral("关闭分屏"), header,
-                                     themeColor("onSurface"), 16);
+    QToolButton* close = glyphButton(QStringLiteral("closeSplit"), QStringLiteral("close"), QString(), header, {}, 16);
+    followGlyph(close, QStringLiteral("close"), "onSurface", 16);
     connect(close, &QToolButton::clicked, this, [this] {
         if (_reader) _reader->toggleSplitViewMode();
     });
@@ -120,17 +119,27 @@ SplitPdfViewer::SplitPdfViewer(ReaderViewModel* reader, CustomPdfViewer* mainVie
 
     _splitter->setHandleWidth(5);
     _splitter->setChildrenCollapsible(false);
-    _splitter->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }"
-                                            "QSplitter::handle:hover, QSplitter::handle:pressed { background: %2; }")
-                                 .arg(QStringLiteral("rgba(%1, %2, %3, 77)")
-                                          .arg(themeColor("onSurface").red())
-                                          .arg(themeColor("onSurface").green())
-                                          .arg(themeColor("onSurface").blue()),
-                                      themeColor("primary").name()));
     _splitter->addWidget(mainView);
     column->addWidget(_splitter, 1);
+    followLook(this, [this, header, close] {
+        QPalette half = header->palette();
+        half.setColor(QPalette::Window, themeColor("surface"));
+        header->setPalette(half);
+        _choose->setIcon(glyphIcon(QStringLiteral("folder_open"), themeColor("primary"), 16, devicePixelRatioF()));
+        _choose->setStyleSheet(QStringLiteral("QToolButton { font-size: 12px; color: %1; }").arg(themeColor("primary").name()));
+        _name->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(themeColor("onSurface").name()));
+        close->setToolTip(tr("关闭分屏"));
+        _splitter->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }"
+                                                "QSplitter::handle:hover, QSplitter::handle:pressed { background: %2; }")
+                                     .arg(cssColor(themeColor("onSurface"), 77), themeColor("primary").name()));
+        nameChooser();
+    });
     connect(reader, &ReaderViewModel::changed, this, &SplitPdfViewer::refresh);
     refresh();
+}
+
+void SplitPdfViewer::nameChooser() {
+    if (_reader) _choose->setText(_reader->secondDocumentPath() ? tr("更换文档") : tr("选择第二个文档"));
 }
 
 SplitPdfViewer::~SplitPdfViewer() {
@@ -146,7 +155,8 @@ CustomPdfViewer* SplitPdfViewer::releaseMainView(QWidget* newParent) {
 }
 
 void SplitPdfViewer::_selectSecondDocument() {
-    const QString path = chooseFile ? chooseFile(this) : chooseWithDialog(this);
+    const QString path =
+        chooseFile ? chooseFile(this) : chooseFileToOpen(this, tr("选择文档"), QStringLiteral("PDF / Markdown (*.pdf *.md)"));
     if (path.isEmpty() || !_reader) return;  // cancelled
     _reader->setSecondDocument(path);
 }
@@ -154,7 +164,7 @@ void SplitPdfViewer::_selectSecondDocument() {
 void SplitPdfViewer::refresh() {
     if (!_reader) return;
     const std::optional<QString>& path = _reader->secondDocumentPath();
-    _choose->setText(path ? QStringLiteral("更换文档") : QStringLiteral("选择第二个文档"));
+    nameChooser();
     const SecondDocumentType type = _reader->getSecondDocumentType();
     _typeIcon->setVisible(path.has_value());
     _name->setVisible(path.has_value());
@@ -204,10 +214,10 @@ QWidget* SplitPdfViewer::buildSecondArea() {
     const std::optional<QString>& path = _reader->secondDocumentPath();
     const std::function<void()> choose = [this] { _selectSecondDocument(); };
     if (!path) {
-        return prompt(QStringLiteral("insert_drive_file"), QColor(0x9E, 0x9E, 0x9E),
-                      {QStringLiteral("请选择要在此区域显示的文档"), QStringLiteral("支持的格式: PDF, Markdown")},
-                      {QStringLiteral("color: #808080; font-size: 14px;"), QStringLiteral("color: #808080; font-size: 12px;")},
-                      QStringLiteral("选择文档"), choose, this);
+        return prompt(QStringLiteral("insert_drive_file"), "outline",
+                      {{[] { return tr("请选择要在此区域显示的文档"); }, 14, "outline"},
+                       {[] { return tr("支持的格式: PDF, Markdown"); }, 12, "outline"}},
+                      [] { return tr("选择文档"); }, choose, this);
     }
     const QString suffix = QFileInfo(*path).suffix().toLower();
     if (suffix == QLatin1String("md")) return new MarkdownViewer(*path, this);
@@ -217,9 +227,9 @@ QWidget* SplitPdfViewer::buildSecondArea() {
         view->openDocument();
         return view;
     }
-    return prompt(QStringLiteral("error"), QColor(0xD3, 0x2F, 0x2F),
-                  {QStringLiteral("不支持的文件类型: %1").arg(suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix)},
-                  {QStringLiteral("color: #D32F2F; font-size: 14px;")}, QStringLiteral("选择其他文档"), choose, this);
+    const QString dotted = suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix;
+    return prompt(QStringLiteral("error"), "error", {{[dotted] { return tr("不支持的文件类型: %1").arg(dotted); }, 14, "error"}},
+                  [] { return tr("选择其他文档"); }, choose, this);
 }
 
 }  // namespace pagora

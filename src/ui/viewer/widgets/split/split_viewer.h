@@ -45,6 +45,7 @@ protected:
 
 private:
     void refresh();
+    void nameChooser();
     QWidget* buildSecondArea();
 
     QPointer<ReaderViewModel> _reader;

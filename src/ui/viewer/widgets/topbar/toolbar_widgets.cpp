@@ -1,8 +1,9 @@
 #include "ui/viewer/widgets/topbar/toolbar_widgets.h"
 
-#include "ui/common/slider_click.h"
-
+#include "theme/app_theme.h"
 #include "ui/common/icon.h"
+#include "ui/common/look.h"
+#include "ui/common/slider_click.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -46,7 +47,9 @@ void BarButton::paintEvent(QPaintEvent*) {
     if (underMouse() && isEnabled()) {
         QPainterPath shape;
         shape.addRoundedRect(box, 6, 6);
-        painter.fillPath(shape, QColor(0, 0, 0, 12));
+        QColor hover = themeColor("onSurface");
+        hover.setAlpha(12);
+        painter.fillPath(shape, hover);
     }
     drawIcon(painter, box, _glyph, 20, _icon);
 }
@@ -60,8 +63,11 @@ StepSlider::StepSlider(double min, double max, int divisions, double value, std:
     column->setSpacing(2);
     column->addWidget(_label);
     column->addWidget(_slider);
-    _label->setText(_format(_value));
-    _label->setStyleSheet(QStringLiteral("color: #333333; font-size: 13px;"));
+    // The caller's label may be translated: it is made again when the language changes.
+    followLook(this, [this] {
+        _label->setText(_format(_value));
+        _label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(themeColor("onSurfaceVariant").name()));
+    });
     _slider->setRange(qRound(min * unit), qRound(max * unit));
     _slider->setSingleStep(qRound(_step * unit));
     _slider->setPageStep(qRound(_step * unit));
@@ -85,7 +91,7 @@ void StepSlider::slideTo(double value) { _slider->setValue(qRound(value * unit))
 
 StepSlider* strokeWidthSlider(double value, std::function<void(double)> onChanged, QWidget* parent) {
     return new StepSlider(
-        0.5, 5, 9, value, [](double v) { return QStringLiteral("线条粗细: %1").arg(v, 0, 'f', 1); }, std::move(onChanged),
+        0.5, 5, 9, value, [](double v) { return StepSlider::tr("线条粗细: %1").arg(v, 0, 'f', 1); }, std::move(onChanged),
         parent);
 }
 
