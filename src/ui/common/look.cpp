@@ -16,24 +16,33 @@ namespace pagora {
 
 namespace {
 
-// Reruns its owner's look functions when the language or the palette of the program changes.
+// Reruns its owner's look functions when the language or the theme of the program changes.
 class LookFollower : public QObject {
 public:
     explicit LookFollower(QWidget* owner) : QObject(owner), _owner(owner) {
         setObjectName(QStringLiteral("lookFollower"));
         owner->installEventFilter(this);
+        all().push_back(this);
     }
+    ~LookFollower() override { std::erase(all(), this); }
     void add(std::function<void()> apply) {
         apply();
         _applies.push_back(std::move(apply));
     }
+    void rerun() {
+        for (const auto& apply : _applies) apply();
+        _owner->update();
+    }
+    // Every follower alive. A new application palette reaches only top-level windows (and later,
+    // queued), so a change of theme reruns them all from here.
+    static std::vector<LookFollower*>& all() {
+        static std::vector<LookFollower*> followers;
+        return followers;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == _owner && (event->type() == QEvent::LanguageChange || event->type() == QEvent::ApplicationPaletteChange)) {
-            for (const auto& apply : _applies) apply();
-            _owner->update();
-        }
+        if (watched == _owner && event->type() == QEvent::LanguageChange) rerun();
         return false;
     }
 
@@ -62,8 +71,11 @@ void followLook(QWidget* owner, std::function<void()> apply) {
 void applyTheme(const AppTheme& theme) {
     systemPalette();  // kept before it is replaced
     AppTheme::setCurrent(theme);
-    // Every widget hears of the new application palette, followLook's owners among them.
     QApplication::setPalette(theme.palette());
+    QList<QPointer<LookFollower>> followers;
+    for (LookFollower* follower : LookFollower::all()) followers << follower;
+    for (const QPointer<LookFollower>& follower : std::as_const(followers))
+        if (follower) follower->rerun();
     for (QWidget* widget : QApplication::allWidgets()) widget->update();
 }
 
