@@ -1,9 +1,17 @@
 // Drawing on the pages: the tool framework, the pen, marker pen, shape and text tools, their
 // paint, and the overlay in a real reader tab.
 
+#include "domain/models/sort/sort_option.h"
+#include "platform/pdf/pdf_types.h"
+#include "platform/preferences/app_settings.h"
 #include "support/await.h"
 #include "support/capture_stdout.h"
 #include "support/drawing_fixture.h"
+#include "theme/app_theme.h"
+#include "translation/utils/language_tables.h"
+#include "translation/utils/languages.h"
+#include "translation/utils/service_map.h"
+#include "ui/common/look.h"
 #include "ui/export/annotated_export.h"
 #include "ui/overlay_canvas/painters/canvas_painter.h"
 #include "ui/overlay_canvas/painters/stroke_painter.h"
@@ -14,6 +22,7 @@
 #include "ui/overlay_canvas/widgets/drawing_overlay.h"
 #include "ui/overlay_canvas/widgets/text_input_overlay.h"
 #include "ui/overlay_marker/vm/marker_vm.h"
+#include "ui/overlay_marker/widgets/selection_controls.h"
 #include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/widgets/reader_screen.h"
 
@@ -47,6 +56,10 @@ private slots:
     void penLinesAreSimplified();
     void markerPenKeepsTheTextDark();
     void eraserCanTakePartOfALine();
+    void startColoursFollowTheChosenAnnotationColour_data();
+    void startColoursFollowTheChosenAnnotationColour();
+    void overlaysFollowTheLanguageAndTheTheme();
+    void namesAndMessagesInEnglish();
 };
 
 namespace {
@@ -743,6 +756,180 @@ void TestDrawing::eraserCanTakePartOfALine() {
     f.drag(1, 1, {{10, 100}});
     QCOMPARE(f.strokes(1).size(), 2);
     QVERIFY(!f.strokes(1).contains(line));
+}
+
+void TestDrawing::startColoursFollowTheChosenAnnotationColour_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<quint32>("pen");
+    QTest::addColumn<quint32>("shape");
+    QTest::addColumn<quint32>("highlight");
+    QTest::addColumn<quint32>("underline");
+    QTest::addColumn<quint32>("strikethrough");
+    QTest::newRow("none: each tool its own")
+        << QString() << 0xFF2196F3u << 0xFF2196F3u << 0xFFFFEB3Bu << 0xFF2196F3u << 0xFFF44336u;
+    QTest::newRow("chosen") << QStringLiteral("#E91E63") << 0xFFE91E63u << 0xFFE91E63u << 0xFFE91E63u << 0xFFE91E63u
+                            << 0xFFE91E63u;
+    QTest::newRow("black") << QStringLiteral("#000000") << 0xFF000000u << 0xFF000000u << 0xFF000000u << 0xFF000000u
+                           << 0xFF000000u;
+}
+
+void TestDrawing::startColoursFollowTheChosenAnnotationColour() {
+    QFETCH(QString, chosen);
+    QFETCH(quint32, pen);
+    QFETCH(quint32, shape);
+    QFETCH(quint32, highlight);
+    QFETCH(quint32, underline);
+    QFETCH(quint32, strikethrough);
+    const auto restore = qScopeGuard([] { AppSettings::instance().setAnnotationColor(QString()); });
+    ReaderScreen open{freshSample()};  // a tab opened before the colour was chosen
+    AppSettings::instance().setAnnotationColor(chosen);
+    ReaderScreen fresh{freshSample()};
+    QCOMPARE(fresh.drawing().penColor(), pen);
+    QCOMPARE(fresh.drawing().shapeColor(), shape);
+    QCOMPARE(fresh.drawing().shapeFillColor(), shape);
+    QCOMPARE(fresh.markers().highlightSettings().color, highlight);
+    QCOMPARE(fresh.markers().underlineSettings().color, underline);
+    QCOMPARE(fresh.markers().strikethroughSettings().color, strikethrough);
+    // The marker pen and text boxes keep their own colours.
+    QCOMPARE(fresh.drawing().markerColor(), 0xFFFFEB3Bu);
+    QCOMPARE(fresh.drawing().textColor(), 0xFF000000u);
+    // A tab already open keeps what it started with.
+    QCOMPARE(open.drawing().penColor(), 0xFF2196F3u);
+    QCOMPARE(open.markers().underlineSettings().color, 0xFF2196F3u);
+}
+
+namespace {
+
+bool hasChinese(const QString& text) {
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF) || (c.unicode() >= 0x3000 && c.unicode() <= 0x303F) ||
+               (c.unicode() >= 0xFF00 && c.unicode() <= 0xFFEF);
+    });
+}
+
+// English and dark until the end of the scope, then Chinese and light again.
+auto englishAndDark() {
+    applyInterfaceLanguage(InterfaceLanguage::english);
+    applyTheme(AppTheme::darkTheme());
+    return qScopeGuard([] {
+        applyInterfaceLanguage(InterfaceLanguage::chinese);
+        applyTheme(AppTheme::lightTheme());
+    });
+}
+
+QStringList texts(const QList<QAction*>& actions) {
+    QStringList all;
+    for (const QAction* action : actions) {
+        if (action->isSeparator()) continue;
+        all << action->text();
+        if (action->menu()) all << texts(action->menu()->actions());
+    }
+    return all;
+}
+
+}  // namespace
+
+void TestDrawing::overlaysFollowTheLanguageAndTheTheme() {
+    SampleTab tab;
+    CustomPdfViewer* viewer = tab.viewer;
+    QWidget* viewport = viewer->viewport();
+    viewer->setZoom(1.0, QPointF(0, 0));
+    viewer->goToPage(1, false);
+    viewport->repaint();
+    auto* card = viewport->findChild<CustomTextSelectionControls*>();
+    QVERIFY(card);
+    const auto cardTexts = [card] {
+        QStringList all;
+        for (const QToolButton* button : card->findChildren<QToolButton*>()) all << button->text();
+        return all;
+    };
+    const QStringList chinese{QStringLiteral("高亮"), QStringLiteral("下划线"), QStringLiteral("删除线"),
+                              QStringLiteral("复制"), QStringLiteral("翻译")};
+    QCOMPARE(cardTexts(), chinese);
+    const QString lightInk = themeColor("onSurface").name();
+    {
+        const auto back = englishAndDark();
+        // The selection card: its words and its colours follow at once.
+        QCOMPARE(cardTexts(), (QStringList{"Highlight", "Underline", "Strikethrough", "Copy", "Translate"}));
+        QToolButton* copy = card->button(QStringLiteral("Copy"));
+        QVERIFY(copy);
+        QVERIFY(copy->styleSheet().contains(themeColor("onSurface").name()));
+        QVERIFY(!copy->styleSheet().contains(lightInk));
+
+        // A stroke's menu, made in English.
+        StrokePaint ink;
+        ink.color = 0xFF000000;
+        ink.style = PaintingStyle::stroke;
+        ink.strokeWidth = 2;
+        tab.screen.markers().addStroke(
+            std::make_shared<Stroke>(QList<QPointF>{{100, 100}, {150, 150}}, 1, ink, std::make_shared<Pen>()), 1);
+        QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier,
+                          (viewer->pageRectInView(1).topLeft() + QPointF(125, 125) * viewer->zoom()).toPoint());
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = viewport->findChild<QMenu*>(QStringLiteral("strokeMenu"))));
+        const QStringList shown = texts(menu->actions());
+        QVERIFY2(shown.contains(QStringLiteral("Delete")) && shown.contains(QStringLiteral("Red")),
+                 qPrintable(shown.join(", ")));
+        for (const QString& text : shown) QVERIFY2(!hasChinese(text), qPrintable(text));
+        menu->close();
+
+        // The text box editor, opened in English, turns Chinese with the interface.
+        tab.screen.drawing().switchTool(ToolType::text);
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier,
+                          (viewer->pageRectInView(1).topLeft() + QPointF(40, 40)).toPoint());
+        TextInputOverlay* editor = nullptr;
+        QTRY_VERIFY((editor = viewport->findChild<TextInputOverlay*>()));
+        QCOMPARE(editor->field()->placeholderText(), QStringLiteral("Type text..."));
+        QCOMPARE(editor->saveButton()->toolTip(), QStringLiteral("Save"));
+        QCOMPARE(editor->cancelButton()->toolTip(), QStringLiteral("Cancel"));
+        applyInterfaceLanguage(InterfaceLanguage::chinese);
+        QCOMPARE(editor->field()->placeholderText(), QStringLiteral("输入文字..."));
+        QCOMPARE(editor->cancelButton()->toolTip(), QStringLiteral("取消"));
+    }
+    QCOMPARE(cardTexts(), chinese);
+    QVERIFY(card->button(QStringLiteral("复制"))->styleSheet().contains(lightInk));
+}
+
+void TestDrawing::namesAndMessagesInEnglish() {
+    // Stored names stay the keys; what is shown follows the interface.
+    QCOMPARE(translation::languageDisplayName(QStringLiteral("英语")), QStringLiteral("英语"));
+    QCOMPARE(translation::serviceDisplayName(QStringLiteral("baidu")), QStringLiteral("百度翻译"));
+    const auto back = englishAndDark();
+    QCOMPARE(translation::languageDisplayName(QStringLiteral("英语")), QStringLiteral("English"));
+    QCOMPARE(translation::languageDisplayName(translation::autoDetect), QStringLiteral("Auto-detect"));
+    QCOMPARE(translation::languageDisplayName(QStringLiteral("繁体中文")), QStringLiteral("Traditional Chinese"));
+    QCOMPARE(translation::languageDisplayName(QStringLiteral("克林贡语")), QStringLiteral("Klingon"));
+    QCOMPARE(translation::languageDisplayName(QStringLiteral("Esperanto")),
+             QStringLiteral("Esperanto"));  // unknown: as it is
+    // Every language of every service has an English name, and no service shows two alike.
+    using Tables = QList<const translation::LanguageTable*>;
+    for (const translation::LanguageTable* table :
+         Tables{&translation::baiduLanguages(), &translation::caiyunLanguages(), &translation::niutransLanguages(),
+                &translation::volcengineLanguages(), &translation::youdaoLanguages(), &translation::bingLanguages(),
+                &translation::deeplLanguages(), &translation::googleLanguages(), &translation::yandexLanguages()}) {
+        QSet<QString> seen;
+        for (const auto& [name, code] : *table) {
+            const QString shown = translation::languageDisplayName(name);
+            QVERIFY2(!hasChinese(shown), qPrintable(name));
+            QVERIFY2(!seen.contains(shown), qPrintable(shown));
+            seen.insert(shown);
+        }
+    }
+    for (const auto& [id, name] : translation::translationServiceMap()) {
+        QVERIFY2(!hasChinese(name), qPrintable(id));
+        QCOMPARE(translation::serviceDisplayName(id), name);
+    }
+    QCOMPARE(translation::serviceDisplayName(QStringLiteral("baidu")), QStringLiteral("Baidu Translate"));
+    QCOMPARE(translation::serviceDisplayName(QStringLiteral("myOwn")), QStringLiteral("myOwn"));
+    for (const pdf::OpenError error :
+         {pdf::OpenError::fileMissing, pdf::OpenError::notAFile, pdf::OpenError::unreadable, pdf::OpenError::notPdf,
+          pdf::OpenError::damaged, pdf::OpenError::passwordRequired, pdf::OpenError::wrongPassword}) {
+        const QString message = pdf::openErrorMessage(error);
+        QVERIFY(!message.isEmpty());
+        QVERIFY2(!hasChinese(message), qPrintable(message));
+    }
+    QCOMPARE(pdf::openErrorMessage(pdf::OpenError::wrongPassword), QStringLiteral("Wrong password"));
+    QCOMPARE(sortOptionLabel(SortOption::fileSize), QStringLiteral("File size"));
 }
 
 QTEST_MAIN(TestDrawing)
