@@ -72,6 +72,9 @@ int main(int argc, char* argv[]) {
     pagora::WindowManager::prepare(&window);
     new pagora::WindowFrame(&window);
     pagora::Launcher launcher(&window, sinceStart);
+    QObject::connect(&launcher, &pagora::Launcher::newerRelease, &window, [&window](const pagora::ReleaseInfo& release) {
+        window.showRelease(release.version, release.url, release.notes);
+    });
     QObject::connect(&instance, &pagora::SingleInstance::requested, &launcher,
                      [&launcher](const pagora::LaunchRequest& later) { launcher.open(later); });
     QTimer::singleShot(0, &window, [&window, &launcher, request] {

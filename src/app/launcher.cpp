@@ -1,5 +1,7 @@
 #include "app/launcher.h"
 
+#include "app/update_check.h"
+#include "platform/preferences/app_settings.h"
 #include "platform/preferences/preferences.h"
 #include "ui/common/new_tabbed_view_controller.h"
 #include "ui/common/open_dialog.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QTimer>
@@ -52,14 +55,15 @@ Launcher::Launcher(QWidget* window, QElapsedTimer sinceStart, QObject* parent)
 }
 
 void Launcher::report(const QString& path, const QString& problem) {
-    const QString message = QStringLiteral("无法打开 %1：%2").arg(path, problem);
     if (_window && _window->isVisible()) {
-        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("无法打开文件"), message, QMessageBox::NoButton, _window);
+        auto* box = new QMessageBox(QMessageBox::Warning, tr("无法打开文件"), tr("无法打开 %1：%2").arg(path, problem),
+                                    QMessageBox::NoButton, _window);
         box->setObjectName(QStringLiteral("openFailure"));
-        box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+        box->addButton(tr("确定"), QMessageBox::AcceptRole);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     } else {
+        const QString message = QStringLiteral("无法打开 %1：%2").arg(path, problem);
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     }
 }
@@ -79,8 +83,7 @@ void Launcher::traceWhenShown(QWidget* screen) {
 }
 
 void Launcher::openFromDialog() {
-    const QString path = chooseFile ? chooseFile(_window)
-                                    : chooseFileToOpen(_window, QStringLiteral("打开 PDF"), QStringLiteral("PDF (*.pdf)"));
+    const QString path = chooseFile ? chooseFile(_window) : chooseFileToOpen(_window, tr("打开 PDF"), QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty()) return;  // cancelled
     LaunchRequest request;
     request.files = {QFileInfo(path).absoluteFilePath()};
@@ -126,8 +129,25 @@ QCoro::Task<> Launcher::start(LaunchRequest request) {
         if (!self) co_return;
         _store = co_await Preferences::instance();
     } else {
-        co_await restoreTabs();
+        switch (AppSettings::instance().startupBehavior()) {
+        case StartupBehavior::openHome: break;
+        case StartupBehavior::restoreLastDocuments: co_await restoreTabs(); break;
+        case StartupBehavior::showOpenDialog: openFromDialog(); break;
+        }
+        if (!self) co_return;
     }
+    checkForUpdates();
+}
+
+QCoro::Task<> Launcher::checkForUpdates() {
+    QPointer<Launcher> self(this);
+    Preferences* store = co_await Preferences::instance();
+    if (!self) co_return;
+    if (!UpdateCheck::isDue(*store, QDateTime::currentDateTimeUtc())) co_return;
+    if (!_network) _network = new QNetworkAccessManager(this);
+    const std::optional<ReleaseInfo> release = co_await UpdateCheck::run(store, _network, QStringLiteral(PAGORA_VERSION));
+    if (!self || !release) co_return;
+    emit newerRelease(*release);
 }
 
 void Launcher::rememberTabs() {

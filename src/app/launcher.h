@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/launch.h"
+#include "app/update_check.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -21,8 +22,10 @@ class Launcher : public QObject {
 public:
     Launcher(QWidget* window, QElapsedTimer sinceStart, QObject* parent = nullptr);
 
-    // At start: the files given, or else the last session's tabs.
+    // At start: the files given, or else what the start-up setting asks for (the home screen,
+    // the last session's tabs, or the file dialog); then the update feed, when one is due.
     QCoro::Task<> start(LaunchRequest request);
+    QCoro::Task<> checkForUpdates();
     QCoro::Task<> open(LaunchRequest request);
     // Ctrl+O: a PDF chosen in the file dialog, put on the shelf (if it is not there yet) and
     // opened in its tab.
@@ -35,12 +38,17 @@ public:
     // preference "restoreOpenTabs" is false.
     QCoro::Task<> restoreTabs();
 
+signals:
+    // The update feed announces a release newer than this program.
+    void newerRelease(const pagora::ReleaseInfo& release);
+
 private:
     void report(const QString& path, const QString& problem);
     void traceWhenShown(QWidget* reader);
 
     QPointer<QWidget> _window;
     Preferences* _store = nullptr;
+    QNetworkAccessManager* _network = nullptr;
     QElapsedTimer _sinceStart;
     bool _trace = false;
 };

@@ -5,9 +5,11 @@
 #include "ui/common/look.h"
 #include "ui/common/new_tabbed_view_controller.h"
 #include "ui/home/widgets/dashboard_screen.h"
+#include "ui/home/widgets/update_notice.h"
 #include "ui/tabs/new_tabbed_view.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFont>
 #include <QStyleFactory>
 #include <QVBoxLayout>
@@ -37,7 +39,18 @@ void MyApp::installFrame(QApplication& app) {
 
 void MyApp::installHomeTab() {
     NewTabbedViewController& tabs = NewTabbedViewController::_instance();
-    if (tabs.controller().length() == 0) tabs.addHomeTab(new DashboardScreen(), QStringLiteral("主页"));
+    if (tabs.controller().length() == 0) tabs.addHomeTab(new DashboardScreen(), tr("主页"));
+}
+
+void MyApp::showRelease(const QString& version, const QUrl& page, const QString& notes) {
+    const TabController& tabs = NewTabbedViewController::_instance().controller();
+    for (const auto& tab : tabs.tabs()) {
+        if (auto* home = qobject_cast<DashboardScreen*>(tab.screen)) {
+            auto* notice = new UpdateNotice(version, page, notes, home);
+            connect(notice, &UpdateNotice::openPage, notice, [](const QUrl& url) { QDesktopServices::openUrl(url); });
+            return;
+        }
+    }
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QUrl>
 #include <QWidget>
 
 class QApplication;
@@ -22,6 +23,8 @@ public:
     // widget is built. Later changes of the theme or the language apply at once.
     static void installFrame(QApplication& app);
     static const AppTheme& themeOf(ThemeChoice choice);
+    // A quiet notice on the home screen: a newer release is out.
+    void showRelease(const QString& version, const QUrl& page, const QString& notes);
     // The home screen as the tab strip's first tab (once; the frame does it when it is built).
     static void installHomeTab();
 

@@ -3,6 +3,7 @@
 
 #include "app/launch.h"
 #include "app/launcher.h"
+#include "platform/preferences/app_settings.h"
 #include "app/my_app.h"
 #include "app/single_instance.h"
 #include "domain/models/archive/archive.h"
@@ -45,6 +46,8 @@ private slots:
     void openingAddsToTheShelfAndReportsBadFiles();
     void lastSessionComesBackWithoutDeletedFiles();
     void restoredTabsOpenWhereTheyWereLeft();
+    void startupSettingDecidesWhatOpens_data();
+    void startupSettingDecidesWhatOpens();
     void exportOnTheCommandLine();
 
 private:
@@ -272,6 +275,44 @@ void TestLaunch::restoredTabsOpenWhereTheyWereLeft() {
     QTRY_VERIFY(viewer->hasFocus());
     while (tabs.controller().length() > 1) tabs.closeTab(static_cast<int>(tabs.controller().length()) - 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestLaunch::startupSettingDecidesWhatOpens_data() {
+    QTest::addColumn<StartupBehavior>("behavior");
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<int>("dialogs");
+    QTest::newRow("home") << StartupBehavior::openHome << 1 << 0;
+    QTest::newRow("last documents") << StartupBehavior::restoreLastDocuments << 2 << 0;
+    QTest::newRow("open dialog") << StartupBehavior::showOpenDialog << 1 << 1;
+}
+
+void TestLaunch::startupSettingDecidesWhatOpens() {
+    QFETCH(StartupBehavior, behavior);
+    QFETCH(int, tabs);
+    QFETCH(int, dialogs);
+    Preferences* store = test::await(Preferences::instance());
+    const QString book = _dir.filePath(QStringLiteral("Given Book"));
+    store->setStringList(QStringLiteral("openTabs"), {book});
+    AppSettings::instance().attach(store);
+    AppSettings::instance().setStartupBehavior(behavior);
+    // The older key follows the choice, for whoever still reads it.
+    QCOMPARE(store->getBool(QStringLiteral("restoreOpenTabs")).value_or(true), behavior == StartupBehavior::restoreLastDocuments);
+    int asked = 0;
+    Launcher::chooseFile = [&asked](QWidget*) {
+        ++asked;
+        return QString();  // cancelled
+    };
+    QWidget window;
+    NewTabbedViewController& strip = NewTabbedViewController::_instance();
+    while (strip.controller().length() > 1) strip.closeTab(static_cast<int>(strip.controller().length()) - 1);
+    Launcher launcher(&window, QElapsedTimer());
+    test::await(launcher.start(LaunchRequest{}));
+    QCOMPARE(strip.controller().length(), tabs);
+    QCOMPARE(asked, dialogs);
+    Launcher::chooseFile = {};
+    while (strip.controller().length() > 1) strip.closeTab(static_cast<int>(strip.controller().length()) - 1);
+    AppSettings::instance().restoreDefaults();
+    AppSettings::instance().attach(nullptr);
 }
 
 // `pagora --export-annotated BOOK OUT` reads the notes of the book's content and writes the copy,
