@@ -170,6 +170,19 @@ ScanTiming timedScan(const PdfDocumentPtr& document, const QString& query) {
     return run;
 }
 
+// One render of a page, not kept in the cache, in `tone`; the time until it arrives.
+double oursRenderOnce(const PdfDocumentPtr& document, int page, qreal scale, PageTone tone) {
+    QObject receiver;
+    bool arrived = false;
+    RenderRequest request{page, scale, 1.0, QRect(), Priority::visible};
+    request.keep = false;
+    request.tone = tone;
+    return millisecondsOf([&] {
+        document->render(request, &receiver, [&](const QImage&) { arrived = true; });
+        while (!arrived) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    });
+}
+
 std::vector<int> pageRange(int first, int count) {
     std::vector<int> pages(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) pages[static_cast<size_t>(i)] = first + i;
@@ -343,6 +356,32 @@ int main(int argc, char* argv[]) {
         std::printf("figure cache_budget_bytes %lld bytes\n", static_cast<long long>(document->cache().budget()));
         std::fprintf(stderr, "  %d pages at 2x in %.0f ms; held after: %lld bytes; largest seen: %lld\n", count, ms,
                      static_cast<long long>(document->cache().bytes()), static_cast<long long>(peakSeen));
+    }
+
+    if (wanted("night")) {  // a page in night colours against the same page as printed, same zoom
+        // A page of text at 2x, drawn from its display list: the cheapest render, where any cost of the
+        // recolouring shows most.
+        struct Case {
+            QString path;
+            int page;
+            const char* name;
+        };
+        const Case cases[] = {{chinese.isEmpty() ? source3 : chinese, 40, "text"}, {pgf, 100, "pgfmanual"}};
+        for (const Case& c : cases) {
+            PdfDocumentPtr document = openOurs(c.path, 1);
+            oursRenderOnce(document, c.page, 2.0, PageTone::normal);  // the page's display list, once
+            std::vector<double> normal, night, sepia;
+            for (int run = 0; run < 41; ++run) {
+                normal.push_back(oursRenderOnce(document, c.page, 2.0, PageTone::normal));
+                night.push_back(oursRenderOnce(document, c.page, 2.0, PageTone::night));
+                sepia.push_back(oursRenderOnce(document, c.page, 2.0, PageTone::sepia));
+            }
+            std::fprintf(stderr, "  %s page %d at 2x: normal %.2f ms, night %.2f ms, sepia %.2f ms\n", c.name, c.page,
+                         median(normal), median(night), median(sepia));
+            if (&c != &cases[0]) continue;
+            std::printf("ratio night_render %.3f\n", median(night) / median(normal));
+            std::fflush(stdout);
+        }
     }
     return 0;
 }

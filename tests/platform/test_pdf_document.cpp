@@ -1,5 +1,6 @@
 #include "platform/pdf/pdf_document.h"
 #include "platform/pdf/worker_pool.h"
+#include "support/pdf_builder.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPainter>
@@ -41,6 +42,32 @@ QImage renderNow(PdfDocument& document, RenderRequest request) {
     return result;
 }
 
+// A 300 x 100 page with, from the left, a red rectangle, a black one, a red image and a red
+// shading, each 60 wide and 80 high, 10 from the bottom.
+QByteArray colouredPage() {
+    pagora::test::PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int pages = pdf.reserve();
+    const int page = pdf.reserve();
+    const int content = pdf.add(pagora::test::PdfBuilder::stream(
+        "q 1 0 0 rg 10 10 60 80 re f Q\n"
+        "q 0 0 0 rg 80 10 60 80 re f Q\n"
+        "q 60 0 0 80 150 10 cm BI /W 2 /H 2 /CS /RGB /BPC 8 ID\n" +
+        QByteArray("\xff\x00\x00\xff\x00\x00\xff\x00\x00\xff\x00\x00", 12) +
+        "\nEI Q\n"
+        "q 220 10 60 80 re W n /Red sh Q"));
+    const int shading = pdf.add(
+        "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [220 0 280 0] "
+        "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [1 0 0] /N 1 >> >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + pagora::test::PdfBuilder::ref(pages) + " >>");
+    pdf.set(pages, "<< /Type /Pages /Kids [" + pagora::test::PdfBuilder::ref(page) + "] /Count 1 >>");
+    pdf.set(page, "<< /Type /Page /Parent " + pagora::test::PdfBuilder::ref(pages) +
+                      " /MediaBox [0 0 300 100] /Resources << /Shading << /Red " +
+                      pagora::test::PdfBuilder::ref(shading) + " >> >> /Contents " +
+                      pagora::test::PdfBuilder::ref(content) + " >>");
+    return pdf.build(catalog);
+}
+
 }  // namespace
 
 class TestPdfDocument : public QObject {
@@ -64,6 +91,9 @@ private slots:
     void pageTextIsLoadedOnce();
     void openOffTheCallingThread();
     void bestCachedImageOfAnotherScale();
+    void pageTones_data();
+    void pageTones();
+    void tonesAreKeptApart();
 };
 
 void TestPdfDocument::openErrors_data() {
@@ -411,6 +441,62 @@ void TestPdfDocument::bestCachedImageOfAnotherScale() {
     QCOMPARE(document->bestCachedImage(1, 0.5)->width(), document->renderRect(1, 1.0).width());
     QCOMPARE(document->bestCachedImage(1, 6.0)->width(), document->renderRect(1, 3.0).width());
     QVERIFY(!document->bestCachedImage(2, 1.0));
+}
+
+void TestPdfDocument::pageTones_data() {
+    QTest::addColumn<int>("tone");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QString>("looks");
+    const QPoint paper(5, 5), red(40, 50), black(110, 50), image(180, 50), shading(250, 50);
+    const int normal = int(PageTone::normal), night = int(PageTone::night), sepia = int(PageTone::sepia);
+    QTest::newRow("as printed: white paper") << normal << paper << "white";
+    QTest::newRow("night: paper dark") << night << paper << "dark";
+    QTest::newRow("night: black ink light") << night << black << "light";
+    QTest::newRow("night: a red path stays red") << night << red << "red";
+    QTest::newRow("night: a red image stays red") << night << image << "red";
+    QTest::newRow("night: a red shading stays red") << night << shading << "red";
+    QTest::newRow("sepia: paper warm") << sepia << paper << "warm";
+    QTest::newRow("sepia: black ink stays dark") << sepia << black << "dark";
+    QTest::newRow("sepia: red stays red") << sepia << red << "red";
+    QTest::newRow("sepia: a red image stays red") << sepia << image << "red";
+    QTest::newRow("sepia: a red shading stays red") << sepia << shading << "red";
+}
+
+void TestPdfDocument::pageTones() {
+    QFETCH(int, tone);
+    QFETCH(QPoint, at);
+    QFETCH(QString, looks);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("colours.pdf"));
+    QVERIFY(pagora::test::writeFile(path, colouredPage()));
+    const PdfDocumentPtr document = PdfDocument::openBlocking(path).document;
+    QVERIFY(document);
+    RenderRequest request{1, 1.0, 1.0, QRect(), Priority::visible};
+    request.tone = PageTone(tone);
+    const QImage image = renderNow(*document, request);
+    QCOMPARE(image.size(), QSize(300, 100));
+    const QColor c = image.pixelColor(at);
+    if (looks == QLatin1String("white")) QCOMPARE(c, QColor(Qt::white));
+    else if (looks == QLatin1String("dark")) QVERIFY2(c.red() < 70 && c.green() < 70 && c.blue() < 70, qPrintable(c.name()));
+    else if (looks == QLatin1String("light")) QVERIFY2(c.lightness() > 180, qPrintable(c.name()));
+    // Red, and recoloured: pure red's other channels lifted from 0.
+    else if (looks == QLatin1String("red"))
+        QVERIFY2(c.red() > c.green() + 80 && c.red() > c.blue() + 80 && c.green() >= 25, qPrintable(c.name()));
+    else if (looks == QLatin1String("warm")) QVERIFY2(c.lightness() > 200 && c.red() > c.blue() + 15, qPrintable(c.name()));
+    // The ground drawn before a render comes is the render's paper.
+    if (at == QPoint(5, 5)) QCOMPARE(c, pagePaper(PageTone(tone)));
+}
+
+void TestPdfDocument::tonesAreKeptApart() {
+    const PdfDocumentPtr document = openSample();
+    renderNow(*document, {1, 1.0, 1.0, QRect(), Priority::visible});
+    RenderRequest night{1, 1.0, 1.0, QRect(), Priority::visible};
+    night.tone = PageTone::night;
+    QVERIFY(!document->cachedImage(night));
+    QVERIFY(!document->bestCachedImage(1, 1.0, PageTone::night));
+    const QImage dark = renderNow(*document, night);
+    QCOMPARE(document->cachedImage(night)->pixelColor(5, 5), dark.pixelColor(5, 5));
+    QCOMPARE(document->cachedImage({1, 1.0, 1.0, QRect(), Priority::visible})->pixelColor(5, 5), QColor(Qt::white));
 }
 
 QTEST_MAIN(TestPdfDocument)

@@ -1,5 +1,6 @@
 #include "platform/pdf/pdf_document.h"
 
+#include "platform/pdf/page_tone.h"
 #include "platform/pdf/worker_pool.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,10 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <list>
 #include <map>
@@ -338,7 +342,8 @@ QImage newPageImage(QSize size, qint64* cost) {
     return image;
 }
 
-QImage renderTile(Worker& worker, JobControl& control, int pageIndex, float scale, const QRect& tile, qint64* cost) {
+QImage renderTile(Worker& worker, JobControl& control, int pageIndex, float scale, const QRect& tile, PageTone tone,
+                  qint64* cost) {
     fz_context* ctx = worker.ctx();
     fz_display_list* list = worker.displayList(pageIndex, &control.cookie);
     if (control.cancelled.load()) return {};
@@ -350,26 +355,32 @@ QImage renderTile(Worker& worker, JobControl& control, int pageIndex, float scal
     if (image.isNull() || control.cancelled.load()) return {};
     unsigned char* samples = image.bits();
     const int stride = static_cast<int>(image.bytesPerLine());
+    detail::fillWithPaper(samples, tile.width(), tile.height(), stride, tone);
 
     fz_pixmap* pixmap = nullptr;
     fz_device* device = nullptr;
+    fz_device* toned = nullptr;
     bool drawn = false;
     fz_var(pixmap);
     fz_var(device);
+    fz_var(toned);
     fz_var(drawn);
     fz_try(ctx) {
         pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), tile.width(), tile.height(), nullptr, 0, stride,
                                          samples);
         pixmap->x = box.x0;
         pixmap->y = box.y0;
-        fz_clear_pixmap_with_value(ctx, pixmap, 0xFF);
         device = fz_new_draw_device(ctx, fz_identity, pixmap);
+        // Another tone is drawn, not recoloured afterwards: see newToneDevice.
+        if (tone != PageTone::normal) toned = detail::newToneDevice(ctx, device, tone, box);
         // The scissor is in device space: the tile's own pixels.
-        fz_run_display_list(ctx, list, device, ctm, fz_rect_from_irect(box), &control.cookie);
+        fz_run_display_list(ctx, list, toned ? toned : device, ctm, fz_rect_from_irect(box), &control.cookie);
+        if (toned) fz_close_device(ctx, toned);
         fz_close_device(ctx, device);
         drawn = true;
     }
     fz_always(ctx) {
+        fz_drop_device(ctx, toned);
         fz_drop_device(ctx, device);
         fz_drop_pixmap(ctx, pixmap);
     }
@@ -524,7 +535,7 @@ RenderCache::Key cacheKey(const PdfDocument& document, const RenderRequest& requ
     const QRect whole = document.renderRect(request.pageNumber, scale);
     const QRect tile = request.tile.isNull() ? whole : request.tile.intersected(whole);
     return {request.pageNumber, static_cast<int>(std::lround(std::clamp(scale, 0.0, 1e6) * 1000)),
-            static_cast<int>(std::lround(std::clamp(request.devicePixelRatio, 0.0, 1e3) * 1000)), tile};
+            static_cast<int>(std::lround(std::clamp(request.devicePixelRatio, 0.0, 1e3) * 1000)), tile, request.tone};
 }
 
 bool tooLarge(const QRect& tile) {
@@ -545,11 +556,12 @@ void PdfDocument::adoptImage(const RenderRequest& request, const QImage& image) 
     if (image.size() == key.tile.size()) _state->cache->insert(key, image);
 }
 
-std::optional<QImage> PdfDocument::bestCachedImage(int pageNumber, qreal scale) const {
+std::optional<QImage> PdfDocument::bestCachedImage(int pageNumber, qreal scale, PageTone tone) const {
     if (pageNumber < 1 || pageNumber > pageCount()) return std::nullopt;
     std::optional<QImage> best;
     qreal bestScale = 0;
     for (const auto& [key, image] : _state->cache->imagesOfPage(pageNumber)) {
+        if (key.tone != tone) continue;
         const qreal held = key.scaleMilli / 1000.0;
         // A tile is not the whole page (the key's scale is rounded: allow a pixel).
         const QRect whole = renderRect(pageNumber, held);
@@ -575,6 +587,7 @@ RenderTicket PdfDocument::render(const RenderRequest& request, QObject* receiver
     const qreal ratio = request.devicePixelRatio;
     const int pageIndex = request.pageNumber - 1;
     const bool refused = tooLarge(key.tile);
+    const PageTone tone = request.tone;
     QPointer<QObject> target(receiver);
     std::shared_ptr<detail::Mailbox> mailbox = _state->mailbox;
     std::shared_ptr<RenderCache> cache = request.keep ? _state->cache : nullptr;
@@ -590,7 +603,7 @@ RenderTicket PdfDocument::render(const RenderRequest& request, QObject* receiver
             qint64 cost = 0;
             if (!refused) {
                 try {
-                    image = renderTile(worker, *control, pageIndex, scale, key.tile, &cost);
+                    image = renderTile(worker, *control, pageIndex, scale, key.tile, tone, &cost);
                 } catch (const MuPdfError&) {
                 }
             }

@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QFuture>
+#include <QColor>
 #include <QImage>
 #include <QObject>
 
@@ -39,7 +40,11 @@ struct RenderRequest {
     QRect tile;  // device pixels within the whole page at zoom x ratio; null for the whole page
     int priority = Priority::visible;
     bool keep = true;  // false: the image is not kept in the document's cache (the caller keeps its own)
+    PageTone tone = PageTone::normal;
 };
+
+// What white paper becomes in `tone`: the ground drawn under a page before its image comes.
+QColor pagePaper(PageTone tone);
 
 // A queued or running render: it can be re-prioritised, or cancelled when no longer wanted (a
 // cancelled render never calls back).
@@ -127,9 +132,9 @@ public:
     // Empty for a scale that is not a positive number; bounded for absurdly large pages.
     QRect renderRect(int pageNumber, qreal scale) const;
     std::optional<QImage> cachedImage(const RenderRequest& request) const;
-    // The whole-page image held for the page that comes closest to `scale` (the smallest one at
-    // least as sharp, else the sharpest), to show scaled while the right one is drawn.
-    std::optional<QImage> bestCachedImage(int pageNumber, qreal scale) const;
+    // The whole-page image in `tone` held for the page that comes closest to `scale` (the smallest
+    // one at least as sharp, else the sharpest), to show scaled while the right one is drawn.
+    std::optional<QImage> bestCachedImage(int pageNumber, qreal scale, PageTone tone = PageTone::normal) const;
     // Keeps an image drawn elsewhere (a preview of the page) as the render of `request`, when it
     // has that render's size.
     void adoptImage(const RenderRequest& request, const QImage& image);

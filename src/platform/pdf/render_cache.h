@@ -10,6 +10,10 @@
 
 namespace pagora::pdf {
 
+// How a page's colours are shown: as printed, inverted in lightness for night reading (hues kept),
+// or on warm paper. Only renders change; the file never does.
+enum class PageTone { normal, night, sepia };
+
 // Rendered page images and tiles, within a memory budget; the least recently used go first.
 // Safe to use from any thread.
 class RenderCache {
@@ -19,6 +23,7 @@ public:
         int scaleMilli = 0;  // zoom x device pixel ratio, in thousandths
         int dprMilli = 1000;
         QRect tile;          // in device pixels of the whole page at that scale
+        PageTone tone = PageTone::normal;
         friend bool operator==(const Key&, const Key&) = default;
     };
 

@@ -1,6 +1,7 @@
 #include "platform/pdf/thumbnail.h"
 
 #include "platform/pdf/mupdf_support.h"
+#include "platform/pdf/page_tone.h"
 
 #include <QThread>
 
@@ -27,24 +28,30 @@ struct SharedLocks {
 
 // Rows [top, bottom) of the page's render into `image`, whose row 0 is the render's top.
 bool drawBand(fz_context* ctx, fz_display_list* list, const fz_matrix& ctm, const fz_irect& box, QImage& image, int top,
-              int bottom) {
+              int bottom, PageTone tone) {
     fz_pixmap* pixmap = nullptr;
     fz_device* device = nullptr;
+    fz_device* toned = nullptr;
     bool drawn = false;
+    detail::fillWithPaper(image.scanLine(top), image.width(), bottom - top, static_cast<int>(image.bytesPerLine()), tone);
     try {
         guarded(ctx, [&] {
             pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), image.width(), bottom - top, nullptr, 0,
                                              static_cast<int>(image.bytesPerLine()), image.scanLine(top));
             pixmap->x = box.x0;
             pixmap->y = box.y0 + top;
-            fz_clear_pixmap_with_value(ctx, pixmap, 0xFF);
             device = fz_new_draw_device(ctx, fz_identity, pixmap);
-            fz_run_display_list(ctx, list, device, ctm, fz_infinite_rect, nullptr);
+            if (tone != PageTone::normal)
+                toned = detail::newToneDevice(ctx, device, tone,
+                                              fz_make_irect(box.x0, box.y0 + top, box.x1, box.y0 + bottom));
+            fz_run_display_list(ctx, list, toned ? toned : device, ctm, fz_infinite_rect, nullptr);
+            if (toned) fz_close_device(ctx, toned);
             fz_close_device(ctx, device);
         });
         drawn = true;
     } catch (const MuPdfError&) {
     }
+    fz_drop_device(ctx, toned);
     fz_drop_device(ctx, device);
     fz_drop_pixmap(ctx, pixmap);
     return drawn;
@@ -110,7 +117,8 @@ Thumbnail renderThumbnail(const QString& path, int width, const std::atomic<bool
     return result;
 }
 
-PagePreview renderPagePreview(const QString& path, int pageNumber, int viewWidth, qreal devicePixelRatio, qreal zoom) {
+PagePreview renderPagePreview(const QString& path, int pageNumber, int viewWidth, qreal devicePixelRatio, qreal zoom,
+                              PageTone tone) {
     PagePreview preview;
     SharedLocks locks;  // first: the context uses them until it goes
     detail::OpenedDocument opened = detail::OpenedDocument::open(path, {}, thumbnailStoreBytes, &locks.context);
@@ -162,11 +170,11 @@ PagePreview renderPagePreview(const QString& path, int pageNumber, int viewWidth
     fz_context* helper = split < height ? fz_clone_context(ctx) : nullptr;
     bool lowerDrawn = !helper && split == height;
     std::thread lower;
-    if (helper) lower = std::thread([&] { lowerDrawn = drawBand(helper, list, ctm, box, image, split, height); });
-    const bool upperDrawn = drawBand(ctx, list, ctm, box, image, 0, split);
+    if (helper) lower = std::thread([&] { lowerDrawn = drawBand(helper, list, ctm, box, image, split, height, tone); });
+    const bool upperDrawn = drawBand(ctx, list, ctm, box, image, 0, split, tone);
     if (lower.joinable()) lower.join();
     if (helper) fz_drop_context(helper);
-    else if (split < height) lowerDrawn = drawBand(ctx, list, ctm, box, image, split, height);  // no clone: here
+    else if (split < height) lowerDrawn = drawBand(ctx, list, ctm, box, image, split, height, tone);  // no clone: here
     if (upperDrawn && lowerDrawn) {
         image.setDevicePixelRatio(devicePixelRatio);
         preview.image = std::move(image);

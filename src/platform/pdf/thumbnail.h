@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/pdf/render_cache.h"
+
 #include <QImage>
 #include <QString>
 
@@ -19,12 +21,14 @@ Thumbnail renderThumbnail(const QString& path, int width, const std::atomic<bool
 
 // A page as a reader first shows it, drawn straight from the file while the document's page sizes
 // are still being read: at `zoom`, or when it is 0 at (viewWidth − 100) ÷ the first page's width,
-// for the display's `devicePixelRatio`, sized and placed exactly as PdfDocument::render would draw it.
+// for the display's `devicePixelRatio`, in `tone`, sized and placed exactly as PdfDocument::render
+// would draw it.
 struct PagePreview {
     QImage image;  // null on failure
     qreal zoom = 0;
     QSizeF pageSize;  // points
 };
-PagePreview renderPagePreview(const QString& path, int pageNumber, int viewWidth, qreal devicePixelRatio, qreal zoom = 0);
+PagePreview renderPagePreview(const QString& path, int pageNumber, int viewWidth, qreal devicePixelRatio, qreal zoom = 0,
+                              PageTone tone = PageTone::normal);
 
 }  // namespace pagora::pdf
