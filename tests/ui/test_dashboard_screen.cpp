@@ -3,6 +3,7 @@
 // other in the order below.
 
 #include "app/my_app.h"
+#include "interface_texts.h"
 #include "data/repositories/archive/archive_repository.h"
 #include "platform/file_cache/file_cache.h"
 #include "platform/preferences/preferences.h"
@@ -34,12 +35,12 @@ namespace {
 QString fixture(const char* name) { return QStringLiteral(PAGORA_TEST_PDF_DIR "/") + QLatin1String(name); }
 
 // The alert on screen, if any: its title and text; it is closed.
-std::optional<std::pair<QString, QString>> takeAlert() {
+std::optional<std::pair<QString, QString>> takeAlert(const QString& button = QStringLiteral("确定")) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(widget);
         if (!box || !box->isVisible()) continue;
         const auto seen = std::make_pair(box->windowTitle(), box->text());
-        if (box->buttons().size() != 1 || box->buttons().first()->text() != QStringLiteral("确定")) return std::nullopt;
+        if (box->buttons().size() != 1 || box->buttons().first()->text() != button) return std::nullopt;
         box->buttons().first()->click();
         return seen;
     }
@@ -86,6 +87,8 @@ private slots:
     void railOpensToolsAndSettings();
     void missingFileIsMarkedAndFound();
     void menuTakesABookOffTheShelf();
+    void dashboardSpeaksEnglish();
+    void dashboardFollowsTheTheme();
 
 private:
     QTemporaryDir _dir;
@@ -387,6 +390,59 @@ void TestDashboardScreen::menuTakesABookOffTheShelf() {
     QTRY_VERIFY(!store->getString(QStringLiteral("bookshelf"))->contains(QStringLiteral("Stored two")));
     QVERIFY(file.exists());
     QVERIFY(file.remove());
+}
+
+void TestDashboardScreen::dashboardSpeaksEnglish() {
+    test::RestoreLook restore;
+    BookshelfWidget empty([](const BookPtr&) {});
+    BookCard gone(std::make_shared<Book>(QStringLiteral("00000000000000000000000000000009"), QStringLiteral("Gone"),
+                                         QStringLiteral("/nowhere/gone.pdf"), QString()),
+                  {});
+    gone.setOnScreen(true);
+    QVERIFY(gone.isMissing());
+    auto* title = _screen->findChild<QLabel*>(QStringLiteral("dashboardTitle"));
+    QCOMPARE(title->text(), QStringLiteral("我的文件"));
+
+    applyInterfaceLanguage(InterfaceLanguage::english);
+    for (QWidget* screen : {static_cast<QWidget*>(_screen.get()), static_cast<QWidget*>(&empty)})
+        QCOMPARE(test::chineseTexts(screen), QStringList());
+    QCOMPARE(title->text(), QStringLiteral("My files"));
+    QCOMPARE(_screen->findChild<QMenu*>(QStringLiteral("sortMenu"))->actions().first()->text(), QStringLiteral("File name"));
+    QCOMPARE(gone.accessibleName(), QStringLiteral("Gone (file not found)"));
+    QCOMPARE(menuTexts(&gone), (QStringList{"Find file…", "Remove from shelf…"}));
+    QCOMPARE(menuTexts(cardOf(_screen->shelf(), QStringLiteral("Stored one"))),
+             (QStringList{"Open", "Show in file manager", "Remove from shelf…"}));
+    showUnsupportedFormatDialog(_screen.get());
+    const auto alert = takeAlert(QStringLiteral("OK"));
+    QVERIFY(alert);
+    QCOMPARE(alert->first, QStringLiteral("Unsupported file format"));
+    QCOMPARE(alert->second, QStringLiteral("Only PDF files are supported."));
+
+    applyInterfaceLanguage(InterfaceLanguage::chinese);
+    QCOMPARE(title->text(), QStringLiteral("我的文件"));
+    QCOMPARE(gone.accessibleName(), QStringLiteral("Gone（文件不存在）"));
+    QCOMPARE(empty.findChild<QLabel*>(QStringLiteral("emptyShelfText"))->text(),
+             QStringLiteral("书架为空，点击右上角的「添加」添加书籍"));
+}
+
+void TestDashboardScreen::dashboardFollowsTheTheme() {
+    test::RestoreLook restore;
+    NewTabbedViewController::_instance().selectTab(0);
+    QVERIFY(QTest::qWaitForWindowExposed(_screen.get()));
+    // A point of the header, clear of its title and buttons; the rail at the left edge.
+    const auto at = [&](QPoint point) { return _screen->grab().toImage().pixelColor(point); };
+    const QPoint header(_screen->width() / 2, 12);
+    const QPoint rail(2, _screen->height() / 2);
+    QMenu* sortMenu = _screen->findChild<QMenu*>(QStringLiteral("sortMenu"));
+    sortMenu->adjustSize();
+    // In the dark a menu is lifted above the surface it opens on.
+    for (const auto& [theme, menuRole] : {std::pair{&AppTheme::darkTheme(), "surfaceContainerHigh"},
+                                          std::pair{&AppTheme::lightTheme(), "surface"}}) {
+        applyTheme(*theme);
+        QCOMPARE(at(header), theme->color(QStringLiteral("surfaceContainerLowest")));
+        QCOMPARE(at(rail), theme->color(QStringLiteral("surfaceContainer")));
+        QCOMPARE(sortMenu->grab().toImage().pixelColor(sortMenu->width() / 2, 2), theme->color(QLatin1String(menuRole)));
+    }
 }
 
 QTEST_MAIN(TestDashboardScreen)

@@ -1,6 +1,7 @@
 // The PDF tools catalog and its two forms.
 
 #include "app/my_app.h"
+#include "interface_texts.h"
 #include "ui/common/new_tabbed_view_controller.h"
 #include "ui/pdftools/pdf_extract_screen.h"
 #include "ui/pdftools/pdf_merge_screen.h"
@@ -26,6 +27,10 @@ private slots:
     void mergeTotalsFollowTheList();
     void mergeRowsAreDraggedByTheirHandles();
     void cancelClosesTheFormsTab();
+    void screensSpeakEnglish_data();
+    void screensSpeakEnglish();
+    void screensFollowTheTheme_data();
+    void screensFollowTheTheme();
 
 private:
     static QLabel* tab(PDFToolsScreen& screen, const QString& text) {
@@ -177,6 +182,97 @@ void TestPdfTools::cancelClosesTheFormsTab() {
     form->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
     QCOMPARE(tabsTitled(QStringLiteral("合并 (test)")), 0);
     QCOMPARE(tabs.controller().tabs().first().title, QStringLiteral("主页"));  // the dashboard stays
+}
+
+namespace {
+
+std::unique_ptr<QWidget> makeScreen(const QString& kind) {
+    if (kind == QLatin1String("catalog")) return std::make_unique<PDFToolsScreen>();
+    if (kind == QLatin1String("merge")) return std::make_unique<PDFMergeScreen>();
+    return std::make_unique<PDFExtractScreen>();
+}
+
+}  // namespace
+
+void TestPdfTools::screensSpeakEnglish_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("builtInEnglish");
+    for (const char* kind : {"catalog", "merge", "extract"}) {
+        QTest::addRow("%s, switched while open", kind) << QString::fromLatin1(kind) << false;
+        QTest::addRow("%s, opened in English", kind) << QString::fromLatin1(kind) << true;
+    }
+}
+
+void TestPdfTools::screensSpeakEnglish() {
+    QFETCH(QString, kind);
+    QFETCH(bool, builtInEnglish);
+    test::RestoreLook restore;
+    if (builtInEnglish) applyInterfaceLanguage(InterfaceLanguage::english);
+    std::unique_ptr<QWidget> screen = makeScreen(kind);
+    screen->resize(1000, 700);
+    screen->show();
+    applyInterfaceLanguage(InterfaceLanguage::english);
+    QCOMPARE(test::chineseTexts(screen.get()), QStringList());
+
+    if (auto* catalog = qobject_cast<PDFToolsScreen*>(screen.get())) {
+        QVERIFY(test::shownTexts(catalog).contains(QStringLiteral("Merge PDF")));
+        // The categories and tools keep their identities under their English names.
+        QTest::mouseClick(tab(*catalog, QStringLiteral("Security")), Qt::LeftButton);
+        QCOMPARE(catalog->selectedCategory(), QStringLiteral("安全工具"));
+        QVERIFY(tab(*catalog, QStringLiteral("Security"))->property("selected").toBool());
+        QTest::mouseClick(card(*catalog, QStringLiteral("PDF 合并")), Qt::LeftButton);
+        const TabController& tabs = NewTabbedViewController::_instance().controller();
+        QCOMPARE(tabs.tabs()[tabs.index()].title, QStringLiteral("PDF 合并"));
+        QCOMPARE(tabs.tabs()[tabs.index()].shownTitle(), QStringLiteral("Merge PDF"));
+        NewTabbedViewController::_instance().closeTab(tabs.index());
+    } else if (auto* merge = qobject_cast<PDFMergeScreen*>(screen.get())) {
+        QCOMPARE(merge->infoValues(), (QStringList{"2 files", "18 pages", "4.3 MB", "4.1 MB"}));
+        QCOMPARE(merge->rows()[1]->findChild<QLabel*>(QStringLiteral("fileDetail"))->text(), QStringLiteral("1.8 MB • 8 pages"));
+        merge->removeFile(QStringLiteral("document1.pdf"));
+        QCOMPARE(merge->infoValues(), (QStringList{"1 file", "8 pages", "1.8 MB", "1.7 MB"}));
+    } else {
+        QCOMPARE(screen->findChild<QLabel*>(QStringLiteral("fileBox"))->text(), QStringLiteral("Choose a PDF file"));
+        QCOMPARE(static_cast<PDFExtractScreen*>(screen.get())->cards().first()->accessibleName(), QStringLiteral("Page 1"));
+    }
+
+    // And back, at once.
+    applyInterfaceLanguage(InterfaceLanguage::chinese);
+    QVERIFY(!test::chineseTexts(screen.get()).isEmpty());
+    const QStringList english = {QStringLiteral("Cancel"), QStringLiteral("All tools"), QStringLiteral("Browse")};
+    for (const QString& text : test::shownTexts(screen.get())) QVERIFY2(!english.contains(text), qPrintable(text));
+}
+
+void TestPdfTools::screensFollowTheTheme_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("background");
+    QTest::newRow("catalog") << QStringLiteral("catalog") << QStringLiteral("surface");
+    QTest::newRow("merge") << QStringLiteral("merge") << QStringLiteral("surfaceContainerLow");
+    QTest::newRow("extract") << QStringLiteral("extract") << QStringLiteral("surfaceContainerLow");
+}
+
+void TestPdfTools::screensFollowTheTheme() {
+    QFETCH(QString, kind);
+    QFETCH(QString, background);
+    test::RestoreLook restore;
+    std::unique_ptr<QWidget> screen = makeScreen(kind);
+    screen->resize(1000, 700);
+    screen->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+    // The corner, clear of cards and panels; then the darkest and lightest of the whole screen.
+    const auto corner = [&] { return screen->grab().toImage().pixelColor(4, screen->height() - 4); };
+    QCOMPARE(corner(), AppTheme::lightTheme().color(background));
+
+    applyTheme(AppTheme::darkTheme());
+    QCOMPARE(corner(), AppTheme::darkTheme().color(background));
+    // Nothing is left light: no panel, card or box keeps a white ground.
+    const QImage shot = screen->grab().toImage();
+    qsizetype light = 0;
+    for (int y = 0; y < shot.height(); y += 4)
+        for (int x = 0; x < shot.width(); x += 4) light += shot.pixelColor(x, y).lightness() > 200;
+    QVERIFY2(light * 16 < shot.width() * shot.height() / 50, qPrintable(QString::number(light)));
+
+    applyTheme(AppTheme::lightTheme());
+    QCOMPARE(corner(), AppTheme::lightTheme().color(background));
 }
 
 QTEST_MAIN(TestPdfTools)

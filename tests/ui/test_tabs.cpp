@@ -1,6 +1,8 @@
 #include "app/my_app.h"
+#include "interface_texts.h"
 #include "support/capture_stdout.h"
 #include "ui/common/new_tabbed_view_controller.h"
+#include "ui/home/widgets/dashboard_screen.h"
 #include "ui/tabs/new_tabbed_view.h"
 #include "ui/tabs/window_buttons.h"
 
@@ -26,6 +28,8 @@ private slots:
     void keysCloseAndGoRoundTheTabs();
     void windowButtonsFollowTheWindowState();
     void draggingTheEmptyStripMovesTheWindow();
+    void programTitlesFollowTheLanguageAndBookNamesStay();
+    void stripFollowsTheTheme();
 
 private:
     NewTabbedViewController& tabs() { return NewTabbedViewController::_instance(); }
@@ -258,6 +262,62 @@ void TestTabs::draggingTheEmptyStripMovesTheWindow() {
     QTest::mouseRelease(bar, Qt::LeftButton, {}, onTab + QPoint(30, 0));
     QCOMPARE(window.pos(), before);
     QCOMPARE(tabs().controller().index(), 0);
+}
+
+void TestTabs::programTitlesFollowTheLanguageAndBookNamesStay() {
+    test::RestoreLook restore;
+    NewTabbedView view;
+    view.resize(1100, 700);
+    view.show();
+    tabs().addTab(new QWidget, QStringLiteral("设置手册"));  // a book: its name is never translated
+    DashboardScreen::navigate(QStringLiteral("settings"));
+    DashboardScreen::navigate(QStringLiteral("tools"));
+    QTabBar* bar = view.tabBar();
+    QCOMPARE(bar->count(), 4);
+
+    applyInterfaceLanguage(InterfaceLanguage::english);
+    QCOMPARE(bar->tabText(0), QStringLiteral("Home"));
+    QCOMPARE(bar->tabText(1), QStringLiteral("设置手册"));
+    QCOMPARE(bar->tabText(2), QStringLiteral("Settings"));
+    QCOMPARE(bar->tabToolTip(2), QStringLiteral("Settings"));
+    QCOMPARE(bar->tabText(3), QStringLiteral("PDF tools"));
+    QCOMPARE(bar->tabButton(3, QTabBar::RightSide)->toolTip(), QStringLiteral("Close"));
+    // A title is still the tab's identity, whatever the language.
+    QCOMPARE(titles(), (QStringList{"主页", "设置手册", "设置", "PDF 工具"}));
+    DashboardScreen::navigate(QStringLiteral("tools"));
+    QCOMPARE(bar->count(), 4);
+    QCOMPARE(tabs().controller().index(), 3);
+    // A tab opened in English is titled in English at once.
+    tabs().closeTab(3);
+    DashboardScreen::navigate(QStringLiteral("tools"));
+    QCOMPARE(bar->tabText(3), QStringLiteral("PDF tools"));
+
+    applyInterfaceLanguage(InterfaceLanguage::chinese);
+    QCOMPARE(bar->tabText(0), QStringLiteral("主页"));
+    QCOMPARE(bar->tabText(2), QStringLiteral("设置"));
+    QCOMPARE(bar->tabText(3), QStringLiteral("PDF 工具"));
+    QCOMPARE(bar->tabButton(3, QTabBar::RightSide)->toolTip(), QStringLiteral("关闭"));
+}
+
+void TestTabs::stripFollowsTheTheme() {
+    test::RestoreLook restore;
+    NewTabbedView view;
+    view.resize(800, 500);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto* strip = view.findChild<QWidget*>(QStringLiteral("tabStrip"));
+    const auto stripColour = [&] { return strip->grab().toImage().pixelColor(strip->width() / 2, 4); };
+    QCOMPARE(stripColour(), AppTheme::lightTheme().color(QStringLiteral("surfaceContainer")));
+
+    applyTheme(AppTheme::darkTheme());
+    QCOMPARE(stripColour(), AppTheme::darkTheme().color(QStringLiteral("surfaceContainer")));
+    // The selected tab takes the colour of the screens under it.
+    const QRect home = view.tabBar()->tabRect(0);
+    QCOMPARE(view.tabBar()->grab().toImage().pixelColor(home.center().x(), home.top() + 3),
+             AppTheme::darkTheme().color(QStringLiteral("surfaceContainerLowest")));
+
+    applyTheme(AppTheme::lightTheme());
+    QCOMPARE(stripColour(), AppTheme::lightTheme().color(QStringLiteral("surfaceContainer")));
 }
 
 QTEST_MAIN(TestTabs)

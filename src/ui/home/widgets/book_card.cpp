@@ -121,7 +121,8 @@ void BookCard::paintEvent(QPaintEvent*) {
 
     QPainterPath frame;
     frame.addRoundedRect(card, radius, radius);
-    painter.fillPath(frame, themeColor("surfaceContainerLowest"));
+    // White on the white shelf; a shade above the shelf in the dark.
+    painter.fillPath(frame, themeColor(AppTheme::current().isDark() ? "surfaceContainerLow" : "surfaceContainerLowest"));
 
     const QRectF coverBox(card.left(), card.top(), card.width(), std::max<qreal>(0, card.height() - footerHeight));
     _cover->paint(painter, coverBox, radius, _spinner.currentValue().toInt());
