@@ -57,6 +57,7 @@ void TestBook::roundTripKeepsEveryValue() {
     book.lastReadZoom = 1.5;
     book.lastReadOffset = -12.25;
     book.rotation = 270;
+    book.readingMode = Book::singlePage;
 
     const BookPtr back = Book::fromJson(ordered_json::parse(book.toJson().dump()));
     QCOMPARE(back->md5, book.md5);
@@ -77,6 +78,7 @@ void TestBook::roundTripKeepsEveryValue() {
     QCOMPARE(back->lastReadZoom, 1.5);
     QCOMPARE(back->lastReadOffset, -12.25);
     QCOMPARE(back->rotation, 270);
+    QCOMPARE(back->readingMode, Book::singlePage);
     QCOMPARE(back->toJson().dump(), book.toJson().dump());
     // A rotation that is no quarter turn is none; a whole turn more is the same turn.
     for (const auto& [stored, read] : {std::pair{45, 0}, {450, 90}, {-90, 270}}) {
@@ -84,6 +86,12 @@ void TestBook::roundTripKeepsEveryValue() {
         json["rotation"] = stored;
         QCOMPARE(Book::fromJson(json)->rotation, read);
     }
+    // A mode of another program's is none; none is not written.
+    ordered_json json = book.toJson();
+    json["readingMode"] = "scroll";
+    const BookPtr unknown = Book::fromJson(json);
+    QVERIFY(unknown->readingMode.isEmpty());
+    QVERIFY(!unknown->toJson().contains("readingMode"));
 }
 
 void TestBook::readsDefaultsForAbsentAndNullKeys() {

@@ -146,6 +146,7 @@ PagePreview renderPagePreview(const QString& path, int pageNumber, int viewWidth
     if (zoom > 0) preview.zoom = zoom;
     else preview.zoom = firstWidth > 0 ? std::clamp((viewWidth - 100) / firstWidth, 0.1, 8.0) : 1.0;
     preview.pageSize = QSizeF(bounds.x1 - bounds.x0, bounds.y1 - bounds.y0);
+    preview.tone = tone;
     // The size and origin PdfDocument::renderRect and its renders use.
     const float scale = static_cast<float>(preview.zoom * devicePixelRatio);
     const int width = static_cast<int>(std::ceil(static_cast<float>(preview.pageSize.width()) * scale - 0.001f));

@@ -27,6 +27,7 @@ struct PagePreview {
     QImage image;  // null on failure
     qreal zoom = 0;
     QSizeF pageSize;  // points
+    PageTone tone = PageTone::normal;
 };
 PagePreview renderPagePreview(const QString& path, int pageNumber, int viewWidth, qreal devicePixelRatio, qreal zoom = 0,
                               PageTone tone = PageTone::normal);

@@ -1,5 +1,7 @@
 #include "ui/pageview/page_number_field.h"
 
+#include "theme/app_theme.h"
+#include "ui/common/look.h"
 #include "ui/common/notice.h"
 
 #include <QKeyEvent>
@@ -14,15 +16,19 @@ PageNumberField::PageNumberField(QWidget* parent) : QLineEdit(parent) {
     QFont small = font();
     small.setPixelSize(12);
     setFont(small);
-    setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid #007AFF; border-radius: 6px;"
-                                 " padding: 1px 2px; color: black; }"));
+    followLook(this, [this] {
+        setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid #007AFF; border-radius: 6px;"
+                                     " padding: 1px 2px; color: %2; }")
+                          .arg(themeColor("surfaceContainerLowest").name(), themeColor("onSurface").name()));
+        if (isVisible()) setToolTip(tr("输入页码（1–%1），按 Enter 跳转").arg(_pageCount));
+    });
     hide();
 }
 
 void PageNumberField::ask(int current, int pageCount) {
     _pageCount = std::max(1, pageCount);
     _closing = false;
-    setToolTip(QStringLiteral("输入页码（1–%1），按 Enter 跳转").arg(_pageCount));
+    setToolTip(tr("输入页码（1–%1），按 Enter 跳转").arg(_pageCount));
     setText(QString::number(current));
     show();
     raise();
@@ -35,7 +41,7 @@ std::optional<int> PageNumberField::pageFor(const QString& text, int pageCount, 
     const qlonglong typed = text.trimmed().toLongLong(&ok);
     if (!ok) return std::nullopt;
     const int page = static_cast<int>(std::clamp<qlonglong>(typed, 1, std::max(1, pageCount)));
-    if (clamped && page != typed) *clamped = QStringLiteral("本书共 %1 页，已转到第 %2 页").arg(pageCount).arg(page);
+    if (clamped && page != typed) *clamped = tr("本书共 %1 页，已转到第 %2 页").arg(pageCount).arg(page);
     return page;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/pageview/page_prompts.h"
 
+#include <QCoreApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -10,11 +11,11 @@ void askDocumentPassword(QWidget* view, bool wrong, std::function<void(const QBy
                          std::function<void()> refused) {
     auto* dialog = new QInputDialog(view);
     dialog->setObjectName(QStringLiteral("passwordPrompt"));
-    dialog->setWindowTitle(QStringLiteral("需要密码"));
-    dialog->setLabelText(wrong ? QStringLiteral("密码错误，请重新输入：") : QStringLiteral("此 PDF 受密码保护，请输入密码："));
+    dialog->setWindowTitle(QCoreApplication::translate("pagora::PagePrompts", "需要密码"));
+    dialog->setLabelText(wrong ? QCoreApplication::translate("pagora::PagePrompts", "密码错误，请重新输入：") : QCoreApplication::translate("pagora::PagePrompts", "此 PDF 受密码保护，请输入密码："));
     dialog->setTextEchoMode(QLineEdit::Password);
-    dialog->setOkButtonText(QStringLiteral("打开"));
-    dialog->setCancelButtonText(QStringLiteral("取消"));
+    dialog->setOkButtonText(QCoreApplication::translate("pagora::PagePrompts", "打开"));
+    dialog->setCancelButtonText(QCoreApplication::translate("pagora::PagePrompts", "取消"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QInputDialog::textValueSelected, view,
                      [given = std::move(given)](const QString& text) { given(text.toUtf8()); });
@@ -25,13 +26,13 @@ void askDocumentPassword(QWidget* view, bool wrong, std::function<void(const QBy
 void confirmWebLink(QWidget* view, const QString& url, std::function<void()> agreed) {
     auto* box = new QMessageBox(view);
     box->setObjectName(QStringLiteral("urlConfirmation"));
-    box->setWindowTitle(QStringLiteral("打开网页链接？"));
+    box->setWindowTitle(QCoreApplication::translate("pagora::PagePrompts", "打开网页链接？"));
     box->setTextFormat(Qt::RichText);
-    box->setText(QStringLiteral("是否在浏览器中打开以下网址？<br><span style=\"color:#007AFF\">%1</span>").arg(url.toHtmlEscaped()));
+    box->setText(QCoreApplication::translate("pagora::PagePrompts", "是否在浏览器中打开以下网址？") + QStringLiteral("<br><span style=\"color:#007AFF\">%1</span>").arg(url.toHtmlEscaped()));
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Enter or a stray key press does not leave for the web.
-    box->setDefaultButton(box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole));
-    QPushButton* go = box->addButton(QStringLiteral("跳转"), QMessageBox::AcceptRole);
+    box->setDefaultButton(box->addButton(QCoreApplication::translate("pagora::PagePrompts", "取消"), QMessageBox::RejectRole));
+    QPushButton* go = box->addButton(QCoreApplication::translate("pagora::PagePrompts", "跳转"), QMessageBox::AcceptRole);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     QObject::connect(box, &QMessageBox::buttonClicked, view, [go, agreed = std::move(agreed)](QAbstractButton* clicked) {

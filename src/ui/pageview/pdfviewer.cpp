@@ -1,5 +1,6 @@
 #include "ui/pageview/pdfviewer.h"
 
+#include "ui/common/look.h"
 #include "ui/pageview/page_prompts.h"
 #include "ui/pageview/pdf_viewer_controller.h"
 
@@ -19,9 +20,25 @@ namespace pagora {
 using pdf::PdfDocument;
 namespace Priority = pdf::Priority;
 
+namespace {
+
+// The room round a page shown alone, in points (as between pages in a column).
+constexpr qreal pageMargin = 8;
+
+pdf::PageTone toneOf(PageColor colour) {
+    switch (colour) {
+    case PageColor::night: return pdf::PageTone::night;
+    case PageColor::sepia: return pdf::PageTone::sepia;
+    case PageColor::normal: break;
+    }
+    return pdf::PageTone::normal;
+}
+
+}  // namespace
+
 CustomPdfViewer::CustomPdfViewer(PageViewOptions options, PdfViewerController* controller, QWidget* parent)
-    : QAbstractScrollArea(parent), _options(std::move(options)), _controller(controller), _doublePage(_options.doublePage),
-      _rotation(((_options.rotation / 90) % 4 + 4) % 4 * 90) {
+    : QAbstractScrollArea(parent), _options(std::move(options)), _controller(controller), _mode(_options.mode),
+      _tone(toneOf(AppSettings::instance().pageColor())), _rotation(((_options.rotation / 90) % 4 + 4) % 4 * 90) {
     setFrameShape(QFrame::NoFrame);
     // The page thumb is the scroll control; the bars would only take room.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -41,6 +58,22 @@ CustomPdfViewer::CustomPdfViewer(PageViewOptions options, PdfViewerController* c
         verticalScrollBar()->setValue(qRound(point.y()));
     });
     connect(&_scrollAnimation, &QVariantAnimation::finished, this, &CustomPdfViewer::updateCurrentPage);
+    // Short, and never in the way: input goes on while it runs, and a new turn starts from there.
+    _turn.setDuration(220);
+    _turn.setEasingCurve(QEasingCurve::OutCubic);
+    _turn.setStartValue(0.0);
+    _turn.setEndValue(1.0);
+    connect(&_turn, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&_turn, &QVariantAnimation::finished, this, [this] {
+        _turnFrom = QPixmap();
+        viewport()->update();
+    });
+
+    connect(&AppSettings::instance(), &AppSettings::changed, this, [this](AppSettings::Setting setting) {
+        if (setting == AppSettings::Setting::pageColor) setTone(toneOf(AppSettings::instance().pageColor()));
+        else if (setting == AppSettings::Setting::preloadPages) scheduleRequests();
+    });
+    followLook(this, [this] { retranslate(); });
 
     if (_controller) {
         connect(_controller, &PdfViewerController::goToPageRequested, this, [this](int page, Travel travel) {
@@ -107,8 +140,9 @@ QCoro::Task<> CustomPdfViewer::open(QByteArray password) {
         const int width = viewport()->width();
         const qreal zoom = _options.startZoom;
         const qreal ratio = viewport()->devicePixelRatioF();
+        const pdf::PageTone tone = _tone;
         QFuture<pdf::PagePreview> previewing = QtConcurrent::run(
-            [path, page, width, zoom, ratio] { return pdf::renderPagePreview(path, page, width, ratio, zoom); });
+            [path, page, width, zoom, ratio, tone] { return pdf::renderPagePreview(path, page, width, ratio, zoom, tone); });
         pdf::PagePreview preview = co_await previewing;
         if (!self) co_return;
         if (!preview.image.isNull()) {
@@ -132,8 +166,9 @@ QCoro::Task<> CustomPdfViewer::open(QByteArray password) {
     _document = std::move(result.document);
     _password = password;
     _opening = false;
-    _layout = layoutPages(pageSizes(), _doublePage);
+    _layout = layoutPages(pageSizes(), _mode == ReadingMode::doublePage);
     if (_controller) _controller->attach(_document, std::clamp(startPage, 1, _document->pageCount()));
+    retranslate();
     // Hidden since it was asked for (a tab left at once): placed when it is shown again.
     if (isVisible()) placeAtStart();
     emit documentReady();
@@ -142,19 +177,27 @@ QCoro::Task<> CustomPdfViewer::open(QByteArray password) {
 void CustomPdfViewer::placeAtStart() {
     const int startPage = std::max(1, _options.startPage);
     const qreal first = _layout.pages.isEmpty() ? 1 : _layout.pages.first().width();
-    _zoom = clampZoom(startZoom(first, viewport()->width()), viewport()->size(), _layout);
-    updateScrollBars();
     const int page = std::clamp(startPage, 1, _document->pageCount());
-    if (_options.startOffset != 0) goToPosition({page, _options.startOffset}, false);
+    if (single()) {
+        _shownPage = page;
+        _zoom = clampZoom(wholePageZoom(viewport()->size(), _layout), viewport()->size(), _layout);
+    } else {
+        _zoom = clampZoom(startZoom(first, viewport()->width()), viewport()->size(), _layout);
+    }
+    updateScrollBars();
+    if (single()) showPage(page, false);
+    else if (_options.startOffset != 0) goToPosition({page, _options.startOffset}, false);
     else goToPage(page, false);
     _restored = true;
     _placedWidth = viewport()->width();
     if (_preview) {
         // Drawn as the document draws that page: its render at that zoom, which is the view's
         // unless the zoom had to be clamped (then it stands in, scaled, until the sharp one comes).
-        if (page == startPage)
-            _document->adoptImage({page, _preview->zoom, viewport()->devicePixelRatioF(), QRect(), Priority::visible},
-                                  _preview->image);
+        if (page == startPage && _preview->tone == _tone) {
+            pdf::RenderRequest drawn{page, _preview->zoom, viewport()->devicePixelRatioF(), QRect(), Priority::visible};
+            drawn.tone = _preview->tone;
+            _document->adoptImage(drawn, _preview->image);
+        }
         _preview.reset();
     }
     updateCurrentPage();
@@ -169,21 +212,111 @@ void CustomPdfViewer::showError(const QString& text) {
     _preview.reset();
     if (!_retryButton) {
         // A password refused, a file being copied in, a disk come back: the user tries again here.
-        _retryButton = new QPushButton(QStringLiteral("重试"), viewport());
+        _retryButton = new QPushButton(tr("重试"), viewport());
         _retryButton->setObjectName(QStringLiteral("retryOpening"));
         _retryButton->setCursor(Qt::PointingHandCursor);
         connect(_retryButton, &QPushButton::clicked, this, &CustomPdfViewer::startOpening);
     }
+    retranslate();
     _retryButton->adjustSize();
     _retryButton->move((viewport()->width() - _retryButton->width()) / 2, viewport()->height() / 2 + 28);
     _retryButton->show();
     viewport()->update();
 }
 
-void CustomPdfViewer::setDoublePage(bool on) {
-    if (on == _doublePage) return;
-    _doublePage = on;
-    relayout();
+void CustomPdfViewer::retranslate() {
+    if (_retryButton) {
+        _retryButton->setText(tr("重试"));
+        _retryButton->adjustSize();
+    }
+    // What the view draws in place of the pages, for an automated walk.
+    setAccessibleName(_document ? QString()
+                      : !_errorText.isEmpty() ? tr("无法打开此书：") + _errorText
+                                              : tr("正在打开…"));
+}
+
+void CustomPdfViewer::setTone(pdf::PageTone tone) {
+    if (tone == _tone) return;
+    _tone = tone;
+    // What was asked for in the other tone is not wanted any more; the document keeps renders by tone.
+    for (pdf::RenderTicket& ticket : _pending) ticket.cancel();
+    _pending.clear();
+    _failed.clear();
+    _standIns.clear();
+    viewport()->update();
+}
+
+void CustomPdfViewer::setReadingMode(ReadingMode mode) {
+    if (mode == _mode) return;
+    const bool wasSingle = single();
+    _mode = mode;
+    if (!_document) return;  // laid out as it opens
+    const std::optional<int> page = _currentPage;
+    _layout = layoutPages(pageSizes(), _mode == ReadingMode::doublePage);
+    const qreal was = _zoom;
+    if (single() && !wasSingle) {
+        _zoomBeforeSingle = _zoom;
+        _zoom = wholePageZoom(viewport()->size(), _layout);
+    } else if (!single() && wasSingle && _zoomBeforeSingle) {
+        _zoom = *std::exchange(_zoomBeforeSingle, std::nullopt);
+    }
+    _zoom = clampZoom(_zoom, viewport()->size(), _layout);
+    if (page) _shownPage = *page;
+    updateScrollBars();
+    if (page) {
+        if (single()) showPage(*page, false);
+        else goToPage(*page, false);
+    }
+    updateCurrentPage();
+    viewport()->update();
+    if (!qFuzzyCompare(was, _zoom)) emit zoomChanged(_zoom);
+    emit viewMoved();
+}
+
+QRectF CustomPdfViewer::singleArea() const {
+    if (_shownPage < 1 || _shownPage > _layout.pages.size()) return QRectF(QPointF(0, 0), _layout.document);
+    return _layout.pages[_shownPage - 1].adjusted(-pageMargin, -pageMargin, pageMargin, pageMargin);
+}
+
+bool CustomPdfViewer::startTransition(int direction) {
+    const PageTransition kind = AppSettings::instance().pageTransition();
+    if (kind == PageTransition::none || !isVisible() || !_document) return false;
+    // The view as it is now (mid-way through a turn still running, if one is), to move or fade
+    // away over what comes.
+    _turnFrom = viewport()->grab();
+    _turnDirection = direction;
+    _turnSlides = kind == PageTransition::slide && direction != 0;
+    _turn.stop();
+    _turn.start();
+    return true;
+}
+
+void CustomPdfViewer::showPage(int pageNumber, bool animate) {
+    if (!_document) return;
+    pageNumber = std::clamp(pageNumber, 1, _document->pageCount());
+    if (animate && pageNumber != _shownPage) startTransition(pageNumber > _shownPage ? 1 : -1);
+    _shownPage = pageNumber;
+    _wheelAtEnd = 0;
+    _scrollAnimation.stop();
+    _landing.reset();
+    updateScrollBars();
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+    updateCurrentPage();
+    viewport()->update();
+    emit viewMoved();
+}
+
+void CustomPdfViewer::turnPage(int step, bool atBottom) {
+    if (!_document) return;
+    if (!single()) {
+        goToPage(_currentPage.value_or(1) + step);
+        return;
+    }
+    const int target = _shownPage + step;
+    if (target < 1 || target > _document->pageCount()) return;  // no wrap, no blank
+    showPage(target, true);
+    if (atBottom) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 QList<QSizeF> CustomPdfViewer::pageSizes() const {
@@ -225,10 +358,11 @@ void CustomPdfViewer::relayout() {
     if (!_document) return;
     // Keep the current page in view across the change.
     const std::optional<int> page = _currentPage;
-    _layout = layoutPages(pageSizes(), _doublePage);
-    _zoom = clampZoom(_zoom, viewport()->size(), _layout);
+    _layout = layoutPages(pageSizes(), _mode == ReadingMode::doublePage);
+    _zoom = clampZoom(single() ? wholePageZoom(viewport()->size(), _layout) : _zoom, viewport()->size(), _layout);
     updateScrollBars();
-    if (page) goToPage(*page, false);
+    if (page && single()) showPage(*page, false);
+    else if (page) goToPage(*page, false);
     viewport()->update();
     emit viewMoved();
 }
@@ -236,7 +370,7 @@ void CustomPdfViewer::relayout() {
 QList<qreal> CustomPdfViewer::zoomSteps() const { return pagora::zoomSteps(viewport()->size(), _layout); }
 
 void CustomPdfViewer::updateScrollBars() {
-    const QSizeF content = _layout.document * _zoom;
+    const QSizeF content = (single() ? singleArea().size() : _layout.document) * _zoom;
     // Less a hair, so that a document fitted to the view's width does not scroll by a pixel.
     horizontalScrollBar()->setRange(0, std::max(0, qCeil(content.width() - 1e-6) - viewport()->width()));
     verticalScrollBar()->setRange(0, std::max(0, qCeil(content.height() - 1e-6) - viewport()->height()));
@@ -245,13 +379,15 @@ void CustomPdfViewer::updateScrollBars() {
 }
 
 QPointF CustomPdfViewer::contentOffset() const {
-    // A document narrower (or shorter) than the view is centred in it.
-    const QSizeF content = _layout.document * _zoom;
+    // A document narrower (or shorter) than the view is centred in it; one page at a time, the
+    // page shown is the document.
+    const QRectF area = single() ? singleArea() : QRectF(QPointF(0, 0), _layout.document);
+    const QSizeF content = area.size() * _zoom;
     const qreal x = content.width() < viewport()->width() ? (viewport()->width() - content.width()) / 2
                                                           : -horizontalScrollBar()->value();
     const qreal y = content.height() < viewport()->height() ? (viewport()->height() - content.height()) / 2
                                                             : -verticalScrollBar()->value();
-    return {x, y};
+    return QPointF(x, y) - area.topLeft() * _zoom;
 }
 
 QRectF CustomPdfViewer::pageRectInView(int pageNumber) const {
@@ -261,6 +397,7 @@ QRectF CustomPdfViewer::pageRectInView(int pageNumber) const {
 }
 
 int CustomPdfViewer::firstPageFrom(qreal viewY) const {
+    if (single()) return std::clamp(_shownPage, 1, std::max<int>(1, _layout.pages.size()));
     // Pages go down the document in order, a row's two pages side by side: a binary search on their
     // bottoms, stepped back over a row (whose pages need not end at the same height).
     const qreal y = (viewY - contentOffset().y()) / _zoom;
@@ -270,6 +407,7 @@ int CustomPdfViewer::firstPageFrom(qreal viewY) const {
 }
 
 int CustomPdfViewer::pageAt(QPointF viewPoint, bool nearest) const {
+    if (single()) return nearest || pageRectInView(_shownPage).contains(viewPoint) ? _shownPage : 0;
     int best = 0;
     qreal bestDistance = std::numeric_limits<qreal>::max();
     const qreal top = -contentOffset().y() / _zoom;
@@ -318,7 +456,8 @@ void CustomPdfViewer::zoomDown() { setZoom(previousZoomStep(zoomSteps(), _zoom),
 void CustomPdfViewer::setZoomKeepingTop(qreal zoom) { setZoom(zoom, QPointF(viewport()->width() / 2.0, 0)); }
 
 qreal CustomPdfViewer::widthZoom() const {
-    return _layout.document.width() > 0 ? viewport()->width() / _layout.document.width() : _zoom;
+    const qreal width = single() ? singleArea().width() : _layout.document.width();
+    return width > 0 ? viewport()->width() / width : _zoom;
 }
 
 void CustomPdfViewer::fitWidth() {
@@ -341,7 +480,12 @@ CustomPdfViewer::Position CustomPdfViewer::topPosition() const {
 void CustomPdfViewer::goToPosition(const Position& position, bool animate) {
     if (!_document) return;
     const int page = std::clamp(position.page, 1, _document->pageCount());
-    const qreal y = (_layout.pages[page - 1].top() + position.offset) * _zoom;
+    if (single() && page != _shownPage) {
+        showPage(page, animate);
+        animate = false;
+    }
+    const qreal top = single() ? singleArea().top() : 0;
+    const qreal y = (_layout.pages[page - 1].top() + position.offset - top) * _zoom;
     scrollTo(QPointF(horizontalScrollBar()->value(), y), animate, page);
 }
 
@@ -375,8 +519,15 @@ void CustomPdfViewer::scrollTo(QPointF target, bool animate, int page) {
     target.setY(std::clamp<qreal>(target.y(), 0, verticalScrollBar()->maximum()));
     _scrollAnimation.stop();
     _landing.reset();
-    if (page > 0) _landing = Landing{page, qRound(target.y())};
-    if (!animate || !isVisible()) {
+    if (page > 0 && !single()) _landing = Landing{page, qRound(target.y())};
+    // The settings' transition: a scroll that slides there, a fade, or none. One page at a time,
+    // moving inside the page shown is never animated (turning to another page is).
+    const PageTransition transition = AppSettings::instance().pageTransition();
+    if (animate && !single() && transition == PageTransition::fade) {
+        startTransition(0);
+        animate = false;
+    }
+    if (!animate || !isVisible() || single() || transition == PageTransition::none) {
         horizontalScrollBar()->setValue(qRound(target.x()));
         verticalScrollBar()->setValue(qRound(target.y()));
         updateCurrentPage();
@@ -390,6 +541,10 @@ void CustomPdfViewer::scrollTo(QPointF target, bool animate, int page) {
 void CustomPdfViewer::goToPage(int pageNumber, bool animate) {
     if (!_document) return;  // not ready: nothing to go to yet
     pageNumber = std::clamp(pageNumber, 1, _document->pageCount());
+    if (single()) {
+        if (pageNumber != _shownPage) showPage(pageNumber, animate);
+        return;
+    }
     const QRectF page = _layout.pages[pageNumber - 1];
     // The page's top at the view's top; the last page, where it fits, with its bottom at the bottom.
     qreal y = page.top() * _zoom;
@@ -403,6 +558,10 @@ void CustomPdfViewer::goToDest(const pdf::PdfDest& dest, bool animate) {
         goToPage(dest.pageNumber, animate);
         return;
     }
+    if (single() && dest.pageNumber != _shownPage) {
+        showPage(dest.pageNumber, animate);
+        animate = false;
+    }
     // Where the point is in the document, however the page is turned.
     const qreal y = pageToView(dest.pageNumber, *dest.point).y() - contentOffset().y();
     scrollTo(QPointF(horizontalScrollBar()->value(), y), animate, dest.pageNumber);
@@ -410,6 +569,13 @@ void CustomPdfViewer::goToDest(const pdf::PdfDest& dest, bool animate) {
 
 void CustomPdfViewer::updateCurrentPage() {
     if (!_document || !_restored) return;
+    if (single()) {
+        if (_currentPage == _shownPage) return;
+        _currentPage = _shownPage;
+        if (_controller) _controller->setPageNumber(_shownPage);
+        emit currentPageChanged(_shownPage);
+        return;
+    }
     // The page that takes most of the view's height (the first of equals).
     int best = 0;
     qreal most = 0;
@@ -446,6 +612,21 @@ void CustomPdfViewer::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     if (_retryButton) _retryButton->move((viewport()->width() - _retryButton->width()) / 2, viewport()->height() / 2 + 28);
     if (!_document || !_restored) return;
+    if (single()) {
+        // A page fitted to the view stays fitted; a zoom of the reader's own stays.
+        const qreal before = wholePageZoom(event->oldSize(), _layout);
+        const bool fitted = std::abs(_zoom - before) < 1e-3;
+        const qreal zoom = clampZoom(fitted ? wholePageZoom(viewport()->size(), _layout) : _zoom, viewport()->size(), _layout);
+        _placedWidth = viewport()->width();
+        if (!qFuzzyCompare(zoom, _zoom)) {
+            _zoom = zoom;
+            emit zoomChanged(_zoom);
+        }
+        updateScrollBars();
+        viewport()->update();
+        emit viewMoved();
+        return;
+    }
     const int was = std::exchange(_placedWidth, viewport()->width());
     const qreal documentWidth = _layout.document.width();
     // Pages that filled the width fill the new width (a split opening, its divider moving); any

@@ -2,6 +2,7 @@
 
 #include "domain/models/annotation/marker.h"
 #include "platform/pdf/pdf_document.h"
+#include "platform/preferences/app_settings.h"
 #include "platform/pdf/thumbnail.h"
 #include "ui/pageview/page_layout.h"
 #include "ui/pageview/pdf_viewer_controller.h"
@@ -9,6 +10,7 @@
 #include <QAbstractScrollArea>
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QPixmap>
 #include <QPointer>
 #include <QTransform>
 #include <QVariantAnimation>
@@ -50,9 +52,10 @@ struct PageViewOptions {
     int startPage = 1;
     // Looked at only: no text is read, so nothing is selected and no link followed.
     bool readOnly = false;
-    // Pages in pairs from the start (`setDoublePage` changes it later).
-    bool doublePage = false;
-    // The zoom to open at; 0: the first page as wide as the view less 100.
+    // A scrolled column, pages in pairs, or one page at a time (`setReadingMode` changes it later).
+    ReadingMode mode = ReadingMode::continuous;
+    // The zoom to open at; 0: the first page as wide as the view less 100. One page at a time
+    // always opens fitted to the view.
     qreal startZoom = 0;
     // How far down the start page the view's top is, in points.
     qreal startOffset = 0;
@@ -62,12 +65,13 @@ struct PageViewOptions {
     pdf::PdfDocument::Options document;
 };
 
-// The page view: one scroll area showing a PDF's pages singly or in pairs, rendered through the
-// PDF layer (visible pages first, tiles at high zoom, a scaled image of another zoom while the
-// sharp one is drawn), with text selection, links, a page thumb, and per-page painters and
-// overlays that the screen above adds (search marks, annotation layers). It knows nothing of
-// books or notes: it reports the current page, zoom and selection by signals, and is driven from
-// outside through its `PdfViewerController`.
+// The page view: one scroll area showing a PDF's pages in a column, in pairs or one at a time,
+// rendered through the PDF layer (visible pages first, then the pages around them, tiles at high
+// zoom, a scaled image of another zoom while the sharp one is drawn), with text selection, links,
+// a page thumb, and per-page painters and overlays that the screen above adds (search marks,
+// annotation layers). It follows the settings' page colour, page transition and pages rendered
+// ahead. It knows nothing of books or notes: it reports the current page, zoom and selection by
+// signals, and is driven from outside through its `PdfViewerController`.
 class CustomPdfViewer : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -122,11 +126,20 @@ public:
     qreal widthZoom() const;
     void fitPage();
     // Brings the page's top to the top of the view (the last page: its bottom to the bottom when
-    // it is shorter than the view); animated over 200 ms unless `animate` is false.
+    // it is shorter than the view), with the settings' transition unless `animate` is false. One
+    // page at a time: shows that page (the page already shown stays as it is).
     void goToPage(int pageNumber, bool animate = true);
     void goToDest(const pdf::PdfDest& dest, bool animate = true);
-    // Pages in pairs, or one per row; the current page stays in view.
-    void setDoublePage(bool on);
+    // A column, pairs, or one page at a time (fitted to the view; leaving it brings back the zoom
+    // before); the current page stays in view.
+    void setReadingMode(ReadingMode mode);
+    ReadingMode readingMode() const { return _mode; }
+    // One page at a time: the next or previous page (`step` +1 or -1), with the transition; at the
+    // last page "next" and at the first "previous" do nothing. `atBottom`: the page shown from its
+    // foot (turning back while reading upwards).
+    void turnPage(int step, bool atBottom = false);
+    // The colours pages are drawn in (the settings' page colour).
+    pdf::PageTone pageTone() const { return _tone; }
 
     // Where the view's top is: the page there and how far down it, in points (negative in the gap
     // above it).
@@ -172,6 +185,10 @@ public:
     // Frames painted so far, and those in which a visible page had nothing to show (for measurements).
     int paintedFrames() const { return _paintedFrames; }
     int blankFrames() const { return _blankFrames; }
+    // Renders asked for and not yet come (for tests and measurements).
+    bool isRendering() const { return !_pending.isEmpty(); }
+    // A page transition is running.
+    bool isTurning() const { return _turn.state() == QAbstractAnimation::Running; }
 
 signals:
     void documentReady();
@@ -227,6 +244,19 @@ private:
     // The zoom the view opens at, for a view `viewWidth` wide.
     qreal startZoom(qreal firstPageWidth, int viewWidth) const;
     void showError(const QString& text);
+    // The texts that depend on the interface language.
+    void retranslate();
+    void setTone(pdf::PageTone tone);
+    bool single() const { return _mode == ReadingMode::singlePage; }
+    // Whether the page is shown: every page is, but one at a time only the current one.
+    bool isShown(int pageNumber) const { return !single() || pageNumber == _shownPage; }
+    // One page at a time: what scrolls, the shown page and its margins, in points.
+    QRectF singleArea() const;
+    // One page at a time: makes `pageNumber` the page shown, its top in view, with the transition
+    // when `animate`.
+    void showPage(int pageNumber, bool animate);
+    // Starts the settings' transition from what the view shows now; false for none.
+    bool startTransition(int direction);
     void relayout();
     QList<QSizeF> pageSizes() const;
     // Where page painters and overlays draw the page upright, and the turn about its centre that
@@ -245,6 +275,8 @@ private:
     void updateCurrentPage();
     void scheduleRequests();
     void updateRequests();
+    // A render of the page at `zoom` (tile: none for the whole page) in the view's tone.
+    pdf::RenderRequest renderRequest(int pageNumber, qreal zoom, const QRect& tile, int priority) const;
     void request(const pdf::RenderRequest& request, int priority, QHash<TileKey, pdf::RenderTicket>& kept);
     qreal baseScale(int pageNumber, qreal scale) const;
     bool paintPage(QPainter& painter, int pageNumber, const QRectF& rect, const QRectF& visible);
@@ -259,6 +291,8 @@ private:
     void storeSelection();
     // `page`: the page being gone to, which is the current page where the view comes to rest.
     void scrollTo(QPointF target, bool animate, int page = 0);
+    // The wheel one page at a time: true when it turned the page or stays at the page's end.
+    bool wheelTurns(int deltaY);
 
     PageViewOptions _options;
     QPointer<PdfViewerController> _controller;
@@ -270,7 +304,18 @@ private:
     // The view is at its start position: from here on, what it shows is the reading position.
     bool _restored = false;
     QPushButton* _retryButton = nullptr;
-    bool _doublePage = false;
+    ReadingMode _mode = ReadingMode::continuous;
+    // One page at a time: the page shown, and the zoom to go back to on leaving that mode.
+    int _shownPage = 1;
+    std::optional<qreal> _zoomBeforeSingle;
+    // Wheel movement against the page's end, one page at a time: a notch's worth turns the page.
+    int _wheelAtEnd = 0;
+    pdf::PageTone _tone = pdf::PageTone::normal;
+    // A page transition: the view as it was, slid out or faded over what comes.
+    QVariantAnimation _turn;
+    QPixmap _turnFrom;
+    int _turnDirection = 1;
+    bool _turnSlides = false;
     int _rotation = 0;
     PageLayout _layout;
     qreal _zoom = 1.0;

@@ -134,12 +134,32 @@ void CustomPdfViewer::wheelEvent(QWheelEvent* event) {
         event->accept();
         return;
     }
+    const bool sideways = event->modifiers() & Qt::ShiftModifier;
+    if (single() && !sideways && delta.y() != 0 && wheelTurns(qRound(delta.y()))) {
+        event->accept();
+        return;
+    }
     // The wheel moves the document by a fifth of its movement, in page units.
     const QPointF step = delta * wheelFactor * _zoom;
-    const bool sideways = event->modifiers() & Qt::ShiftModifier;
     horizontalScrollBar()->setValue(horizontalScrollBar()->value() - qRound(sideways ? step.y() : step.x()));
     if (!sideways) verticalScrollBar()->setValue(verticalScrollBar()->value() - qRound(step.y()));
     event->accept();
+}
+
+bool CustomPdfViewer::wheelTurns(int deltaY) {
+    const QScrollBar* bar = verticalScrollBar();
+    const bool down = deltaY < 0;
+    if (down ? bar->value() < bar->maximum() : bar->value() > bar->minimum()) {
+        _wheelAtEnd = 0;
+        return false;  // moves inside the page first
+    }
+    // A notch's worth against the end turns one page, however finely the device reports it.
+    _wheelAtEnd += std::abs(deltaY);
+    if (_wheelAtEnd >= 120) {
+        _wheelAtEnd = 0;
+        turnPage(down ? 1 : -1, !down);
+    }
+    return true;
 }
 
 void CustomPdfViewer::keyPressEvent(QKeyEvent* event) {
@@ -164,23 +184,39 @@ void CustomPdfViewer::keyPressEvent(QKeyEvent* event) {
     QScrollBar* vertical = verticalScrollBar();
     QScrollBar* across = horizontalScrollBar();
     const int page = std::max(arrowStep, viewport()->height() - 50);
+    // Down (or up) by `by`; one page at a time, at the page's end that turns to the next (or
+    // previous) page, which shows from its foot when going back.
+    auto move = [&](int by) {
+        const bool atEnd = by > 0 ? vertical->value() >= vertical->maximum() : vertical->value() <= vertical->minimum();
+        if (single() && atEnd) turnPage(by > 0 ? 1 : -1, by < 0);
+        else vertical->setValue(vertical->value() + by);
+    };
+    const bool back = event->modifiers() & Qt::ShiftModifier;
     switch (event->key()) {
-    case Qt::Key_Up: vertical->setValue(vertical->value() - arrowStep); break;
-    case Qt::Key_Down: vertical->setValue(vertical->value() + arrowStep); break;
+    case Qt::Key_Up: move(-arrowStep); break;
+    case Qt::Key_Down: move(arrowStep); break;
     case Qt::Key_Left:
         // At the left edge, ← turns back a page; at the right edge, → turns forward.
-        if (across->value() <= across->minimum()) emit previousPageRequested();
-        else across->setValue(across->value() - arrowStep);
+        if (across->value() > across->minimum()) across->setValue(across->value() - arrowStep);
+        else if (single()) turnPage(-1);
+        else emit previousPageRequested();
         break;
     case Qt::Key_Right:
-        if (across->value() >= across->maximum()) emit nextPageRequested();
-        else across->setValue(across->value() + arrowStep);
+        if (across->value() < across->maximum()) across->setValue(across->value() + arrowStep);
+        else if (single()) turnPage(1);
+        else emit nextPageRequested();
         break;
-    case Qt::Key_PageUp: vertical->setValue(vertical->value() - page); break;
-    case Qt::Key_PageDown: vertical->setValue(vertical->value() + page); break;
-    case Qt::Key_Space: vertical->setValue(vertical->value() + (event->modifiers() & Qt::ShiftModifier ? -page : page)); break;
-    case Qt::Key_Home: vertical->setValue(0); break;
-    case Qt::Key_End: vertical->setValue(vertical->maximum()); break;
+    case Qt::Key_PageUp: move(-page); break;
+    case Qt::Key_PageDown: move(page); break;
+    case Qt::Key_Space: move(back ? -page : page); break;
+    case Qt::Key_Home:
+        if (single()) goToPage(1);
+        else vertical->setValue(0);
+        break;
+    case Qt::Key_End:
+        if (single()) goToPage(_document ? _document->pageCount() : 1);
+        else vertical->setValue(vertical->maximum());
+        break;
     default: QAbstractScrollArea::keyPressEvent(event); return;
     }
     event->accept();
@@ -292,7 +328,8 @@ void CustomPdfViewer::mouseMoveEvent(QMouseEvent* event) {
     case Drag::thumb: {
         const qreal travel = std::max(1, viewport()->height() - thumbHeight);
         const qreal fraction = std::clamp((event->position().y() - thumbHeight / 2.0) / travel, 0.0, 1.0);
-        verticalScrollBar()->setValue(qRound(fraction * verticalScrollBar()->maximum()));
+        if (single()) goToPage(1 + qRound(fraction * (_document->pageCount() - 1)), false);
+        else verticalScrollBar()->setValue(qRound(fraction * verticalScrollBar()->maximum()));
         return;
     }
     case Drag::pan: {

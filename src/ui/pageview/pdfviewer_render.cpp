@@ -44,6 +44,12 @@ void CustomPdfViewer::scheduleRequests() {
     });
 }
 
+pdf::RenderRequest CustomPdfViewer::renderRequest(int pageNumber, qreal zoom, const QRect& tile, int priority) const {
+    pdf::RenderRequest request{pageNumber, zoom, viewport()->devicePixelRatioF(), tile, priority};
+    request.tone = _tone;
+    return request;
+}
+
 void CustomPdfViewer::request(const pdf::RenderRequest& wanted, int priority, QHash<TileKey, pdf::RenderTicket>& kept) {
     const qreal scale = wanted.zoom * wanted.devicePixelRatio;
     const TileKey key{wanted.pageNumber, scaleMilli(scale), wanted.tile};
@@ -71,31 +77,38 @@ void CustomPdfViewer::updateRequests() {
     const qreal ratio = viewport()->devicePixelRatioF();
     const qreal scale = _zoom * ratio;
     const QRectF view = viewport()->rect();
-    // One view size beyond the visible area, horizontally and vertically, is drawn ahead.
-    const QRectF ahead = view.adjusted(-view.width(), -view.height(), view.width(), view.height());
     QHash<TileKey, pdf::RenderTicket> kept;
-    for (const int pass : {0, 1}) {
-        for (int page = firstPageFrom(ahead.top()); page <= _document->pageCount(); ++page) {
-            const QRectF shown = pageRectInView(page);
-            if (shown.top() > ahead.bottom()) break;
-            const bool visible = shown.intersects(view);
-            if (!shown.intersects(ahead) || (pass == 0) != visible) continue;
-            const int priority = visible ? Priority::visible : Priority::prefetch;
-            const qreal base = baseScale(page, scale);
-            request({page, base / ratio, ratio, QRect(), priority}, priority, kept);
-            if (!visible || base >= scale - 1e-9) continue;
-            // Sharp tiles over the visible part.
-            const QRect whole = _document->renderRect(page, scale);
-            const QRectF part = visibleUprightPart(page, view);
-            const QRect device(QPoint(qFloor(part.left() * ratio), qFloor(part.top() * ratio)),
-                               QPoint(qCeil(part.right() * ratio), qCeil(part.bottom() * ratio)));
-            for (int ty = device.top() / tileSize; ty * tileSize < device.bottom(); ++ty)
-                for (int tx = device.left() / tileSize; tx * tileSize < device.right(); ++tx)
-                    request({page, _zoom, ratio, QRect(tx * tileSize, ty * tileSize, tileSize, tileSize).intersected(whole),
-                             Priority::visible},
-                            Priority::visible, kept);
-        }
+    // The pages in sight first, whole and then sharp tiles over what is seen of them.
+    int first = 0;
+    int last = 0;
+    for (int page = firstPageFrom(view.top()); page <= _document->pageCount(); ++page) {
+        const QRectF shown = pageRectInView(page);
+        if (shown.top() > view.bottom() || (single() && page > _shownPage)) break;
+        if (!isShown(page) || !shown.intersects(view)) continue;
+        first = first ? std::min(first, page) : page;
+        last = std::max(last, page);
+        const qreal base = baseScale(page, scale);
+        request(renderRequest(page, base / ratio, QRect(), Priority::visible), Priority::visible, kept);
+        if (base >= scale - 1e-9) continue;
+        const QRect whole = _document->renderRect(page, scale);
+        const QRectF part = visibleUprightPart(page, view);
+        const QRect device(QPoint(qFloor(part.left() * ratio), qFloor(part.top() * ratio)),
+                           QPoint(qCeil(part.right() * ratio), qCeil(part.bottom() * ratio)));
+        for (int ty = device.top() / tileSize; ty * tileSize < device.bottom(); ++ty)
+            for (int tx = device.left() / tileSize; tx * tileSize < device.right(); ++tx)
+                request(renderRequest(page, _zoom, QRect(tx * tileSize, ty * tileSize, tileSize, tileSize).intersected(whole),
+                                      Priority::visible),
+                        Priority::visible, kept);
     }
+    if (!first) first = last = _currentPage.value_or(1);
+    // Then the settings' number of pages after and before them, nearest first, the next before the
+    // previous.
+    const int ahead = AppSettings::instance().preloadPages();
+    for (int step = 1; step <= ahead; ++step)
+        for (const int page : {last + step, first - step})
+            if (page >= 1 && page <= _document->pageCount())
+                request(renderRequest(page, baseScale(page, scale) / ratio, QRect(), Priority::prefetch), Priority::prefetch,
+                        kept);
     // What is no longer wanted stops.
     for (pdf::RenderTicket& ticket : _pending) ticket.cancel();
     _pending = std::move(kept);
@@ -127,7 +140,7 @@ void drawPageImage(QPainter& painter, const QRectF& rect, const QImage& image) {
 
 // The page's shadow and paper: black at 12 %, offset (0, 2), fading over 5 pixels, drawn as
 // bands round the page, which costs a few fills where a blurred path would cost the page's area.
-void paintPageGround(QPainter& painter, const QRectF& rect) {
+void paintPageGround(QPainter& painter, const QRectF& rect, const QColor& paper) {
     const QRectF shadow = rect.translated(0, 2);
     for (int i = 5; i > 0; --i) {
         const QColor tint(0, 0, 0, 6 * (6 - i));
@@ -137,7 +150,7 @@ void paintPageGround(QPainter& painter, const QRectF& rect) {
         painter.fillRect(QRectF(ring.left(), ring.top() + 1, 1, ring.height() - 2), tint);
         painter.fillRect(QRectF(ring.right() - 1, ring.top() + 1, 1, ring.height() - 2), tint);
     }
-    painter.fillRect(rect, Qt::white);
+    painter.fillRect(rect, paper);
 }
 
 }  // namespace
@@ -147,7 +160,7 @@ QImage CustomPdfViewer::standIn(int pageNumber, qreal scale, const QSize& size) 
     // comes: scaling a page every frame costs more than the frame may take.
     const auto key = std::make_pair(pageNumber, static_cast<int>(std::lround(scale * 1000)));
     if (const auto held = _standIns.find(key); held != _standIns.end()) return held->second;
-    const auto other = _document->bestCachedImage(pageNumber, scale);
+    const auto other = _document->bestCachedImage(pageNumber, scale, _tone);
     if (!other) return {};
     QImage scaled = other->scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     scaled.setDevicePixelRatio(viewport()->devicePixelRatioF());
@@ -162,7 +175,7 @@ bool CustomPdfViewer::paintPage(QPainter& painter, int pageNumber, const QRectF&
     const qreal scale = _zoom * ratio;
     const qreal base = baseScale(pageNumber, scale);
     bool shown = false;
-    if (const auto image = _document->cachedImage({pageNumber, base / ratio, ratio, QRect(), Priority::visible})) {
+    if (const auto image = _document->cachedImage(renderRequest(pageNumber, base / ratio, QRect(), Priority::visible))) {
         _standIns.erase(std::make_pair(pageNumber, static_cast<int>(std::lround(base * 1000))));
         drawPageImage(painter, rect, *image);
         shown = true;
@@ -179,7 +192,7 @@ bool CustomPdfViewer::paintPage(QPainter& painter, int pageNumber, const QRectF&
         for (int ty = device.top() / tileSize; ty * tileSize < device.bottom(); ++ty)
             for (int tx = device.left() / tileSize; tx * tileSize < device.right(); ++tx) {
                 const QRect tile = QRect(tx * tileSize, ty * tileSize, tileSize, tileSize).intersected(whole);
-                if (const auto image = _document->cachedImage({pageNumber, _zoom, ratio, tile, Priority::visible})) {
+                if (const auto image = _document->cachedImage(renderRequest(pageNumber, _zoom, tile, Priority::visible))) {
                     drawPageImage(painter, QRectF(rect.topLeft() + QPointF(tile.topLeft()) / ratio, QSizeF(tile.size()) / ratio), *image);
                     shown = true;
                 }
@@ -196,7 +209,7 @@ void CustomPdfViewer::paintEvent(QPaintEvent*) {
         const QSizeF size = _preview->pageSize * _preview->zoom;
         const QRectF rect(std::max(0.0, (viewport()->width() - size.width()) / 2), -_options.startOffset * _preview->zoom,
                           size.width(), size.height());
-        paintPageGround(painter, rect);
+        paintPageGround(painter, rect, pdf::pagePaper(_preview->tone));
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         drawPageImage(painter, rect, _preview->image);
         if (!std::exchange(_firstPageShown, true)) emit firstPageShown();
@@ -207,18 +220,21 @@ void CustomPdfViewer::paintEvent(QPaintEvent*) {
         QFont font = painter.font();
         font.setPixelSize(15);
         painter.setFont(font);
-        const QString text = !_errorText.isEmpty() ? QStringLiteral("无法打开此书：") + _errorText : QStringLiteral("正在打开…");
-        painter.drawText(viewport()->rect(), Qt::AlignCenter | Qt::TextWordWrap, text);
+        painter.drawText(viewport()->rect(), Qt::AlignCenter | Qt::TextWordWrap, accessibleName());
         return;
     }
     ++_paintedFrames;
     const QRectF view = viewport()->rect();
     bool blank = false;
+    // A page turning: what comes slides in beside what goes, or shows under it as it fades.
+    const bool turning = !_turnFrom.isNull() && _turn.state() == QAbstractAnimation::Running;
+    const qreal progress = turning ? _turn.currentValue().toReal() : 1.0;
+    if (turning && _turnSlides) painter.translate(_turnDirection * (1 - progress) * view.width(), 0);
     for (int page = firstPageFrom(view.top()); page <= _document->pageCount(); ++page) {
         const QRectF rect = pageRectInView(page);
-        if (rect.top() > view.bottom()) break;
-        if (!rect.intersects(view)) continue;
-        paintPageGround(painter, rect);
+        if (rect.top() > view.bottom() || (single() && page > _shownPage)) break;
+        if (!isShown(page) || !rect.intersects(view)) continue;
+        paintPageGround(painter, rect, pdf::pagePaper(_tone));
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         // The page and all on it are drawn upright, then turned where the view is turned.
         painter.save();
@@ -246,7 +262,17 @@ void CustomPdfViewer::paintEvent(QPaintEvent*) {
     for (auto it = _standIns.begin(); it != _standIns.end();) {
         const int page = it->first.first;
         const bool current = it->first.second == static_cast<int>(std::lround(baseScale(page, _zoom * ratio) * 1000));
-        it = current && pageRectInView(page).intersects(view) ? std::next(it) : _standIns.erase(it);
+        it = current && isShown(page) && pageRectInView(page).intersects(view) ? std::next(it) : _standIns.erase(it);
+    }
+    if (turning) {
+        painter.resetTransform();
+        if (_turnSlides) {
+            painter.drawPixmap(QPointF(-_turnDirection * progress * view.width(), 0), _turnFrom);
+        } else {
+            painter.setOpacity(1 - progress);
+            painter.drawPixmap(QPointF(0, 0), _turnFrom);
+            painter.setOpacity(1);
+        }
     }
     if (blank) ++_blankFrames;
     else if (!_firstPageShown && _currentPage) {
@@ -260,7 +286,9 @@ void CustomPdfViewer::paintEvent(QPaintEvent*) {
 QRectF CustomPdfViewer::thumbRect() const {
     const int range = verticalScrollBar()->maximum();
     const qreal travel = viewport()->height() - thumbHeight;
-    const qreal y = range > 0 ? travel * verticalScrollBar()->value() / range : 0;
+    qreal y = range > 0 ? travel * verticalScrollBar()->value() / range : 0;
+    // One page at a time, the thumb goes through the book, not the page.
+    if (single() && _document) y = _document->pageCount() > 1 ? travel * (_shownPage - 1) / (_document->pageCount() - 1) : 0;
     return QRectF(viewport()->width() - 2 - thumbWidth, y, thumbWidth, thumbHeight);
 }
 

@@ -82,6 +82,9 @@ BookPtr Book::fromJson(const ordered_json& json) {
     book->lastReadOffset = optionalNumber(json, "lastReadOffset");
     const int rotation = optionalInt(json, "rotation");
     book->rotation = rotation % 90 == 0 ? (rotation % 360 + 360) % 360 : 0;
+    // A mode this program does not know is none: the book opens as the settings say.
+    const QString mode = optionalString(json, "readingMode");
+    if (mode == singlePage || mode == doublePage || mode == continuous) book->readingMode = mode;
     book->lastReadTime = optionalDateTime(json, "lastReadTime");
     book->addedTime = optionalDateTime(json, "addedTime");
     book->author = optionalString(json, "author");
@@ -116,6 +119,7 @@ ordered_json Book::toJson() const {
     if (lastReadZoom > 0) json["lastReadZoom"] = lastReadZoom;
     if (lastReadOffset != 0) json["lastReadOffset"] = lastReadOffset;
     if (rotation != 0) json["rotation"] = rotation;
+    if (!readingMode.isEmpty()) json["readingMode"] = readingMode.toStdString();
     json["lastReadTime"] = lastReadTime.toIsoString().toStdString();
     json["addedTime"] = addedTime.toIsoString().toStdString();
     json["author"] = author.toStdString();

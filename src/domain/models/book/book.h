@@ -34,6 +34,12 @@ struct Book {
     double lastReadOffset = 0;
     // The view turned clockwise by 0, 90, 180 or 270 degrees (the file is untouched).
     int rotation = 0;
+    // How the book is read: "single" (a page at a time), "double" (pages in pairs) or "continuous"
+    // (a scrolled column); empty: as the settings say for books without a mode of their own.
+    QString readingMode;
+    static inline const QString singlePage = QStringLiteral("single");
+    static inline const QString doublePage = QStringLiteral("double");
+    static inline const QString continuous = QStringLiteral("continuous");
     LocalDateTime lastReadTime;
     LocalDateTime addedTime;
     QString author;

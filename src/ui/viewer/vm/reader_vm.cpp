@@ -9,7 +9,29 @@
 
 namespace pagora {
 
-ReaderViewModel::ReaderViewModel(BookPtr book, QObject* parent) : QObject(parent), currentBook(std::move(book)) {}
+namespace {
+
+std::optional<ReadingMode> modeOf(const QString& stored) {
+    if (stored == Book::singlePage) return ReadingMode::singlePage;
+    if (stored == Book::doublePage) return ReadingMode::doublePage;
+    if (stored == Book::continuous) return ReadingMode::continuous;
+    return std::nullopt;
+}
+
+QString storedMode(ReadingMode mode) {
+    switch (mode) {
+    case ReadingMode::singlePage: return Book::singlePage;
+    case ReadingMode::doublePage: return Book::doublePage;
+    case ReadingMode::continuous: break;
+    }
+    return Book::continuous;
+}
+
+}  // namespace
+
+ReaderViewModel::ReaderViewModel(BookPtr book, QObject* parent)
+    : QObject(parent), currentBook(std::move(book)),
+      _readingMode(modeOf(currentBook->readingMode).value_or(AppSettings::instance().readingMode())) {}
 
 ReaderViewModel::~ReaderViewModel() = default;
 
@@ -36,10 +58,25 @@ pdf::PdfTextSearcher& ReaderViewModel::textSearcher() {
     return *_textSearcher;
 }
 
-void ReaderViewModel::setDoublePageMode(bool on) {
-    if (on == _isDoublePageMode) return;
-    _isDoublePageMode = on;
+void ReaderViewModel::setReadingMode(ReadingMode mode) {
+    if (mode == _readingMode) return;
+    if (mode == ReadingMode::doublePage) _beforeDouble = _readingMode;
+    _readingMode = mode;
+    currentBook->readingMode = storedMode(mode);
     emit changed();
+}
+
+void ReaderViewModel::cycleReadingMode() {
+    switch (_readingMode) {
+    case ReadingMode::continuous: setReadingMode(ReadingMode::doublePage); break;
+    case ReadingMode::doublePage: setReadingMode(ReadingMode::singlePage); break;
+    case ReadingMode::singlePage: setReadingMode(ReadingMode::continuous); break;
+    }
+}
+
+void ReaderViewModel::setDoublePageMode(bool on) {
+    if (on == isDoublePageMode()) return;
+    setReadingMode(on ? ReadingMode::doublePage : _beforeDouble);
 }
 
 void ReaderViewModel::setCurrentPage(int page) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/models/book/book.h"
+#include "platform/preferences/app_settings.h"
 #include "ui/pageview/pdf_viewer_controller.h"
 
 #include <QObject>
@@ -29,7 +30,14 @@ public:
     bool isSearching() const { return _isSearching; }
     // Created on first use, bound to the main view's document.
     pdf::PdfTextSearcher& textSearcher();
-    bool isDoublePageMode() const { return _isDoublePageMode; }
+    // The book's own mode, else the settings' (read when the tab opens). A mode chosen is the
+    // book's from then on.
+    ReadingMode readingMode() const { return _readingMode; }
+    void setReadingMode(ReadingMode mode);
+    // 连续 → 双页 → 单页 → 连续.
+    void cycleReadingMode();
+    bool isDoublePageMode() const { return _readingMode == ReadingMode::doublePage; }
+    // On: pages in pairs; off again: the mode the book had before them.
     void setDoublePageMode(bool on);
     bool isSplitViewMode() const { return _isSplitViewMode; }
     const std::optional<QString>& secondDocumentPath() const { return _secondDocumentPath; }
@@ -57,7 +65,8 @@ private:
 
     bool _isSearching = false;
     pdf::PdfTextSearcher* _textSearcher = nullptr;
-    bool _isDoublePageMode = false;
+    ReadingMode _readingMode = ReadingMode::continuous;
+    ReadingMode _beforeDouble = ReadingMode::continuous;
     bool _isSplitViewMode = false;
     std::optional<QString> _secondDocumentPath;
     bool _disposed = false;

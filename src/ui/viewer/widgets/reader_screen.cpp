@@ -3,6 +3,7 @@
 #include "data/repositories/archive/archive_repository.h"
 #include "platform/pdf/text_searcher.h"
 #include "theme/app_theme.h"
+#include "ui/common/look.h"
 #include "ui/common/notice.h"
 #include "ui/export/annotated_export.h"
 #include "ui/overlay_canvas/vm/drawing_vm.h"
@@ -59,14 +60,16 @@ void paintSearchMatches(QPainter& painter, const pdf::PdfTextSearcher& searcher,
     }
 }
 
-PageViewOptions bookView(const Book& book, bool doublePage) {
+PageViewOptions bookView(const Book& book, ReadingMode mode) {
     PageViewOptions options;
     options.path = book.path;
     options.startPage = book.lastReadPage;
-    options.startZoom = book.lastReadZoom;
+    // A book read before opens at its own zoom; one never opened at the settings' default zoom.
+    const std::optional<int> percent = AppSettings::instance().defaultZoomPercent();
+    options.startZoom = book.lastReadZoom > 0 ? book.lastReadZoom : percent ? *percent / 100.0 : 0;
     options.startOffset = book.lastReadOffset;
     options.rotation = book.rotation;
-    options.doublePage = doublePage;
+    options.mode = mode;
     return options;
 }
 
@@ -76,12 +79,14 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
                                      DrawingViewModel* drawing, SideViewModel* side, OutlineViewModel* outline,
                                      QWidget* parent)
     : QWidget(parent), _book(std::move(book)), _reader(reader), _markers(markers),
-      _viewer(new CustomPdfViewer(bookView(*_book, reader->isDoublePageMode()), &reader->viewerController, this)),
+      _viewer(new CustomPdfViewer(bookView(*_book, reader->readingMode()), &reader->viewerController, this)),
       _readingArea(new QWidget(this)) {
     setAutoFillBackground(true);  // the window itself is translucent
-    QPalette p = palette();
-    p.setColor(QPalette::Window, themeColor("surfaceContainerLow"));
-    setPalette(p);
+    followLook(this, [this] {
+        QPalette p = palette();
+        p.setColor(QPalette::Window, themeColor("surfaceContainerLow"));
+        setPalette(p);
+    });
 
     // The page view reports to the reader state and the selection store before anyone else hears.
     connect(_viewer, &CustomPdfViewer::currentPageChanged, reader, &ReaderViewModel::setCurrentPage);
@@ -93,11 +98,12 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     // Where inside its page and at what zoom the book is left, for the next opening.
     connect(_viewer, &CustomPdfViewer::viewMoved, reader, [viewer = _viewer, book = _book] {
         if (!viewer->currentPageNumber()) return;  // not yet where it opens: nothing to keep
-        book->lastReadZoom = viewer->zoom();
+        // One page at a time is always fitted to the view: the zoom kept is the other modes'.
+        if (viewer->readingMode() != ReadingMode::singlePage) book->lastReadZoom = viewer->zoom();
         book->lastReadOffset = viewer->topPosition().offset;
     });
     connect(reader, &ReaderViewModel::changed, _viewer, [viewer = _viewer, reader] {
-        viewer->setDoublePage(reader->isDoublePageMode());
+        viewer->setReadingMode(reader->readingMode());
         viewer->viewport()->update();  // the search marks
     });
     connect(markers, &MarkerViewModel::changed, _viewer->viewport(), qOverload<>(&QWidget::update));
@@ -199,7 +205,8 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
 namespace {
 
 QString askExportPath(QWidget* parent, const QString& proposed) {
-    QFileDialog dialog(parent, QStringLiteral("导出带注释的 PDF"), proposed, QStringLiteral("PDF 文件 (*.pdf)"));
+    QFileDialog dialog(parent, QCoreApplication::translate("pagora::ReaderScreeninner", "导出带注释的 PDF"), proposed,
+                       QCoreApplication::translate("pagora::ReaderScreeninner", "PDF 文件 (*.pdf)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
     dialog.selectFile(proposed);
@@ -211,12 +218,12 @@ QString askExportPath(QWidget* parent, const QString& proposed) {
 QCoro::Task<> ReaderScreeninner::exportAnnotated() {
     if (_exporting || !_markers) co_return;
     if (!_markers->archive()) {
-        showNotice(this, QStringLiteral("注释尚未读取完毕，请稍后再试"));
+        showNotice(this, tr("注释尚未读取完毕，请稍后再试"));
         co_return;
     }
     if (_markers->notesDamaged()) {
         // A copy without the annotations that could not be read would pass for a whole one.
-        exportFailed(QStringLiteral("未导出：笔记文件没有完整读取，导出的副本会缺少注释。") + _markers->damageNotice());
+        exportFailed(tr("未导出：笔记文件没有完整读取，导出的副本会缺少注释。") + _markers->damageNotice());
         co_return;
     }
     QPointer<ReaderScreeninner> self(this);
@@ -230,8 +237,8 @@ QCoro::Task<> ReaderScreeninner::exportAnnotated() {
     }
     QList<pdf::AnnotationMark> marks = annotationMarks(*_markers->archive(), font());
     // Shown only when the export takes more than a moment (a long book, many pages of notes).
-    auto* progress = new QProgressDialog(QStringLiteral("正在导出带注释的 PDF…"), QString(), 0, 0, this);
-    progress->setWindowTitle(QStringLiteral("导出带注释的 PDF"));
+    auto* progress = new QProgressDialog(tr("正在导出带注释的 PDF…"), QString(), 0, 0, this);
+    progress->setWindowTitle(tr("导出带注释的 PDF"));
     progress->setWindowModality(Qt::WindowModal);
     progress->setMinimumDuration(400);
     progress->setAutoClose(false);
@@ -252,7 +259,7 @@ QCoro::Task<> ReaderScreeninner::exportAnnotated() {
     if (!self) co_return;
     _exporting = false;
     if (result.written) {
-        const QString message = QStringLiteral("已导出：%1").arg(QFileInfo(target).fileName());
+        const QString message = tr("已导出：%1").arg(QFileInfo(target).fileName());
         showNotice(this, message);
         emit exportFinished(true, message);
     } else {
@@ -261,7 +268,7 @@ QCoro::Task<> ReaderScreeninner::exportAnnotated() {
 }
 
 void ReaderScreeninner::exportFailed(const QString& why) {
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("导出失败"), why, QMessageBox::Ok, this);
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("导出失败"), why, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
     emit exportFinished(false, why);
@@ -273,10 +280,12 @@ void ReaderScreeninner::showNotesDamage() {
     auto* banner = new QFrame(_readingArea);
     banner->setObjectName(QStringLiteral("notesDamage"));
     banner->setAutoFillBackground(true);
-    QPalette p = banner->palette();
-    p.setColor(QPalette::Window, themeColor("errorContainer"));
-    p.setColor(QPalette::WindowText, themeColor("onErrorContainer"));
-    banner->setPalette(p);
+    followLook(banner, [banner] {
+        QPalette p = banner->palette();
+        p.setColor(QPalette::Window, themeColor("errorContainer"));
+        p.setColor(QPalette::WindowText, themeColor("onErrorContainer"));
+        banner->setPalette(p);
+    });
     auto* row = new QHBoxLayout(banner);
     row->setContentsMargins(16, 8, 8, 8);
     auto* text = new QLabel(_markers->damageNotice(), banner);
@@ -284,7 +293,8 @@ void ReaderScreeninner::showNotesDamage() {
     text->setTextFormat(Qt::PlainText);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);  // the path can be copied
     row->addWidget(text, 1);
-    auto* close = new QPushButton(QStringLiteral("知道了"), banner);
+    auto* close = new QPushButton(banner);
+    followLook(close, [close] { close->setText(tr("知道了")); });
     close->setCursor(Qt::PointingHandCursor);
     connect(close, &QPushButton::clicked, banner, &QWidget::deleteLater);
     row->addWidget(close, 0, Qt::AlignTop);
@@ -331,9 +341,11 @@ ReaderScreen::ReaderScreen(BookPtr book, QWidget* parent)
       _drawing(std::make_unique<DrawingViewModel>()),
       _side(std::make_unique<SideViewModel>()), _outline(std::make_unique<OutlineViewModel>()) {
     setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, themeColor("surfaceContainerLow"));
-    setPalette(p);
+    followLook(this, [this] {
+        QPalette p = palette();
+        p.setColor(QPalette::Window, themeColor("surfaceContainerLow"));
+        setPalette(p);
+    });
     new QVBoxLayout(this);
     layout()->setContentsMargins(0, 0, 0, 0);
 }

@@ -1,6 +1,8 @@
 #include "ui/viewer/widgets/lsb/left_folded_sidebar.h"
 
+#include "platform/preferences/app_settings.h"
 #include "theme/app_theme.h"
+#include "ui/common/look.h"
 #include "ui/pageview/page_number_field.h"
 #include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/vm/reader_vm.h"
@@ -15,21 +17,34 @@ namespace pagora {
 
 namespace {
 
-QLabel* smallLabel(const QString& name, const QColor& colour, QWidget* parent) {
+QLabel* smallLabel(const QString& name, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(colour.name()));
+    followLook(label, [label] {
+        label->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(themeColor("onSurface").name()));
+    });
     return label;
+}
+
+// The page colours in the order the button goes through them.
+PageColor nextColour(PageColor colour) {
+    switch (colour) {
+    case PageColor::normal: return PageColor::night;
+    case PageColor::night: return PageColor::sepia;
+    case PageColor::sepia: break;
+    }
+    return PageColor::normal;
 }
 
 }  // namespace
 
 LeftFoldedSidebar::LeftFoldedSidebar(ReaderViewModel* reader, SideViewModel* side, CustomPdfViewer* viewer, QWidget* parent)
     : FoldedStrip(Qt::RightEdge, parent), _reader(reader), _viewer(viewer),
-      _page(smallLabel(QStringLiteral("pageNumber"), themeColor("onSurface"), content())),
-      _zoom(smallLabel(QStringLiteral("zoomPercent"), QColor::fromRgba(0xFF18181B), content())),
-      _layout(stripButton(QStringLiteral("pageLayout"), QString(), content())) {
+      _page(smallLabel(QStringLiteral("pageNumber"), content())),
+      _zoom(smallLabel(QStringLiteral("zoomPercent"), content())),
+      _layout(stripButton(QStringLiteral("pageLayout"), QString(), content())),
+      _pageColor(stripButton(QStringLiteral("pageColor"), QString(), content())) {
     setObjectName(QStringLiteral("leftFoldedSidebar"));
     _zoom->setContentsMargins(0, 0, 0, 0);
 
@@ -57,7 +72,6 @@ LeftFoldedSidebar::LeftFoldedSidebar(ReaderViewModel* reader, SideViewModel* sid
     add(_page);
     // A click on the number turns it into a field for the page to go to.
     _page->setCursor(Qt::IBeamCursor);
-    _page->setToolTip(QStringLiteral("跳转到页 (Ctrl+G)"));
     _page->installEventFilter(this);
     _pageField = new PageNumberField(content());
     connect(_pageField, &PageNumberField::chosen, this, [this](int page) {
@@ -79,27 +93,39 @@ LeftFoldedSidebar::LeftFoldedSidebar(ReaderViewModel* reader, SideViewModel* sid
     connect(in, &QToolButton::clicked, reader, &ReaderViewModel::zoomUp);
     add(in);
     QToolButton* width = stripButton(QStringLiteral("fitWidth"), QStringLiteral("width_full"), content());
-    width->setToolTip(QStringLiteral("适合宽度 (Ctrl+1)"));
     QToolButton* whole = stripButton(QStringLiteral("fitPage"), QStringLiteral("fit_screen"), content());
-    whole->setToolTip(QStringLiteral("适合页面 (Ctrl+2)"));
     if (viewer) {
         connect(width, &QToolButton::clicked, viewer, &CustomPdfViewer::fitWidth);
         connect(whole, &QToolButton::clicked, viewer, &CustomPdfViewer::fitPage);
     }
     QToolButton* turn = stripButton(QStringLiteral("rotate"), QStringLiteral("rotate_right"), content());
-    turn->setToolTip(QStringLiteral("顺时针旋转 (Ctrl+R)"));
     if (viewer) connect(turn, &QToolButton::clicked, viewer, [viewer] { viewer->setRotation(viewer->rotation() + 90); });
     add(width);
     add(whole);
     add(turn);
     layout->addSpacing(16);
-    connect(_layout, &QToolButton::clicked, reader, [reader] { reader->setDoublePageMode(!reader->isDoublePageMode()); });
+    connect(_layout, &QToolButton::clicked, reader, &ReaderViewModel::cycleReadingMode);
     add(_layout);
+    // The colour is the settings': every tab follows it.
+    connect(_pageColor, &QToolButton::clicked, this, [] {
+        AppSettings& settings = AppSettings::instance();
+        settings.setPageColor(nextColour(settings.pageColor()));
+    });
+    add(_pageColor);
     layout->addSpacing(16);
 
     connect(reader, &ReaderViewModel::changed, this, &LeftFoldedSidebar::refresh);
     if (viewer) connect(viewer, &CustomPdfViewer::zoomChanged, this, &LeftFoldedSidebar::refresh);
-    refresh();
+    connect(&AppSettings::instance(), &AppSettings::changed, this, [this](AppSettings::Setting setting) {
+        if (setting == AppSettings::Setting::pageColor) refresh();
+    });
+    followLook(this, [this, width, whole, turn] {
+        _page->setToolTip(tr("跳转到页 (Ctrl+G)"));
+        width->setToolTip(tr("适合宽度 (Ctrl+1)"));
+        whole->setToolTip(tr("适合页面 (Ctrl+2)"));
+        turn->setToolTip(tr("顺时针旋转 (Ctrl+R)"));
+        refresh();
+    });
 }
 
 bool LeftFoldedSidebar::eventFilter(QObject* watched, QEvent* event) {
@@ -127,7 +153,34 @@ void LeftFoldedSidebar::refresh() {
     if (!_reader) return;
     _page->setText(QString::number(_reader->currentBook->lastReadPage));
     _zoom->setText(zoomLabel(_viewer ? _viewer->zoom() : 1.0));
-    _layout->setText(_reader->isDoublePageMode() ? QStringLiteral("auto_stories") : QStringLiteral("description"));
+    switch (_reader->readingMode()) {
+    case ReadingMode::continuous:
+        _layout->setText(QStringLiteral("view_day"));
+        _layout->setToolTip(tr("阅读模式：连续"));
+        break;
+    case ReadingMode::doublePage:
+        _layout->setText(QStringLiteral("auto_stories"));
+        _layout->setToolTip(tr("阅读模式：双页"));
+        break;
+    case ReadingMode::singlePage:
+        _layout->setText(QStringLiteral("description"));
+        _layout->setToolTip(tr("阅读模式：单页"));
+        break;
+    }
+    switch (AppSettings::instance().pageColor()) {
+    case PageColor::normal:
+        _pageColor->setText(QStringLiteral("light_mode"));
+        _pageColor->setToolTip(tr("页面颜色：正常"));
+        break;
+    case PageColor::night:
+        _pageColor->setText(QStringLiteral("dark_mode"));
+        _pageColor->setToolTip(tr("页面颜色：夜间"));
+        break;
+    case PageColor::sepia:
+        _pageColor->setText(QStringLiteral("visibility"));
+        _pageColor->setToolTip(tr("页面颜色：护眼"));
+        break;
+    }
 }
 
 }  // namespace pagora

@@ -14,8 +14,9 @@ class PageNumberField;
 class ReaderViewModel;
 class SideViewModel;
 
-// The narrow strip at the left of a reader tab: panel buttons, page and zoom controls, single or
-// double pages. 8 wide and invisible until the pointer comes, then 37 wide.
+// The narrow strip at the left of a reader tab: panel buttons, page and zoom controls, the reading
+// mode (连续, 双页, 单页) and the page colour (正常, 夜间, 护眼), each button cycling through its
+// choices and showing the current one. 8 wide and invisible until the pointer comes, then 37 wide.
 class LeftFoldedSidebar : public FoldedStrip {
     Q_OBJECT
 public:
@@ -25,7 +26,7 @@ public:
     static QString zoomLabel(qreal zoom);
     QString pageText() const;
     QString zoomText() const;
-    // Brings the page number, the zoom and the layout icon up to date.
+    // Brings the page number, the zoom, and the reading mode's and page colour's buttons up to date.
     void refresh();
     // The page number becomes a field for the page to go to (the strip stays open meanwhile).
     void askPageNumber();
@@ -40,6 +41,7 @@ private:
     PageNumberField* _pageField;
     QLabel* _zoom;
     QToolButton* _layout;
+    QToolButton* _pageColor;
 };
 
 }  // namespace pagora

@@ -1,6 +1,8 @@
 #include "ui/viewer/widgets/topbar/top_bar.h"
 
+#include "theme/app_theme.h"
 #include "ui/common/icon.h"
+#include "ui/common/look.h"
 #include "ui/common/rounded_menu.h"
 #include "ui/overlay_canvas/vm/drawing_vm.h"
 #include "ui/overlay_marker/painters/marker_painter.h"
@@ -28,7 +30,7 @@ QColor alpha(QColor colour, qreal opacity) {
     return colour;
 }
 
-QColor ink() { return alpha(Qt::black, 0.87); }
+QColor ink() { return alpha(themeColor("onSurface"), 0.87); }
 QColor idleBox() { return alpha(grey, 0.05); }
 
 QString markupName(MarkerType type) {
@@ -45,7 +47,7 @@ QString percent(double v) { return QString::number(qRound(v * 100)); }
 
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: #333333; font-size: 13px;"));
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(themeColor("onSurfaceVariant").name()));
     return label;
 }
 
@@ -84,25 +86,28 @@ TopBar::TopBar(ReaderViewModel* reader, MarkerViewModel* markers, DrawingViewMod
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 12, 1);
     row->setSpacing(4);
-    auto add = [this, row](const QString& name, const QString& glyph, const QString& tip, std::function<void(BarButton*)> press) {
-        auto* button = new BarButton(glyph, tip, this);
+    // `tip`: a text marked for translation, shown in the interface's language.
+    auto add = [this, row](const QString& name, const QString& glyph, const char* tip, std::function<void(BarButton*)> press) {
+        auto* button = new BarButton(glyph, tr(tip), this);
         button->setObjectName(name);
         connect(button, &QAbstractButton::clicked, this, [button, press] { press(button); });
+        followLook(button, [button, tip] { button->setToolTip(tr(tip)); });
         row->addWidget(button);
         return button;
     };
 
-    // Reading modes.
-    add(QStringLiteral("splitView"), QStringLiteral("vertical_split"), QStringLiteral("分屏"), [this](BarButton*) {
+    // Reading modes. Double pages on; pressed again, the mode the book had before (a column, or
+    // one page at a time), as the strip's mode button shows.
+    add(QStringLiteral("splitView"), QStringLiteral("vertical_split"), QT_TR_NOOP("分屏"), [this](BarButton*) {
         if (_reader) _reader->toggleSplitViewMode();
     });
-    add(QStringLiteral("doublePage"), QStringLiteral("auto_stories"), QStringLiteral("双页"), [this](BarButton*) {
+    add(QStringLiteral("doublePage"), QStringLiteral("auto_stories"), QT_TR_NOOP("双页"), [this](BarButton*) {
         if (_reader) _reader->setDoublePageMode(!_reader->isDoublePageMode());
     });
     row->addStretch(1);
 
     // Annotation tools.
-    add(QStringLiteral("hand"), QStringLiteral("pan_tool"), QStringLiteral("阅读"), [this](BarButton*) {
+    add(QStringLiteral("hand"), QStringLiteral("pan_tool"), QT_TR_NOOP("阅读"), [this](BarButton*) {
         if (!_drawing) return;
         // On: the hand moves the pages; off again: a drag on text selects it.
         const bool on = !_drawing->isHandMode();
@@ -110,15 +115,15 @@ TopBar::TopBar(ReaderViewModel* reader, MarkerViewModel* markers, DrawingViewMod
         _drawing->setHandMode(on);
     });
     for (const MarkerType type : {MarkerType::highlight, MarkerType::underline, MarkerType::strikethrough}) {
-        const QString tips[] = {QStringLiteral("高亮"), QStringLiteral("下划线"), QStringLiteral("删除线")};
+        const char* const tips[] = {QT_TR_NOOP("高亮"), QT_TR_NOOP("下划线"), QT_TR_NOOP("删除线")};
         add(markupName(type), markupIcon(type), tips[static_cast<int>(type)], [this, type](BarButton* button) {
             _showMenu(button, [this, type] { return markupPanel(type); }, 60);
         });
     }
-    const std::pair<ToolType, QString> tools[] = {{ToolType::pen, QStringLiteral("笔")},
-                                                  {ToolType::marker, QStringLiteral("马克笔")},
-                                                  {ToolType::shape, QStringLiteral("形状")},
-                                                  {ToolType::text, QStringLiteral("文本")}};
+    const std::pair<ToolType, const char*> tools[] = {{ToolType::pen, QT_TR_NOOP("笔")},
+                                                      {ToolType::marker, QT_TR_NOOP("马克笔")},
+                                                      {ToolType::shape, QT_TR_NOOP("形状")},
+                                                      {ToolType::text, QT_TR_NOOP("文本")}};
     for (const auto& [tool, tip] : tools) {
         add(toolTypeName(tool), QString(), tip, [this, tool = tool](BarButton* button) {
             if (!_drawing) return;
@@ -129,36 +134,40 @@ TopBar::TopBar(ReaderViewModel* reader, MarkerViewModel* markers, DrawingViewMod
             }
         });
     }
-    add(QStringLiteral("eraser"), QStringLiteral("auto_fix_normal"), QStringLiteral("橡皮擦"), [this](BarButton* button) {
+    add(QStringLiteral("eraser"), QStringLiteral("auto_fix_normal"), QT_TR_NOOP("橡皮擦"), [this](BarButton* button) {
         if (!_drawing) return;
         if (_drawing->currentTool() == ToolType::eraser) _showMenu(button, [this] { return eraserPanel(); }, button->height());
         else _drawing->switchTool(ToolType::eraser);
     });
-    add(QStringLiteral("lasso"), QStringLiteral("highlight_alt"), QStringLiteral("套索"), [this](BarButton*) {
+    add(QStringLiteral("lasso"), QStringLiteral("highlight_alt"), QT_TR_NOOP("套索"), [this](BarButton*) {
         if (!_drawing) return;
         _drawing->switchTool(ToolType::lasso);
         _drawing->setDrawingMode(true);
     });
-    add(QStringLiteral("undo"), QStringLiteral("undo"), QStringLiteral("撤销"), [this](BarButton*) {
+    add(QStringLiteral("undo"), QStringLiteral("undo"), QT_TR_NOOP("撤销"), [this](BarButton*) {
         if (_markers) _markers->undo();
     });
-    add(QStringLiteral("redo"), QStringLiteral("redo"), QStringLiteral("重做"), [this](BarButton*) {
+    add(QStringLiteral("redo"), QStringLiteral("redo"), QT_TR_NOOP("重做"), [this](BarButton*) {
         if (_markers) _markers->redo();
     });
     row->addSpacing(8);
-    add(QStringLiteral("exportAnnotated"), QStringLiteral("picture_as_pdf"), QStringLiteral("导出带注释的 PDF"),
+    add(QStringLiteral("exportAnnotated"), QStringLiteral("picture_as_pdf"), QT_TR_NOOP("导出带注释的 PDF"),
         [this](BarButton*) { emit exportRequested(); });
 
     if (reader) connect(reader, &ReaderViewModel::changed, this, &TopBar::refresh);
     if (markers) connect(markers, &MarkerViewModel::changed, this, &TopBar::refresh);
     if (drawing) connect(drawing, &DrawingViewModel::changed, this, &TopBar::refresh);
-    refresh();
+    // Icon colours that come from the theme, and an open menu's panel, follow it.
+    followLook(this, [this] {
+        refresh();
+        if (_menu) redrawMenu();
+    });
 }
 
 void TopBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    painter.fillRect(QRect(0, height() - 1, width(), 1), QColor(0xE0, 0xE0, 0xE0));
+    painter.fillRect(rect(), themeColor("surfaceContainerLowest"));
+    painter.fillRect(QRect(0, height() - 1, width(), 1), themeColor("outlineVariant"));
 }
 
 void TopBar::refresh() {
@@ -242,17 +251,17 @@ QWidget* TopBar::markupPanel(MarkerType type) {
         auto* styles = new QHBoxLayout();
         styles->setSpacing(6);
         const QColor colour = QColor::fromRgba(_markers->underlineSettings().color);
-        const std::tuple<UnderlineStyle, QString, QString> all[] = {
-            {UnderlineStyle::solid, QStringLiteral("——"), QStringLiteral("Solid")},
-            {UnderlineStyle::dashed, QStringLiteral("----"), QStringLiteral("Dashed")},
-            {UnderlineStyle::dotted, QStringLiteral("....."), QStringLiteral("Dotted")},
-            {UnderlineStyle::wavy, QStringLiteral("~~~~"), QStringLiteral("Wavy")},
+        const std::tuple<UnderlineStyle, QString, const char*> all[] = {
+            {UnderlineStyle::solid, QStringLiteral("——"), QT_TR_NOOP("Solid")},
+            {UnderlineStyle::dashed, QStringLiteral("----"), QT_TR_NOOP("Dashed")},
+            {UnderlineStyle::dotted, QStringLiteral("....."), QT_TR_NOOP("Dotted")},
+            {UnderlineStyle::wavy, QStringLiteral("~~~~"), QT_TR_NOOP("Wavy")},
         };
         for (const auto& [style, glyph, tip] : all) {
             const bool current = _markers->underlineSettings().style == style;
             QToolButton* b = choice(glyph, current, colour, current ? colour : grey, 38, widget);
-            b->setToolTip(tip);
-            b->setObjectName(QStringLiteral("underlineStyle") + tip);
+            b->setToolTip(tr(tip));
+            b->setObjectName(QStringLiteral("underlineStyle") + QLatin1String(tip));
             connect(b, &QToolButton::clicked, this, [this, style = style] {
                 if (_markers) _markers->setUnderlineStyle(style);
                 redrawMenu();
@@ -274,16 +283,16 @@ QWidget* TopBar::toolPanel(ToolType tool) {
     switch (tool) {
     case ToolType::pen: {
         QWidget* widget = panel(200, &column);
-        column->addWidget(new StepSlider(0.5, 5, 9, d->penWidth(), [](double v) { return QStringLiteral("笔画粗细: ") + oneDecimal(v); },
+        column->addWidget(new StepSlider(0.5, 5, 9, d->penWidth(), [](double v) { return tr("笔画粗细: ") + oneDecimal(v); },
                                          [d](double v) { d->setPenWidth(v); }, widget));
         column->addWidget(new ColorPicker([d](quint32 c) { d->setPenColor(c); }, 176, widget));
         return widget;
     }
     case ToolType::marker: {
         QWidget* widget = panel(200, &column);
-        column->addWidget(new StepSlider(1, 10, 18, d->markerWidth(), [](double v) { return QStringLiteral("马克笔粗细: ") + oneDecimal(v); },
+        column->addWidget(new StepSlider(1, 10, 18, d->markerWidth(), [](double v) { return tr("马克笔粗细: ") + oneDecimal(v); },
                                          [d](double v) { d->setMarkerWidth(v); }, widget));
-        column->addWidget(new StepSlider(0.1, 0.5, 4, d->markerOpacity(), [](double v) { return QStringLiteral("透明度: %1%").arg(percent(v)); },
+        column->addWidget(new StepSlider(0.1, 0.5, 4, d->markerOpacity(), [](double v) { return tr("透明度: %1%").arg(percent(v)); },
                                          [d](double v) { d->setMarkerOpacity(v); }, widget));
         column->addWidget(new ColorPicker([d](quint32 c) { d->setMarkerColor(c); }, 176, widget));
         return widget;
@@ -306,20 +315,20 @@ QWidget* TopBar::toolPanel(ToolType tool) {
             shapes->addWidget(b);
         }
         column->addLayout(shapes);
-        column->addWidget(new StepSlider(0.5, 10, 19, d->shapeWidth(), [](double v) { return QStringLiteral("边框粗细: ") + oneDecimal(v); },
+        column->addWidget(new StepSlider(0.5, 10, 19, d->shapeWidth(), [](double v) { return tr("边框粗细: ") + oneDecimal(v); },
                                          [d](double v) { d->setShapeWidth(v); }, widget));
-        column->addWidget(new StepSlider(0, 1, 10, d->shapeFillOpacity(), [](double v) { return QStringLiteral("填充透明度: %1%").arg(percent(v)); },
+        column->addWidget(new StepSlider(0, 1, 10, d->shapeFillOpacity(), [](double v) { return tr("填充透明度: %1%").arg(percent(v)); },
                                          [d](double v) { d->setShapeFillOpacity(v); }, widget));
-        column->addWidget(caption(QStringLiteral("边框颜色:"), widget));
+        column->addWidget(caption(tr("边框颜色:"), widget));
         column->addWidget(new ColorPicker([d](quint32 c) { d->setShapeColor(c); }, 256, widget));
-        column->addWidget(caption(QStringLiteral("填充颜色:"), widget));
+        column->addWidget(caption(tr("填充颜色:"), widget));
         column->addWidget(new ColorPicker([d](quint32 c) { d->setShapeFillColor(c); }, 256, widget));
         return widget;
     }
     case ToolType::text: {
         // For boxes typed from now on; a box keeps the size and colour it was typed in.
         QWidget* widget = panel(200, &column);
-        column->addWidget(new StepSlider(8, 48, 20, d->textSize(), [](double v) { return QStringLiteral("字号: %1").arg(qRound(v)); },
+        column->addWidget(new StepSlider(8, 48, 20, d->textSize(), [](double v) { return tr("字号: %1").arg(qRound(v)); },
                                          [d](double v) { d->setTextSize(v); }, widget));
         column->addWidget(new ColorPicker([d](quint32 c) { d->setTextColor(c); }, 176, widget));
         return widget;
@@ -333,15 +342,15 @@ QWidget* TopBar::eraserPanel() {
     QWidget* widget = panel(200, &column);
     DrawingViewModel* d = _drawing;
     if (!d) return widget;
-    column->addWidget(new StepSlider(4, 40, 9, d->eraserSize(), [](double v) { return QStringLiteral("橡皮大小: ") + oneDecimal(v); },
+    column->addWidget(new StepSlider(4, 40, 9, d->eraserSize(), [](double v) { return tr("橡皮大小: ") + oneDecimal(v); },
                                      [d](double v) { d->setEraserSize(v); }, widget));
     // Whole strokes, or only the part of a line under the eraser.
     auto* modes = new QHBoxLayout();
     modes->setSpacing(6);
-    for (const auto& [mode, name, label] : {std::tuple{EraserMode::wholeStroke, QStringLiteral("eraseWhole"), QStringLiteral("整笔擦除")},
-                                           std::tuple{EraserMode::partial, QStringLiteral("erasePart"), QStringLiteral("局部擦除")}}) {
+    for (const auto& [mode, name, label] : {std::tuple{EraserMode::wholeStroke, QStringLiteral("eraseWhole"), QT_TR_NOOP("整笔擦除")},
+                                           std::tuple{EraserMode::partial, QStringLiteral("erasePart"), QT_TR_NOOP("局部擦除")}}) {
         const bool current = d->eraserMode() == mode;
-        QToolButton* b = choice(label, current, blue, current ? blue : grey, 84, widget);
+        QToolButton* b = choice(tr(label), current, blue, current ? blue : grey, 84, widget);
         b->setObjectName(name);
         connect(b, &QToolButton::clicked, this, [this, d, mode = mode] {
             d->setEraserMode(mode);
