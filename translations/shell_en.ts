@@ -135,14 +135,6 @@ It may have been moved, renamed or deleted.</translation>
         <translation>Sort by</translation>
     </message>
     <message>
-        <source>文件名</source>
-        <translation>File name</translation>
-    </message>
-    <message>
-        <source>文件大小</source>
-        <translation>File size</translation>
-    </message>
-    <message>
         <source>添加</source>
         <translation>Add</translation>
     </message>
@@ -192,7 +184,7 @@ It may have been moved, renamed or deleted.</translation>
     <name>pagora::MyApp</name>
     <message>
         <source>主页</source>
-        <translation type="unfinished">Home</translation>
+        <translation>Home</translation>
     </message>
 </context>
 <context>
@@ -526,15 +518,15 @@ It may have been moved, renamed or deleted.</translation>
     <name>pagora::UpdateNotice</name>
     <message>
         <source>Pagora %1 已发布</source>
-        <translation type="unfinished"></translation>
+        <translation>Pagora %1 is available</translation>
     </message>
     <message>
         <source>查看</source>
-        <translation type="unfinished"></translation>
+        <translation>View</translation>
     </message>
     <message>
         <source>关闭</source>
-        <translation type="unfinished">Close</translation>
+        <translation>Close</translation>
     </message>
 </context>
 </TS>

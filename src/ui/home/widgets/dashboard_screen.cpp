@@ -140,8 +140,8 @@ DashboardScreen::DashboardScreen(QWidget* parent)
                                            "QPushButton:hover { background: %2; }")
                                 .arg(themeColor("primary").name(), cssTint("primary", 0.08)));
         sort->setToolTip(tr("排序方式"));
-        byName->setText(tr("文件名"));
-        bySize->setText(tr("文件大小"));
+        byName->setText(sortOptionLabel(SortOption::fileName));
+        bySize->setText(sortOptionLabel(SortOption::fileSize));
         add->setText(tr("添加"));
         add->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; padding: 8px 20px;"
                                           " font-size: 14px; border-radius: 18px; }"
