@@ -36,9 +36,11 @@ pdf::PageTone toneOf(PageColor colour) {
 
 }  // namespace
 
+pdf::PageTone settingsPageTone() { return toneOf(AppSettings::instance().pageColor()); }
+
 CustomPdfViewer::CustomPdfViewer(PageViewOptions options, PdfViewerController* controller, QWidget* parent)
     : QAbstractScrollArea(parent), _options(std::move(options)), _controller(controller), _mode(_options.mode),
-      _tone(toneOf(AppSettings::instance().pageColor())), _rotation(((_options.rotation / 90) % 4 + 4) % 4 * 90) {
+      _tone(settingsPageTone()), _rotation(((_options.rotation / 90) % 4 + 4) % 4 * 90) {
     setFrameShape(QFrame::NoFrame);
     // The page thumb is the scroll control; the bars would only take room.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -70,7 +72,7 @@ CustomPdfViewer::CustomPdfViewer(PageViewOptions options, PdfViewerController* c
     });
 
     connect(&AppSettings::instance(), &AppSettings::changed, this, [this](AppSettings::Setting setting) {
-        if (setting == AppSettings::Setting::pageColor) setTone(toneOf(AppSettings::instance().pageColor()));
+        if (setting == AppSettings::Setting::pageColor) setTone(settingsPageTone());
         else if (setting == AppSettings::Setting::preloadPages) scheduleRequests();
     });
     followLook(this, [this] { retranslate(); });

@@ -45,6 +45,9 @@ public:
     virtual bool keyPress(QKeyEvent* event) { return false; }
 };
 
+// The tone pages are drawn in for the settings' page colour.
+pdf::PageTone settingsPageTone();
+
 // What a page view shows and how.
 struct PageViewOptions {
     QString path;

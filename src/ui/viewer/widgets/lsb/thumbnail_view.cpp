@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "ui/common/look.h"
+#include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/vm/reader_vm.h"
 
 #include <QMouseEvent>
@@ -35,6 +36,14 @@ ThumbnailView::ThumbnailView(ReaderViewModel* reader, QWidget* parent) : QAbstra
     _scroll.setEasingCurve(QEasingCurve::InOutCubic);
     connect(&_scroll, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { verticalScrollBar()->setValue(value.toInt()); });
+    // Pages in the settings' page colour: those drawn in another are drawn again.
+    connect(&AppSettings::instance(), &AppSettings::changed, this, [this](AppSettings::Setting setting) {
+        if (setting != AppSettings::Setting::pageColor) return;
+        for (pdf::RenderTicket& ticket : _pending) ticket.cancel();
+        _pending.clear();
+        _images.clear();
+        viewport()->update();
+    });
     if (_reader) {
         connect(_reader, &ReaderViewModel::changed, this, &ThumbnailView::rebuild);
         connect(&_reader->viewerController, &PdfViewerController::readyChanged, this, &ThumbnailView::rebuild);
@@ -127,6 +136,7 @@ void ThumbnailView::requestVisible() {
         const qreal zoom = std::min(box.width() / size.width(), box.height() / size.height());
         pdf::RenderRequest request{page, zoom, ratio, QRect(), pdf::Priority::thumbnail};
         request.keep = false;  // the main view's pages keep the document's cache
+        request.tone = settingsPageTone();
         QPointer<ThumbnailView> self(this);
         pdf::RenderTicket ticket = _document->render(request, this, [this, page](const QImage& image) {
             _pending.remove(page);
@@ -155,7 +165,7 @@ void ThumbnailView::paintEvent(QPaintEvent*) {
         QPainterPath frame;
         frame.addRoundedRect(box, 8, 8);
         painter.fillPath(frame.translated(0, 2), QColor(0, 0, 0, 8));  // a faint shadow below
-        painter.fillPath(frame, Qt::white);  // a page, white in any theme
+        painter.fillPath(frame, pdf::pagePaper(settingsPageTone()));  // a page, in its paper's colour in any theme
         if (const QImage* image = _images.object(page)) {
             QPainterPath inner;
             inner.addRoundedRect(box.adjusted(1, 1, -1, -1), 6, 6);
