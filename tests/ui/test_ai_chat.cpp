@@ -2,7 +2,9 @@
 
 #include "support/capture_stdout.h"
 #include "support/fake_service.h"
+#include "platform/preferences/app_settings.h"
 #include "theme/app_theme.h"
+#include "ui/common/look.h"
 #include "ui/viewer/widgets/rsb/ai_chat_view.h"
 #include "ui/viewer/widgets/rsb/service_settings_dialog.h"
 
@@ -12,6 +14,7 @@
 #include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -36,6 +39,7 @@ private slots:
     void bubblesAndComposerFitTheirText();
     void aConversationHasTurnsAndStartsAfresh();
     void repliesGrowAsTheyStreamIn();
+    void repliesFollowTheLanguageAndTheTheme();
 };
 
 namespace {
@@ -325,6 +329,47 @@ void TestAiChat::repliesGrowAsTheyStreamIn() {
     QCOMPARE(cut.messages().at(2).text, QStringLiteral("半句"));
     QCOMPARE(cut.messages().at(3).text, AiChatView::streamCutText);
     QVERIFY(!cut.isLoading());
+}
+
+void TestAiChat::repliesFollowTheLanguageAndTheTheme() {
+    test::FakeService service;
+    const QString reply = QStringLiteral("代码：\n\n```\nint x = 1;\n```\n");
+    service.answer(path, "application/json", replyWith(",\"content\":" + QByteArray::fromStdString(nlohmann::json(reply.toStdString()).dump())));
+    AiChatView view(QStringLiteral("user123"), QStringLiteral("ai_assistant"), at(service.base() + QStringLiteral("/v1")));
+    view.show();
+    view._handleSendMessage(QStringLiteral("question"));
+    QTRY_COMPARE(view.messages().size(), 3);
+    BubbleText* bubble = view.findChildren<BubbleText*>(QStringLiteral("assistantBubble")).last();
+    const auto codeFill = [bubble] {
+        for (QTextBlock block = bubble->document()->begin(); block.isValid(); block = block.next())
+            if (const QTextTable* table = QTextCursor(block).currentTable()) return table->format().background().color();
+        return QColor();
+    };
+    QVERIFY(codeFill().lightness() > 200);
+
+    const auto restore = qScopeGuard([] {
+        applyInterfaceLanguage(InterfaceLanguage::chinese);
+        applyTheme(AppTheme::lightTheme());
+    });
+    applyInterfaceLanguage(InterfaceLanguage::english);
+    applyTheme(AppTheme::darkTheme());
+    // The reply's own words stay; its link and its code block are made again in the new look.
+    QCOMPARE(view.messages().last().text, reply);
+    QVERIFY(bubble->toPlainText().contains(QStringLiteral("代码")));
+    QVERIFY(bubble->toPlainText().contains(QStringLiteral("Copy code")));
+    QVERIFY(!bubble->toPlainText().contains(QStringLiteral("复制代码")));
+    QVERIFY(codeFill().isValid() && codeFill().lightness() < 60);
+    emit bubble->anchorClicked(QUrl(QStringLiteral("copy-code:0")));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("int x = 1;"));
+    // The panel's own words change with the language; the user's never do.
+    QCOMPARE(view.messages().first().text, QStringLiteral("Hello! I'm the AI assistant. How can I help you?"));
+    QCOMPARE(view.messages().at(1).text, QStringLiteral("question"));
+    view._handleSendMessage(QStringLiteral("more"));
+    view.stop();
+    QCOMPARE(view.messages().last().text, QStringLiteral("Stopped"));
+    applyInterfaceLanguage(InterfaceLanguage::chinese);
+    QCOMPARE(view.messages().last().text, AiChatView::stoppedMark);
+    QVERIFY(bubble->toPlainText().contains(QStringLiteral("复制代码")));
 }
 
 QTEST_MAIN(TestAiChat)

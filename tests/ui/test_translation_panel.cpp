@@ -2,13 +2,16 @@
 // services on 127.0.0.1, the services' settings dialog and the secret store.
 
 #include "platform/database/translation_database.h"
+#include "platform/preferences/app_settings.h"
 #include "platform/preferences/preferences.h"
 #include "platform/secrets/secret_store.h"
 #include "support/await.h"
 #include "support/capture_stdout.h"
 #include "support/fake_service.h"
+#include "theme/app_theme.h"
 #include "translation/controllers/translator_controller.h"
 #include "translation/global.h"
+#include "ui/common/look.h"
 #include "ui/viewer/vm/side_vm.h"
 #include "ui/viewer/widgets/rsb/ai_chat_view.h"
 #include "ui/viewer/widgets/rsb/loading_skeleton.h"
@@ -20,17 +23,53 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QElapsedTimer>
 #include <QtTest>
 
 using namespace pagora;
 using namespace pagora::translation;
+
+namespace {
+
+// Every word a window shows or says: texts, titles, tooltips, hints, list items.
+QStringList wordsOf(QWidget* root) {
+    QStringList words{root->windowTitle()};
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets << root;
+    for (QWidget* widget : std::as_const(widgets)) {
+        words << widget->toolTip() << widget->accessibleName();
+        if (auto* label = qobject_cast<QLabel*>(widget)) words << label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) words << button->text();
+        if (auto* line = qobject_cast<QLineEdit*>(widget)) words << line->placeholderText();
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) words << plain->placeholderText();
+        if (auto* rich = qobject_cast<QTextEdit*>(widget)) words << rich->toPlainText();
+        if (auto* box = qobject_cast<QGroupBox*>(widget)) words << box->title();
+        if (auto* tabs = qobject_cast<QTabWidget*>(widget))
+            for (int i = 0; i < tabs->count(); ++i) words << tabs->tabText(i);
+        if (auto* combo = qobject_cast<QComboBox*>(widget))
+            for (int i = 0; i < combo->count(); ++i) words << combo->itemText(i);
+    }
+    words.removeAll(QString());
+    return words;
+}
+
+bool hasChinese(const QString& text) {
+    static const QRegularExpression han(QStringLiteral("[\\x{3000}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
+    return han.match(text).hasMatch();
+}
+
+}  // namespace
 
 class TestTranslationPanel : public QObject {
     Q_OBJECT
@@ -49,6 +88,7 @@ private slots:
     void eachCardFillsInAsItsServiceAnswers();
     void secretsFromTheDialogStayOutOfOutput();
     void secretStoreUsesTheKeychainWhenItAnswers();
+    void theRightSideInEnglishAndInTheDark();
 
 private:
     std::unique_ptr<Translator> openPanel() {
@@ -446,6 +486,65 @@ void TestTranslationPanel::secretStoreUsesTheKeychainWhenItAnswers() {
     // An empty value clears it.
     QVERIFY(test::await(secrets.store(preferences, QStringLiteral("caiyunToken"), QString())));
     QVERIFY(!preferences.containsKey(QStringLiteral("caiyunToken")));
+}
+
+void TestTranslationPanel::theRightSideInEnglishAndInTheDark() {
+    controller().setEnabledServices({QStringLiteral("bing"), QStringLiteral("google")});
+    auto panel = openPanel();
+    QTRY_VERIFY(pageOf(*panel));
+    TranslationPage* page = pageOf(*panel);
+    page->input()->setPlainText(QStringLiteral("hello"));
+    page->translate();
+    QTRY_COMPARE(page->output(QStringLiteral("google")).kind, ServiceOutput::failed);
+    QTRY_COMPARE(page->output(QStringLiteral("bing")).kind, ServiceOutput::result);
+    const QString translated = page->output(QStringLiteral("bing")).text;  // the service's words, never translated
+    AiChatView chat(QStringLiteral("user123"), QStringLiteral("ai_assistant"),
+                    []() -> QCoro::Task<chat::ChatSettings> { co_return chat::ChatSettings(); });
+    chat.resize(250, 700);
+    chat.show();
+    chat._handleSendMessage(QStringLiteral("hello"));  // no service yet: the panel says so
+    QTRY_VERIFY(chat.findChild<QPushButton*>(QStringLiteral("openChatSettings")));
+    ServiceSettingsDialog dialog(*store, SecretStore::instance(), ServiceSettingsDialog::translationTab);
+
+    const auto restore = qScopeGuard([] {
+        applyInterfaceLanguage(InterfaceLanguage::chinese);
+        applyTheme(AppTheme::lightTheme());
+    });
+    applyInterfaceLanguage(InterfaceLanguage::english);
+    applyTheme(AppTheme::darkTheme());
+    // Everything already open speaks English at once, menus opened afterwards too.
+    // (A failure's reason was written by the service layer when it came, and stays as it came.)
+    const QString failed = page->output(QStringLiteral("google")).text;
+    for (QWidget* root : {static_cast<QWidget*>(panel.get()), static_cast<QWidget*>(&chat), static_cast<QWidget*>(&dialog)})
+        for (const QString& words : wordsOf(root))
+            QVERIFY2(!hasChinese(words) || words == translated || words == ResultCard::failureText(failed), qPrintable(words));
+    QCOMPARE(page->findChild<QPushButton*>(QStringLiteral("translateButton"))->text(), QStringLiteral("Translate"));
+    QCOMPARE(chat.messages().first().text, QStringLiteral("Hello! I'm the AI assistant. How can I help you?"));
+    QTest::mouseClick(page->findChild<SelectedTextButton*>(QStringLiteral("targetPicker")), Qt::LeftButton);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+    for (const QAction* language : menu->actions()) QVERIFY2(!hasChinese(language->text()), qPrintable(language->text()));
+    menu->close();
+    QCOMPARE(page->toLanguage(), QStringLiteral("中文"));  // the value kept is the stored name
+
+    // Dark surfaces under light text: the cards, the chat and its bubbles.
+    const auto background = [](QWidget* widget) { return qGray(widget->grab().toImage().pixel(4, widget->height() / 2)); };
+    ResultCard* card = page->card(QStringLiteral("bing"));
+    auto* bubble = chat.findChildren<BubbleText*>(QStringLiteral("assistantBubble")).value(0);
+    QVERIFY(bubble);
+    for (QWidget* surface : {static_cast<QWidget*>(card), static_cast<QWidget*>(&chat), static_cast<QWidget*>(bubble)})
+        QVERIFY2(background(surface) < 60, surface->metaObject()->className());
+    QVERIFY(card->findChild<QLabel*>(QStringLiteral("resultText"))->palette().color(QPalette::WindowText).lightness() > 150);
+    QVERIFY(bubble->palette().color(QPalette::Text).lightness() > 150);
+
+    // And back, as they were.
+    applyInterfaceLanguage(InterfaceLanguage::chinese);
+    applyTheme(AppTheme::lightTheme());
+    QCOMPARE(page->findChild<QPushButton*>(QStringLiteral("translateButton"))->text(), QStringLiteral("翻译"));
+    const QLabel* failure = page->card(QStringLiteral("google"))->findChild<QLabel*>(QStringLiteral("failureText"));
+    QVERIFY(failure->text().startsWith(QStringLiteral("翻译失败")));
+    QCOMPARE(chat.messages().last().text, AiChatView::serviceMissingText);
+    QVERIFY(background(card) > 230);
 }
 
 QTEST_MAIN(TestTranslationPanel)

@@ -62,20 +62,33 @@ SelectedTextButton::SelectedTextButton(const QString& value, Items items, Shown 
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     followLook(this, [this] {
-        setValue(_value);
         const QColor text = themeColor("onSurface");
         setStyleSheet(QStringLiteral("QToolButton { font-size: 12pt; color: %1; border: none; padding: 4px; }"
                                      "QToolButton:hover { background: %2; border-radius: 4px; }")
                           .arg(text.name(), cssColor(text, 12)));
+        showValue();
     });
     connect(this, &QToolButton::clicked, this, &SelectedTextButton::openMenu);
 }
 
 void SelectedTextButton::setValue(const QString& value) {
     _value = value;
-    setText(_shown ? _shown(value) : value);
+    showValue();
+}
+
+void SelectedTextButton::showValue() {
+    ensurePolished();  // measured in the style sheet's font
+    const QString whole = _shown ? _shown(_value) : _value;
+    const QString fitted = fontMetrics().elidedText(whole, Qt::ElideRight, std::max(0, width() - 10));  // inside the padding
+    setText(fitted);
+    setToolTip(fitted == whole ? QString() : whole);
+}
+
+void SelectedTextButton::resizeEvent(QResizeEvent* event) {
+    QToolButton::resizeEvent(event);
+    showValue();
 }
 
 void SelectedTextButton::openMenu() {

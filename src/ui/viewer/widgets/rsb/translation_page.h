@@ -21,7 +21,7 @@ class Shimmer;
 
 // A flat text button that opens its menu directly below itself, aligned with its left edge. It
 // and its menu show values through `shown` (a stored language name in the interface's language),
-// anew when the interface language changes.
+// anew when the interface language changes. It takes the width it is given, whatever the name.
 class SelectedTextButton : public QToolButton {
     Q_OBJECT
 public:
@@ -30,8 +30,13 @@ public:
     SelectedTextButton(const QString& value, Items items, Shown shown, QWidget* parent = nullptr);
     void setValue(const QString& value);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void openMenu();
+    // The value's name, cut short to the button's width (whole in its tooltip).
+    void showValue();
     Items _items;
     Shown _shown;
     QString _value;
