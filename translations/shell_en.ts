@@ -44,7 +44,7 @@
 %2
 
 它可能已被移动、改名或删除。</source>
-        <translation>Cannot find the file of “%1”:
+        <translation>Cannot find the file of &quot;%1&quot;:
 %2
 
 It may have been moved, renamed or deleted.</translation>
@@ -55,7 +55,7 @@ It may have been moved, renamed or deleted.</translation>
     </message>
     <message>
         <source>查找《%1》</source>
-        <translation>Find “%1”</translation>
+        <translation>Find &quot;%1&quot;</translation>
     </message>
     <message>
         <source>这个文件已在书架上</source>
@@ -67,11 +67,11 @@ It may have been moved, renamed or deleted.</translation>
     </message>
     <message>
         <source>从书架移除《%1》？</source>
-        <translation>Remove “%1” from the shelf?</translation>
+        <translation>Remove &quot;%1&quot; from the shelf?</translation>
     </message>
     <message>
         <source>文件本身不会被删除。这本书的注释仍保存在 %1，再次添加这本书时会回来。</source>
-        <translation>The file itself is not deleted. The book’s annotations stay in %1 and come back when you add the book again.</translation>
+        <translation>The file itself is not deleted. The book&apos;s annotations stay in %1 and come back when you add the book again.</translation>
     </message>
     <message>
         <source>移除</source>
@@ -90,7 +90,7 @@ It may have been moved, renamed or deleted.</translation>
     </message>
     <message>
         <source>《%1》已经存在于书架中。</source>
-        <translation>“%1” is already on the shelf.</translation>
+        <translation>&quot;%1&quot; is already on the shelf.</translation>
     </message>
     <message>
         <source>不支持的文件格式</source>
@@ -105,7 +105,7 @@ It may have been moved, renamed or deleted.</translation>
     <name>pagora::BookshelfWidget</name>
     <message>
         <source>书架为空，点击右上角的「添加」添加书籍</source>
-        <translation>The shelf is empty. Click “Add” at the top right to add a book</translation>
+        <translation>The shelf is empty. Click &quot;Add&quot; at the top right to add a book</translation>
     </message>
     <message>
         <source>或将 PDF 文件拖放到这里</source>
@@ -505,6 +505,157 @@ It may have been moved, renamed or deleted.</translation>
     <message>
         <source>第 %1 页</source>
         <translation>Page %1</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::Shortcuts</name>
+    <message>
+        <source>文件操作</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Open file</translation>
+    </message>
+    <message>
+        <source>关闭标签页</source>
+        <translation>Close tab</translation>
+    </message>
+    <message>
+        <source>导出带注释的 PDF</source>
+        <translation>Export annotated PDF</translation>
+    </message>
+    <message>
+        <source>导航操作</source>
+        <translation>Navigation</translation>
+    </message>
+    <message>
+        <source>跳转到页</source>
+        <translation>Go to page</translation>
+    </message>
+    <message>
+        <source>上一页</source>
+        <translation>Previous page</translation>
+    </message>
+    <message>
+        <source>下一页</source>
+        <translation>Next page</translation>
+    </message>
+    <message>
+        <source>后退</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>前进</source>
+        <translation>Forward</translation>
+    </message>
+    <message>
+        <source>下一个标签页</source>
+        <translation>Next tab</translation>
+    </message>
+    <message>
+        <source>上一个标签页</source>
+        <translation>Previous tab</translation>
+    </message>
+    <message>
+        <source>视图操作</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>放大</source>
+        <translation>Zoom in</translation>
+    </message>
+    <message>
+        <source>缩小</source>
+        <translation>Zoom out</translation>
+    </message>
+    <message>
+        <source>实际大小</source>
+        <translation>Actual size</translation>
+    </message>
+    <message>
+        <source>适合宽度</source>
+        <translation>Fit width</translation>
+    </message>
+    <message>
+        <source>适合页面</source>
+        <translation>Fit page</translation>
+    </message>
+    <message>
+        <source>顺时针旋转</source>
+        <translation>Rotate clockwise</translation>
+    </message>
+    <message>
+        <source>逆时针旋转</source>
+        <translation>Rotate counterclockwise</translation>
+    </message>
+    <message>
+        <source>搜索</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>下一个匹配</source>
+        <translation>Next match</translation>
+    </message>
+    <message>
+        <source>上一个匹配</source>
+        <translation>Previous match</translation>
+    </message>
+    <message>
+        <source>分屏</source>
+        <translation>Split view</translation>
+    </message>
+    <message>
+        <source>切换页面颜色</source>
+        <translation>Switch page color</translation>
+    </message>
+    <message>
+        <source>全屏模式</source>
+        <translation>Full screen</translation>
+    </message>
+    <message>
+        <source>批注操作</source>
+        <translation>Annotation</translation>
+    </message>
+    <message>
+        <source>高亮文本</source>
+        <translation>Highlight text</translation>
+    </message>
+    <message>
+        <source>抓手</source>
+        <translation>Hand</translation>
+    </message>
+    <message>
+        <source>笔</source>
+        <translation>Pen</translation>
+    </message>
+    <message>
+        <source>马克笔</source>
+        <translation>Marker</translation>
+    </message>
+    <message>
+        <source>形状</source>
+        <translation>Shape</translation>
+    </message>
+    <message>
+        <source>文本框</source>
+        <translation>Text box</translation>
+    </message>
+    <message>
+        <source>橡皮擦</source>
+        <translation>Eraser</translation>
+    </message>
+    <message>
+        <source>套索</source>
+        <translation>Lasso</translation>
+    </message>
+    <message>
+        <source>撤销</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>重做</source>
+        <translation>Redo</translation>
     </message>
 </context>
 <context>
