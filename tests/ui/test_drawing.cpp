@@ -851,6 +851,11 @@ void TestDrawing::overlaysFollowTheLanguageAndTheTheme() {
         const auto back = englishAndDark();
         // The selection card: its words and its colours follow at once.
         QCOMPARE(cardTexts(), (QStringList{"Highlight", "Underline", "Strikethrough", "Copy", "Translate"}));
+        for (const QToolButton* button : card->findChildren<QToolButton*>()) {
+            QFont font = button->font();
+            font.setPixelSize(12);
+            QVERIFY2(button->width() > QFontMetrics(font).horizontalAdvance(button->text()), qPrintable(button->text()));
+        }
         QToolButton* copy = card->button(QStringLiteral("Copy"));
         QVERIFY(copy);
         QVERIFY(copy->styleSheet().contains(themeColor("onSurface").name()));

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 
 namespace pagora {
@@ -242,7 +243,12 @@ bool DrawingOverlay::secondaryPress(int pageNumber, const QRectF& page, QMouseEv
         {0xFF4CAF50, tr("绿色")}, {0xFF2196F3, tr("蓝色")}, {0xFF9C27B0, tr("紫色")}};
     for (const auto& [colour, name] : palette) {
         QPixmap swatch(16, 16);
-        swatch.fill(QColor::fromRgba(colour));
+        swatch.fill(Qt::transparent);
+        QPainter paint(&swatch);
+        paint.setPen(themeColor("outline"));  // black shows on a dark menu too
+        paint.setBrush(QColor::fromRgba(colour));
+        paint.drawRect(QRectF(0.5, 0.5, 15, 15));
+        paint.end();
         colours->addAction(QIcon(swatch), name, menu, [edit, colour = colour] {
             edit([colour](Stroke& stroke) {
                 // Each keeps its own opacity: a marker pen stays see-through.

@@ -43,7 +43,7 @@ CustomTextSelectionControls::CustomTextSelectionControls(CustomPdfViewer* viewer
         button->setAutoRaise(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setFocusPolicy(Qt::NoFocus);  // the view keeps the keyboard (Ctrl+C, arrows)
-        button->setFixedSize(52, 50);
+        button->setFixedHeight(50);
         row->addWidget(button);
         made << button;
     }
@@ -53,11 +53,17 @@ CustomTextSelectionControls::CustomTextSelectionControls(CustomPdfViewer* viewer
                                   "QToolButton { border: none; border-radius: 6px; color: %1; font-size: 12px; }"
                                   "QToolButton:hover { background: %2; }")
                                   .arg(ink.name(), themeColor("surfaceContainerLow").name());
+        QFont font = made.first()->font();
+        font.setPixelSize(12);
+        const QFontMetrics metrics(font);
         for (qsizetype i = 0; i < made.size(); ++i) {
             made[i]->setText(tr(buttons[i].first));
+            // Room for the whole word: English ones are longer than Chinese.
+            made[i]->setFixedWidth(std::max(52, metrics.horizontalAdvance(made[i]->text()) + 12));
             made[i]->setIcon(glyphIcon(buttons[i].second, ink, 20, _viewer->devicePixelRatioF()));
             made[i]->setStyleSheet(style);
         }
+        adjustSize();
     });
     // Each action says whether it was done; the card goes once it is.
     auto mark = [this](MarkerType type) {
