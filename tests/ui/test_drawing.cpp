@@ -2,6 +2,7 @@
 // paint, and the overlay in a real reader tab.
 
 #include "domain/models/sort/sort_option.h"
+#include "platform/pdf/annotated_copy.h"
 #include "platform/pdf/pdf_types.h"
 #include "platform/preferences/app_settings.h"
 #include "support/await.h"
@@ -935,6 +936,9 @@ void TestDrawing::namesAndMessagesInEnglish() {
     }
     QCOMPARE(pdf::openErrorMessage(pdf::OpenError::wrongPassword), QStringLiteral("Wrong password"));
     QCOMPARE(sortOptionLabel(SortOption::fileSize), QStringLiteral("File size"));
+    const QString sample = QStringLiteral(PAGORA_TEST_PDF_DIR "/sample.pdf");
+    QCOMPARE(pdf::writeAnnotatedCopy(sample, sample, {}).error,
+             QStringLiteral("The original file cannot be overwritten; choose another name or location"));
 }
 
 QTEST_MAIN(TestDrawing)
