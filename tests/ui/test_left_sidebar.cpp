@@ -1,7 +1,10 @@
 // The left side of a reader tab: panel choice, the outline's expansion, the folded strip.
 
+#include "platform/preferences/app_settings.h"
 #include "support/capture_stdout.h"
 #include "support/pdf_builder.h"
+#include "theme/app_theme.h"
+#include "ui/common/look.h"
 #include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/vm/outline.h"
 #include "ui/viewer/vm/reader_vm.h"
@@ -15,6 +18,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -35,6 +39,7 @@ private slots:
     void searchRowsButtonsAndPageTexts();
     void searchListScrollsLikeTheOutline();
     void resultLineAroundTheMatch();
+    void searchAndThumbnailsInEnglishAndInTheDark();
 };
 
 void TestLeftSidebar::panelsToggleAndSwitch() {
@@ -283,6 +288,51 @@ void TestLeftSidebar::resultLineAroundTheMatch() {
     match = pdf::PdfTextSearcher::findMatches(1, lines, QStringLiteral("match")).first();
     QCOMPARE(TextSearchView::lineAround(match, lines),
              std::make_tuple(QStringLiteral("the "), QStringLiteral("match"), QStringLiteral(" here")));
+}
+
+void TestLeftSidebar::searchAndThumbnailsInEnglishAndInTheDark() {
+    auto book = std::make_shared<Book>(QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("s"),
+                                       QStringLiteral(PAGORA_TEST_PDF_DIR "/sample.pdf"), QString());
+    ReaderScreen screen(book);
+    screen.resize(1000, 700);
+    screen.show();
+    QTRY_VERIFY_WITH_TIMEOUT(screen.inner()->viewer()->isReady(), 20000);
+    screen.side().toggleOutline(LeftPanel::search);
+    auto* panel = screen.findChild<SearchPanel*>();
+    panel->field()->setText(QStringLiteral("abc"));
+    pdf::PdfTextSearcher& searcher = screen.reader().textSearcher();
+    QTRY_VERIFY_WITH_TIMEOUT(searcher.searchedQuery() == QStringLiteral("abc") && !searcher.isSearching(), 10000);
+    TextSearchView* results = panel->results();
+    results->nextButton()->click();
+    QCOMPARE(results->countText(), QStringLiteral("第 1 / 6 个"));
+
+    const auto restore = qScopeGuard([] {
+        applyInterfaceLanguage(InterfaceLanguage::chinese);
+        applyTheme(AppTheme::lightTheme());
+    });
+    applyInterfaceLanguage(InterfaceLanguage::english);
+    applyTheme(AppTheme::darkTheme());
+    // What the panel says, the count and the painted page headers alike, is English at once.
+    QCOMPARE(panel->field()->placeholderText(), QStringLiteral("Search the PDF"));
+    QCOMPARE(results->findChild<QLabel*>(QStringLiteral("matchCount"))->text(), QStringLiteral("1 of 6"));
+    QCOMPARE(results->accessibleName(), QStringLiteral("Page 1"));
+    // Dark rows; the match keeps its yellow.
+    const QImage rows = results->viewport()->grab().toImage();
+    QVERIFY(qGray(rows.pixel(rows.width() - 4, TextSearchView::rowHeight / 2)) < 60);
+    bool yellow = false;
+    for (int x = 0; x < rows.width() && !yellow; ++x) yellow = rows.pixel(x, TextSearchView::rowHeight * 3 / 2) == qRgb(255, 235, 59);
+    QVERIFY(yellow);
+
+    screen.side().toggleOutline(LeftPanel::thumbnails);
+    ThumbnailView* thumbnails = nullptr;
+    QTRY_VERIFY((thumbnails = screen.findChild<ThumbnailView*>()));
+    QCOMPARE(thumbnails->accessibleName(), QStringLiteral("Page 1"));
+    // A dark list; the pages in it stay white.
+    const QImage list = thumbnails->viewport()->grab().toImage();
+    QVERIFY(qGray(list.pixel(3, 3)) < 60);
+    QVERIFY(qGray(list.pixel(12, 12)) > 230);
+    applyInterfaceLanguage(InterfaceLanguage::chinese);
+    QCOMPARE(thumbnails->accessibleName(), QStringLiteral("第 1 页"));
 }
 
 QTEST_MAIN(TestLeftSidebar)
