@@ -564,8 +564,9 @@ void CustomPdfViewer::goToDest(const pdf::PdfDest& dest, bool animate) {
         showPage(dest.pageNumber, animate);
         animate = false;
     }
-    // Where the point is in the document, however the page is turned.
-    const qreal y = pageToView(dest.pageNumber, *dest.point).y() - contentOffset().y();
+    // Where the point is in what scrolls (the document, or the page shown), however the page is turned.
+    const qreal top = single() ? singleArea().top() : 0;
+    const qreal y = pageToView(dest.pageNumber, *dest.point).y() - contentOffset().y() - top * _zoom;
     scrollTo(QPointF(horizontalScrollBar()->value(), y), animate, dest.pageNumber);
 }
 
