@@ -2,7 +2,10 @@
 // the Markdown viewer's rendering, images and links.
 
 #include "domain/models/book/book.h"
+#include "platform/preferences/app_settings.h"
 #include "support/fake_service.h"
+#include "theme/app_theme.h"
+#include "ui/common/look.h"
 #include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/widgets/reader_screen.h"
@@ -17,9 +20,11 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
@@ -42,6 +47,7 @@ private slots:
     void webLinksAskFirst();
     void anUnreadableFileShowsTheError();
     void aLargeFileOpens();
+    void inEnglishAndInTheDark();
 
 private:
     void write(const QString& relative, const QByteArray& bytes) {
@@ -374,6 +380,39 @@ void TestSplitView::aLargeFileOpens() {
     QVERIFY(viewer.browser()->document()->blockCount() > 1000);
     QTest::mouseClick(viewer.findChild<QToolButton*>(QStringLiteral("bottomButton")), Qt::LeftButton);
     QTRY_VERIFY(viewer.browser()->verticalScrollBar()->value() > 0);
+}
+
+void TestSplitView::inEnglishAndInTheDark() {
+    ReaderViewModel reader(book());
+    PageViewOptions options;
+    options.path = reader.currentBook->path;
+    SplitPdfViewer split(&reader, new CustomPdfViewer(options, &reader.viewerController));
+    split.resize(800, 500);
+    split.show();
+    write(QStringLiteral("look.md"), "`code` ![gone](img/none.png)\n");
+    MarkdownViewer viewer(dir.filePath(QStringLiteral("look.md")));
+    viewer.show();
+    QTRY_VERIFY(!viewer.isLoading());
+    QVERIFY(viewer.browser()->toPlainText().contains(QStringLiteral("图片不存在")));
+
+    const auto restore = qScopeGuard([] {
+        applyInterfaceLanguage(InterfaceLanguage::chinese);
+        applyTheme(AppTheme::lightTheme());
+    });
+    QSignalSpy rendered(&viewer, &MarkdownViewer::rendered);
+    applyInterfaceLanguage(InterfaceLanguage::english);
+    applyTheme(AppTheme::darkTheme());
+    QCOMPARE(split.findChild<QToolButton*>(QStringLiteral("chooseSecondDocument"))->text(), QStringLiteral("Choose a second document"));
+    QStringList said;
+    for (const QLabel* label : split.secondArea()->findChildren<QLabel*>()) said << label->text();
+    QVERIFY2(said.contains(QStringLiteral("Choose a document to show here")), qPrintable(said.join(QLatin1Char('|'))));
+    const QImage area = split.secondArea()->grab().toImage();
+    QVERIFY(qGray(area.pixel(4, 4)) < 60);
+    // The page is rendered again, its notes in English and its code on a dark fill.
+    QTRY_VERIFY(!rendered.isEmpty());
+    QVERIFY(viewer.browser()->toPlainText().contains(QStringLiteral("Image not found: img/none.png")));
+    QVERIFY(viewer.browser()->toHtml().contains(QStringLiteral("background-color:%1").arg(MarkdownColours::current().codeFill.name())));
+    QVERIFY(MarkdownColours::current().codeFill.lightness() < 60);
 }
 
 QTEST_MAIN(TestSplitView)
