@@ -109,6 +109,49 @@
     </message>
 </context>
 <context>
+    <name>pagora::LeftFoldedSidebar</name>
+    <message>
+        <source>跳转到页 (Ctrl+G)</source>
+        <translation>Go to page (Ctrl+G)</translation>
+    </message>
+    <message>
+        <source>适合宽度 (Ctrl+1)</source>
+        <translation>Fit width (Ctrl+1)</translation>
+    </message>
+    <message>
+        <source>适合页面 (Ctrl+2)</source>
+        <translation>Fit page (Ctrl+2)</translation>
+    </message>
+    <message>
+        <source>顺时针旋转 (Ctrl+R)</source>
+        <translation>Rotate clockwise (Ctrl+R)</translation>
+    </message>
+    <message>
+        <source>阅读模式：连续</source>
+        <translation>Reading mode: continuous</translation>
+    </message>
+    <message>
+        <source>阅读模式：双页</source>
+        <translation>Reading mode: two pages</translation>
+    </message>
+    <message>
+        <source>阅读模式：单页</source>
+        <translation>Reading mode: single page</translation>
+    </message>
+    <message>
+        <source>页面颜色：正常</source>
+        <translation>Page colour: normal</translation>
+    </message>
+    <message>
+        <source>页面颜色：夜间</source>
+        <translation>Page colour: night</translation>
+    </message>
+    <message>
+        <source>页面颜色：护眼</source>
+        <translation>Page colour: sepia</translation>
+    </message>
+</context>
+<context>
     <name>pagora::MarkdownRender</name>
     <message>
         <source>无法加载图片: %1</source>
@@ -180,6 +223,41 @@ Error: %2</translation>
     <message>
         <source>打开</source>
         <translation>Open</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::ReaderScreeninner</name>
+    <message>
+        <source>导出带注释的 PDF</source>
+        <translation>Export annotated PDF</translation>
+    </message>
+    <message>
+        <source>PDF 文件 (*.pdf)</source>
+        <translation>PDF files (*.pdf)</translation>
+    </message>
+    <message>
+        <source>注释尚未读取完毕，请稍后再试</source>
+        <translation>The annotations are still loading; try again in a moment</translation>
+    </message>
+    <message>
+        <source>未导出：笔记文件没有完整读取，导出的副本会缺少注释。</source>
+        <translation>Not exported: the notes file was not read in full, so the copy would lack annotations.</translation>
+    </message>
+    <message>
+        <source>正在导出带注释的 PDF…</source>
+        <translation>Exporting annotated PDF…</translation>
+    </message>
+    <message>
+        <source>已导出：%1</source>
+        <translation>Exported: %1</translation>
+    </message>
+    <message>
+        <source>导出失败</source>
+        <translation>Export failed</translation>
+    </message>
+    <message>
+        <source>知道了</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -407,6 +485,129 @@ bing=https://example.org</translation>
     <message>
         <source>第 %1 页</source>
         <translation>Page %1</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::TopBar</name>
+    <message>
+        <source>分屏</source>
+        <translation>Split view</translation>
+    </message>
+    <message>
+        <source>双页</source>
+        <translation>Two pages</translation>
+    </message>
+    <message>
+        <source>阅读</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>高亮</source>
+        <translation>Highlight</translation>
+    </message>
+    <message>
+        <source>下划线</source>
+        <translation>Underline</translation>
+    </message>
+    <message>
+        <source>删除线</source>
+        <translation>Strikethrough</translation>
+    </message>
+    <message>
+        <source>笔</source>
+        <translation>Pen</translation>
+    </message>
+    <message>
+        <source>马克笔</source>
+        <translation>Marker</translation>
+    </message>
+    <message>
+        <source>形状</source>
+        <translation>Shapes</translation>
+    </message>
+    <message>
+        <source>文本</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>橡皮擦</source>
+        <translation>Eraser</translation>
+    </message>
+    <message>
+        <source>套索</source>
+        <translation>Lasso</translation>
+    </message>
+    <message>
+        <source>撤销</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>重做</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>导出带注释的 PDF</source>
+        <translation>Export annotated PDF</translation>
+    </message>
+    <message>
+        <source>Solid</source>
+        <translation>Solid</translation>
+    </message>
+    <message>
+        <source>Dashed</source>
+        <translation>Dashed</translation>
+    </message>
+    <message>
+        <source>Dotted</source>
+        <translation>Dotted</translation>
+    </message>
+    <message>
+        <source>Wavy</source>
+        <translation>Wavy</translation>
+    </message>
+    <message>
+        <source>笔画粗细: </source>
+        <translation>Stroke width: </translation>
+    </message>
+    <message>
+        <source>马克笔粗细: </source>
+        <translation>Marker width: </translation>
+    </message>
+    <message>
+        <source>透明度: %1%</source>
+        <translation>Opacity: %1%</translation>
+    </message>
+    <message>
+        <source>边框粗细: </source>
+        <translation>Border width: </translation>
+    </message>
+    <message>
+        <source>填充透明度: %1%</source>
+        <translation>Fill opacity: %1%</translation>
+    </message>
+    <message>
+        <source>边框颜色:</source>
+        <translation>Border colour:</translation>
+    </message>
+    <message>
+        <source>填充颜色:</source>
+        <translation>Fill colour:</translation>
+    </message>
+    <message>
+        <source>字号: %1</source>
+        <translation>Font size: %1</translation>
+    </message>
+    <message>
+        <source>橡皮大小: </source>
+        <translation>Eraser size: </translation>
+    </message>
+    <message>
+        <source>整笔擦除</source>
+        <translation>Erase whole strokes</translation>
+    </message>
+    <message>
+        <source>局部擦除</source>
+        <translation>Erase partially</translation>
     </message>
 </context>
 <context>
