@@ -39,7 +39,7 @@ void MyApp::installFrame(QApplication& app) {
 
 void MyApp::installHomeTab() {
     NewTabbedViewController& tabs = NewTabbedViewController::_instance();
-    if (tabs.controller().length() == 0) tabs.addHomeTab(new DashboardScreen(), tr("主页"));
+    if (tabs.controller().length() == 0) tabs.addHomeTab(new DashboardScreen(), QStringLiteral("主页"));  // the strip shows it translated
 }
 
 void MyApp::showRelease(const QString& version, const QUrl& page, const QString& notes) {

@@ -7,6 +7,8 @@
 #include <QCoro/QCoroTask>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QTemporaryDir>
 
 #include <QLabel>
@@ -55,6 +57,8 @@ private slots:
     void usageDataIsNeverCollected();
     void navigationFollowsTheScroll();
     void shortcutKeyCaps();
+    void shortcutsAreRecordedAndConflictsRefused();
+    void shortcutsApplyAtOnceButNotInTextFields();
 };
 
 void TestSettingsScreen::defaults() {
@@ -265,8 +269,115 @@ void TestSettingsScreen::shortcutKeyCaps() {
     for (QLabel* label : keys->findChildren<QLabel*>()) shown << label->text();
     QCOMPARE(shown, (QStringList{"Ctrl", "+", "O"}));
     QCOMPARE(keys->findChildren<QLabel*>(QStringLiteral("keyCap")).size(), 2);
+    QCOMPARE(SettingsScreen::keysText({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}),
+             QStringLiteral("Ctrl + Y / Ctrl + Shift + Z"));
+    SettingsStore store;
     SettingsScreen screen;
-    QCOMPARE(screen.findChildren<QWidget*>(QStringLiteral("shortcutItem")).size(), 4);
+    // A row for each action that has keys; the others wait in the list of "添加自定义快捷键".
+    qsizetype withKeys = 0;
+    for (const ShortcutInfo& info : Shortcuts::all()) withKeys += info.defaults.isEmpty() ? 0 : 1;
+    QCOMPARE(screen.findChildren<ShortcutRow*>().size(), withKeys);
+}
+
+namespace {
+
+ShortcutRow* rowOf(QWidget& screen, Shortcut action) {
+    for (ShortcutRow* row : screen.findChildren<ShortcutRow*>())
+        if (row->action() == action) return row;
+    return nullptr;
+}
+
+QStringList capsOf(ShortcutRow* row) {
+    QStringList caps;
+    for (QLabel* cap : row->findChildren<QLabel*>(QStringLiteral("keyCap")))
+        if (cap->isVisibleTo(row)) caps << cap->text();
+    return caps;
+}
+
+}  // namespace
+
+void TestSettingsScreen::shortcutsAreRecordedAndConflictsRefused() {
+    SettingsStore store;
+    SettingsScreen screen;
+    screen.resize(1000, 700);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+    ShortcutRow* open = rowOf(screen, Shortcut::openFile);
+    QCOMPARE(capsOf(open), (QStringList{"Ctrl", "O"}));
+
+    // The pencil listens; keys another action has are refused, naming it.
+    QTest::mouseClick(open->findChild<QToolButton*>(QStringLiteral("editShortcut")), Qt::LeftButton);
+    QVERIFY(open->isRecording());
+    QTRY_VERIFY(open->recorder()->hasFocus());
+    QTest::keyClick(open->recorder(), Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(open->isRecording());
+    QVERIFY2(open->problem().contains(QStringLiteral("关闭标签页")), qPrintable(open->problem()));
+    QCOMPARE(Shortcuts::instance().keysOf(Shortcut::openFile), QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_O)});
+    // A modifier alone is not a combination yet; free keys are taken.
+    QTest::keyClick(open->recorder(), Qt::Key_Shift, Qt::ShiftModifier);
+    QVERIFY(open->isRecording());
+    QTest::keyClick(open->recorder(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!open->isRecording());
+    QCOMPARE(capsOf(open), (QStringList{"Ctrl", "Shift", "O"}));
+    QCOMPARE(AppSettings::instance().shortcut(QStringLiteral("openFile")), QStringLiteral("Ctrl+Shift+O"));
+
+    // Escape gives up, leaving the keys; Backspace leaves none.
+    open->record();
+    QTest::keyClick(open->recorder(), Qt::Key_Escape);
+    QVERIFY(!open->isRecording());
+    QCOMPARE(capsOf(open), (QStringList{"Ctrl", "Shift", "O"}));
+    open->record();
+    QTest::keyClick(open->recorder(), Qt::Key_Backspace);
+    QVERIFY(Shortcuts::instance().keysOf(Shortcut::openFile).isEmpty());
+    QVERIFY(capsOf(open).isEmpty());
+    // Freed keys can go to another action.
+    QCOMPARE(Shortcuts::instance().assign(Shortcut::pen, QKeySequence(Qt::CTRL | Qt::Key_O)), std::nullopt);
+
+    // An action without keys gets a row from the list, listening at once.
+    auto* menu = screen.findChild<QMenu*>(QStringLiteral("addShortcutMenu"));
+    screen.findChild<QPushButton*>(QStringLiteral("addShortcut"))->click();
+    QTRY_VERIFY(menu->isVisible());
+    QAction* lasso = menu->findChild<QAction*>(QStringLiteral("lasso"));
+    QVERIFY(lasso);
+    lasso->trigger();
+    ShortcutRow* row = rowOf(screen, Shortcut::lasso);
+    QVERIFY(row && row->isRecording());
+    QTRY_VERIFY(row->recorder()->hasFocus());
+    QTest::keyClick(row->recorder(), Qt::Key_L, Qt::AltModifier);
+    QCOMPARE(Shortcuts::instance().keysOf(Shortcut::lasso), QList<QKeySequence>{QKeySequence(Qt::ALT | Qt::Key_L)});
+
+    // Kept, and gone with the defaults.
+    store.reopen();
+    QCOMPARE(Shortcuts::instance().keysOf(Shortcut::lasso), QList<QKeySequence>{QKeySequence(Qt::ALT | Qt::Key_L)});
+    AppSettings::instance().restoreDefaults();
+    QCOMPARE(Shortcuts::instance().keysOf(Shortcut::openFile), QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_O)});
+    QCOMPARE(capsOf(open), (QStringList{"Ctrl", "O"}));
+}
+
+void TestSettingsScreen::shortcutsApplyAtOnceButNotInTextFields() {
+    SettingsStore store;
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    auto* elsewhere = new QPushButton(QStringLiteral("x"), &window);
+    elsewhere->move(0, 40);
+    int opened = 0;
+    Shortcuts::bind(Shortcut::openFile, &window, [&opened] { ++opened; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    elsewhere->setFocus();
+    QTest::keyClick(elsewhere, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(opened, 1);
+    // A new choice acts at once, and the old keys no more.
+    QCOMPARE(Shortcuts::instance().assign(Shortcut::openFile, QKeySequence(Qt::Key_K)), std::nullopt);
+    QTest::keyClick(elsewhere, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(opened, 1);
+    QTest::keyClick(elsewhere, Qt::Key_K);
+    QCOMPARE(opened, 2);
+    // A text field with the focus keeps the keys it types.
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_K);
+    QCOMPARE(field->text(), QStringLiteral("k"));
+    QCOMPARE(opened, 2);
 }
 
 QTEST_MAIN(TestSettingsScreen)

@@ -13,6 +13,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -183,6 +185,116 @@ void PictureOption::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(themeColor("onSurface"));
     painter.drawText(QRectF(0, tile.bottom() + 4, width(), height() - tile.bottom() - 4), Qt::AlignCenter, _caption);
+}
+
+KeyRecorder::KeyRecorder(QWidget* parent) : QLabel(parent) {
+    setObjectName(QStringLiteral("keyRecorder"));
+    setFocusPolicy(Qt::StrongFocus);
+    followLook(this, [this] {
+        setText(SettingsScreen::tr("请按下新的快捷键（Esc 取消，Backspace 清除）"));
+        setStyleSheet(QStringLiteral("QLabel { font-size: 12px; padding: 3px 8px; border: 1px dashed %1; border-radius: 4px; color: %2; }")
+                          .arg(themeColor("primary").name(), themeColor("primary").name()));
+    });
+}
+
+bool KeyRecorder::event(QEvent* event) {
+    // Every key is this widget's while it records: no shortcut of the window acts on it.
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    return QLabel::event(event);
+}
+
+void KeyRecorder::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Escape) {
+        emit cancelled();
+        return;
+    }
+    if (key == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier) {
+        emit recorded(QKeySequence());
+        return;
+    }
+    // A modifier alone is the start of a combination, not one.
+    if (key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt || key == Qt::Key_Meta || key == Qt::Key_unknown)
+        return;
+    Qt::KeyboardModifiers modifiers = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    emit recorded(QKeySequence(QKeyCombination(modifiers, static_cast<Qt::Key>(key))));
+}
+
+void KeyRecorder::focusOutEvent(QFocusEvent* event) {
+    QLabel::focusOutEvent(event);
+    if (isVisible()) emit cancelled();
+}
+
+ShortcutRow::ShortcutRow(Shortcut action, QWidget* parent)
+    : QWidget(parent), _action(action), _layout(new QHBoxLayout(this)), _recorder(new KeyRecorder(this)), _problem(new QLabel(this)) {
+    setObjectName(QStringLiteral("shortcutItem"));
+    setProperty("action", QLatin1String(Shortcuts::info(action).id));
+    _layout->setContentsMargins(14, 8, 8, 8);
+    auto* label = new QLabel(this);
+    followLook(label, [label, action] {
+        label->setText(Shortcuts::labelOf(action));
+        label->setStyleSheet(plainStyle(14));
+    });
+    _layout->addWidget(label);
+    _layout->addStretch(1);
+    _problem->setObjectName(QStringLiteral("shortcutProblem"));
+    followLook(_problem, [this] { _problem->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(themeColor("error").name())); });
+    _problem->hide();
+    _layout->addWidget(_problem);
+    _recorder->hide();
+    _layout->addWidget(_recorder);
+    _edit = glyphButton(QStringLiteral("editShortcut"), QStringLiteral("edit"), QString(), this, QColor(0x8A, 0x8A, 0x8A), 16);
+    followLook(_edit, [this] { _edit->setToolTip(SettingsScreen::tr("编辑")); });
+    connect(_edit, &QToolButton::clicked, this, &ShortcutRow::record);
+    _layout->addWidget(_edit);
+    connect(_recorder, &KeyRecorder::recorded, this, &ShortcutRow::take);
+    connect(_recorder, &KeyRecorder::cancelled, this, &ShortcutRow::showKeys);
+    connect(&Shortcuts::instance(), &Shortcuts::changed, this, [this] {
+        if (!isRecording()) showKeys();
+    });
+    showKeys();
+}
+
+bool ShortcutRow::isRecording() const { return _recorder->isVisibleTo(this); }
+QString ShortcutRow::problem() const { return _problem->isVisibleTo(this) ? _problem->text() : QString(); }
+
+void ShortcutRow::record() {
+    if (_caps) _caps->hide();
+    _problem->hide();
+    _recorder->show();
+    _recorder->setFocus(Qt::OtherFocusReason);
+}
+
+void ShortcutRow::showKeys() {
+    _recorder->hide();
+    _problem->hide();
+    delete _caps;
+    const QList<QKeySequence> keys = Shortcuts::instance().keysOf(_action);
+    if (keys.isEmpty()) {
+        auto* none = new QLabel(this);
+        followLook(none, [none] {
+            none->setText(SettingsScreen::tr("无"));
+            none->setStyleSheet(mutedStyle(13));
+        });
+        _caps = none;
+    } else {
+        _caps = SettingsScreen::_buildShortcutKey(SettingsScreen::keysText(keys), this);
+    }
+    _layout->insertWidget(_layout->indexOf(_problem), _caps);
+    _caps->show();
+}
+
+void ShortcutRow::take(const QKeySequence& keys) {
+    if (const auto other = Shortcuts::instance().assign(_action, keys)) {
+        // Refused: say whose keys they are, and go on listening.
+        _problem->setText(SettingsScreen::tr("“%1”已用于“%2”").arg(keys.toString(QKeySequence::NativeText), Shortcuts::labelOf(*other)));
+        _problem->show();
+        return;
+    }
+    showKeys();
 }
 
 SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent), _scroll(new QScrollArea(this)) {
@@ -702,15 +814,24 @@ QWidget* SettingsScreen::_buildShortcutSettingsContent(QWidget* parent) {
     auto* rows = new QVBoxLayout(table);
     rows->setContentsMargins(1, 1, 1, 1);
     rows->setSpacing(0);
-    const std::pair<const char*, std::pair<const char*, QString>> entries[] = {
-        {QT_TR_NOOP("文件操作"), {QT_TR_NOOP("打开文件"), QStringLiteral("Ctrl + O")}},
-        {QT_TR_NOOP("导航操作"), {QT_TR_NOOP("上一页"), QStringLiteral("←")}},
-        {QT_TR_NOOP("视图操作"), {QT_TR_NOOP("全屏模式"), QStringLiteral("F11")}},
-        {QT_TR_NOOP("批注操作"), {QT_TR_NOOP("高亮文本"), QStringLiteral("Ctrl + H")}},
+    // Each category's rows follow its heading; the actions without keys wait in the "add" list.
+    QMap<QString, QVBoxLayout*> categories;
+    const auto categoryOf = [this, table, rows, &categories](const ShortcutInfo& info) {
+        const QString name = QString::fromUtf8(info.category);
+        if (!categories.contains(name)) {
+            rows->addWidget(_buildShortcutCategory(info.category, table));
+            auto* block = new QVBoxLayout();
+            block->setSpacing(0);
+            rows->addLayout(block);
+            categories.insert(name, block);
+        }
+        return categories.value(name);
     };
-    for (const auto& [category, item] : entries) {
-        rows->addWidget(_buildShortcutCategory(category, table));
-        rows->addWidget(_buildShortcutItem(item.first, item.second, table));
+    QList<Shortcut> waiting;
+    for (const ShortcutInfo& info : Shortcuts::all()) {
+        QVBoxLayout* block = categoryOf(info);  // every category shows, in order, even while empty
+        if (Shortcuts::instance().keysOf(info.action).isEmpty()) waiting << info.action;
+        else block->addWidget(new ShortcutRow(info.action, table));
     }
     column->addWidget(table);
     auto* add = new QPushButton(box);
@@ -721,6 +842,25 @@ QWidget* SettingsScreen::_buildShortcutSettingsContent(QWidget* parent) {
         add->setText(tr("添加自定义快捷键"));
         add->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 0; text-align: left; }").arg(themeColor("primary").name()));
     });
+    // A row for an action that has no keys yet, ready to take them.
+    auto* menu = new QMenu(add);
+    menu->setObjectName(QStringLiteral("addShortcutMenu"));
+    auto fillMenu = [menu, waiting = std::make_shared<QList<Shortcut>>(waiting), table, categories, add] {
+        menu->clear();
+        for (Shortcut action : std::as_const(*waiting)) {
+            QAction* entry = menu->addAction(Shortcuts::categoryOf(action) + QStringLiteral(" · ") + Shortcuts::labelOf(action));
+            entry->setObjectName(QLatin1String(Shortcuts::info(action).id));
+            QObject::connect(entry, &QAction::triggered, table, [waiting, action, table, categories, add] {
+                waiting->removeAll(action);
+                auto* row = new ShortcutRow(action, table);
+                categories.value(QString::fromUtf8(Shortcuts::info(action).category))->addWidget(row);
+                row->record();
+                add->setEnabled(!waiting->isEmpty());
+            });
+        }
+    };
+    connect(menu, &QMenu::aboutToShow, menu, fillMenu);
+    connect(add, &QPushButton::clicked, add, [add, menu] { menu->popup(add->mapToGlobal(QPoint(0, add->height()))); });
     column->addWidget(add, 0, Qt::AlignLeft);
     return box;
 }
@@ -734,19 +874,20 @@ QWidget* SettingsScreen::_buildShortcutCategory(const char* title, QWidget* pare
     return row;
 }
 
-QWidget* SettingsScreen::_buildShortcutItem(const char* action, const QString& keys, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("shortcutItem"));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(14, 8, 8, 8);
-    layout->addWidget(text(action, [] { return plainStyle(14); }, row));
-    layout->addStretch(1);
-    layout->addWidget(_buildShortcutKey(keys, row));
-    QToolButton* edit = glyphButton(QStringLiteral("editShortcut"), QStringLiteral("edit"), QString(), row,
-                                    QColor(0x8A, 0x8A, 0x8A), 16);
-    followLook(edit, [edit] { edit->setToolTip(tr("编辑")); });
-    layout->addWidget(edit);
-    return row;
+QString SettingsScreen::keysText(const QList<QKeySequence>& sequences) {
+    QStringList shown;
+    for (const QKeySequence& sequence : sequences) {
+        const QKeyCombination combination = sequence[0];
+        QStringList parts;
+        const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+        if (modifiers & Qt::ControlModifier) parts << QStringLiteral("Ctrl");
+        if (modifiers & Qt::AltModifier) parts << QStringLiteral("Alt");
+        if (modifiers & Qt::ShiftModifier) parts << QStringLiteral("Shift");
+        if (modifiers & Qt::MetaModifier) parts << QStringLiteral("Meta");
+        parts << QKeySequence(combination.key()).toString(QKeySequence::NativeText);
+        shown << parts.join(QStringLiteral(" + "));
+    }
+    return shown.join(QStringLiteral(" / "));
 }
 
 QWidget* SettingsScreen::_buildShortcutKey(const QString& keys, QWidget* parent) {
@@ -755,16 +896,24 @@ QWidget* SettingsScreen::_buildShortcutKey(const QString& keys, QWidget* parent)
     auto* layout = new QHBoxLayout(caps);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    const QStringList parts = keys.split(QStringLiteral(" + "));
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i > 0) layout->addWidget(fixedText(QStringLiteral("+"), [] { return QStringLiteral("color: %1;").arg(themeColor("outline").name()); }, caps));
-        auto* cap = fixedText(parts[i], [] {
-            return QStringLiteral("QLabel { font-family: monospace; font-size: 12px; padding: 2px 7px; border: 1px solid %1;"
-                                  " border-radius: 4px; background: %2; color: %3; }")
-                .arg(themeColor("outlineVariant").name(), themeColor("surfaceContainerHigh").name(), themeColor("onSurface").name());
-        }, caps);
-        cap->setObjectName(QStringLiteral("keyCap"));
-        layout->addWidget(cap);
+    const auto between = [caps](const QString& mark) {
+        return fixedText(mark, [] { return QStringLiteral("color: %1;").arg(themeColor("outline").name()); }, caps);
+    };
+    // "Ctrl + Y / Ctrl + Shift + Z": sequences apart by "/", keys of one sequence joined by "+".
+    const QStringList sequences = keys.split(QStringLiteral(" / "), Qt::SkipEmptyParts);
+    for (qsizetype s = 0; s < sequences.size(); ++s) {
+        if (s > 0) layout->addWidget(between(QStringLiteral("/")));
+        const QStringList parts = sequences[s].split(QStringLiteral(" + "));
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (i > 0) layout->addWidget(between(QStringLiteral("+")));
+            auto* cap = fixedText(parts[i], [] {
+                return QStringLiteral("QLabel { font-family: monospace; font-size: 12px; padding: 2px 7px; border: 1px solid %1;"
+                                      " border-radius: 4px; background: %2; color: %3; }")
+                    .arg(themeColor("outlineVariant").name(), themeColor("surfaceContainerHigh").name(), themeColor("onSurface").name());
+            }, caps);
+            cap->setObjectName(QStringLiteral("keyCap"));
+            layout->addWidget(cap);
+        }
     }
     return caps;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "ui/common/form_widgets.h"
+#include "ui/common/shortcuts.h"
 
 #include <QColor>
+#include <QLabel>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -12,8 +14,10 @@
 
 #include <functional>
 
-class QLabel;
+class QHBoxLayout;
+
 class QScrollArea;
+class QToolButton;
 class QSlider;
 class QVBoxLayout;
 
@@ -85,6 +89,48 @@ private:
     Painter _preview;
 };
 
+// Takes the next key combination pressed while it has the focus, before any shortcut can.
+class KeyRecorder : public QLabel {
+    Q_OBJECT
+public:
+    explicit KeyRecorder(QWidget* parent = nullptr);
+
+signals:
+    // Backspace gives an empty sequence: no keys.
+    void recorded(const QKeySequence& keys);
+    // Escape, or the focus gone elsewhere.
+    void cancelled();
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
+// A row of the shortcut table: the action, its keys, and the pencil that records new ones. Keys
+// another action has are refused, naming that action.
+class ShortcutRow : public QWidget {
+    Q_OBJECT
+public:
+    ShortcutRow(Shortcut action, QWidget* parent = nullptr);
+    Shortcut action() const { return _action; }
+    void record();
+    bool isRecording() const;
+    QString problem() const;
+    KeyRecorder* recorder() const { return _recorder; }
+
+private:
+    void showKeys();
+    void take(const QKeySequence& keys);
+
+    Shortcut _action;
+    QHBoxLayout* _layout;
+    QWidget* _caps = nullptr;
+    KeyRecorder* _recorder;
+    QLabel* _problem;
+    QToolButton* _edit;
+};
+
 // The program's settings in five sections, with a navigation list that jumps between them and
 // follows the scrolling. Each control shows its setting (AppSettings) and changes it at once;
 // "恢复默认设置" restores every default after asking; "完成" closes the screen.
@@ -105,8 +151,10 @@ public:
     void selectNav(const QString& label);
     void _scrollToSection(const QString& label);
     void _updateSelectedSection();
-    // "Ctrl+O" as key caps with "+" between them.
+    // "Ctrl + O" as key caps with "+" between them ("/" between two sequences).
     static QWidget* _buildShortcutKey(const QString& keys, QWidget* parent);
+    // Key sequences as _buildShortcutKey shows them: "Ctrl + Y / Ctrl + Shift + Z".
+    static QString keysText(const QList<QKeySequence>& sequences);
     // Asks whether to restore every default (a question box unless set, as tests do).
     std::function<bool(QWidget*)> confirmReset;
 
@@ -122,7 +170,6 @@ private:
     QWidget* _buildPerformanceSettingsContent(QWidget* parent);
     QWidget* _buildShortcutSettingsContent(QWidget* parent);
     QWidget* _buildShortcutCategory(const char* title, QWidget* parent);
-    QWidget* _buildShortcutItem(const char* action, const QString& keys, QWidget* parent);
     QWidget* settingSection(const char* title, const char* description, QWidget* control, QWidget* parent);
     // A row of round buttons, one chosen: `labels` are the choices' texts as written here, in order.
     QWidget* radioRow(const QList<const char*>& labels, std::function<int()> current, std::function<void(int)> choose,
