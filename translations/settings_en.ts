@@ -109,7 +109,7 @@
     </message>
     <message>
         <source>打开最后阅读的文档</source>
-        <translation>Reopen the last session&apos;s documents</translation>
+        <translation>Reopen the last session's documents</translation>
     </message>
     <message>
         <source>显示打开文件对话框</source>
@@ -252,44 +252,24 @@
         <translation>5 pages</translation>
     </message>
     <message>
-        <source>文件操作</source>
-        <translation>File</translation>
-    </message>
-    <message>
-        <source>打开文件</source>
-        <translation>Open file</translation>
-    </message>
-    <message>
-        <source>导航操作</source>
-        <translation>Navigation</translation>
-    </message>
-    <message>
-        <source>上一页</source>
-        <translation>Previous page</translation>
-    </message>
-    <message>
-        <source>视图操作</source>
-        <translation>View</translation>
-    </message>
-    <message>
-        <source>全屏模式</source>
-        <translation>Full screen</translation>
-    </message>
-    <message>
-        <source>批注操作</source>
-        <translation>Annotation</translation>
-    </message>
-    <message>
-        <source>高亮文本</source>
-        <translation>Highlight text</translation>
-    </message>
-    <message>
         <source>添加自定义快捷键</source>
         <translation>Add a shortcut</translation>
     </message>
     <message>
+        <source>请按下新的快捷键（Esc 取消，Backspace 清除）</source>
+        <translation>Press the new keys (Esc cancels, Backspace clears)</translation>
+    </message>
+    <message>
         <source>编辑</source>
         <translation>Edit</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>“%1”已用于“%2”</source>
+        <translation>%1 is already used by "%2"</translation>
     </message>
 </context>
 </TS>
