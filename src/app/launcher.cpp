@@ -4,6 +4,7 @@
 #include "platform/preferences/app_settings.h"
 #include "platform/preferences/preferences.h"
 #include "ui/common/new_tabbed_view_controller.h"
+#include "ui/common/shortcuts.h"
 #include "ui/common/open_dialog.h"
 #include "ui/home/vm/dashboard_vm.h"
 #include "ui/home/widgets/book_import.h"
@@ -49,9 +50,9 @@ void openTab(const BookPtr& book, std::optional<int> page) {
 Launcher::Launcher(QWidget* window, QElapsedTimer sinceStart, QObject* parent)
     : QObject(parent), _window(window), _sinceStart(sinceStart) {
     if (!window) return;
-    auto* open = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), window);
-    open->setContext(Qt::WindowShortcut);
-    connect(open, &QShortcut::activated, this, &Launcher::openFromDialog);
+    Shortcuts::bind(Shortcut::openFile, window, [self = QPointer<Launcher>(this)] {
+        if (self) self->openFromDialog();
+    });
 }
 
 void Launcher::report(const QString& path, const QString& problem) {

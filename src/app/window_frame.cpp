@@ -1,6 +1,6 @@
 #include "app/window_frame.h"
 
-#include <QShortcut>
+#include "ui/common/shortcuts.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -13,12 +13,8 @@ WindowFrame::WindowFrame(QWidget* window) : QObject(window), _window(window) {
     // The native window sees every pointer move, whichever child widget is under the pointer.
     window->winId();
     window->windowHandle()->installEventFilter(this);
-    // F11: the whole screen for the window, and back.
-    auto* fullScreen = new QShortcut(QKeySequence(Qt::Key_F11), window);
-    fullScreen->setContext(Qt::WindowShortcut);
-    connect(fullScreen, &QShortcut::activated, this, [window] {
-        window->isFullScreen() ? window->showNormal() : window->showFullScreen();
-    });
+    // F11 (unless changed): the whole screen for the window, and back.
+    Shortcuts::bind(Shortcut::fullScreen, window, [window] { window->isFullScreen() ? window->showNormal() : window->showFullScreen(); });
 }
 
 Qt::Edges WindowFrame::edgesAt(QPoint position, QSize windowSize, int border) {

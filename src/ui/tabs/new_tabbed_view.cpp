@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "ui/common/look.h"
+#include "ui/common/shortcuts.h"
 #include "ui/common/tint.h"
 #include "ui/tabs/window_buttons.h"
 #include "ui/tabs/window_mover.h"
@@ -118,19 +119,11 @@ NewTabbedView::NewTabbedView(QWidget* parent)
         showTitles();
     });
 
-    // The keys of every tabbed program: Ctrl+W closes the current tab (not the home tab), Ctrl+Tab
-    // and Ctrl+Shift+Tab go round the tabs.
-    const std::pair<QKeySequence, std::function<void()>> keys[] = {
-        {QKeySequence(Qt::CTRL | Qt::Key_W), [this] { _controller.closeTab(_controller.controller().index()); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { cycleTabs(1); }},
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [this] { cycleTabs(-1); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_Backtab), [this] { cycleTabs(-1); }},
-    };
-    for (const auto& [sequence, run] : keys) {
-        auto* shortcut = new QShortcut(sequence, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, run);
-    }
+    // The keys of every tabbed program (Ctrl+W, Ctrl+Tab, Ctrl+Shift+Tab unless changed): close the
+    // current tab (not the home tab), go round the tabs.
+    Shortcuts::bind(Shortcut::closeTab, this, [this] { _controller.closeTab(_controller.controller().index()); });
+    Shortcuts::bind(Shortcut::nextTab, this, [this] { cycleTabs(1); });
+    Shortcuts::bind(Shortcut::previousTab, this, [this] { cycleTabs(-1); });
 }
 
 void NewTabbedView::cycleTabs(int step) {
