@@ -217,6 +217,15 @@ void TestReadingSettings::defaultZoomOnlyForABookWithoutItsOwn() {
     read->lastReadZoom = 1.25;
     Tab own(read);
     QCOMPARE(own.viewer->zoom(), 1.25);
+    // One page at a time opens fitted to the view, and keeps the book's zoom for the other modes.
+    BookPtr single = bookAt(_twenty);
+    single->lastReadZoom = 1.25;
+    single->readingMode = Book::singlePage;
+    Tab fitted(single);
+    QVERIFY(fitted.viewer->zoom() < 1);
+    QCOMPARE(single->lastReadZoom, 1.25);
+    fitted.screen->reader().setReadingMode(ReadingMode::continuous);
+    QCOMPARE(fitted.viewer->zoom(), 1.25);
 }
 
 void TestReadingSettings::preloadCountIsReadLive() {

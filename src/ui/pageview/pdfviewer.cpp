@@ -182,6 +182,8 @@ void CustomPdfViewer::placeAtStart() {
     const int page = std::clamp(startPage, 1, _document->pageCount());
     if (single()) {
         _shownPage = page;
+        // The zoom the other modes open at, for when the reader leaves this one.
+        _zoomBeforeSingle = clampZoom(startZoom(first, viewport()->width()), viewport()->size(), _layout);
         _zoom = clampZoom(wholePageZoom(viewport()->size(), _layout), viewport()->size(), _layout);
     } else {
         _zoom = clampZoom(startZoom(first, viewport()->width()), viewport()->size(), _layout);
@@ -285,7 +287,9 @@ bool CustomPdfViewer::startTransition(int direction) {
     if (kind == PageTransition::none || !isVisible() || !_document) return false;
     // The view as it is now (mid-way through a turn still running, if one is), to move or fade
     // away over what comes.
+    _grabbing = true;  // the pages alone: the thumb stays where it is
     _turnFrom = viewport()->grab();
+    _grabbing = false;
     _turnDirection = direction;
     _turnSlides = kind == PageTransition::slide && direction != 0;
     _turn.stop();

@@ -319,6 +319,7 @@ private:
     QPixmap _turnFrom;
     int _turnDirection = 1;
     bool _turnSlides = false;
+    bool _grabbing = false;
     int _rotation = 0;
     PageLayout _layout;
     qreal _zoom = 1.0;

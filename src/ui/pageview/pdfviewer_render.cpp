@@ -140,7 +140,7 @@ void drawPageImage(QPainter& painter, const QRectF& rect, const QImage& image) {
 
 // The page's shadow and paper: black at 12 %, offset (0, 2), fading over 5 pixels, drawn as
 // bands round the page, which costs a few fills where a blurred path would cost the page's area.
-void paintPageGround(QPainter& painter, const QRectF& rect, const QColor& paper) {
+void paintPageGround(QPainter& painter, const QRectF& rect, pdf::PageTone tone) {
     const QRectF shadow = rect.translated(0, 2);
     for (int i = 5; i > 0; --i) {
         const QColor tint(0, 0, 0, 6 * (6 - i));
@@ -150,7 +150,14 @@ void paintPageGround(QPainter& painter, const QRectF& rect, const QColor& paper)
         painter.fillRect(QRectF(ring.left(), ring.top() + 1, 1, ring.height() - 2), tint);
         painter.fillRect(QRectF(ring.right() - 1, ring.top() + 1, 1, ring.height() - 2), tint);
     }
-    painter.fillRect(rect, paper);
+    painter.fillRect(rect, pdf::pagePaper(tone));
+    if (tone != pdf::PageTone::night) return;
+    // A dark page on a dark ground, where the shadow does not show: its edge drawn.
+    painter.save();
+    painter.setPen(QPen(themeColor("outlineVariant"), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect.adjusted(-0.5, -0.5, 0.5, 0.5));
+    painter.restore();
 }
 
 }  // namespace
@@ -209,7 +216,7 @@ void CustomPdfViewer::paintEvent(QPaintEvent*) {
         const QSizeF size = _preview->pageSize * _preview->zoom;
         const QRectF rect(std::max(0.0, (viewport()->width() - size.width()) / 2), -_options.startOffset * _preview->zoom,
                           size.width(), size.height());
-        paintPageGround(painter, rect, pdf::pagePaper(_preview->tone));
+        paintPageGround(painter, rect, _preview->tone);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         drawPageImage(painter, rect, _preview->image);
         if (!std::exchange(_firstPageShown, true)) emit firstPageShown();
@@ -234,7 +241,7 @@ void CustomPdfViewer::paintEvent(QPaintEvent*) {
         const QRectF rect = pageRectInView(page);
         if (rect.top() > view.bottom() || (single() && page > _shownPage)) break;
         if (!isShown(page) || !rect.intersects(view)) continue;
-        paintPageGround(painter, rect, pdf::pagePaper(_tone));
+        paintPageGround(painter, rect, _tone);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         // The page and all on it are drawn upright, then turned where the view is turned.
         painter.save();
@@ -279,7 +286,7 @@ void CustomPdfViewer::paintEvent(QPaintEvent*) {
         _firstPageShown = true;
         emit firstPageShown();
     }
-    paintThumb(painter);
+    if (!_grabbing) paintThumb(painter);
     scheduleRequests();
 }
 
