@@ -7,6 +7,7 @@
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/widgets/lsb/left_folded_sidebar.h"
 #include "ui/viewer/widgets/reader_screen.h"
+#include "ui/viewer/widgets/split/split_viewer.h"
 #include "ui/viewer/widgets/topbar/top_bar.h"
 
 #include <QScrollBar>
@@ -246,6 +247,8 @@ void TestReadingSettings::preloadCountIsReadLive() {
 void TestReadingSettings::pageColourCyclesForEveryTab() {
     Tab first(bookAt(_twenty, 2));
     Tab second(bookAt(_twenty, 6));
+    // The split view's second PDF too.
+    CustomPdfViewer beside(SplitPdfViewer::besideOptions(_twenty), nullptr);
     QToolButton* colour = first.stripButton("pageColor");
     QCOMPARE(colour->toolTip(), QStringLiteral("页面颜色：正常"));
     const std::tuple<PageColor, pdf::PageTone, const char*> cycle[] = {
@@ -257,6 +260,7 @@ void TestReadingSettings::pageColourCyclesForEveryTab() {
         QCOMPARE(AppSettings::instance().pageColor(), setting);
         QCOMPARE(colour->toolTip(), QString::fromUtf8(tip));
         QCOMPARE(second.stripButton("pageColor")->toolTip(), QString::fromUtf8(tip));
+        QCOMPARE(beside.pageTone(), tone);
         // Both tabs draw their pages again in that colour.
         for (const Tab* tab : {&first, &second}) {
             QCOMPARE(tab->viewer->pageTone(), tone);
