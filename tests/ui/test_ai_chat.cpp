@@ -358,7 +358,7 @@ void TestAiChat::repliesFollowTheLanguageAndTheTheme() {
     QVERIFY(bubble->toPlainText().contains(QStringLiteral("代码")));
     QVERIFY(bubble->toPlainText().contains(QStringLiteral("Copy code")));
     QVERIFY(!bubble->toPlainText().contains(QStringLiteral("复制代码")));
-    QVERIFY(codeFill().isValid() && codeFill().lightness() < 60);
+    QTRY_VERIFY(codeFill().isValid() && codeFill().lightness() < 60);  // a window may hear of a new palette a moment later
     emit bubble->anchorClicked(QUrl(QStringLiteral("copy-code:0")));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("int x = 1;"));
     // The panel's own words change with the language; the user's never do.

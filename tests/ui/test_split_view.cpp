@@ -24,7 +24,6 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTemporaryDir>
-#include <QSignalSpy>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
@@ -268,7 +267,7 @@ void TestSplitView::webImages() {
     const qsizetype asked = web.requests.size();
     QSignalSpy rendered(&viewer, &MarkdownViewer::rendered);
     QTest::mouseClick(viewer.findChild<QToolButton*>(QStringLiteral("refreshButton")), Qt::LeftButton);
-    QVERIFY(rendered.wait());
+    QTRY_VERIFY(!rendered.isEmpty());  // a small page may be rendered while the click is still being handled
     QVERIFY(shown());
     QVERIFY(viewer.browser()->toPlainText().contains(gone));
     QCOMPARE(web.requests.size(), asked);  // nothing asked of the web again
@@ -399,7 +398,6 @@ void TestSplitView::inEnglishAndInTheDark() {
         applyInterfaceLanguage(InterfaceLanguage::chinese);
         applyTheme(AppTheme::lightTheme());
     });
-    QSignalSpy rendered(&viewer, &MarkdownViewer::rendered);
     applyInterfaceLanguage(InterfaceLanguage::english);
     applyTheme(AppTheme::darkTheme());
     QCOMPARE(split.findChild<QToolButton*>(QStringLiteral("chooseSecondDocument"))->text(), QStringLiteral("Choose a second document"));
@@ -408,11 +406,10 @@ void TestSplitView::inEnglishAndInTheDark() {
     QVERIFY2(said.contains(QStringLiteral("Choose a document to show here")), qPrintable(said.join(QLatin1Char('|'))));
     const QImage area = split.secondArea()->grab().toImage();
     QVERIFY(qGray(area.pixel(4, 4)) < 60);
-    // The page is rendered again, its notes in English and its code on a dark fill.
-    QTRY_VERIFY(!rendered.isEmpty());
-    QVERIFY(viewer.browser()->toPlainText().contains(QStringLiteral("Image not found: img/none.png")));
-    QVERIFY(viewer.browser()->toHtml().contains(QStringLiteral("background-color:%1").arg(MarkdownColours::current().codeFill.name())));
+    // The page is rendered again, its code on a dark fill and its notes in English.
     QVERIFY(MarkdownColours::current().codeFill.lightness() < 60);
+    QTRY_VERIFY(viewer.browser()->toHtml().contains(QStringLiteral("background-color:%1").arg(MarkdownColours::current().codeFill.name())));
+    QVERIFY(viewer.browser()->toPlainText().contains(QStringLiteral("Image not found: img/none.png")));
 }
 
 QTEST_MAIN(TestSplitView)

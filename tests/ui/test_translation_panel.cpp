@@ -532,10 +532,11 @@ void TestTranslationPanel::theRightSideInEnglishAndInTheDark() {
     ResultCard* card = page->card(QStringLiteral("bing"));
     auto* bubble = chat.findChildren<BubbleText*>(QStringLiteral("assistantBubble")).value(0);
     QVERIFY(bubble);
+    // (A window may hear of the new palette a moment after the widgets in it.)
     for (QWidget* surface : {static_cast<QWidget*>(card), static_cast<QWidget*>(&chat), static_cast<QWidget*>(bubble)})
-        QVERIFY2(background(surface) < 60, surface->metaObject()->className());
-    QVERIFY(card->findChild<QLabel*>(QStringLiteral("resultText"))->palette().color(QPalette::WindowText).lightness() > 150);
-    QVERIFY(bubble->palette().color(QPalette::Text).lightness() > 150);
+        QTRY_VERIFY2(background(surface) < 60, surface->metaObject()->className());
+    QTRY_VERIFY(card->findChild<QLabel*>(QStringLiteral("resultText"))->palette().color(QPalette::WindowText).lightness() > 150);
+    QTRY_VERIFY(bubble->palette().color(QPalette::Text).lightness() > 150);
 
     // And back, as they were.
     applyInterfaceLanguage(InterfaceLanguage::chinese);
@@ -544,7 +545,7 @@ void TestTranslationPanel::theRightSideInEnglishAndInTheDark() {
     const QLabel* failure = page->card(QStringLiteral("google"))->findChild<QLabel*>(QStringLiteral("failureText"));
     QVERIFY(failure->text().startsWith(QStringLiteral("翻译失败")));
     QCOMPARE(chat.messages().last().text, AiChatView::serviceMissingText);
-    QVERIFY(background(card) > 230);
+    QTRY_VERIFY(background(card) > 230);
 }
 
 QTEST_MAIN(TestTranslationPanel)

@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "ui/common/icon.h"
 #include "ui/common/look.h"
+#include "ui/common/tint.h"
 #include "ui/viewer/widgets/lsb/side_panel_look.h"
 
 #include <QGraphicsOpacityEffect>
@@ -94,10 +95,9 @@ QToolButton* stripButton(const QString& name, const QString& glyph, QWidget* par
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedSize(30, 30);
     followLook(button, [button] {
-        const QColor text = themeColor("onSurface");
         button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; border-radius: 6px; }"
                                              "QToolButton:hover { background: %2; }")
-                                  .arg(text.name(), cssColor(text, 18)));
+                                  .arg(themeColor("onSurface").name(), cssTint("onSurface", 0.07)));
     });
     return button;
 }

@@ -4,7 +4,7 @@
 #include "theme/app_theme.h"
 #include "ui/common/icon.h"
 #include "ui/common/look.h"
-#include "ui/viewer/widgets/lsb/side_panel_look.h"
+#include "ui/common/tint.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "utils/when_ready.h"
 
@@ -324,10 +324,9 @@ SearchPanel::SearchPanel(ReaderViewModel* reader, QWidget* parent)
     _field->setClearButtonEnabled(true);
     followLook(this, [this] {
         _field->setPlaceholderText(tr("搜索 PDF 内容"));
-        const QColor text = themeColor("onSurface");
         _field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: none; border-radius: 8px;"
                                              " padding: 8px 5px; font-size: 14px; color: %2; }")
-                                  .arg(cssColor(text, 10), cssColor(text, 191)));
+                                  .arg(cssTint("onSurface", 0.04), cssTint("onSurface", 0.75)));
     });
     connect(_field, &QLineEdit::textChanged, reader, [reader](const QString& text) { reader->toggleSearch(text); });
     // Enter and Shift+Enter step through the matches.

@@ -6,7 +6,6 @@
 #include "ui/common/glyph_button.h"
 #include "ui/common/icon.h"
 #include "ui/common/look.h"
-#include "ui/viewer/widgets/lsb/side_panel_look.h"
 #include "ui/viewer/widgets/rsb/loading_skeleton.h"
 #include "ui/viewer/widgets/rsb/service_settings_dialog.h"
 #include "ui/viewer/widgets/split/markdown_render.h"
@@ -114,7 +113,7 @@ AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource setti
       _settings(settings ? std::move(settings) : SettingsSource(settingsFromPreferences)), _policy(policy),
       _scroll(new QScrollArea(this)), _bubbles(nullptr), _thinking(new QWidget(this)),
       _composer(new QPlainTextEdit(this)), _attach(new QToolButton(this)), _send(new QToolButton(this)),
-      _stop(glyphButton(QStringLiteral("stopButton"), QStringLiteral("stop_circle"), QString(), _thinking)) {
+      _stop(glyphButton(QStringLiteral("stopButton"), QStringLiteral("stop_circle"), QString(), _thinking, "error")) {
     setAutoFillBackground(true);
 
     auto* column = new QVBoxLayout(this);
@@ -128,9 +127,6 @@ AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource setti
     QToolButton* gear = glyphButton(QStringLiteral("settingsButton"), QStringLiteral("settings"), QString(), this);
     connect(gear, &QToolButton::clicked, this, &AiChatView::openSettings);
     QToolButton* fresh = glyphButton(QStringLiteral("newConversation"), QStringLiteral("add_comment"), QString(), this);
-    followGlyph(gear, QStringLiteral("settings"), "onSurfaceVariant");
-    followGlyph(fresh, QStringLiteral("add_comment"), "onSurfaceVariant");
-    followGlyph(_stop, QStringLiteral("stop_circle"), "error");
     connect(fresh, &QToolButton::clicked, this, &AiChatView::startNewConversation);
     header->addWidget(title);
     header->addStretch(1);
@@ -171,7 +167,9 @@ AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource setti
     composerRow->setContentsMargins(6, 6, 6, 6);
     composerRow->setSpacing(4);
     const qreal ratio = devicePixelRatioF();
-    followGlyph(_attach, QStringLiteral("attach_file"), "outline", 20);
+    followLook(_attach, [this] {
+        _attach->setIcon(glyphIcon(QStringLiteral("attach_file"), themeColor("outline"), 20, devicePixelRatioF()));
+    });
     _attach->setEnabled(false);
     _attach->setAutoRaise(true);
     _send->setIcon(glyphIcon(QStringLiteral("send"), QColor(0x41, 0x69, 0xE1), 20, ratio));
@@ -390,7 +388,6 @@ QWidget* AiChatView::_buildTextMessage(const ChatMessage& message, int index, bo
         column->setSpacing(2);
         column->addWidget(bubble);
         QToolButton* copy = glyphButton(QStringLiteral("copyReply"), QStringLiteral("content_copy"), QString(), row);
-        followGlyph(copy, QStringLiteral("content_copy"), "onSurfaceVariant");
         followLook(copy, [copy] { copy->setToolTip(tr("复制")); });
         // The text as it is when clicked: a reply may still have been growing when it was built.
         connect(copy, &QToolButton::clicked, this, [this, id = message.id] {

@@ -10,7 +10,7 @@
 #include "ui/common/icon.h"
 #include "ui/common/look.h"
 #include "ui/common/rounded_menu.h"
-#include "ui/viewer/widgets/lsb/side_panel_look.h"
+#include "ui/common/tint.h"
 #include "ui/viewer/widgets/rsb/loading_skeleton.h"
 
 #include <QApplication>
@@ -64,10 +64,9 @@ SelectedTextButton::SelectedTextButton(const QString& value, Items items, Shown 
     setToolButtonStyle(Qt::ToolButtonTextOnly);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     followLook(this, [this] {
-        const QColor text = themeColor("onSurface");
         setStyleSheet(QStringLiteral("QToolButton { font-size: 12pt; color: %1; border: none; padding: 4px; }"
                                      "QToolButton:hover { background: %2; border-radius: 4px; }")
-                          .arg(text.name(), cssColor(text, 12)));
+                          .arg(themeColor("onSurface").name(), cssTint("onSurface", 0.05)));
         showValue();
     });
     connect(this, &QToolButton::clicked, this, &SelectedTextButton::openMenu);
@@ -181,8 +180,6 @@ TranslationPage::TranslationPage(QWidget* parent)
     bar->setContentsMargins(4, 4, 6, 4);
     QToolButton* paste = glyphButton(QStringLiteral("pasteButton"), QStringLiteral("content_paste"), QString(), inputCard);
     QToolButton* clear = glyphButton(QStringLiteral("clearButton"), QStringLiteral("backspace"), QString(), inputCard);
-    followGlyph(paste, QStringLiteral("content_paste"), "onSurfaceVariant");
-    followGlyph(clear, QStringLiteral("backspace"), "onSurfaceVariant");
     auto* go = new QPushButton(inputCard);
     go->setObjectName(QStringLiteral("translateButton"));
     go->setCursor(Qt::PointingHandCursor);
@@ -267,7 +264,6 @@ void TranslationPage::buildLanguageRow() {
     };
     row->addWidget(picker(QStringLiteral("sourcePicker"), _fromLanguage, true), 1);
     QToolButton* swap = glyphButton(QStringLiteral("swapButton"), QStringLiteral("swap_horiz"), QString(), _languageRow);
-    followGlyph(swap, QStringLiteral("swap_horiz"), "onSurfaceVariant");
     followLook(swap, [swap] { swap->setToolTip(tr("交换语言")); });
     connect(swap, &QToolButton::clicked, this, &TranslationPage::_swapLanguageFunc);
     row->addWidget(swap);
@@ -467,7 +463,6 @@ ResultCard::ResultCard(TranslationPage* page, const QString& id, QWidget* parent
     title->setMinimumWidth(20);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     _copy = glyphButton(QStringLiteral("copyButton"), QStringLiteral("content_copy"), QString(), _footer);
-    followGlyph(_copy, QStringLiteral("content_copy"), "onSurfaceVariant");
     followLook(this, [this, title] {
         title->setStyleSheet(QStringLiteral("font-size: 12pt; color: %1;").arg(themeColor("outline").name()));
         const QString shownName = serviceDisplayName(_id);  // a hand-edited id has its own name

@@ -6,7 +6,6 @@
 #include "ui/common/glyph_button.h"
 #include "ui/common/icon.h"
 #include "ui/common/look.h"
-#include "ui/viewer/widgets/lsb/side_panel_look.h"
 #include "ui/viewer/widgets/rsb/loading_skeleton.h"
 #include "ui/viewer/widgets/rsb/service_settings_dialog.h"
 #include "ui/viewer/widgets/rsb/translation_page.h"
@@ -144,8 +143,6 @@ HomePage::HomePage(QWidget* parent)
     _history->setCheckable(true);
     connect(_history, &QToolButton::toggled, this, &HomePage::showClipboardPage);
     QToolButton* settings = glyphButton(QStringLiteral("settingsButton"), QStringLiteral("settings"), QString(), this);
-    followGlyph(_history, QStringLiteral("history"), "onSurfaceVariant");
-    followGlyph(settings, QStringLiteral("settings"), "onSurfaceVariant");
     followLook(this, [this, title, settings] {
         title->setText(tr("翻译"));
         title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(themeColor("onSurface").name()));

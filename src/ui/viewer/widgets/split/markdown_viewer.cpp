@@ -6,7 +6,6 @@
 #include "ui/common/look.h"
 #include "ui/common/notice.h"
 #include "ui/viewer/widgets/rsb/loading_skeleton.h"
-#include "ui/viewer/widgets/lsb/side_panel_look.h"
 #include "ui/viewer/widgets/split/markdown_render.h"
 
 #include <QCoreApplication>
@@ -142,13 +141,10 @@ MarkdownViewer::MarkdownViewer(QString path, QWidget* parent)
     toolbar->setStyleSheet(QStringLiteral("#markdownToolbar { background: rgba(128, 128, 128, 26); }"));
     auto* tools = new QHBoxLayout(toolbar);
     tools->setContentsMargins(8, 2, 8, 2);
-    _back = glyphButton(QStringLiteral("backButton"), QStringLiteral("arrow_back"), QString(), toolbar);
-    QToolButton* refresh = glyphButton(QStringLiteral("refreshButton"), QStringLiteral("refresh"), QString(), toolbar);
-    QToolButton* top = glyphButton(QStringLiteral("topButton"), QStringLiteral("arrow_upward"), QString(), toolbar);
-    QToolButton* bottom = glyphButton(QStringLiteral("bottomButton"), QStringLiteral("arrow_downward"), QString(), toolbar);
-    const std::pair<QToolButton*, const char*> glyphs[] = {
-        {_back, "arrow_back"}, {refresh, "refresh"}, {top, "arrow_upward"}, {bottom, "arrow_downward"}};
-    for (const auto& [button, glyph] : glyphs) followGlyph(button, QLatin1String(glyph), "onSurface");
+    _back = glyphButton(QStringLiteral("backButton"), QStringLiteral("arrow_back"), QString(), toolbar, "onSurface");
+    QToolButton* refresh = glyphButton(QStringLiteral("refreshButton"), QStringLiteral("refresh"), QString(), toolbar, "onSurface");
+    QToolButton* top = glyphButton(QStringLiteral("topButton"), QStringLiteral("arrow_upward"), QString(), toolbar, "onSurface");
+    QToolButton* bottom = glyphButton(QStringLiteral("bottomButton"), QStringLiteral("arrow_downward"), QString(), toolbar, "onSurface");
     tools->addWidget(_back);
     tools->addWidget(refresh);
     tools->addStretch(1);

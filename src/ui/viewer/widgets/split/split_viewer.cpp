@@ -4,10 +4,10 @@
 #include "ui/common/glyph_button.h"
 #include "ui/common/icon.h"
 #include "ui/common/open_dialog.h"
+#include "ui/common/tint.h"
 #include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/common/look.h"
-#include "ui/viewer/widgets/lsb/side_panel_look.h"
 #include "ui/viewer/widgets/split/markdown_viewer.h"
 
 #include <QFileInfo>
@@ -109,8 +109,7 @@ SplitPdfViewer::SplitPdfViewer(ReaderViewModel* reader, CustomPdfViewer* mainVie
     _name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bar->addWidget(_name, 1);
     bar->addStretch(0);
-    QToolButton* close = glyphButton(QStringLiteral("closeSplit"), QStringLiteral("close"), QString(), header, {}, 16);
-    followGlyph(close, QStringLiteral("close"), "onSurface", 16);
+    QToolButton* close = glyphButton(QStringLiteral("closeSplit"), QStringLiteral("close"), QString(), header, "onSurface", 16);
     connect(close, &QToolButton::clicked, this, [this] {
         if (_reader) _reader->toggleSplitViewMode();
     });
@@ -131,7 +130,7 @@ SplitPdfViewer::SplitPdfViewer(ReaderViewModel* reader, CustomPdfViewer* mainVie
         close->setToolTip(tr("关闭分屏"));
         _splitter->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }"
                                                 "QSplitter::handle:hover, QSplitter::handle:pressed { background: %2; }")
-                                     .arg(cssColor(themeColor("onSurface"), 77), themeColor("primary").name()));
+                                     .arg(cssTint("onSurface", 0.3), themeColor("primary").name()));
         nameChooser();
     });
     connect(reader, &ReaderViewModel::changed, this, &SplitPdfViewer::refresh);
