@@ -2,7 +2,10 @@
 
 #include "platform/preferences/app_settings.h"
 #include "platform/preferences/preferences.h"
+#include "ui/pageview/pdfviewer.h"
 #include "ui/settings/settings_screen.h"
+#include "ui/overlay_canvas/vm/drawing_vm.h"
+#include "ui/viewer/widgets/reader_screen.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>
@@ -59,6 +62,7 @@ private slots:
     void shortcutKeyCaps();
     void shortcutsAreRecordedAndConflictsRefused();
     void shortcutsApplyAtOnceButNotInTextFields();
+    void readerKeysFollowTheSettings();
 };
 
 void TestSettingsScreen::defaults() {
@@ -378,6 +382,36 @@ void TestSettingsScreen::shortcutsApplyAtOnceButNotInTextFields() {
     QTest::keyClick(field, Qt::Key_K);
     QCOMPARE(field->text(), QStringLiteral("k"));
     QCOMPARE(opened, 2);
+}
+
+void TestSettingsScreen::readerKeysFollowTheSettings() {
+    SettingsStore store;
+    auto book = std::make_shared<Book>(QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("b"),
+                                       QStringLiteral(PAGORA_TEST_PDF_DIR "/sample.pdf"), QString());
+    ReaderScreen screen(book);
+    screen.resize(1000, 700);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+    QTRY_VERIFY_WITH_TIMEOUT(screen.inner() && screen.inner()->viewer()->isReady(), 20000);
+    CustomPdfViewer* viewer = screen.inner()->viewer();
+    viewer->setFocus();
+    // A tool without keys gets some, and they act at once in the open tab.
+    QCOMPARE(Shortcuts::instance().assign(Shortcut::lasso, QKeySequence(Qt::Key_L)), std::nullopt);
+    QTest::keyClick(viewer, Qt::Key_L);
+    QCOMPARE(screen.drawing().currentTool(), ToolType::lasso);
+    QVERIFY(screen.drawing().isDrawingMode());
+    // Zooming in moves to other keys; the old ones do nothing more.
+    QCOMPARE(Shortcuts::instance().assign(Shortcut::zoomIn, QKeySequence(Qt::CTRL | Qt::Key_K)), std::nullopt);
+    const double zoom = viewer->zoom();
+    QTest::keyClick(viewer, Qt::Key_Equal, Qt::ControlModifier);
+    QCOMPARE(viewer->zoom(), zoom);
+    QTest::keyClick(viewer, Qt::Key_K, Qt::ControlModifier);
+    QVERIFY(viewer->zoom() > zoom);
+    // The next page has no keys until given some.
+    QCOMPARE(Shortcuts::instance().assign(Shortcut::nextPage, QKeySequence(Qt::Key_J)), std::nullopt);
+    const int page = viewer->currentPageNumber().value_or(0);
+    QTest::keyClick(viewer, Qt::Key_J);
+    QTRY_COMPARE(viewer->currentPageNumber().value_or(0), page + 1);
 }
 
 QTEST_MAIN(TestSettingsScreen)

@@ -3,7 +3,9 @@
 #include "data/repositories/archive/archive_repository.h"
 #include "platform/pdf/text_searcher.h"
 #include "theme/app_theme.h"
+#include "platform/preferences/app_settings.h"
 #include "ui/common/look.h"
+#include "ui/common/shortcuts.h"
 #include "ui/common/notice.h"
 #include "ui/export/annotated_export.h"
 #include "ui/overlay_canvas/vm/drawing_vm.h"
@@ -150,45 +152,64 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     // The reader's keys. Ctrl+F: the search panel, its field focused; F3 and Shift+F3: the next
     // and previous match; Ctrl+H: the selection highlighted with the current highlight settings;
     // Ctrl+Shift+S: a copy of the book with its annotations; undo and redo.
-    const std::pair<QKeySequence, std::function<void()>> keys[] = {
-        {QKeySequence::Find,
-         [this, side] {
-             if (!side->isLeftOpen() || side->leftPanel() != LeftPanel::search) side->toggleOutline(LeftPanel::search);
-             if (auto* panel = findChild<SearchPanel*>()) {
-                 panel->field()->setFocus(Qt::ShortcutFocusReason);
-                 panel->field()->selectAll();
-             }
-         }},
-        {QKeySequence(Qt::Key_F3), [reader] { reader->textSearcher().goToNextMatch(); }},
-        {QKeySequence(Qt::SHIFT | Qt::Key_F3), [reader] { reader->textSearcher().goToPreviousMatch(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_H),
-         [this, markers] {
-             if (!_viewer->selection().isEmpty()) markers->applyMark(MarkerType::highlight);
-         }},
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { exportAnnotated(); }},
-        // Zoom: in, out, 100 %, the page's width, the whole page.
-        {QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { _viewer->zoomUp(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { _viewer->zoomUp(); }},
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus), [this] { _viewer->zoomUp(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { _viewer->zoomDown(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_0), [this] { _viewer->setZoomKeepingTop(1.0); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_1), [this] { _viewer->fitWidth(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_2), [this] { _viewer->fitPage(); }},
-        // Ctrl+G: a page number to go to; Alt+← and Alt+→: back and forward after a jump.
-        {QKeySequence(Qt::CTRL | Qt::Key_G), [this] { _viewer->askPageNumber(); }},
-        {QKeySequence(Qt::ALT | Qt::Key_Left), [this] { _viewer->goBack(); }},
-        {QKeySequence(Qt::ALT | Qt::Key_Right), [this] { _viewer->goForward(); }},
-        // Ctrl+R and Ctrl+Shift+R: the pages turned a quarter clockwise, or back.
-        {QKeySequence(Qt::CTRL | Qt::Key_R), [this] { _viewer->setRotation(_viewer->rotation() + 90); }},
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), [this] { _viewer->setRotation(_viewer->rotation() - 90); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_Z), [markers] { markers->undo(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_Y), [markers] { markers->redo(); }},
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [markers] { markers->redo(); }},
+    // The reader's keys, as the settings give them (the defaults in brackets).
+    const auto bind = [this](Shortcut action, std::function<void()> run) {
+        Shortcuts::bind(action, this, std::move(run), Qt::WidgetWithChildrenShortcut);
     };
-    for (const auto& [sequence, run] : keys) {
-        auto* shortcut = new QShortcut(sequence, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, run);
+    bind(Shortcut::find, [this, side] {  // Ctrl+F
+        if (!side->isLeftOpen() || side->leftPanel() != LeftPanel::search) side->toggleOutline(LeftPanel::search);
+        if (auto* panel = findChild<SearchPanel*>()) {
+            panel->field()->setFocus(Qt::ShortcutFocusReason);
+            panel->field()->selectAll();
+        }
+    });
+    bind(Shortcut::findNext, [reader] { reader->textSearcher().goToNextMatch(); });          // F3
+    bind(Shortcut::findPrevious, [reader] { reader->textSearcher().goToPreviousMatch(); });  // Shift+F3
+    bind(Shortcut::highlight, [this, markers] {                                             // Ctrl+H
+        if (!_viewer->selection().isEmpty()) markers->applyMark(MarkerType::highlight);
+    });
+    bind(Shortcut::exportAnnotated, [this] { exportAnnotated(); });  // Ctrl+Shift+S
+    // Zoom: in, out, 100 %, the page's width, the whole page (Ctrl+=, Ctrl+-, Ctrl+0, Ctrl+1, Ctrl+2).
+    bind(Shortcut::zoomIn, [this] { _viewer->zoomUp(); });
+    bind(Shortcut::zoomOut, [this] { _viewer->zoomDown(); });
+    bind(Shortcut::actualSize, [this] { _viewer->setZoomKeepingTop(1.0); });
+    bind(Shortcut::fitWidth, [this] { _viewer->fitWidth(); });
+    bind(Shortcut::fitPage, [this] { _viewer->fitPage(); });
+    // A page number to go to (Ctrl+G); back and forward after a jump (Alt+←, Alt+→).
+    bind(Shortcut::goToPage, [this] { _viewer->askPageNumber(); });
+    bind(Shortcut::goBack, [this] { _viewer->goBack(); });
+    bind(Shortcut::goForward, [this] { _viewer->goForward(); });
+    const auto turn = [this](int step) {
+        if (_viewer->readingMode() == ReadingMode::singlePage) _viewer->turnPage(step);
+        else if (const auto page = _viewer->currentPageNumber())
+            _viewer->goToPage(std::clamp(*page + step, 1, _viewer->document()->pageCount()));
+    };
+    bind(Shortcut::previousPage, [turn] { turn(-1); });
+    bind(Shortcut::nextPage, [turn] { turn(1); });
+    // The pages turned a quarter clockwise, or back (Ctrl+R, Ctrl+Shift+R).
+    bind(Shortcut::rotateClockwise, [this] { _viewer->setRotation(_viewer->rotation() + 90); });
+    bind(Shortcut::rotateCounterclockwise, [this] { _viewer->setRotation(_viewer->rotation() - 90); });
+    bind(Shortcut::undo, [markers] { markers->undo(); });  // Ctrl+Z
+    bind(Shortcut::redo, [markers] { markers->redo(); });  // Ctrl+Y, Ctrl+Shift+Z
+    // No keys until the user gives some: the split view, the page colour, the drawing tools.
+    bind(Shortcut::splitView, [reader] { reader->toggleSplitViewMode(); });
+    bind(Shortcut::pageColor, [] {
+        AppSettings& settings = AppSettings::instance();
+        settings.setPageColor(static_cast<PageColor>((static_cast<int>(settings.pageColor()) + 1) % 3));
+    });
+    bind(Shortcut::hand, [drawing] {
+        const bool on = !drawing->isHandMode();
+        drawing->setEraserMode();
+        drawing->setHandMode(on);
+    });
+    const std::pair<Shortcut, ToolType> tools[] = {{Shortcut::pen, ToolType::pen},     {Shortcut::markerPen, ToolType::marker},
+                                                   {Shortcut::shape, ToolType::shape}, {Shortcut::textBox, ToolType::text},
+                                                   {Shortcut::eraser, ToolType::eraser}, {Shortcut::lasso, ToolType::lasso}};
+    for (const auto& [action, tool] : tools) {
+        bind(action, [drawing, tool = tool] {
+            drawing->switchTool(tool);
+            drawing->setDrawingMode(true);
+        });
     }
 
     // The outline, once the document is there, for the outline panel.
