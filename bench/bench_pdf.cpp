@@ -366,7 +366,8 @@ int main(int argc, char* argv[]) {
             int page;
             const char* name;
         };
-        const Case cases[] = {{chinese.isEmpty() ? source3 : chinese, 40, "text"}, {pgf, 100, "pgfmanual"}};
+        const Case cases[] = {{chinese.isEmpty() ? source3 : chinese, 40, "text"}, {pgf, 100, "pgfmanual"},
+                              {pgf, 182, "pgfmanual, a photo"}};
         for (const Case& c : cases) {
             PdfDocumentPtr document = openOurs(c.path, 1);
             oursRenderOnce(document, c.page, 2.0, PageTone::normal);  // the page's display list, once

@@ -351,8 +351,12 @@ void TestPdfHostile::survives() {
     QObject receiver;
     int answered = 0;
     for (const int page : {1, document->pageCount()})
-        document->render({page, 0.25, 1.0, QRect(), Priority::visible}, &receiver, [&](const QImage&) { ++answered; });
-    QTRY_COMPARE_WITH_TIMEOUT(answered, 2, 30000);
+        for (const PageTone tone : {PageTone::normal, PageTone::night}) {  // also through the recolouring device
+            RenderRequest request{page, 0.25, 1.0, QRect(), Priority::visible};
+            request.tone = tone;
+            document->render(request, &receiver, [&](const QImage&) { ++answered; });
+        }
+    QTRY_COMPARE_WITH_TIMEOUT(answered, 4, 30000);
     QVERIFY(finishes(document->pageText(1)));
     QVERIFY(finishes(document->links(document->pageCount())));
     const auto outlineAnswer = document->outline();

@@ -113,11 +113,30 @@ void tonePixels(unsigned char* first, int width, int rows, int stride, int n, Pa
 namespace {
 
 struct ToneDevice {
+    static constexpr int maxClips = 64;
+
     fz_device super;
     fz_device* target;
     PageTone tone;
     fz_irect area;
     int masks;  // depth inside soft masks' definitions, whose colours are kept
+    // Where the clips in force let anything show, in device pixels: a shading is painted there
+    // only (an axial one is unbounded). Clips nested deeper than the array narrow nothing more.
+    fz_irect clips[maxClips];
+    int depth;
+    int deeper;
+    fz_irect maskAreas[maxClips];  // of the masks being defined, a clip once they are
+
+    fz_irect visible() const { return depth > 0 ? clips[depth - 1] : area; }
+    void push(fz_irect clip) {
+        if (deeper > 0 || depth == maxClips) ++deeper;
+        else clips[depth++] = clip;
+    }
+    void pushClip(fz_rect bounds) { push(fz_intersect_irect(visible(), fz_irect_from_rect(bounds))); }
+    void pop() {
+        if (deeper > 0) --deeper;
+        else if (depth > 0) --depth;
+    }
 };
 
 ToneDevice* toneDevice(fz_device* device) { return reinterpret_cast<ToneDevice*>(device); }
@@ -156,12 +175,16 @@ void strokePath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_s
 }
 
 void clipPath(fz_context* ctx, fz_device* dev, const fz_path* path, int evenOdd, fz_matrix ctm, fz_rect scissor) {
-    fz_clip_path(ctx, toneDevice(dev)->target, path, evenOdd, ctm, scissor);
+    ToneDevice* d = toneDevice(dev);
+    fz_clip_path(ctx, d->target, path, evenOdd, ctm, scissor);
+    d->pushClip(fz_bound_path(ctx, path, nullptr, ctm));
 }
 
 void clipStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke, fz_matrix ctm,
                     fz_rect scissor) {
-    fz_clip_stroke_path(ctx, toneDevice(dev)->target, path, stroke, ctm, scissor);
+    ToneDevice* d = toneDevice(dev);
+    fz_clip_stroke_path(ctx, d->target, path, stroke, ctm, scissor);
+    d->pushClip(fz_bound_path(ctx, path, stroke, ctm));
 }
 
 void fillText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace* space,
@@ -183,12 +206,16 @@ void strokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_s
 }
 
 void clipText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect scissor) {
-    fz_clip_text(ctx, toneDevice(dev)->target, text, ctm, scissor);
+    ToneDevice* d = toneDevice(dev);
+    fz_clip_text(ctx, d->target, text, ctm, scissor);
+    d->pushClip(fz_bound_text(ctx, text, nullptr, ctm));
 }
 
 void clipStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state* stroke, fz_matrix ctm,
                     fz_rect scissor) {
-    fz_clip_stroke_text(ctx, toneDevice(dev)->target, text, stroke, ctm, scissor);
+    ToneDevice* d = toneDevice(dev);
+    fz_clip_stroke_text(ctx, d->target, text, stroke, ctm, scissor);
+    d->pushClip(fz_bound_text(ctx, text, stroke, ctm));
 }
 
 void ignoreText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
@@ -213,7 +240,7 @@ void fillShade(fz_context* ctx, fz_device* dev, fz_shade* shade, fz_matrix ctm, 
         return;
     }
     // Painted in RGB over the part in sight, recoloured, and drawn as an image pixel for pixel.
-    const fz_irect box = fz_intersect_irect(fz_round_rect(fz_bound_shade(ctx, shade, ctm)), d->area);
+    const fz_irect box = fz_intersect_irect(fz_irect_from_rect(fz_bound_shade(ctx, shade, ctm)), d->visible());
     if (fz_is_empty_irect(box)) return;
     fz_pixmap* pixmap = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, 1);
     fz_try(ctx) {
@@ -265,15 +292,22 @@ void fillImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix c
 }
 
 void clipImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_rect scissor) {
-    fz_clip_image_mask(ctx, toneDevice(dev)->target, image, ctm, scissor);
+    ToneDevice* d = toneDevice(dev);
+    fz_clip_image_mask(ctx, d->target, image, ctm, scissor);
+    d->pushClip(fz_transform_rect(fz_unit_rect, ctm));
 }
 
-void popClip(fz_context* ctx, fz_device* dev) { fz_pop_clip(ctx, toneDevice(dev)->target); }
+void popClip(fz_context* ctx, fz_device* dev) {
+    ToneDevice* d = toneDevice(dev);
+    fz_pop_clip(ctx, d->target);
+    d->pop();
+}
 
 void beginMask(fz_context* ctx, fz_device* dev, fz_rect area, int luminosity, fz_colorspace* space, const float* backdrop,
                fz_color_params params) {
     ToneDevice* d = toneDevice(dev);
     fz_begin_mask(ctx, d->target, area, luminosity, space, backdrop, params);
+    if (d->masks < ToneDevice::maxClips) d->maskAreas[d->masks] = fz_irect_from_rect(area);
     ++d->masks;
 }
 
@@ -281,6 +315,8 @@ void endMask(fz_context* ctx, fz_device* dev) {
     ToneDevice* d = toneDevice(dev);
     d->masks = std::max(0, d->masks - 1);
     fz_end_mask(ctx, d->target);
+    // The mask is now a clip, popped as one.
+    d->push(d->masks < ToneDevice::maxClips ? fz_intersect_irect(d->visible(), d->maskAreas[d->masks]) : d->visible());
 }
 
 void beginGroup(fz_context* ctx, fz_device* dev, fz_rect area, fz_colorspace* space, int isolated, int knockout,
@@ -291,10 +327,18 @@ void beginGroup(fz_context* ctx, fz_device* dev, fz_rect area, fz_colorspace* sp
 void endGroup(fz_context* ctx, fz_device* dev) { fz_end_group(ctx, toneDevice(dev)->target); }
 
 int beginTile(fz_context* ctx, fz_device* dev, fz_rect area, fz_rect view, float xStep, float yStep, fz_matrix ctm, int id) {
-    return fz_begin_tile_id(ctx, toneDevice(dev)->target, area, view, xStep, yStep, ctm, id);
+    ToneDevice* d = toneDevice(dev);
+    const int cached = fz_begin_tile_id(ctx, d->target, area, view, xStep, yStep, ctm, id);
+    // A tile's cell is drawn on its own, wherever it lies: only the cell bounds it.
+    d->push(fz_irect_from_rect(fz_transform_rect(view, ctm)));
+    return cached;
 }
 
-void endTile(fz_context* ctx, fz_device* dev) { fz_end_tile(ctx, toneDevice(dev)->target); }
+void endTile(fz_context* ctx, fz_device* dev) {
+    ToneDevice* d = toneDevice(dev);
+    fz_end_tile(ctx, d->target);
+    d->pop();
+}
 
 void renderFlags(fz_context* ctx, fz_device* dev, int set, int clear) {
     fz_render_flags(ctx, toneDevice(dev)->target, set, clear);
@@ -316,6 +360,8 @@ fz_device* newToneDevice(fz_context* ctx, fz_device* target, PageTone tone, fz_i
     d->tone = tone;
     d->area = area;
     d->masks = 0;
+    d->depth = 0;
+    d->deeper = 0;
     d->super.hints = target->hints;
     d->super.flags = target->flags;
     d->super.fill_path = fillPath;
