@@ -65,6 +65,8 @@ private slots:
     void singlePageTurns_data();
     void singlePageTurns();
     void singlePageJumpsLandOnTheirPage();
+    void jumpsInAColumnFollowTheTransition_data();
+    void jumpsInAColumnFollowTheTransition();
     void modeCyclesAndStaysWithTheBook();
     void defaultZoomOnlyForABookWithoutItsOwn();
     void preloadCountIsReadLive();
@@ -158,6 +160,32 @@ void TestReadingSettings::singlePageJumpsLandOnTheirPage() {
     QCOMPARE(tab.viewer->currentPageNumber(), 20);
     reader.goToPreviousPage();
     QCOMPARE(tab.viewer->currentPageNumber(), 19);
+}
+
+void TestReadingSettings::jumpsInAColumnFollowTheTransition_data() {
+    QTest::addColumn<int>("transition");
+    QTest::addColumn<bool>("atOnce");  // there before anything runs
+    QTest::addColumn<bool>("fades");
+    QTest::newRow("slide: a scroll there") << int(PageTransition::slide) << false << false;
+    QTest::newRow("fade") << int(PageTransition::fade) << true << true;
+    QTest::newRow("none") << int(PageTransition::none) << true << false;
+}
+
+void TestReadingSettings::jumpsInAColumnFollowTheTransition() {
+    QFETCH(int, transition);
+    QFETCH(bool, atOnce);
+    QFETCH(bool, fades);
+    AppSettings::instance().setPageTransition(PageTransition(transition));
+    Tab tab(bookAt(_twenty, 2));
+    // A page typed in, then a destination (as a link or the outline gives).
+    tab.screen->reader().viewerController.goToPage(15, Travel::jump);
+    QCOMPARE(tab.viewer->currentPageNumber() == 15, atOnce);
+    QCOMPARE(tab.viewer->isTurning(), fades);
+    QTRY_COMPARE(tab.viewer->currentPageNumber(), 15);
+    tab.screen->reader().viewerController.goToDest({4, QPointF(0, 100)});
+    QCOMPARE(tab.viewer->currentPageNumber() == 4, atOnce);
+    QTRY_COMPARE(tab.viewer->currentPageNumber(), 4);
+    QTRY_VERIFY(!tab.viewer->isTurning());
 }
 
 void TestReadingSettings::modeCyclesAndStaysWithTheBook() {
