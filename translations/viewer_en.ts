@@ -111,22 +111,6 @@
 <context>
     <name>pagora::LeftFoldedSidebar</name>
     <message>
-        <source>跳转到页 (Ctrl+G)</source>
-        <translation>Go to page (Ctrl+G)</translation>
-    </message>
-    <message>
-        <source>适合宽度 (Ctrl+1)</source>
-        <translation>Fit width (Ctrl+1)</translation>
-    </message>
-    <message>
-        <source>适合页面 (Ctrl+2)</source>
-        <translation>Fit page (Ctrl+2)</translation>
-    </message>
-    <message>
-        <source>顺时针旋转 (Ctrl+R)</source>
-        <translation>Rotate clockwise (Ctrl+R)</translation>
-    </message>
-    <message>
         <source>阅读模式：连续</source>
         <translation>Reading mode: continuous</translation>
     </message>
@@ -149,6 +133,22 @@
     <message>
         <source>页面颜色：护眼</source>
         <translation>Page colour: sepia</translation>
+    </message>
+    <message>
+        <source>跳转到页</source>
+        <translation>Go to page</translation>
+    </message>
+    <message>
+        <source>适合宽度</source>
+        <translation>Fit width</translation>
+    </message>
+    <message>
+        <source>适合页面</source>
+        <translation>Fit page</translation>
+    </message>
+    <message>
+        <source>顺时针旋转</source>
+        <translation>Rotate clockwise</translation>
     </message>
 </context>
 <context>
