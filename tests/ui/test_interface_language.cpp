@@ -12,7 +12,9 @@
 #include "ui/viewer/vm/side_vm.h"
 #include "ui/viewer/widgets/reader_screen.h"
 
+#include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTextEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -40,6 +42,15 @@ QStringList wordsShown(QWidget* root) {
     QStringList texts = test::shownTexts(root);
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
     for (QWidget* widget : std::as_const(widgets)) {
+        // Hints in text boxes, and what read-only ones say (no conversation or document is open here).
+        if (auto* edit = qobject_cast<QTextEdit*>(widget)) {
+            texts << edit->placeholderText();
+            if (edit->isReadOnly()) texts << edit->toPlainText();
+        }
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) texts << edit->placeholderText();
+    }
+    texts.removeAll(QString());
+    for (QWidget* widget : std::as_const(widgets)) {
         if (!isIcon(widget)) continue;
         if (auto* label = qobject_cast<QLabel*>(widget)) texts.removeOne(label->text());
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) texts.removeOne(button->text());
@@ -52,7 +63,7 @@ QStringList englishLeftIn(QWidget* root, const QStringList& userData) {
     static const QRegularExpression words(QStringLiteral("[A-Za-z]{2,}"));
     QStringList found;
     for (const QString& text : wordsShown(root)) {
-        if (userData.contains(text)) continue;
+        if (std::any_of(userData.begin(), userData.end(), [&text](const QString& data) { return text.contains(data); })) continue;
         QString plain = text;
         plain.remove(QRegularExpression(QStringLiteral("<[^>]*>")));  // rich text's tags
         plain.remove(QRegularExpression(QStringLiteral("\\w+://\\S+")));
@@ -83,17 +94,17 @@ QStringList chineseLeftIn(QWidget* root) {
         for (QWidget* widget : exempt) texts << test::shownTexts(widget);
         return texts;
     }();
-    for (const QString& text : test::chineseTexts(root))
-        if (!exemptTexts.contains(text)) found << text;
+    for (const QString& text : wordsShown(root))
+        if (test::hasChinese(text) && !exemptTexts.contains(text)) found << text;
     return found;
 }
 
 // The share of a picture that is near white: a dark screen has little of it.
-double brightShare(const QImage& image, const QRect& skip = {}) {
+double brightShare(const QImage& image, const QRegion& skip = {}) {
     qint64 bright = 0, all = 0;
     for (int y = 0; y < image.height(); y += 2)
         for (int x = 0; x < image.width(); x += 2) {
-            if (skip.contains(x, y)) continue;
+            if (skip.contains(QPoint(x, y))) continue;
             ++all;
             if (QColor(image.pixel(x, y)).lightness() > 215) ++bright;
         }
@@ -166,7 +177,8 @@ void TestInterfaceLanguage::screens_data() {
 void TestInterfaceLanguage::screens() {
     QFETCH(Build, build);
     test::RestoreLook restore;
-    const QStringList userData{QStringLiteral("Sample"), QStringLiteral("Sample.pdf"), QStringLiteral("notes.md"), _book, _notes};
+    // The book's and the notes' names and words are the user's, whatever the language.
+    const QStringList userData{QStringLiteral("Sample"), QStringLiteral("notes.md"), QStringLiteral("Some text."), _book, _notes};
     std::unique_ptr<QWidget> screen(build());
     screen->resize(std::max(screen->width(), 1200), std::max(screen->height(), 800));
     screen->show();
@@ -188,12 +200,16 @@ void TestInterfaceLanguage::screens() {
     // Dark: little of the screen stays light, pages apart.
     applyTheme(AppTheme::darkTheme());
     QCoreApplication::processEvents();
-    QRect pages;
-    if (auto* reader = qobject_cast<ReaderScreen*>(screen.get()); reader && reader->inner()) {
-        QWidget* view = reader->inner()->viewer()->viewport();
-        pages = QRect(view->mapTo(screen.get(), QPoint()), view->size());
+    // Pages stay white, in the view and as thumbnails.
+    QRegion pages;
+    for (QAbstractScrollArea* area : screen->findChildren<QAbstractScrollArea*>()) {
+        const QByteArray kind = area->metaObject()->className();
+        if (!kind.contains("PdfViewer") && !kind.contains("Thumbnail")) continue;
+        if (area->isVisible()) pages += QRect(area->viewport()->mapTo(screen.get(), QPoint()), area->viewport()->size());
     }
-    const double share = brightShare(screen->grab().toImage(), pages);
+    const QImage shot = screen->grab().toImage();
+    if (!qEnvironmentVariableIsEmpty("PAGORA_SHOTS")) shot.save(qEnvironmentVariable("PAGORA_SHOTS") + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
+    const double share = brightShare(shot, pages);
     QVERIFY2(share < 0.05, qPrintable(QStringLiteral("%1% of the dark screen is light").arg(share * 100, 0, 'f', 1)));
 }
 

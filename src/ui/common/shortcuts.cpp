@@ -89,6 +89,12 @@ QList<QKeySequence> Shortcuts::keysOf(Shortcut action) const {
     return {sequence};
 }
 
+QString Shortcuts::withKeys(const QString& text, Shortcut action) {
+    const QList<QKeySequence> keys = instance().keysOf(action);
+    if (keys.isEmpty()) return text;
+    return QStringLiteral("%1 (%2)").arg(text, keys.first().toString(QKeySequence::NativeText));
+}
+
 std::optional<Shortcut> Shortcuts::userOf(const QKeySequence& sequence, Shortcut self) const {
     if (sequence.isEmpty()) return std::nullopt;
     for (const ShortcutInfo& each : all()) {

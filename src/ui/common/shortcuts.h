@@ -71,6 +71,8 @@ public:
     static QString categoryOf(Shortcut action);
 
     QList<QKeySequence> keysOf(Shortcut action) const;
+    // "适合宽度 (Ctrl+1)": a tip with the first keys of the action, when it has any.
+    static QString withKeys(const QString& text, Shortcut action);
     // The action other than `self` that `keys` already belong to.
     std::optional<Shortcut> userOf(const QKeySequence& keys, Shortcut self) const;
     // Gives `action` the keys (empty: none). Refused, with nothing changed, when another action

@@ -252,10 +252,12 @@ ShortcutRow::ShortcutRow(Shortcut action, QWidget* parent)
     _layout->addWidget(_edit);
     connect(_recorder, &KeyRecorder::recorded, this, &ShortcutRow::take);
     connect(_recorder, &KeyRecorder::cancelled, this, &ShortcutRow::showKeys);
-    connect(&Shortcuts::instance(), &Shortcuts::changed, this, [this] {
+    // Keys are named in the interface language ("左方向", "Left").
+    const auto refresh = [this] {
         if (!isRecording()) showKeys();
-    });
-    showKeys();
+    };
+    connect(&Shortcuts::instance(), &Shortcuts::changed, this, refresh);
+    followLook(this, refresh);
 }
 
 bool ShortcutRow::isRecording() const { return _recorder->isVisibleTo(this); }
@@ -819,7 +821,7 @@ QWidget* SettingsScreen::_buildShortcutSettingsContent(QWidget* parent) {
     const auto categoryOf = [this, table, rows, &categories](const ShortcutInfo& info) {
         const QString name = QString::fromUtf8(info.category);
         if (!categories.contains(name)) {
-            rows->addWidget(_buildShortcutCategory(info.category, table));
+            rows->addWidget(_buildShortcutCategory(info.action, table));
             auto* block = new QVBoxLayout();
             block->setSpacing(0);
             rows->addLayout(block);
@@ -865,11 +867,13 @@ QWidget* SettingsScreen::_buildShortcutSettingsContent(QWidget* parent) {
     return box;
 }
 
-QWidget* SettingsScreen::_buildShortcutCategory(const char* title, QWidget* parent) {
-    auto* row = text(title, [] {
-        return QStringLiteral("QLabel { font-weight: 500; font-size: 14px; padding: 10px 14px; background: %1; color: %2; }")
-            .arg(themeColor("surfaceContainerHigh").name(), themeColor("onSurface").name());
-    }, parent);
+QWidget* SettingsScreen::_buildShortcutCategory(Shortcut first, QWidget* parent) {
+    auto* row = new QLabel(parent);
+    followLook(row, [row, first] {
+        row->setText(Shortcuts::categoryOf(first));
+        row->setStyleSheet(QStringLiteral("QLabel { font-weight: 500; font-size: 14px; padding: 10px 14px; background: %1; color: %2; }")
+                               .arg(themeColor("surfaceContainerHigh").name(), themeColor("onSurface").name()));
+    });
     row->setObjectName(QStringLiteral("shortcutCategory"));
     return row;
 }
@@ -879,13 +883,19 @@ QString SettingsScreen::keysText(const QList<QKeySequence>& sequences) {
     for (const QKeySequence& sequence : sequences) {
         const QKeyCombination combination = sequence[0];
         QStringList parts;
-        const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+        Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+        Qt::Key key = combination.key();
+        // Shift+Tab arrives as "Backtab": shown as the keys pressed.
+        if (key == Qt::Key_Backtab) {
+            key = Qt::Key_Tab;
+            modifiers |= Qt::ShiftModifier;
+        }
         if (modifiers & Qt::ControlModifier) parts << QStringLiteral("Ctrl");
         if (modifiers & Qt::AltModifier) parts << QStringLiteral("Alt");
         if (modifiers & Qt::ShiftModifier) parts << QStringLiteral("Shift");
         if (modifiers & Qt::MetaModifier) parts << QStringLiteral("Meta");
-        parts << QKeySequence(combination.key()).toString(QKeySequence::NativeText);
-        shown << parts.join(QStringLiteral(" + "));
+        parts << QKeySequence(key).toString(QKeySequence::NativeText);
+        if (!shown.contains(parts.join(QStringLiteral(" + ")))) shown << parts.join(QStringLiteral(" + "));
     }
     return shown.join(QStringLiteral(" / "));
 }

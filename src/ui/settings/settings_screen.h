@@ -169,7 +169,7 @@ private:
     QWidget* _buildAnnotationSettingsContent(QWidget* parent);
     QWidget* _buildPerformanceSettingsContent(QWidget* parent);
     QWidget* _buildShortcutSettingsContent(QWidget* parent);
-    QWidget* _buildShortcutCategory(const char* title, QWidget* parent);
+    QWidget* _buildShortcutCategory(Shortcut first, QWidget* parent);
     QWidget* settingSection(const char* title, const char* description, QWidget* control, QWidget* parent);
     // A row of round buttons, one chosen: `labels` are the choices' texts as written here, in order.
     QWidget* radioRow(const QList<const char*>& labels, std::function<int()> current, std::function<void(int)> choose,

@@ -149,10 +149,9 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     _viewer->addPageOverlay(new DrawingOverlay(_viewer, markers, drawing));
     new CustomTextSelectionControls(_viewer, markers);
 
-    // The reader's keys. Ctrl+F: the search panel, its field focused; F3 and Shift+F3: the next
-    // and previous match; Ctrl+H: the selection highlighted with the current highlight settings;
-    // Ctrl+Shift+S: a copy of the book with its annotations; undo and redo.
-    // The reader's keys, as the settings give them (the defaults in brackets).
+    // The reader's keys, as the settings give them (the defaults in the comments): the search panel
+    // with its field focused, the next and previous match, the selection highlighted with the
+    // current highlight settings, a copy of the book with its annotations, and so on.
     const auto bind = [this](Shortcut action, std::function<void()> run) {
         Shortcuts::bind(action, this, std::move(run), Qt::WidgetWithChildrenShortcut);
     };

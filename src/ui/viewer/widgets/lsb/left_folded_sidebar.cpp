@@ -3,6 +3,7 @@
 #include "platform/preferences/app_settings.h"
 #include "theme/app_theme.h"
 #include "ui/common/look.h"
+#include "ui/common/shortcuts.h"
 #include "ui/pageview/page_number_field.h"
 #include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/vm/reader_vm.h"
@@ -119,13 +120,16 @@ LeftFoldedSidebar::LeftFoldedSidebar(ReaderViewModel* reader, SideViewModel* sid
     connect(&AppSettings::instance(), &AppSettings::changed, this, [this](AppSettings::Setting setting) {
         if (setting == AppSettings::Setting::pageColor) refresh();
     });
-    followLook(this, [this, width, whole, turn] {
-        _page->setToolTip(tr("跳转到页 (Ctrl+G)"));
-        width->setToolTip(tr("适合宽度 (Ctrl+1)"));
-        whole->setToolTip(tr("适合页面 (Ctrl+2)"));
-        turn->setToolTip(tr("顺时针旋转 (Ctrl+R)"));
+    // Each tip names the keys the settings give its action.
+    const auto tips = [this, width, whole, turn] {
+        _page->setToolTip(Shortcuts::withKeys(tr("跳转到页"), Shortcut::goToPage));
+        width->setToolTip(Shortcuts::withKeys(tr("适合宽度"), Shortcut::fitWidth));
+        whole->setToolTip(Shortcuts::withKeys(tr("适合页面"), Shortcut::fitPage));
+        turn->setToolTip(Shortcuts::withKeys(tr("顺时针旋转"), Shortcut::rotateClockwise));
         refresh();
-    });
+    };
+    followLook(this, tips);
+    connect(&Shortcuts::instance(), &Shortcuts::changed, this, tips);
 }
 
 bool LeftFoldedSidebar::eventFilter(QObject* watched, QEvent* event) {
