@@ -109,7 +109,7 @@
     </message>
     <message>
         <source>打开最后阅读的文档</source>
-        <translation>Reopen the last session's documents</translation>
+        <translation>Reopen the last session&apos;s documents</translation>
     </message>
     <message>
         <source>显示打开文件对话框</source>
@@ -269,7 +269,7 @@
     </message>
     <message>
         <source>“%1”已用于“%2”</source>
-        <translation>%1 is already used by "%2"</translation>
+        <translation>%1 is already used by &quot;%2&quot;</translation>
     </message>
 </context>
 </TS>

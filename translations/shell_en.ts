@@ -181,13 +181,6 @@ It may have been moved, renamed or deleted.</translation>
     </message>
 </context>
 <context>
-    <name>pagora::MyApp</name>
-    <message>
-        <source>主页</source>
-        <translation>Home</translation>
-    </message>
-</context>
-<context>
     <name>pagora::NewTabbedViewController</name>
     <message>
         <source>主页</source>
