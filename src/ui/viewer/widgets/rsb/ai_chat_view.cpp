@@ -210,10 +210,10 @@ AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource setti
 
 QString AiChatView::translated(const QString& text) { return tr(text.toUtf8().constData()); }
 
-void AiChatView::say(std::function<QString()> text) {
+void AiChatView::say(std::function<QString()> text, const QDateTime& at) {
     const QString id = newId();
     _ownTexts.insert(id, text);
-    insert({id, _assistantId, QDateTime::currentDateTime(), text()});
+    insert({id, _assistantId, at, text()});
 }
 
 void AiChatView::styleBubble(BubbleText* bubble, bool own) const {
@@ -242,9 +242,7 @@ void AiChatView::restyleBubbles() {
 
 void AiChatView::greet() {
     // The greeting, as if sent five minutes ago.
-    const QString id = newId();
-    _ownTexts.insert(id, [] { return tr("您好！我是AI助手，有什么可以帮您的吗？"); });
-    insert({id, _assistantId, QDateTime::currentDateTime().addSecs(-300), _ownTexts.value(id)()});
+    say([] { return tr("您好！我是AI助手，有什么可以帮您的吗？"); }, QDateTime::currentDateTime().addSecs(-300));
 }
 
 void AiChatView::scrollToEnd() {

@@ -106,7 +106,7 @@ private:
     // `reply`: an answer of the service, which gets a copy button.
     void insert(ChatMessage message, bool reply = false);
     // A message of the panel's own, its text made by `text` in the current language.
-    void say(std::function<QString()> text);
+    void say(std::function<QString()> text, const QDateTime& at = QDateTime::currentDateTime());
     // `text` in the current language.
     static QString translated(const QString& text);
     // The bubbles' colours (and the replies' Markdown) in the current theme and language.
