@@ -40,10 +40,6 @@
         <translation>AI is thinking…</translation>
     </message>
     <message>
-        <source>Type a message</source>
-        <translation>Type a message</translation>
-    </message>
-    <message>
         <source>设置对话服务</source>
         <translation>Set up chat service</translation>
     </message>
@@ -66,6 +62,10 @@
     <message>
         <source>抱歉，发生错误：%1</source>
         <translation>Sorry, something went wrong: %1</translation>
+    </message>
+    <message>
+        <source>输入消息</source>
+        <translation>Type a message</translation>
     </message>
 </context>
 <context>

@@ -194,7 +194,7 @@ AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource setti
         _stop->setToolTip(tr("停止"));
         _send->setToolTip(tr("发送"));
         thinking->setText(tr("AI正在思考中..."));
-        _composer->setPlaceholderText(tr("Type a message"));
+        _composer->setPlaceholderText(tr("输入消息"));
         QPalette panel = palette();
         panel.setColor(QPalette::Window, themeColor("surfaceContainerLowest"));
         setPalette(panel);
