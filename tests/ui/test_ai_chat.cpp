@@ -1,10 +1,9 @@
 // The AI chat panel against a fake chat service on 127.0.0.1.
 
+#include "interface_texts.h"
 #include "support/capture_stdout.h"
 #include "support/fake_service.h"
-#include "platform/preferences/app_settings.h"
 #include "theme/app_theme.h"
-#include "ui/common/look.h"
 #include "ui/viewer/widgets/rsb/ai_chat_view.h"
 #include "ui/viewer/widgets/rsb/service_settings_dialog.h"
 
@@ -14,7 +13,6 @@
 #include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -347,10 +345,7 @@ void TestAiChat::repliesFollowTheLanguageAndTheTheme() {
     };
     QVERIFY(codeFill().lightness() > 200);
 
-    const auto restore = qScopeGuard([] {
-        applyInterfaceLanguage(InterfaceLanguage::chinese);
-        applyTheme(AppTheme::lightTheme());
-    });
+    test::RestoreLook restore;
     applyInterfaceLanguage(InterfaceLanguage::english);
     applyTheme(AppTheme::darkTheme());
     // The reply's own words stay; its link and its code block are made again in the new look.

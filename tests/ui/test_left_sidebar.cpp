@@ -1,10 +1,8 @@
 // The left side of a reader tab: panel choice, the outline's expansion, the folded strip.
 
-#include "platform/preferences/app_settings.h"
+#include "interface_texts.h"
 #include "support/capture_stdout.h"
 #include "support/pdf_builder.h"
-#include "theme/app_theme.h"
-#include "ui/common/look.h"
 #include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/vm/outline.h"
 #include "ui/viewer/vm/reader_vm.h"
@@ -18,7 +16,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -306,10 +303,7 @@ void TestLeftSidebar::searchAndThumbnailsInEnglishAndInTheDark() {
     results->nextButton()->click();
     QCOMPARE(results->countText(), QStringLiteral("第 1 / 6 个"));
 
-    const auto restore = qScopeGuard([] {
-        applyInterfaceLanguage(InterfaceLanguage::chinese);
-        applyTheme(AppTheme::lightTheme());
-    });
+    test::RestoreLook restore;
     applyInterfaceLanguage(InterfaceLanguage::english);
     applyTheme(AppTheme::darkTheme());
     // What the panel says, the count and the painted page headers alike, is English at once.

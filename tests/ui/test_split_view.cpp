@@ -1,11 +1,9 @@
 // The split reading area: the header and the second area by file type, the second PDF view, and
 // the Markdown viewer's rendering, images and links.
 
+#include "interface_texts.h"
 #include "domain/models/book/book.h"
-#include "platform/preferences/app_settings.h"
 #include "support/fake_service.h"
-#include "theme/app_theme.h"
-#include "ui/common/look.h"
 #include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/widgets/reader_screen.h"
@@ -20,7 +18,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -394,10 +391,7 @@ void TestSplitView::inEnglishAndInTheDark() {
     QTRY_VERIFY(!viewer.isLoading());
     QVERIFY(viewer.browser()->toPlainText().contains(QStringLiteral("图片不存在")));
 
-    const auto restore = qScopeGuard([] {
-        applyInterfaceLanguage(InterfaceLanguage::chinese);
-        applyTheme(AppTheme::lightTheme());
-    });
+    test::RestoreLook restore;
     applyInterfaceLanguage(InterfaceLanguage::english);
     applyTheme(AppTheme::darkTheme());
     QCOMPARE(split.findChild<QToolButton*>(QStringLiteral("chooseSecondDocument"))->text(), QStringLiteral("Choose a second document"));

@@ -1,17 +1,15 @@
 // The right side of a reader tab: the strip and panel host, the translation panel against fake
 // services on 127.0.0.1, the services' settings dialog and the secret store.
 
+#include "interface_texts.h"
 #include "platform/database/translation_database.h"
-#include "platform/preferences/app_settings.h"
 #include "platform/preferences/preferences.h"
 #include "platform/secrets/secret_store.h"
 #include "support/await.h"
 #include "support/capture_stdout.h"
 #include "support/fake_service.h"
-#include "theme/app_theme.h"
 #include "translation/controllers/translator_controller.h"
 #include "translation/global.h"
-#include "ui/common/look.h"
 #include "ui/viewer/vm/side_vm.h"
 #include "ui/viewer/widgets/rsb/ai_chat_view.h"
 #include "ui/viewer/widgets/rsb/loading_skeleton.h"
@@ -30,7 +28,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -62,11 +59,6 @@ QStringList wordsOf(QWidget* root) {
     }
     words.removeAll(QString());
     return words;
-}
-
-bool hasChinese(const QString& text) {
-    static const QRegularExpression han(QStringLiteral("[\\x{3000}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
-    return han.match(text).hasMatch();
 }
 
 }  // namespace
@@ -506,10 +498,7 @@ void TestTranslationPanel::theRightSideInEnglishAndInTheDark() {
     QTRY_VERIFY(chat.findChild<QPushButton*>(QStringLiteral("openChatSettings")));
     ServiceSettingsDialog dialog(*store, SecretStore::instance(), ServiceSettingsDialog::translationTab);
 
-    const auto restore = qScopeGuard([] {
-        applyInterfaceLanguage(InterfaceLanguage::chinese);
-        applyTheme(AppTheme::lightTheme());
-    });
+    test::RestoreLook restore;
     applyInterfaceLanguage(InterfaceLanguage::english);
     applyTheme(AppTheme::darkTheme());
     // Everything already open speaks English at once, menus opened afterwards too.
@@ -517,13 +506,13 @@ void TestTranslationPanel::theRightSideInEnglishAndInTheDark() {
     const QString failed = page->output(QStringLiteral("google")).text;
     for (QWidget* root : {static_cast<QWidget*>(panel.get()), static_cast<QWidget*>(&chat), static_cast<QWidget*>(&dialog)})
         for (const QString& words : wordsOf(root))
-            QVERIFY2(!hasChinese(words) || words == translated || words == ResultCard::failureText(failed), qPrintable(words));
+            QVERIFY2(!test::hasChinese(words) || words == translated || words == ResultCard::failureText(failed), qPrintable(words));
     QCOMPARE(page->findChild<QPushButton*>(QStringLiteral("translateButton"))->text(), QStringLiteral("Translate"));
     QCOMPARE(chat.messages().first().text, QStringLiteral("Hello! I'm the AI assistant. How can I help you?"));
     QTest::mouseClick(page->findChild<SelectedTextButton*>(QStringLiteral("targetPicker")), Qt::LeftButton);
     QMenu* menu = nullptr;
     QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
-    for (const QAction* language : menu->actions()) QVERIFY2(!hasChinese(language->text()), qPrintable(language->text()));
+    for (const QAction* language : menu->actions()) QVERIFY2(!test::hasChinese(language->text()), qPrintable(language->text()));
     menu->close();
     QCOMPARE(page->toLanguage(), QStringLiteral("中文"));  // the value kept is the stored name
 
