@@ -5,7 +5,7 @@
     <name>pagora::Languages</name>
     <message>
         <source>自动</source>
-        <translation>Auto-detect</translation>
+        <translation>Auto</translation>
     </message>
     <message>
         <source>中文</source>

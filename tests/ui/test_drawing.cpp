@@ -902,7 +902,7 @@ void TestDrawing::namesAndMessagesInEnglish() {
     QCOMPARE(translation::serviceDisplayName(QStringLiteral("baidu")), QStringLiteral("百度翻译"));
     const auto back = englishAndDark();
     QCOMPARE(translation::languageDisplayName(QStringLiteral("英语")), QStringLiteral("English"));
-    QCOMPARE(translation::languageDisplayName(translation::autoDetect), QStringLiteral("Auto-detect"));
+    QCOMPARE(translation::languageDisplayName(translation::autoDetect), QStringLiteral("Auto"));
     QCOMPARE(translation::languageDisplayName(QStringLiteral("繁体中文")), QStringLiteral("Traditional Chinese"));
     QCOMPARE(translation::languageDisplayName(QStringLiteral("克林贡语")), QStringLiteral("Klingon"));
     QCOMPARE(translation::languageDisplayName(QStringLiteral("Esperanto")),
