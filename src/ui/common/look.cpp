@@ -58,7 +58,7 @@ const QPalette& systemPalette() {
     static const QPalette palette = QGuiApplication::palette();
     return palette;
 }
-QList<QTranslator*> installed;
+QList<QPointer<QTranslator>> installed;
 
 }  // namespace
 
@@ -85,9 +85,10 @@ bool systemPrefersDark() {
 }
 
 void applyInterfaceLanguage(InterfaceLanguage language) {
-    for (QTranslator* translator : std::as_const(installed)) {
+    for (const QPointer<QTranslator>& translator : std::as_const(installed)) {
+        if (!translator) continue;
         QCoreApplication::removeTranslator(translator);
-        delete translator;
+        delete translator.data();
     }
     installed.clear();
     currentLanguage = language;
@@ -95,7 +96,8 @@ void applyInterfaceLanguage(InterfaceLanguage language) {
                                                                    : QLocale(QLocale::Chinese, QLocale::China);
     QLocale::setDefault(locale);
     const auto install = [](const QString& name, const QString& directory) {
-        auto* translator = new QTranslator();
+        // Owned by the application, so that the last ones go with it.
+        auto* translator = new QTranslator(QCoreApplication::instance());
         if (translator->load(name, directory)) {
             QCoreApplication::installTranslator(translator);
             installed << translator;
