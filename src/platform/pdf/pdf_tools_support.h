@@ -1,0 +1,161 @@
+#pragma once
+
+// Internal to the PDF tools: what every tool does the same way (a context of its own, opening an
+// input, refusing to overwrite one, saving atomically, cancellation and progress). Nothing
+// outside src/platform/pdf includes this file.
+
+#include "platform/pdf/pdf_tools.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace pagora::pdf::tools::detail {
+
+// A message for the user, in the tools' translation context.
+QString tr(const char* text);
+
+// Sets `result` to `error` with `message`; returns false so that a caller can `return fail(...)`.
+bool fail(ToolResult& result, ToolError error, const QString& message);
+
+// One tool run: a MuPDF context of its own (no locks: one thread uses it), the documents it
+// opened, the caller's cancel flag and progress callback. Everything is dropped with the job.
+// Thread: the one that runs the tool.
+class Job {
+public:
+    Job(const std::atomic<bool>* cancel, const Progress& progress);
+    ~Job();
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+
+    // Null when MuPDF could not make a context (out of memory); `start` then reports it.
+    fz_context* ctx() const { return _ctx; }
+    const std::atomic<bool>* cancelFlag() const { return _cancel; }
+
+    // False (with ToolError::failed) when there is no context.
+    bool start(ToolResult& result);
+
+    // Opens `input` (see openInput); the document is the job's, dropped with it.
+    pdf_document* open(const Input& input, ToolResult& result);
+
+    // A new empty document, the job's.
+    pdf_document* create(ToolResult& result);
+
+    bool cancelled() const { return _cancel && _cancel->load(std::memory_order_relaxed); }
+    // True, with ToolError::cancelled in `result`, once cancel is set. Call between pages.
+    bool stopIfCancelled(ToolResult& result) const;
+
+    // Progress: `total` steps announced once, then one step at a time. The callback may set the
+    // cancel flag.
+    void setTotal(int total);
+    void step(int count = 1);
+    void finish();  // all steps done
+
+private:
+    fz_context* _ctx = nullptr;
+    const std::atomic<bool>* _cancel = nullptr;
+    Progress _progress;
+    std::vector<pdf_document*> _documents;
+    int _done = 0;
+    int _total = 0;
+};
+
+// Opens the PDF `input.path` in `ctx`, authenticating with `input.password`. Returns null and
+// sets `result` on failure: ToolError::damaged (missing, unreadable or not a PDF),
+// passwordRequired, wrongPassword. The caller drops the document (pdf_drop_document). Throws
+// nothing; the password is never put into a message.
+pdf_document* openInput(fz_context* ctx, const Input& input, ToolResult& result);
+
+// Whether an output would replace an input: compares canonical paths (links resolved; for a file
+// not there yet, its folder's canonical path and its name). Sets ToolError::sameAsInput and
+// returns true when one does. Reads nothing but file metadata.
+bool refuseSameAsInput(const QStringList& inputs, const QStringList& targets, ToolResult& result);
+
+// A file name's stem, for naming outputs: "/a/b/Report.pdf" gives "Report".
+QString stemOf(const QString& path);
+
+// Writes `doc` to a temporary file beside `target` and renames it into place. The write stops
+// with ToolError::cancelled within one buffer (64 KiB) once `cancel` is set, and between MuPDF's
+// steps. Errors: noSpace, notWritable (the folder, or the file, cannot be written), failed. On
+// any failure or cancel the temporary file is removed and `target` is untouched. On success
+// `target` is appended to result.written. Throws nothing.
+bool saveAtomically(fz_context* ctx, pdf_document* doc, const QString& target, const pdf_write_options& options,
+                    const std::atomic<bool>* cancel, ToolResult& result);
+
+// Write options for a new document made by the tools: compressed, unused objects dropped.
+pdf_write_options defaultWriteOptions();
+
+// A cookie whose `abort` follows the cancel flag, for MuPDF calls that take one (interpreting
+// and drawing pages): a watcher thread polls the flag every 20 ms while the object lives.
+class CancelCookie {
+public:
+    explicit CancelCookie(const std::atomic<bool>* cancel);
+    ~CancelCookie();
+    CancelCookie(const CancelCookie&) = delete;
+    CancelCookie& operator=(const CancelCookie&) = delete;
+
+    fz_cookie* get() { return &_cookie; }
+    bool aborted() const { return _cookie.abort != 0; }
+
+private:
+    fz_cookie _cookie{};
+    const std::atomic<bool>* _cancel = nullptr;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    bool _stopping = false;
+    std::thread _watcher;
+};
+
+// Copies pages into a new document, keeping what a page carries: contents, resources, boxes,
+// rotation, and its annotations. Links inside the document are pointed at the copied page when
+// the page they lead to is copied too (its first copy), and are dropped otherwise; links to the
+// web or to other files are kept as they are. Form fields are kept on their pages but not as a
+// form (the catalogue's form is not copied). Throws MuPdfError (pagora::pdf::detail).
+// Thread: the job's.
+class PageCopier {
+public:
+    PageCopier(fz_context* ctx, pdf_document* target);
+    ~PageCopier();
+    PageCopier(const PageCopier&) = delete;
+    PageCopier& operator=(const PageCopier&) = delete;
+
+    // Appends page `index` (0-based) of `source`, turned by `extraRotation` degrees clockwise
+    // (a multiple of 90). Returns the new page's index (0-based).
+    int append(pdf_document* source, int index, int extraRotation = 0);
+    // Appends a blank page with the size (and rotation) of page `index` of `source`; returns its index.
+    int appendBlank(pdf_document* source, int index);
+
+    // The new page number (0-based) of the first copy of `source`'s page `index`, or -1.
+    int copiedIndex(pdf_document* source, int index) const;
+    int count() const { return _count; }
+
+    // Points the links gathered so far at their pages, dropping those whose page was not copied.
+    // Call once, after the last page.
+    void finish();
+
+private:
+    struct Source;
+    Source& sourceFor(pdf_document* source);
+
+    fz_context* _ctx;
+    pdf_document* _target;
+    std::vector<Source*> _sources;
+    int _count = 0;
+    struct PendingLink {
+        pdf_obj* annot;  // kept
+        pdf_obj* page;   // the page that holds it (kept)
+        pdf_document* source;
+        int sourceIndex;
+    };
+    std::vector<PendingLink> _links;
+};
+
+}  // namespace pagora::pdf::tools::detail
