@@ -25,7 +25,8 @@ struct Options {
                              QStringLiteral("Print the milliseconds from start to the first page on screen, then quit.")};
 
     Options() {
-        parser.setApplicationDescription(QStringLiteral("Pagora: a PDF reader and annotator."));
+        parser.setApplicationDescription(
+            QStringLiteral("Pagora: a PDF reader and annotator.\n`pagora tool --help` lists the PDF tools for the command line."));
         parser.addOptions({page, help, version, exportAnnotated, trace});
         parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("PDF files to open."), QStringLiteral("[FILE…]"));
     }
@@ -34,8 +35,14 @@ struct Options {
 }  // namespace
 
 LaunchRequest parseArguments(const QStringList& arguments) {
-    Options options;
     LaunchRequest request;
+    // The tools take their own options, which the reader's parser does not know.
+    if (arguments.size() > 1 && arguments.at(1) == QLatin1String("tool")) {
+        request.tool = true;
+        request.toolArguments = arguments.mid(2);
+        return request;
+    }
+    Options options;
     if (!options.parser.parse(arguments)) {
         request.error = options.parser.errorText();
         return request;

@@ -9,7 +9,7 @@
 namespace pagora {
 
 // What the command line asks for: `pagora [FILE…] [--page N]`, `--help`, `--version`, or
-// `pagora --export-annotated BOOK.pdf OUT.pdf`.
+// `pagora --export-annotated BOOK.pdf OUT.pdf`, or `pagora tool NAME …` (see tool_command.h).
 struct LaunchRequest {
     QStringList files;        // absolute paths, in the order given
     std::optional<int> page;  // for the first file
@@ -22,6 +22,9 @@ struct LaunchRequest {
     // The program reports when the first page is on screen (milliseconds since it started) and
     // quits: for measurements.
     bool traceFirstPage = false;
+    // Run one of the PDF tools with the arguments after "tool", and quit.
+    bool tool = false;
+    QStringList toolArguments;
 };
 
 // `arguments` includes the program name, as QCoreApplication::arguments() gives it.

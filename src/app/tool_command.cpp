@@ -1,0 +1,483 @@
+#include "app/tool_command.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace pagora {
+
+namespace {
+
+using Tool = ToolCommand::Tool;
+namespace tools = pdf::tools;
+
+// A text marked for translation (in the table below), in the interface language.
+QString shown(const char* text) {
+    return QCoreApplication::translate("pagora::pdf::tools", text);
+}
+
+struct ToolInfo {
+    Tool tool;
+    const char* name;
+    const char* synopsis;  // command syntax: the same in every language
+    const char* summary;
+    const char* details;
+    QList<const char*> options;  // long names; "o" is -o
+    QList<const char*> flags;    // options without a value
+};
+
+const QList<ToolInfo>& toolTable() {
+    static const QList<ToolInfo> table{
+        {Tool::merge,
+         "merge",
+         "pagora tool merge -o OUT.pdf IN.pdf[:RANGES] ...",
+         QT_TRANSLATE_NOOP("pagora::pdf::tools", "按顺序合并多个 PDF"),
+         QT_TRANSLATE_NOOP("pagora::pdf::tools",
+                           "文件名后加“:页码”只取这些页，例如 a.pdf:1-3。每个文件的目录放在以文件名命名的一项之下。"),
+         {"o"},
+         {}},
+        {Tool::split,
+         "split",
+         "pagora tool split IN.pdf -o OUTDIR (--ranges \"1-3,4-6\" | --every N | --outline)",
+         QT_TRANSLATE_NOOP("pagora::pdf::tools", "把一个 PDF 拆成多个文件"),
+         QT_TRANSLATE_NOOP("pagora::pdf::tools",
+                           "文件写入文件夹 OUTDIR。\n"
+                           "  --ranges RANGES  逗号分隔的每一段成为一个文件\n"
+                           "  --every N        每 N 页一个文件\n"
+                           "  --outline        第一级目录的每一项一个文件，以目录项命名"),
+         {"o", "ranges", "every"},
+         {"outline"}},
+        {Tool::extract,
+         "extract",
+         "pagora tool extract IN.pdf -o OUT.pdf --pages RANGES",
+         QT_TRANSLATE_NOOP("pagora::pdf::tools", "把选定的页面提取为一个新文件"),
+         nullptr,
+         {"o", "pages"},
+         {}},
+        {Tool::pages,
+         "pages",
+         "pagora tool pages IN.pdf -o OUT.pdf [--order \"3,1,2,...\"] [--rotate \"RANGES:90,...\"] [--delete RANGES] "
+         "[--blank-after N]",
+         QT_TRANSLATE_NOOP("pagora::pdf::tools", "重排、旋转、删除页面，插入空白页"),
+         QT_TRANSLATE_NOOP("pagora::pdf::tools",
+                           "页码都指输入文件的页。\n"
+                           "  --order RANGES          新的页面顺序，未列出的页被删除\n"
+                           "  --rotate RANGES:角度,…  顺时针旋转 90 的倍数度，例如 1-3:90,5:180\n"
+                           "  --delete RANGES         删除这些页\n"
+                           "  --blank-after N         在第 N 页之后插入一张同样大小的空白页（可写多个：2,5）"),
+         {"o", "order", "rotate", "delete", "blank-after"},
+         {}},
+        {Tool::compress,
+         "compress",
+         "pagora tool compress IN.pdf -o OUT.pdf [--level light|standard|strong]",
+         QT_TRANSLATE_NOOP("pagora::pdf::tools", "压缩 PDF"),
+         QT_TRANSLATE_NOOP("pagora::pdf::tools",
+                           "  light     无损：重新压缩数据，去掉无用和重复的对象\n"
+                           "  standard  （默认）另把图片降到 150 dpi\n"
+                           "  strong    另把图片降到 100 dpi\n"
+                           "结果不比原文件小时不写文件，退出状态为 1。"),
+         {"o", "level"},
+         {}},
+        {Tool::encrypt,
+         "encrypt",
+         "pagora tool encrypt IN.pdf -o OUT.pdf [--allow print,copy,modify,annotate]",
+         QT_TRANSLATE_NOOP("pagora::pdf::tools", "用密码加密 PDF（AES-256）"),
+         QT_TRANSLATE_NOOP("pagora::pdf::tools",
+                           "从标准输入依次读取打开密码和所有者密码，每行一个；在终端上会提示输入且不回显。\n"
+                           "所有者密码为空时使用随机密码。\n"
+                           "  --allow 权限  只允许这些操作（逗号分隔）：print、copy、modify、annotate；不写则全部允许"),
+         {"o", "allow"},
+         {}},
+        {Tool::decrypt,
+         "decrypt",
+         "pagora tool decrypt IN.pdf -o OUT.pdf",
+         QT_TRANSLATE_NOOP("pagora::pdf::tools", "去掉密码和限制"),
+         QT_TRANSLATE_NOOP("pagora::pdf::tools", "需要密码时从标准输入读取一行；在终端上会提示输入且不回显。"),
+         {"o"},
+         {}},
+        {Tool::watermark,
+         "watermark",
+         "pagora tool watermark IN.pdf -o OUT.pdf (--text TEXT | --image FILE) [--size PT] [--color \"#RRGGBB\"] "
+         "[--opacity 0..1] [--angle DEG] [--position center|tile|top-left|top-right|bottom-left|bottom-right] "
+         "[--pages RANGES]",
+         QT_TRANSLATE_NOOP("pagora::pdf::tools", "添加文字或图片水印"),
+         QT_TRANSLATE_NOOP("pagora::pdf::tools",
+                           "  --size PT      文字的字号，或图片的宽度（磅，默认 48）\n"
+                           "  --color        文字颜色（默认 #808080）\n"
+                           "  --opacity      不透明度（默认 0.3）\n"
+                           "  --angle DEG    逆时针旋转的角度（默认 45）\n"
+                           "  --position     位置（默认 center；tile 铺满页面）\n"
+                           "  --pages RANGES 只加在这些页上"),
+         {"o", "text", "image", "size", "color", "opacity", "angle", "position", "pages"},
+         {}},
+    };
+    return table;
+}
+
+const ToolInfo* findTool(const QString& name) {
+    for (const ToolInfo& info : toolTable())
+        if (name == QLatin1String(info.name)) return &info;
+    return nullptr;
+}
+
+const ToolInfo* findTool(Tool tool) {
+    for (const ToolInfo& info : toolTable())
+        if (info.tool == tool) return &info;
+    return nullptr;
+}
+
+QString optionName(const QString& name) {
+    return name == QLatin1String("o") ? QStringLiteral("-o") : QStringLiteral("--") + name;
+}
+
+QString absolute(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// A merge input: "a.pdf:1-3" takes pages; a name that merely holds a ':' is a name.
+tools::Input mergeInput(const QString& argument) {
+    tools::Input input;
+    const qsizetype colon = argument.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0 && looksLikeRanges(argument.mid(colon + 1))) {
+        input.path = absolute(argument.left(colon));
+        input.ranges = argument.mid(colon + 1).trimmed();
+    } else {
+        input.path = absolute(argument);
+    }
+    return input;
+}
+
+// "1-3:90,5:180" (pages written as ranges, each group ending in its degrees; "1,4:90" turns
+// pages 1 and 4).
+bool parseRotations(const QString& text, QList<std::pair<QString, int>>* rotations, QString* error) {
+    QStringList pending;
+    static const QRegularExpression separator(QStringLiteral("[,，]"));
+    for (const QString& piece : text.split(separator)) {
+        const qsizetype colon = piece.lastIndexOf(QLatin1Char(':'));
+        if (colon < 0) {
+            pending << piece;
+            continue;
+        }
+        pending << piece.left(colon);
+        const QString pages = pending.join(QLatin1Char(','));
+        pending.clear();
+        bool ok = false;
+        const int degrees = piece.mid(colon + 1).trimmed().toInt(&ok);
+        if (!looksLikeRanges(pages) || !ok) {
+            *error =
+                QCoreApplication::translate("pagora::pdf::tools", "旋转的写法不对：%1（应如 1-3:90,5:180）").arg(text);
+            return false;
+        }
+        if (degrees % 90 != 0) {
+            *error = QCoreApplication::translate("pagora::pdf::tools", "旋转角度须为 90 的倍数：%1").arg(degrees);
+            return false;
+        }
+        rotations->append({pages.trimmed(), ((degrees % 360) + 360) % 360});
+    }
+    if (!pending.isEmpty() || rotations->isEmpty()) {
+        *error = QCoreApplication::translate("pagora::pdf::tools", "旋转的写法不对：%1（应如 1-3:90,5:180）").arg(text);
+        return false;
+    }
+    return true;
+}
+
+bool parseNumber(const QString& text, double* value) {
+    bool ok = false;
+    *value = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(*value);
+}
+
+ToolCommand usageError(ToolCommand command, const QString& error) {
+    command.error = error;
+    return command;
+}
+
+}  // namespace
+
+bool looksLikeRanges(const QString& text) {
+    static const QRegularExpression item(QStringLiteral("^\\s*(\\d+|\\d+\\s*-\\s*\\d*|-\\s*\\d+)\\s*$"));
+    static const QRegularExpression separator(QStringLiteral("[,，]"));
+    if (text.trimmed().isEmpty()) return false;
+    const QStringList items = text.split(separator);
+    return std::all_of(items.begin(), items.end(), [](const QString& part) { return item.match(part).hasMatch(); });
+}
+
+ToolCommand parseToolCommand(const QStringList& arguments) {
+    ToolCommand command;
+    // Help wins over anything else written with it.
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--")) break;
+        if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) command.help = true;
+    }
+    if (arguments.isEmpty() || arguments.first().startsWith(QLatin1Char('-'))) {
+        if (command.help) return command;
+        return usageError(command, QCoreApplication::translate("pagora::pdf::tools", "请给出工具的名称"));
+    }
+    const ToolInfo* info = findTool(arguments.first());
+    if (!info) {
+        if (command.help) return command;
+        return usageError(command,
+                          QCoreApplication::translate("pagora::pdf::tools", "没有这个工具：%1").arg(arguments.first()));
+    }
+    command.tool = info->tool;
+    if (command.help) return command;
+
+    // Options, written "--name value" or "--name=value", in any order among the files.
+    QHash<QString, QString> values;
+    QStringList files;
+    bool optionsEnded = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (optionsEnded || argument == QLatin1String("-") || !argument.startsWith(QLatin1Char('-'))) {
+            files << argument;
+            continue;
+        }
+        if (argument == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        QString name = argument.startsWith(QLatin1String("--")) ? argument.mid(2) : argument.mid(1);
+        std::optional<QString> inlineValue;
+        if (const qsizetype equals = name.indexOf(QLatin1Char('='));
+            argument.startsWith(QLatin1String("--")) && equals > 0) {
+            inlineValue = name.mid(equals + 1);
+            name.truncate(equals);
+        }
+        if (name == QLatin1String("output") && argument.startsWith(QLatin1String("--"))) name = QStringLiteral("o");
+        const bool shortOption = !argument.startsWith(QLatin1String("--"));
+        if (shortOption && name != QLatin1String("o"))
+            return usageError(command,
+                              QCoreApplication::translate("pagora::pdf::tools", "未知的选项：%1").arg(argument));
+        const auto matches = [&name](const char* known) { return name == QLatin1String(known); };
+        const bool takesValue = std::any_of(info->options.begin(), info->options.end(), matches);
+        const bool flag = std::any_of(info->flags.begin(), info->flags.end(), matches);
+        if (!takesValue && !flag)
+            return usageError(command,
+                              QCoreApplication::translate("pagora::pdf::tools", "未知的选项：%1").arg(argument));
+        if (values.contains(name))
+            return usageError(
+                command, QCoreApplication::translate("pagora::pdf::tools", "选项 %1 只能给一次").arg(optionName(name)));
+        if (flag) {
+            if (inlineValue)
+                return usageError(
+                    command, QCoreApplication::translate("pagora::pdf::tools", "选项 %1 不带值").arg(optionName(name)));
+            values.insert(name, QString());
+        } else if (inlineValue) {
+            values.insert(name, *inlineValue);
+        } else if (i + 1 < arguments.size()) {
+            values.insert(name, arguments.at(++i));
+        } else {
+            return usageError(
+                command, QCoreApplication::translate("pagora::pdf::tools", "选项 %1 需要一个值").arg(optionName(name)));
+        }
+    }
+
+    // The files.
+    if (files.isEmpty())
+        return usageError(command, QCoreApplication::translate("pagora::pdf::tools", "请给出输入文件"));
+    if (command.tool == Tool::merge) {
+        for (const QString& file : std::as_const(files)) command.inputs << mergeInput(file);
+    } else {
+        if (files.size() > 1)
+            return usageError(
+                command,
+                QCoreApplication::translate("pagora::pdf::tools", "只能有一个输入文件，多出：%1").arg(files.at(1)));
+        command.inputs << tools::Input{absolute(files.first()), {}, {}};
+    }
+    if (!values.contains(QStringLiteral("o")) || values.value(QStringLiteral("o")).isEmpty())
+        return usageError(command, command.tool == Tool::split
+                                       ? QCoreApplication::translate("pagora::pdf::tools", "请用 -o 给出输出文件夹")
+                                       : QCoreApplication::translate("pagora::pdf::tools", "请用 -o 给出输出文件"));
+    command.output = absolute(values.value(QStringLiteral("o")));
+
+    const auto ranges = [&values, &command](const char* name, QString* into) {
+        const QString key = QLatin1String(name);
+        if (!values.contains(key)) return true;
+        const QString text = values.value(key).trimmed();
+        if (!looksLikeRanges(text)) {
+            command.error =
+                QCoreApplication::translate("pagora::pdf::tools", "页码范围的写法不对：%1 %2（应如 1,3,5-7）")
+                    .arg(optionName(key), values.value(key));
+            return false;
+        }
+        *into = text;
+        return true;
+    };
+
+    switch (command.tool) {
+        case Tool::none:
+        case Tool::merge:
+        case Tool::decrypt:
+            break;
+        case Tool::split: {
+            const int ways = int(values.contains(QStringLiteral("ranges"))) +
+                             int(values.contains(QStringLiteral("every"))) +
+                             int(values.contains(QStringLiteral("outline")));
+            if (ways != 1)
+                return usageError(command,
+                                  QCoreApplication::translate("pagora::pdf::tools",
+                                                              "请选择一种拆分方式：--ranges、--every 或 --outline"));
+            if (values.contains(QStringLiteral("ranges"))) {
+                command.split.mode = tools::SplitMode::ranges;
+                if (!ranges("ranges", &command.split.ranges)) return command;
+            } else if (values.contains(QStringLiteral("every"))) {
+                command.split.mode = tools::SplitMode::every;
+                bool ok = false;
+                command.split.every = values.value(QStringLiteral("every")).trimmed().toInt(&ok);
+                if (!ok || command.split.every < 1)
+                    return usageError(command,
+                                      QCoreApplication::translate("pagora::pdf::tools", "--every 需要一个正整数"));
+            } else {
+                command.split.mode = tools::SplitMode::outline;
+            }
+            break;
+        }
+        case Tool::extract:
+            command.split.mode = tools::SplitMode::extract;
+            if (!values.contains(QStringLiteral("pages")))
+                return usageError(command,
+                                  QCoreApplication::translate("pagora::pdf::tools", "请用 --pages 给出要提取的页"));
+            if (!ranges("pages", &command.split.ranges)) return command;
+            break;
+        case Tool::pages:
+            if (!ranges("order", &command.order) || !ranges("delete", &command.deletions) ||
+                !ranges("blank-after", &command.blankAfter))
+                return command;
+            if (values.contains(QStringLiteral("rotate")) &&
+                !parseRotations(values.value(QStringLiteral("rotate")), &command.rotations, &command.error))
+                return command;
+            if (command.order.isEmpty() && command.deletions.isEmpty() && command.blankAfter.isEmpty() &&
+                command.rotations.isEmpty())
+                return usageError(command, QCoreApplication::translate(
+                                               "pagora::pdf::tools",
+                                               "没有要做的修改：请给出 --order、--rotate、--delete 或 --blank-after"));
+            break;
+        case Tool::compress:
+            if (values.contains(QStringLiteral("level"))) {
+                const QString level = values.value(QStringLiteral("level"));
+                if (level == QLatin1String("light"))
+                    command.level = tools::CompressLevel::light;
+                else if (level == QLatin1String("standard"))
+                    command.level = tools::CompressLevel::standard;
+                else if (level == QLatin1String("strong"))
+                    command.level = tools::CompressLevel::strong;
+                else
+                    return usageError(command, QCoreApplication::translate("pagora::pdf::tools",
+                                                                           "压缩级别须为 light、standard 或 strong：%1")
+                                                   .arg(level));
+            }
+            break;
+        case Tool::encrypt:
+            if (values.contains(QStringLiteral("allow"))) {
+                command.permissions = {false, false, false, false};
+                static const QRegularExpression separator(QStringLiteral("[,，]"));
+                for (const QString& word : values.value(QStringLiteral("allow")).split(separator, Qt::SkipEmptyParts)) {
+                    const QString permission = word.trimmed();
+                    if (permission == QLatin1String("print"))
+                        command.permissions.print = true;
+                    else if (permission == QLatin1String("copy"))
+                        command.permissions.copy = true;
+                    else if (permission == QLatin1String("modify"))
+                        command.permissions.modify = true;
+                    else if (permission == QLatin1String("annotate"))
+                        command.permissions.annotate = true;
+                    else
+                        return usageError(
+                            command, QCoreApplication::translate(
+                                         "pagora::pdf::tools", "没有这种权限：%1（可用 print、copy、modify、annotate）")
+                                         .arg(permission));
+                }
+            }
+            break;
+        case Tool::watermark: {
+            tools::Watermark& mark = command.watermark;
+            const bool text = values.contains(QStringLiteral("text"));
+            if (text == values.contains(QStringLiteral("image")))
+                return usageError(command,
+                                  QCoreApplication::translate("pagora::pdf::tools", "请给出 --text 或 --image 之一"));
+            if (text) {
+                mark.text = values.value(QStringLiteral("text"));
+                if (mark.text.trimmed().isEmpty())
+                    return usageError(command, QCoreApplication::translate("pagora::pdf::tools", "水印文字不能为空"));
+            } else {
+                if (values.value(QStringLiteral("image")).isEmpty())
+                    return usageError(command, QCoreApplication::translate("pagora::pdf::tools", "请给出水印图片"));
+                mark.imagePath = absolute(values.value(QStringLiteral("image")));
+            }
+            if (values.contains(QStringLiteral("size")) &&
+                (!parseNumber(values.value(QStringLiteral("size")), &mark.size) || mark.size <= 0))
+                return usageError(command, QCoreApplication::translate("pagora::pdf::tools", "--size 须为正数：%1")
+                                               .arg(values.value(QStringLiteral("size"))));
+            if (values.contains(QStringLiteral("color"))) {
+                static const QRegularExpression hex(QStringLiteral("^#([0-9A-Fa-f]{6})$"));
+                const QRegularExpressionMatch match = hex.match(values.value(QStringLiteral("color")).trimmed());
+                if (!match.hasMatch())
+                    return usageError(command,
+                                      QCoreApplication::translate("pagora::pdf::tools", "颜色须写作 #RRGGBB：%1")
+                                          .arg(values.value(QStringLiteral("color"))));
+                mark.color = 0xFF000000u | match.captured(1).toUInt(nullptr, 16);
+            }
+            if (values.contains(QStringLiteral("opacity")) &&
+                (!parseNumber(values.value(QStringLiteral("opacity")), &mark.opacity) || mark.opacity < 0 ||
+                 mark.opacity > 1))
+                return usageError(command,
+                                  QCoreApplication::translate("pagora::pdf::tools", "--opacity 须在 0 到 1 之间：%1")
+                                      .arg(values.value(QStringLiteral("opacity"))));
+            if (values.contains(QStringLiteral("angle")) &&
+                !parseNumber(values.value(QStringLiteral("angle")), &mark.angle))
+                return usageError(command, QCoreApplication::translate("pagora::pdf::tools", "--angle 须为角度数：%1")
+                                               .arg(values.value(QStringLiteral("angle"))));
+            if (values.contains(QStringLiteral("position"))) {
+                static const QHash<QString, tools::Watermark::Position> positions{
+                    {QStringLiteral("center"), tools::Watermark::Position::center},
+                    {QStringLiteral("tile"), tools::Watermark::Position::tile},
+                    {QStringLiteral("top-left"), tools::Watermark::Position::topLeft},
+                    {QStringLiteral("top-right"), tools::Watermark::Position::topRight},
+                    {QStringLiteral("bottom-left"), tools::Watermark::Position::bottomLeft},
+                    {QStringLiteral("bottom-right"), tools::Watermark::Position::bottomRight},
+                };
+                const QString position = values.value(QStringLiteral("position"));
+                if (!positions.contains(position))
+                    return usageError(command,
+                                      QCoreApplication::translate(
+                                          "pagora::pdf::tools",
+                                          "位置须为 center、tile、top-left、top-right、bottom-left 或 bottom-right：%1")
+                                          .arg(position));
+                mark.position = positions.value(position);
+            }
+            if (!ranges("pages", &mark.pages)) return command;
+            break;
+        }
+    }
+    return command;
+}
+
+QString toolUsage(Tool tool) {
+    QString text;
+    const ToolInfo* info = findTool(tool);
+    if (!info) {
+        text = QCoreApplication::translate("pagora::pdf::tools", "用法：%1").arg(QStringLiteral("pagora tool NAME …")) +
+               QLatin1Char('\n') + QLatin1Char('\n');
+        for (const ToolInfo& each : toolTable())
+            text += QStringLiteral("  %1%2\n").arg(QString::fromLatin1(each.name).leftJustified(11), shown(each.summary));
+        text += QLatin1Char('\n') +
+                QCoreApplication::translate("pagora::pdf::tools", "“pagora tool NAME --help”说明一个工具的用法。") +
+                QLatin1Char('\n');
+    } else {
+        text = QCoreApplication::translate("pagora::pdf::tools", "用法：%1").arg(QLatin1String(info->synopsis)) +
+               QLatin1Char('\n') + shown(info->summary) + QLatin1Char('\n');
+        if (info->details) text += shown(info->details) + QLatin1Char('\n');
+    }
+    text +=
+        QCoreApplication::translate("pagora::pdf::tools", "页码范围写作 1,3,5-7；“5-”到最后一页，“-1”是最后一页。") +
+        QLatin1Char('\n');
+    text +=
+        QCoreApplication::translate("pagora::pdf::tools", "退出状态：0 成功，1 失败，2 用法错误。") + QLatin1Char('\n');
+    return text;
+}
+
+}  // namespace pagora
