@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <map>
 
 #include <unistd.h>
@@ -75,6 +76,13 @@ pdf_document* Job::create(ToolResult& result) {
     }
     _documents.push_back(doc);
     return doc;
+}
+
+void Job::close(pdf_document* doc) {
+    const auto it = std::find(_documents.begin(), _documents.end(), doc);
+    if (it == _documents.end()) return;
+    _documents.erase(it);
+    pdf_drop_document(_ctx, doc);
 }
 
 bool Job::stopIfCancelled(ToolResult& result) const {

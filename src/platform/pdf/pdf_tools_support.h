@@ -48,6 +48,8 @@ public:
 
     // A new empty document, the job's.
     pdf_document* create(ToolResult& result);
+    // Drops one of the job's documents before the job ends (a split writes many).
+    void close(pdf_document* doc);
 
     bool cancelled() const { return _cancel && _cancel->load(std::memory_order_relaxed); }
     // True, with ToolError::cancelled in `result`, once cancel is set. Call between pages.
