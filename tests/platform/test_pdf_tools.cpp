@@ -33,8 +33,8 @@ Q_DECLARE_METATYPE(Entry)
 namespace {
 
 // A book of `pages` pages whose text is "<prefix> <n>". Page 2 is turned by 90 degrees. Page 1
-// links to page 3 by an explicit destination and to the web; page 2 links to page 3 by a named
-// destination. The outline's top-level entries are `chapters` (by default "Chapter 1" on page 1,
+// links to page 3 by an explicit destination and to the web, and holds a note with its pop-up;
+// page 2 links to page 3 by a named destination. The outline's top-level entries are `chapters` (by default "Chapter 1" on page 1,
 // "Chapter 2" on 3 and "Chapter 3" on the last but one); the first has "Section 1.1" on page 2.
 QByteArray book(const QByteArray& prefix, int pages, QList<Entry> chapters = {}) {
     if (chapters.isEmpty()) chapters = {{"Chapter 1", 1}, {"Chapter 2", 3}, {"Chapter 3", pages - 1}};
@@ -54,7 +54,12 @@ QByteArray book(const QByteArray& prefix, int pages, QList<Entry> chapters = {})
                                       pageRef(3) + " /Fit] >>");
             const int web = pdf.add("<< /Type /Annot /Subtype /Link /Rect [72 500 200 520] /Border [0 0 0] "
                                     "/A << /S /URI /URI (https://example.com/) >> >>");
-            extra = " /Annots [" + ref(inner) + " " + ref(web) + "]";
+            const int note = pdf.reserve();
+            const int popup = pdf.add("<< /Type /Annot /Subtype /Popup /Rect [300 600 400 700] /Parent " + ref(note) +
+                                      " /P " + pageRef(1) + " >>");
+            pdf.set(note, "<< /Type /Annot /Subtype /Text /Rect [300 700 320 720] /Contents (a note) /Popup " +
+                              ref(popup) + " /P " + pageRef(1) + " >>");
+            extra = " /Annots [" + ref(inner) + " " + ref(web) + " " + ref(note) + " " + ref(popup) + "]";
         }
         if (i == 2) {
             extra = " /Rotate 90";
@@ -100,6 +105,8 @@ struct Read {
     QList<int> rotations;       // per page
     QStringList outline;        // "title>page" (1-based, "-" for none), one "-" of indent per level
     QList<QStringList> links;   // per page: "page N" or the address
+    QList<QStringList> annotations;  // per page: subtype and contents
+    int objects = 0;
 };
 
 void readOutline(fz_context* ctx, fz_document* doc, fz_outline* item, int depth, QStringList& out) {
@@ -146,10 +153,22 @@ Read readPdf(const QString& path, const QByteArray& password = {}) {
             }
             fz_drop_link(ctx, first);
             read.links.append(links);
+            QStringList annotations;
+            // As the file holds them: MuPDF's own list leaves pop-ups out.
+            pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, pdf, i), PDF_NAME(Annots));
+            for (int k = 0; k < pdf_array_len(ctx, annots); ++k) {
+                pdf_obj* annot = pdf_array_get(ctx, annots, k);
+                const QString type = QString::fromUtf8(pdf_to_name(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype))));
+                if (type == QLatin1String("Link")) continue;
+                annotations.append(type + QLatin1Char(' ') +
+                                   QString::fromUtf8(pdf_to_text_string(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Contents)))));
+            }
+            read.annotations.append(annotations);
             fz_drop_page(ctx, page);
         }
         outline = fz_load_outline(ctx, doc);
         readOutline(ctx, doc, outline, 0, read.outline);
+        read.objects = pdf_count_objects(ctx, pdf);
         read.opened = true;
     }
     fz_always(ctx) {
@@ -202,6 +221,7 @@ private slots:
     void merge_data();
     void merge();
     void mergeKeepsLinksAndAnnotations();
+    void pagesLeftOutStayOut();
 
     void split_data();
     void split();
@@ -354,6 +374,22 @@ void TestPdfTools::mergeKeepsLinksAndAnnotations() {
     QCOMPARE(read.links[1], QStringList{"page 3"});  // a named destination, made explicit
     QCOMPARE(read.links[3], QStringList{"https://example.com/"});
     QCOMPARE(read.links[4], QStringList{});
+    QCOMPARE(read.annotations[0], (QStringList{"Text a note", "Popup "}));
+    QCOMPARE(read.annotations[3], (QStringList{"Text a note", "Popup "}));
+}
+
+void TestPdfTools::pagesLeftOutStayOut() {
+    // What the annotations of a page lead to (their page, each other) must not bring the other
+    // pages of a long book along.
+    const QString input = write("a.pdf", book("a", 40));
+    const QString one = _dir->filePath("one.pdf");
+    const QString all = _dir->filePath("all.pdf");
+    QVERIFY(pagora::pdf::tools::split({input, {}, {}}, one, {SplitMode::extract, "1", 1}).ok());
+    QVERIFY(pagora::pdf::tools::split({input, {}, {}}, all, {SplitMode::extract, "1-", 1}).ok());
+    const Read read = readPdf(one);
+    QCOMPARE(read.texts, texts("a", {1}));
+    QCOMPARE(read.annotations[0], (QStringList{"Text a note", "Popup "}));
+    QVERIFY2(read.objects * 4 < readPdf(all).objects, qPrintable(QString::number(read.objects)));
 }
 
 void TestPdfTools::split_data() {

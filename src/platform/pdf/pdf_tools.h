@@ -59,7 +59,9 @@ struct Input {
 };
 
 // Page ranges as users write them: "1,3,5-7"; "N-" runs to the last page; "-N" is the Nth page
-// counted from the end ("-1" the last). Items are kept in the order written, repeats included.
+// counted from the end ("-1" the last; "-3-" the last three). A reversed range ("3-1") names its
+// pages in descending order. Items are kept in the order written, repeats included; spaces, empty
+// items and Chinese commas are accepted.
 // `groups`: one list of pages per comma-separated item ("1-3,4-6" gives two). Returns nothing
 // and sets `error` (ToolError::malformedRange or ToolError::pageOutOfRange, with its message) when
 // the text is not a range or names a page beyond `pageCount`.
@@ -80,7 +82,8 @@ enum class SplitMode {
     extract,  // the chosen pages (`ranges`) into one file: `target` is that file
     ranges,   // one file per comma item of `ranges`: `target` is a folder
     every,    // a file per `every` pages: `target` is a folder
-    outline,  // a file per top-level outline entry, named after it: `target` is a folder
+    outline,  // a file per top-level outline entry, named after it: `target` is a folder (pages
+              // before the first entry go into the first file)
 };
 struct SplitOptions {
     SplitMode mode = SplitMode::extract;

@@ -419,12 +419,26 @@ int PageCopier::append(pdf_document* doc, int index, int extraRotation) {
         pdf_obj* existing = pdf_dict_get(ctx, from, PDF_NAME(Annots));
         const int annotCount = pdf_array_len(ctx, existing);
         if (annotCount > 0) annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), annotCount);
+        // Whatever leads from an annotation to a page object would drag the whole source page tree
+        // along (a page leads to its parent, the parent to every page): its page (set to the new
+        // one below), a form field's parent (whose other widgets sit on other pages), jumps other
+        // than links', and the form's own actions. All of them first, as annotations lead to each
+        // other (a note to its pop-up).
+        for (int i = 0; i < annotCount; ++i) {
+            pdf_obj* annot = pdf_array_get(ctx, existing, i);
+            if (!pdf_is_dict(ctx, annot)) continue;
+            pdf_dict_del(ctx, annot, PDF_NAME(P));
+            if (pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Link))) continue;
+            if (pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Widget))) {
+                pdf_dict_del(ctx, annot, PDF_NAME(Parent));
+                pdf_dict_del(ctx, annot, PDF_NAME(AA));
+            }
+            if (pdf_name_eq(ctx, pdf_dict_getp(ctx, annot, "A/S"), PDF_NAME(GoTo))) pdf_dict_del(ctx, annot, PDF_NAME(A));
+        }
         for (int i = 0; i < annotCount; ++i) {
             pdf_obj* ref = pdf_array_get(ctx, existing, i);
             pdf_obj* annot = pdf_resolve_indirect(ctx, ref);
             if (!pdf_is_dict(ctx, annot)) continue;
-            // Its page would drag the whole source page tree along; it is set to the new page below.
-            pdf_dict_del(ctx, annot, PDF_NAME(P));
             int target = -2;
             if (pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Link))) {
                 pdf_obj* dest = nullptr;
