@@ -142,10 +142,18 @@ public:
     int authentication = 0;  // MuPDF's: 2 user, 4 owner
 };
 
+Input in(const QString& path, const QByteArray& password = {}) {
+    Input input;
+    input.path = path;
+    input.password = password;
+    return input;
+}
+
 QByteArray flate(const QByteArray& data) { return qCompress(data, 6).mid(4); }
 
-// Page 1: a line of text, a 900 x 900 colour photo with a soft mask drawn 3 inches wide (300 dpi)
-// and a 600 x 600 grey picture drawn 6 inches wide (100 dpi). Page 2: text only.
+// Page 1: a line of text, a 900 x 900 colour photo with a soft mask drawn 3 inches wide (300 dpi),
+// a 600 x 600 grey picture drawn 6 inches wide (100 dpi) and a 900 x 900 stencil mask at 300 dpi.
+// Page 2: text only.
 QByteArray photoDocument() {
     QRandomGenerator random(7);
     QByteArray colour(900 * 900 * 3, Qt::Uninitialized);
@@ -170,13 +178,19 @@ QByteArray photoDocument() {
                        QByteArray::number(h) + " /ColorSpace /" + space + " /BitsPerComponent 8 /Filter /FlateDecode" +
                        extra + " /Length " + QByteArray::number(packed.size()) + " >>\nstream\n" + packed + "\nendstream");
     };
-    const int mask = image(90, 90, "DeviceGray", alpha, {});
-    const int photo = image(900, 900, "DeviceRGB", colour, " /SMask " + PdfBuilder::ref(mask));
+    const int softMask = image(90, 90, "DeviceGray", alpha, {});
+    const int photo = image(900, 900, "DeviceRGB", colour, " /SMask " + PdfBuilder::ref(softMask));
     const int picture = image(600, 600, "DeviceGray", grey, {});
+    const QByteArray stencil = flate(QByteArray(900 / 8 * 900, '\x5A'));
+    const int mask = pdf.add("<< /Type /XObject /Subtype /Image /Width 900 /Height 900 /ImageMask true "
+                             "/BitsPerComponent 1 /Filter /FlateDecode /Length " +
+                             QByteArray::number(stencil.size()) + " >>\nstream\n" + stencil + "\nendstream");
     const int resources = pdf.add("<< /Font << /F1 " + PdfBuilder::ref(font) + " >> /XObject << /Im1 " +
-                                  PdfBuilder::ref(photo) + " /Im2 " + PdfBuilder::ref(picture) + " >> >>");
+                                  PdfBuilder::ref(photo) + " /Im2 " + PdfBuilder::ref(picture) + " /Im3 " +
+                                  PdfBuilder::ref(mask) + " >> >>");
     const int first = pdf.add(PdfBuilder::stream(
-        "BT /F1 12 Tf 72 760 Td (A photo and a picture) Tj ET q 216 0 0 216 72 500 cm /Im1 Do Q q 432 0 0 432 72 40 cm /Im2 Do Q"));
+        "BT /F1 12 Tf 72 760 Td (A photo and a picture) Tj ET q 216 0 0 216 72 500 cm /Im1 Do Q q 432 0 0 432 72 40 cm /Im2 Do Q "
+        "q 0 0 1 rg 216 0 0 216 320 500 cm /Im3 Do Q"));
     const int second = pdf.add(PdfBuilder::stream("BT /F1 12 Tf 72 720 Td (Only words on this page) Tj ET"));
     QByteArray kids;
     for (const int content : {first, second})
@@ -255,7 +269,7 @@ private slots:
         QFETCH(QByteArray, photoFilter);
         const QString target = _dir.filePath(QStringLiteral("small.pdf"));
         QList<std::pair<int, int>> steps;
-        const ToolResult result = compress({_photos}, target, level, nullptr, [&](int done, int total) {
+        const ToolResult result = compress(in(_photos), target, level, nullptr, [&](int done, int total) {
             steps.append({done, total});
         });
         QVERIFY2(result.ok(), qPrintable(result.message));
@@ -279,13 +293,23 @@ private slots:
         pdf_obj* mask = pdf_dict_get(out.ctx, photo, PDF_NAME(SMask));
         QCOMPARE(pdf_dict_get_int(out.ctx, mask, PDF_NAME(Width)), 90);
         QCOMPARE(out.imagesShown(0), 2);
+        // A stencil mask is line art: kept as it is.
+        QCOMPARE(pdf_dict_get_int(out.ctx, out.pageResource(0, "XObject", "Im3"), PDF_NAME(Width)), 900);
+    }
+
+    void compressIntoAMissingFolder() {
+        const QString target = _dir.filePath(QStringLiteral("missing/small.pdf"));
+        const ToolResult result = compress(in(_photos), target, CompressLevel::standard);
+        QCOMPARE(result.error, ToolError::notWritable);
+        QVERIFY(!result.message.isEmpty());
+        QCOMPARE(filesIn(_dir.path()), QStringList({"photos.pdf", "words.pdf"}));
     }
 
     void compressWritesNothingWhenNotSmaller() {
         const QString once = _dir.filePath(QStringLiteral("once.pdf"));
         const QString twice = _dir.filePath(QStringLiteral("twice.pdf"));
-        QVERIFY(compress({_photos}, once, CompressLevel::strong).ok());
-        const ToolResult again = compress({once}, twice, CompressLevel::strong);
+        QVERIFY(compress(in(_photos), once, CompressLevel::strong).ok());
+        const ToolResult again = compress(in(once), twice, CompressLevel::strong);
         QVERIFY2(again.ok(), qPrintable(again.message));
         QVERIFY(!again.message.isEmpty());
         QCOMPARE(again.bytesAfter, 0);
@@ -316,7 +340,7 @@ private slots:
         QFETCH(bool, modify);
         QFETCH(bool, annotate);
         const QString target = _dir.filePath(QStringLiteral("locked.pdf"));
-        const ToolResult result = encrypt({_words}, target, open, owner, {print, copy, modify, annotate});
+        const ToolResult result = encrypt(in(_words), target, open, owner, {print, copy, modify, annotate});
         QVERIFY2(result.ok(), qPrintable(result.message));
         QCOMPARE(result.written, QStringList{target});
 
@@ -351,7 +375,7 @@ private slots:
 
     void encryptRefusesEqualPasswords() {
         const QString target = _dir.filePath(QStringLiteral("locked.pdf"));
-        const ToolResult result = encrypt({_words}, target, "same", "same", {});
+        const ToolResult result = encrypt(in(_words), target, "same", "same", {});
         QCOMPARE(result.error, ToolError::invalidOptions);
         QVERIFY(!result.message.isEmpty());
         QVERIFY(!result.message.contains(QStringLiteral("same")));
@@ -370,9 +394,9 @@ private slots:
         QFETCH(QByteArray, password);
         QFETCH(ToolError, error);
         const QString locked = _dir.filePath(QStringLiteral("locked.pdf"));
-        QVERIFY(encrypt({_words}, locked, "open", "owner", {false, false, false, false}).ok());
+        QVERIFY(encrypt(in(_words), locked, "open", "owner", {false, false, false, false}).ok());
         const QString target = _dir.filePath(QStringLiteral("open.pdf"));
-        const ToolResult result = decrypt({locked, password}, target);
+        const ToolResult result = decrypt(in(locked, password), target);
         QCOMPARE(result.error, error);
         if (error != ToolError::none) {
             QVERIFY(!result.message.isEmpty());
@@ -412,7 +436,7 @@ private slots:
         mark.position = position;
         mark.angle = 30;
         mark.size = 40;
-        const ToolResult result = watermark({_words}, target, mark);
+        const ToolResult result = watermark(in(_words), target, mark);
         QVERIFY2(result.ok(), qPrintable(result.message));
         // Only the glyphs used are embedded, not the whole Chinese font.
         QVERIFY2(QFileInfo(target).size() < 400 * 1024, qPrintable(QString::number(QFileInfo(target).size())));
@@ -450,6 +474,23 @@ private slots:
         }
     }
 
+    // A locked input is opened with its password, and its copy stays locked the same way.
+    void watermarkKeepsTheInputsLock() {
+        const QString locked = _dir.filePath(QStringLiteral("locked.pdf"));
+        QVERIFY(encrypt(in(_words), locked, "open", "owner", {true, false, false, false}).ok());
+        const QString target = _dir.filePath(QStringLiteral("marked.pdf"));
+        Watermark mark;
+        mark.text = QStringLiteral("副本");
+        QCOMPARE(watermark(in(locked), target, mark).error, ToolError::passwordRequired);
+        const ToolResult result = watermark(in(locked, "open"), target, mark);
+        QVERIFY2(result.ok(), qPrintable(result.message));
+        Opened out(target, "open");
+        QVERIFY(out.needsPassword);
+        QVERIFY(out.readable());
+        QVERIFY(out.text(0).contains(mark.text));
+        QVERIFY(!(pdf_crypt_permissions(out.ctx, out.doc->crypt) & PDF_PERM_COPY));
+    }
+
     void watermarkWithAnImage() {
         const QString picture = _dir.filePath(QStringLiteral("stamp.png"));
         QImage stamp(40, 20, QImage::Format_ARGB32);
@@ -460,7 +501,7 @@ private slots:
         mark.imagePath = picture;
         mark.size = 120;
         mark.pages = QStringLiteral("2-3");
-        const ToolResult result = watermark({_words}, target, mark);
+        const ToolResult result = watermark(in(_words), target, mark);
         QVERIFY2(result.ok(), qPrintable(result.message));
         Opened out(target);
         QCOMPARE(out.imagesShown(0), 0);
@@ -491,7 +532,7 @@ private slots:
         mark.text = text;
         mark.imagePath = image;
         mark.pages = pages;
-        const ToolResult result = watermark({_words}, target, mark);
+        const ToolResult result = watermark(in(_words), target, mark);
         QCOMPARE(result.error, error);
         QVERIFY(!result.message.isEmpty());
         QVERIFY(!QFile::exists(target));
@@ -508,10 +549,10 @@ private slots:
         const QString locked = _dir.filePath(QStringLiteral("locked.pdf"));
         const QString unlocked = _dir.filePath(QStringLiteral("unlocked.pdf"));
         const QString marked = _dir.filePath(QStringLiteral("marked.pdf"));
-        QVERIFY(compress({_photos}, compressed, CompressLevel::strong).ok());
-        QVERIFY(encrypt({_words}, locked, "open", "owner", {}).ok());
-        QVERIFY(decrypt({locked, "open"}, unlocked).ok());
-        QVERIFY(watermark({_words}, marked, mark).ok());
+        QVERIFY(compress(in(_photos), compressed, CompressLevel::strong).ok());
+        QVERIFY(encrypt(in(_words), locked, "open", "owner", {}).ok());
+        QVERIFY(decrypt(in(locked, "open"), unlocked).ok());
+        QVERIFY(watermark(in(_words), marked, mark).ok());
         for (const QString& file : {compressed, locked, unlocked, marked}) {
             QProcess check;
             QStringList arguments{QStringLiteral("--check")};
@@ -547,10 +588,10 @@ private slots:
         mark.text = QStringLiteral("水印");
         ToolResult result;
         switch (tool) {
-        case 0: result = compress({_photos}, target, CompressLevel::standard, &cancel, stop); break;
-        case 1: result = encrypt({_photos}, target, "a", "b", {}, &cancel, stop); break;
-        case 2: result = decrypt({_photos}, target, &cancel, stop); break;
-        case 3: result = watermark({_photos}, target, mark, &cancel, stop); break;
+        case 0: result = compress(in(_photos), target, CompressLevel::standard, &cancel, stop); break;
+        case 1: result = encrypt(in(_photos), target, "a", "b", {}, &cancel, stop); break;
+        case 2: result = decrypt(in(_photos), target, &cancel, stop); break;
+        case 3: result = watermark(in(_photos), target, mark, &cancel, stop); break;
         }
         QCOMPARE(result.error, sameTarget ? ToolError::sameAsInput : ToolError::cancelled);
         QVERIFY(!result.message.isEmpty());

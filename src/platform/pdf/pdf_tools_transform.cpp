@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QRandomGenerator>
-#include <QTemporaryFile>
 
 #include <hb-subset.h>
 #include <hb.h>
@@ -528,19 +527,8 @@ ToolResult compress(const Input& input, const QString& target, CompressLevel lev
     // Written under a name of its own beside the target first: the target is only replaced when
     // the result is smaller.
     const QFileInfo targetInfo(target);
-    QString staging;
-    {
-        QTemporaryFile reserve(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
-                               QStringLiteral(".XXXXXX"));
-        reserve.setAutoRemove(false);
-        if (!reserve.open()) {
-            fail(result, errno == ENOSPC || errno == EDQUOT ? ToolError::noSpace : ToolError::notWritable,
-                 errno == ENOSPC || errno == EDQUOT ? tr("磁盘空间不足，文件未保存")
-                                                    : tr("没有写入该文件夹的权限，文件未保存"));
-            return result;
-        }
-        staging = reserve.fileName();
-    }
+    const QString staging = targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() + QStringLiteral(".") +
+                            QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".part");
     pdf_write_options options = defaultWriteOptions();
     options.do_garbage = 3;
     options.do_compress = 1;
@@ -561,8 +549,9 @@ ToolResult compress(const Input& input, const QString& target, CompressLevel lev
         return result;
     }
     if (::rename(QFile::encodeName(staging).constData(), QFile::encodeName(target).constData()) != 0) {
+        const int error = errno;
         QFile::remove(staging);
-        fail(result, ToolError::notWritable, tr("无法写入文件（%1），文件未保存").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        fail(result, ToolError::failed, tr("无法写入文件（%1），文件未保存").arg(QString::fromLocal8Bit(std::strerror(error))));
         return result;
     }
     result.written.append(target);
