@@ -305,7 +305,7 @@ void TestPdfTools::parseRanges() {
 }
 
 void TestPdfTools::merge_data() {
-    QTest::addColumn<QStringList>("ranges");  // for a.pdf (5 pages) and b.pdf (3 pages)
+    QTest::addColumn<QStringList>("ranges");  // for a.pdf (5 pages) and 第二部分.pdf (3 pages)
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QList<int>>("rotations");
     QTest::addColumn<QStringList>("outline");
@@ -315,19 +315,19 @@ void TestPdfTools::merge_data() {
     QTest::newRow("whole files") << QStringList{"", ""} << texts("a", {1, 2, 3, 4, 5}) + texts("b", {1, 2, 3})
                                  << QList<int>{0, 90, 0, 0, 0, 0, 90, 0}
                                  << QStringList{"a>1", "-Chapter 1>1", "--Section 1.1>2", "-Chapter 2>3", "-Chapter 3>4",
-                                                "b>6", "-Chapter 1>6", "--Section 1.1>7", "-Chapter 2>8", "-Chapter 3>7"}
+                                                "第二部分>6", "-Chapter 1>6", "--Section 1.1>7", "-Chapter 2>8", "-Chapter 3>7"}
                                  << ToolError::none << "";
     QTest::newRow("ranges") << QStringList{"2-3", "-1,1"} << texts("a", {2, 3}) + texts("b", {3, 1})
                             << QList<int>{90, 0, 0, 0}
-                            << QStringList{"a>1", "-Chapter 1>-", "--Section 1.1>1", "-Chapter 2>2", "b>3",
+                            << QStringList{"a>1", "-Chapter 1>-", "--Section 1.1>1", "-Chapter 2>2", "第二部分>3",
                                            "-Chapter 1>4", "-Chapter 2>3"}
                             << ToolError::none << "";
     QTest::newRow("a page twice") << QStringList{"1,1", "2"} << texts("a", {1, 1}) + texts("b", {2})
-                                  << QList<int>{0, 0, 90} << QStringList{"a>1", "-Chapter 1>1", "b>3", "-Chapter 1>-",
+                                  << QList<int>{0, 0, 90} << QStringList{"a>1", "-Chapter 1>1", "第二部分>3", "-Chapter 1>-",
                                                                          "--Section 1.1>3", "-Chapter 3>3"}
                                   << ToolError::none << "";
     QTest::newRow("range past the end") << QStringList{"", "9"} << QStringList{} << QList<int>{} << QStringList{}
-                                        << ToolError::pageOutOfRange << "“b.pdf”：第 9 页超出范围（共 3 页）";
+                                        << ToolError::pageOutOfRange << "“第二部分.pdf”：第 9 页超出范围（共 3 页）";
     QTest::newRow("not a range") << QStringList{"1-x", ""} << QStringList{} << QList<int>{} << QStringList{}
                                  << ToolError::malformedRange << "“a.pdf”：无法识别页码范围“1-x”，请按 1,3,5-7 的格式输入";
 }
@@ -340,7 +340,7 @@ void TestPdfTools::merge() {
     QFETCH(ToolError, error);
     QFETCH(QString, message);
     const QString a = write("a.pdf", book("a", 5));
-    const QString b = write("b.pdf", book("b", 3));
+    const QString b = write("第二部分.pdf", book("b", 3));
     const QString target = _dir->filePath("merged.pdf");
     QList<std::pair<int, int>> steps;
     const ToolResult result = pagora::pdf::tools::merge({{a, {}, ranges[0]}, {b, {}, ranges[1]}}, target, nullptr,
@@ -348,7 +348,7 @@ void TestPdfTools::merge() {
     QCOMPARE(result.error, error);
     QCOMPARE(result.message, message);
     if (error != ToolError::none) {
-        QCOMPARE(files(), (QStringList{"a.pdf", "b.pdf"}));
+        QCOMPARE(files(), (QStringList{"a.pdf", "第二部分.pdf"}));
         return;
     }
     QCOMPARE(result.written, QStringList{target});
