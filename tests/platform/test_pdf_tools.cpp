@@ -97,6 +97,34 @@ QByteArray book(const QByteArray& prefix, int pages, QList<Entry> chapters = {})
     return pdf.build(catalog);
 }
 
+// Three pages ("f 1" to "f 3"): page 2 holds a text field ("name", "Ada") that is its own widget,
+// page 3 the one widget of a field ("choice") whose name its parent holds.
+QByteArray formBook() {
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int resources = pagora::test::helveticaResources(pdf);
+    const int tree = pdf.reserve();
+    QList<int> pages{pdf.reserve(), pdf.reserve(), pdf.reserve()};
+    const int text = pdf.add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Ada) /Rect [72 500 300 520] /P " +
+                             PdfBuilder::ref(pages[1]) + " >>");
+    const int parent = pdf.reserve();
+    const int kid = pdf.add("<< /Type /Annot /Subtype /Widget /Rect [72 500 90 518] /Parent " + PdfBuilder::ref(parent) +
+                            " /P " + PdfBuilder::ref(pages[2]) + " >>");
+    pdf.set(parent, "<< /FT /Btn /T (choice) /Kids [" + PdfBuilder::ref(kid) + "] >>");
+    QByteArray kids;
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray annots = i == 1 ? " /Annots [" + PdfBuilder::ref(text) + "]"
+                                  : i == 2 ? " /Annots [" + PdfBuilder::ref(kid) + "]"
+                                           : QByteArray();
+        pdf.set(pages[i], pagora::test::textPage(pdf, tree, resources, "f " + QByteArray::number(i + 1), 612, 792, annots));
+        kids += PdfBuilder::ref(pages[i]) + " ";
+    }
+    pdf.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(tree) + " /AcroForm << /Fields [" + PdfBuilder::ref(text) +
+                         " " + PdfBuilder::ref(parent) + "] /DA (/Helv 0 Tf 0 g) >> >>");
+    return pdf.build(catalog);
+}
+
 // What a PDF holds, read through MuPDF.
 struct Read {
     bool opened = false;
@@ -106,6 +134,7 @@ struct Read {
     QStringList outline;        // "title>page" (1-based, "-" for none), one "-" of indent per level
     QList<QStringList> links;   // per page: "page N" or the address
     QList<QStringList> annotations;  // per page: subtype and contents
+    QStringList fields;              // the form's: "name=value"
     int objects = 0;
 };
 
@@ -169,6 +198,13 @@ Read readPdf(const QString& path, const QByteArray& password = {}) {
         outline = fz_load_outline(ctx, doc);
         readOutline(ctx, doc, outline, 0, read.outline);
         read.objects = pdf_count_objects(ctx, pdf);
+        pdf_obj* fields = pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/AcroForm/Fields");
+        for (int i = 0; i < pdf_array_len(ctx, fields); ++i) {
+            pdf_obj* field = pdf_array_get(ctx, fields, i);
+            read.fields.append(QString::fromUtf8(pdf_to_text_string(ctx, pdf_dict_get(ctx, field, PDF_NAME(T)))) +
+                               QLatin1Char('=') +
+                               QString::fromUtf8(pdf_to_text_string(ctx, pdf_dict_get(ctx, field, PDF_NAME(V)))));
+        }
         read.opened = true;
     }
     fz_always(ctx) {
@@ -229,6 +265,7 @@ private slots:
     void editPages_data();
     void editPages();
     void editPagesDropsLinksToDeletedPages();
+    void formFieldsStayFields();
 
     void refusesToOverwriteAnInput_data();
     void refusesToOverwriteAnInput();
@@ -530,6 +567,21 @@ void TestPdfTools::editPagesDropsLinksToDeletedPages() {
     const QString dropped = _dir->filePath("dropped.pdf");
     QVERIFY(pagora::pdf::tools::editPages({input, {}, {}}, dropped, {{}, {3}, {}, {}, {}}).ok());
     QCOMPARE(readPdf(dropped).links, (QList<QStringList>{{"https://example.com/"}, {}, {}, {}}));
+}
+
+void TestPdfTools::formFieldsStayFields() {
+    const QString input = write("form.pdf", formBook());
+    const QString edited = _dir->filePath("edited.pdf");
+    QVERIFY(pagora::pdf::tools::editPages({input, {}, {}}, edited, {{}, {1}, {}, {}, {}}).ok());
+    Read read = readPdf(edited);
+    QCOMPARE(read.texts, texts("f", {2, 3}));
+    QCOMPARE(read.fields, QStringList{"name=Ada"});
+    QCOMPARE(read.annotations, (QList<QStringList>{{"Widget "}, {"Widget "}}));  // the second keeps its look
+    const QString merged = _dir->filePath("merged.pdf");
+    QVERIFY(pagora::pdf::tools::merge({{input, {}, {}}, {input, {}, {}}}, merged).ok());
+    read = readPdf(merged);
+    QCOMPARE(read.fields, QStringList{});  // two files' fields could share names
+    QCOMPARE(read.annotations[4], QStringList{"Widget "});
 }
 
 void TestPdfTools::refusesToOverwriteAnInput_data() {

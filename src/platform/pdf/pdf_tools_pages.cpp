@@ -1,6 +1,7 @@
 // Page ranges, merging, splitting and page editing. Every output is made of page copies in a new
 // document (see PageCopier), so nothing of an input but its pages, their annotations, the
-// outline entries that lead to the pages kept and the document information travels along.
+// outline entries that lead to the pages kept, and (from a single input) its form fields and
+// document information travels along.
 
 #include "platform/pdf/pdf_tools.h"
 
@@ -272,6 +273,7 @@ bool writePages(Job& job, pdf_document* source, const QList<OutlineNode>& outlin
             job.step();
         }
         copier.finish();
+        copier.copyForm(source);
         OutlineWriter writer(ctx, out);
         copyOutline(writer, outline, copier, source, {});
     } catch (const MuPdfError& error) {
@@ -568,6 +570,7 @@ ToolResult editPages(const Input& input, const QString& target, const PageEdits&
             job.step();
         }
         copier.finish();
+        copier.copyForm(doc);
         OutlineWriter writer(ctx, out);
         copyOutline(writer, outlineOf(ctx, doc, cancel), copier, doc, turned);
     } catch (const MuPdfError& error) {

@@ -329,6 +329,7 @@ struct PageCopier::Source {
     pdf_document* doc = nullptr;
     pdf_graft_map* map = nullptr;
     std::map<int, int> firstCopy;  // source page index -> new page index
+    std::vector<pdf_obj*> fields;  // copied widgets that are whole fields (kept)
 };
 
 namespace {
@@ -372,6 +373,7 @@ PageCopier::~PageCopier() {
         pdf_drop_obj(_ctx, link.page);
     }
     for (Source* source : _sources) {
+        for (pdf_obj* field : source->fields) pdf_drop_obj(_ctx, field);
         pdf_drop_graft_map(_ctx, source->map);
         delete source;
     }
@@ -455,7 +457,13 @@ int PageCopier::append(pdf_document* doc, int index, int extraRotation) {
                 }
             }
             pdf_obj* copied = pdf_graft_mapped_object(ctx, source.map, ref);
-            if (source.firstCopy.count(index)) {
+            const bool again = source.firstCopy.count(index) != 0;
+            // A widget that names its own field stays a field of the form (once).
+            if (!again && pdf_is_indirect(ctx, copied) &&
+                pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Widget)) &&
+                pdf_dict_get(ctx, annot, PDF_NAME(T)))
+                source.fields.push_back(pdf_keep_obj(ctx, copied));
+            if (again) {
                 // The same page again: its annotations become objects of their own.
                 pdf_obj* twin = pdf_deep_copy_obj(ctx, pdf_resolve_indirect(ctx, copied));
                 pdf_drop_obj(ctx, copied);
@@ -518,6 +526,23 @@ int PageCopier::appendBlank(pdf_document* doc, int index) {
     fz_drop_buffer(ctx, contents);
     pdf_drop_obj(ctx, page);  // the page tree holds it
     return _count++;
+}
+
+void PageCopier::copyForm(pdf_document* doc) {
+    Source& source = sourceFor(doc);
+    if (source.fields.empty()) return;
+    fz_context* ctx = _ctx;
+    guarded(ctx, [&] {
+        pdf_obj* from = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm");
+        if (!pdf_is_dict(ctx, from)) return;
+        pdf_obj* form = pdf_dict_put_dict(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, _target), PDF_NAME(Root)),
+                                          PDF_NAME(AcroForm), 4);
+        pdf_obj* fields = pdf_dict_put_array(ctx, form, PDF_NAME(Fields), static_cast<int>(source.fields.size()));
+        for (pdf_obj* field : source.fields) pdf_array_push(ctx, fields, field);
+        for (const char* key : {"DA", "DR", "Q", "NeedAppearances"})
+            if (pdf_obj* value = pdf_dict_gets(ctx, from, key))
+                pdf_dict_puts_drop(ctx, form, key, pdf_graft_mapped_object(ctx, source.map, value));
+    });
 }
 
 void PageCopier::finish() {

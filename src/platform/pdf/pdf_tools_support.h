@@ -119,9 +119,10 @@ private:
 // Copies pages into a new document, keeping what a page carries: contents, resources, boxes,
 // rotation, and its annotations. Links inside the document are pointed at the copied page when
 // the page they lead to is copied too (its first copy), and are dropped otherwise; links to the
-// web or to other files are kept as they are. Form fields are kept on their pages but not as a
-// form (the catalogue's form is not copied). Throws MuPdfError (pagora::pdf::detail).
-// Thread: the job's.
+// web or to other files are kept as they are. Form fields whose widget is the field itself stay
+// fields once copyForm is called; widgets of a field split over several widgets keep only their
+// look; jumps from other annotations and form actions are dropped. Throws MuPdfError
+// (pagora::pdf::detail). Thread: the job's.
 class PageCopier {
 public:
     PageCopier(fz_context* ctx, pdf_document* target);
@@ -142,6 +143,9 @@ public:
     // Points the links gathered so far at their pages, dropping those whose page was not copied.
     // Call once, after the last page.
     void finish();
+    // Makes the target's form of `source`'s fields that were copied (for one source only: fields
+    // of two files could share names).
+    void copyForm(pdf_document* source);
 
 private:
     struct Source;
