@@ -14,6 +14,8 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <thread>
+
 #include <unistd.h>
 
 using namespace pagora::pdf::tools;
@@ -266,6 +268,8 @@ private slots:
     void editPages();
     void editPagesDropsLinksToDeletedPages();
     void formFieldsStayFields();
+    void splitByChaptersNeedsAnOutline();
+    void toolsRunSideBySide();
 
     void refusesToOverwriteAnInput_data();
     void refusesToOverwriteAnInput();
@@ -582,6 +586,28 @@ void TestPdfTools::formFieldsStayFields() {
     read = readPdf(merged);
     QCOMPARE(read.fields, QStringList{});  // two files' fields could share names
     QCOMPARE(read.annotations[4], QStringList{"Widget "});
+}
+
+void TestPdfTools::splitByChaptersNeedsAnOutline() {
+    const QString input = write("plain.pdf", pagora::test::manyPages(3));
+    const ToolResult result = pagora::pdf::tools::split({input, {}, {}}, _dir->filePath("parts"), {SplitMode::outline, {}, 1});
+    QCOMPARE(result.error, ToolError::invalidOptions);
+    QCOMPARE(result.message, QStringLiteral("这个文件没有可用的目录，无法按目录拆分"));
+    QVERIFY(!QFileInfo::exists(_dir->filePath("parts")));
+}
+
+void TestPdfTools::toolsRunSideBySide() {
+    const QString a = write("a.pdf", book("a", 30));
+    const QString b = write("b.pdf", book("b", 30));
+    ToolResult first, second;
+    std::thread one([&] { first = pagora::pdf::tools::editPages({a, {}, {}}, _dir->filePath("a2.pdf"), {{}, {1}, {}, {}, {}}); });
+    std::thread two([&] { second = pagora::pdf::tools::split({b, {}, {}}, _dir->filePath("b2.pdf"), {SplitMode::extract, "2-", 1}); });
+    one.join();
+    two.join();
+    QVERIFY2(first.ok(), qPrintable(first.message));
+    QVERIFY2(second.ok(), qPrintable(second.message));
+    QCOMPARE(readPdf(_dir->filePath("a2.pdf")).texts.first(), QStringLiteral("a 2"));
+    QCOMPARE(readPdf(_dir->filePath("b2.pdf")).texts.last(), QStringLiteral("b 30"));
 }
 
 void TestPdfTools::refusesToOverwriteAnInput_data() {
