@@ -36,8 +36,9 @@ namespace {
 
 // A book of `pages` pages whose text is "<prefix> <n>". Page 2 is turned by 90 degrees. Page 1
 // links to page 3 by an explicit destination and to the web, and holds a note with its pop-up;
-// page 2 links to page 3 by a named destination. The outline's top-level entries are `chapters` (by default "Chapter 1" on page 1,
-// "Chapter 2" on 3 and "Chapter 3" on the last but one); the first has "Section 1.1" on page 2.
+// page 2 links to page 3 by a named destination. The outline's top-level entries are `chapters`
+// (by default "Chapter 1" on page 1, "Chapter 2" on 3 and "Chapter 3" on the last but one); the
+// first has "Section 1.1" on page 2.
 QByteArray book(const QByteArray& prefix, int pages, QList<Entry> chapters = {}) {
     if (chapters.isEmpty()) chapters = {{"Chapter 1", 1}, {"Chapter 2", 3}, {"Chapter 3", pages - 1}};
     PdfBuilder pdf;
@@ -54,8 +55,9 @@ QByteArray book(const QByteArray& prefix, int pages, QList<Entry> chapters = {})
         if (i == 1 && pages >= 3) {
             const int inner = pdf.add("<< /Type /Annot /Subtype /Link /Rect [72 600 200 620] /Border [0 0 0] /Dest [" +
                                       pageRef(3) + " /Fit] >>");
-            const int web = pdf.add("<< /Type /Annot /Subtype /Link /Rect [72 500 200 520] /Border [0 0 0] "
-                                    "/A << /S /URI /URI (https://example.com/) >> >>");
+            const int web = pdf.add(
+                "<< /Type /Annot /Subtype /Link /Rect [72 500 200 520] /Border [0 0 0] "
+                "/A << /S /URI /URI (https://example.com/) >> >>");
             const int note = pdf.reserve();
             const int popup = pdf.add("<< /Type /Annot /Subtype /Popup /Rect [300 600 400 700] /Parent " + ref(note) +
                                       " /P " + pageRef(1) + " >>");
@@ -66,8 +68,9 @@ QByteArray book(const QByteArray& prefix, int pages, QList<Entry> chapters = {})
         if (i == 2) {
             extra = " /Rotate 90";
             if (pages >= 3) {
-                const int named = pdf.add("<< /Type /Annot /Subtype /Link /Rect [72 600 200 620] /Border [0 0 0] "
-                                          "/A << /S /GoTo /D (third) >> >>");
+                const int named = pdf.add(
+                    "<< /Type /Annot /Subtype /Link /Rect [72 600 200 620] /Border [0 0 0] "
+                    "/A << /S /GoTo /D (third) >> >>");
                 extra += " /Annots [" + ref(named) + "]";
             }
         }
@@ -94,8 +97,8 @@ QByteArray book(const QByteArray& prefix, int pages, QList<Entry> chapters = {})
     pdf.set(outlines, "<< /Type /Outlines /First " + ref(items.first()) + " /Last " + ref(items.last()) + " /Count " +
                           QByteArray::number(chapters.size()) + " >>");
     const int names = pdf.add("<< /Dests << /Names [(third) [" + pageRef(std::min(3, pages)) + " /Fit]] >> >>");
-    pdf.set(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " /Outlines " + ref(outlines) + " /Names " + ref(names) +
-                         " >>");
+    pdf.set(catalog,
+            "<< /Type /Catalog /Pages " + ref(tree) + " /Outlines " + ref(outlines) + " /Names " + ref(names) + " >>");
     return pdf.build(catalog);
 }
 
@@ -110,20 +113,21 @@ QByteArray formBook() {
     const int text = pdf.add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Ada) /Rect [72 500 300 520] /P " +
                              PdfBuilder::ref(pages[1]) + " >>");
     const int parent = pdf.reserve();
-    const int kid = pdf.add("<< /Type /Annot /Subtype /Widget /Rect [72 500 90 518] /Parent " + PdfBuilder::ref(parent) +
-                            " /P " + PdfBuilder::ref(pages[2]) + " >>");
+    const int kid = pdf.add("<< /Type /Annot /Subtype /Widget /Rect [72 500 90 518] /Parent " +
+                            PdfBuilder::ref(parent) + " /P " + PdfBuilder::ref(pages[2]) + " >>");
     pdf.set(parent, "<< /FT /Btn /T (choice) /Kids [" + PdfBuilder::ref(kid) + "] >>");
     QByteArray kids;
     for (int i = 0; i < 3; ++i) {
-        const QByteArray annots = i == 1 ? " /Annots [" + PdfBuilder::ref(text) + "]"
+        const QByteArray annots = i == 1   ? " /Annots [" + PdfBuilder::ref(text) + "]"
                                   : i == 2 ? " /Annots [" + PdfBuilder::ref(kid) + "]"
                                            : QByteArray();
-        pdf.set(pages[i], pagora::test::textPage(pdf, tree, resources, "f " + QByteArray::number(i + 1), 612, 792, annots));
+        pdf.set(pages[i],
+                pagora::test::textPage(pdf, tree, resources, "f " + QByteArray::number(i + 1), 612, 792, annots));
         kids += PdfBuilder::ref(pages[i]) + " ";
     }
     pdf.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>");
-    pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(tree) + " /AcroForm << /Fields [" + PdfBuilder::ref(text) +
-                         " " + PdfBuilder::ref(parent) + "] /DA (/Helv 0 Tf 0 g) >> >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(tree) + " /AcroForm << /Fields [" +
+                         PdfBuilder::ref(text) + " " + PdfBuilder::ref(parent) + "] /DA (/Helv 0 Tf 0 g) >> >>");
     return pdf.build(catalog);
 }
 
@@ -131,10 +135,10 @@ QByteArray formBook() {
 struct Read {
     bool opened = false;
     bool encrypted = false;
-    QStringList texts;          // per page, trimmed
-    QList<int> rotations;       // per page
-    QStringList outline;        // "title>page" (1-based, "-" for none), one "-" of indent per level
-    QList<QStringList> links;   // per page: "page N" or the address
+    QStringList texts;               // per page, trimmed
+    QList<int> rotations;            // per page
+    QStringList outline;             // "title>page" (1-based, "-" for none), one "-" of indent per level
+    QList<QStringList> links;        // per page: "page N" or the address
     QList<QStringList> annotations;  // per page: subtype and contents
     QStringList fields;              // the form's: "name=value"
     int objects = 0;
@@ -171,7 +175,8 @@ Read readPdf(const QString& path, const QByteArray& password = {}) {
             read.texts.append(QString::fromUtf8(fz_string_from_buffer(ctx, buffer)).trimmed());
             fz_drop_buffer(ctx, buffer);
             fz_drop_stext_page(ctx, text);
-            read.rotations.append(pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, pdf_lookup_page_obj(ctx, pdf, i), PDF_NAME(Rotate))));
+            read.rotations.append(
+                pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, pdf_lookup_page_obj(ctx, pdf, i), PDF_NAME(Rotate))));
             QStringList links;
             fz_link* first = fz_load_links(ctx, page);
             for (fz_link* link = first; link; link = link->next) {
@@ -191,8 +196,9 @@ Read readPdf(const QString& path, const QByteArray& password = {}) {
                 pdf_obj* annot = pdf_array_get(ctx, annots, k);
                 const QString type = QString::fromUtf8(pdf_to_name(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype))));
                 if (type == QLatin1String("Link")) continue;
-                annotations.append(type + QLatin1Char(' ') +
-                                   QString::fromUtf8(pdf_to_text_string(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Contents)))));
+                annotations.append(
+                    type + QLatin1Char(' ') +
+                    QString::fromUtf8(pdf_to_text_string(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Contents)))));
             }
             read.annotations.append(annotations);
             fz_drop_page(ctx, page);
@@ -241,7 +247,8 @@ bool encryptedCopy(const QString& source, const QString& target, const QByteArra
 
 QStringList texts(const QByteArray& prefix, const QList<int>& pages) {
     QStringList out;
-    for (const int page : pages) out.append(page ? QString::fromLatin1(prefix) + QLatin1Char(' ') + QString::number(page) : QString());
+    for (const int page : pages)
+        out.append(page ? QString::fromLatin1(prefix) + QLatin1Char(' ') + QString::number(page) : QString());
     return out;
 }
 
@@ -315,14 +322,18 @@ void TestPdfTools::parseRanges_data() {
     QTest::newRow("whole book") << "1-12" << L{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12} << 1 << ToolError::none << "";
     QTest::newRow("page zero") << "0" << L{} << 0 << ToolError::pageOutOfRange << "第 0 页超出范围（共 12 页）";
     QTest::newRow("past the end") << "13" << L{} << 0 << ToolError::pageOutOfRange << "第 13 页超出范围（共 12 页）";
-    QTest::newRow("range past the end") << "5-40" << L{} << 0 << ToolError::pageOutOfRange << "第 40 页超出范围（共 12 页）";
-    QTest::newRow("before the start") << "-13" << L{} << 0 << ToolError::pageOutOfRange << "倒数第 13 页超出范围（共 12 页）";
+    QTest::newRow("range past the end") << "5-40" << L{} << 0 << ToolError::pageOutOfRange
+                                        << "第 40 页超出范围（共 12 页）";
+    QTest::newRow("before the start") << "-13" << L{} << 0 << ToolError::pageOutOfRange
+                                      << "倒数第 13 页超出范围（共 12 页）";
     QTest::newRow("huge number") << "99999999999999" << L{} << 0 << ToolError::pageOutOfRange
                                  << "第 99999999999999 页超出范围（共 12 页）";
-    QTest::newRow("letters") << "a" << L{} << 0 << ToolError::malformedRange << "无法识别页码范围“a”，请按 1,3,5-7 的格式输入";
-    QTest::newRow("letters after a page") << "1,2x" << L{} << 0 << ToolError::malformedRange
-                                          << "无法识别页码范围“2x”，请按 1,3,5-7 的格式输入";
-    QTest::newRow("dash alone") << "-" << L{} << 0 << ToolError::malformedRange << "无法识别页码范围“-”，请按 1,3,5-7 的格式输入";
+    QTest::newRow("letters") << "a" << L{} << 0 << ToolError::malformedRange
+                             << "无法识别页码范围“a”，请按 1,3,5-7 的格式输入";
+    QTest::newRow("letters after a page")
+        << "1,2x" << L{} << 0 << ToolError::malformedRange << "无法识别页码范围“2x”，请按 1,3,5-7 的格式输入";
+    QTest::newRow("dash alone") << "-" << L{} << 0 << ToolError::malformedRange
+                                << "无法识别页码范围“-”，请按 1,3,5-7 的格式输入";
     QTest::newRow("two dashes") << "1-2-3" << L{} << 0 << ToolError::malformedRange
                                 << "无法识别页码范围“1-2-3”，请按 1,3,5-7 的格式输入";
     QTest::newRow("empty") << "" << L{} << 0 << ToolError::malformedRange << "请输入页码范围，例如 1,3,5-7";
@@ -355,22 +366,25 @@ void TestPdfTools::merge_data() {
     const QStringList wholeA{"Chapter 1>1", "-Section 1.1>2", "Chapter 2>3", "Chapter 3>4"};
     QTest::newRow("whole files") << QStringList{"", ""} << texts("a", {1, 2, 3, 4, 5}) + texts("b", {1, 2, 3})
                                  << QList<int>{0, 90, 0, 0, 0, 0, 90, 0}
-                                 << QStringList{"a>1", "-Chapter 1>1", "--Section 1.1>2", "-Chapter 2>3", "-Chapter 3>4",
-                                                "第二部分>6", "-Chapter 1>6", "--Section 1.1>7", "-Chapter 2>8", "-Chapter 3>7"}
+                                 << QStringList{"a>1",          "-Chapter 1>1", "--Section 1.1>2", "-Chapter 2>3",
+                                                "-Chapter 3>4", "第二部分>6",   "-Chapter 1>6",    "--Section 1.1>7",
+                                                "-Chapter 2>8", "-Chapter 3>7"}
                                  << ToolError::none << "";
     QTest::newRow("ranges") << QStringList{"2-3", "-1,1"} << texts("a", {2, 3}) + texts("b", {3, 1})
                             << QList<int>{90, 0, 0, 0}
-                            << QStringList{"a>1", "-Chapter 1>-", "--Section 1.1>1", "-Chapter 2>2", "第二部分>3",
-                                           "-Chapter 1>4", "-Chapter 2>3"}
+                            << QStringList{"a>1",        "-Chapter 1>-", "--Section 1.1>1", "-Chapter 2>2",
+                                           "第二部分>3", "-Chapter 1>4", "-Chapter 2>3"}
                             << ToolError::none << "";
     QTest::newRow("a page twice") << QStringList{"1,1", "2"} << texts("a", {1, 1}) + texts("b", {2})
-                                  << QList<int>{0, 0, 90} << QStringList{"a>1", "-Chapter 1>1", "第二部分>3", "-Chapter 1>-",
-                                                                         "--Section 1.1>3", "-Chapter 3>3"}
+                                  << QList<int>{0, 0, 90}
+                                  << QStringList{"a>1",          "-Chapter 1>1",    "第二部分>3",
+                                                 "-Chapter 1>-", "--Section 1.1>3", "-Chapter 3>3"}
                                   << ToolError::none << "";
     QTest::newRow("range past the end") << QStringList{"", "9"} << QStringList{} << QList<int>{} << QStringList{}
                                         << ToolError::pageOutOfRange << "“第二部分.pdf”：第 9 页超出范围（共 3 页）";
     QTest::newRow("not a range") << QStringList{"1-x", ""} << QStringList{} << QList<int>{} << QStringList{}
-                                 << ToolError::malformedRange << "“a.pdf”：无法识别页码范围“1-x”，请按 1,3,5-7 的格式输入";
+                                 << ToolError::malformedRange
+                                 << "“a.pdf”：无法识别页码范围“1-x”，请按 1,3,5-7 的格式输入";
 }
 
 void TestPdfTools::merge() {
@@ -384,8 +398,10 @@ void TestPdfTools::merge() {
     const QString b = write("第二部分.pdf", book("b", 3));
     const QString target = _dir->filePath("merged.pdf");
     QList<std::pair<int, int>> steps;
-    const ToolResult result = pagora::pdf::tools::merge({{a, {}, ranges[0]}, {b, {}, ranges[1]}}, target, nullptr,
-                                                        [&](int done, int total) { steps.append({done, total}); });
+    const ToolResult result =
+        pagora::pdf::tools::merge({{a, {}, ranges[0]}, {b, {}, ranges[1]}}, target, nullptr, [&](int done, int total) {
+            steps.append({done, total});
+        });
     QCOMPARE(result.error, error);
     QCOMPARE(result.message, message);
     if (error != ToolError::none) {
@@ -447,10 +463,13 @@ void TestPdfTools::split_data() {
     QTest::newRow("ranges") << 5 << SplitMode::ranges << "1-2,3,-1" << 1 << E{}
                             << QStringList{"a-1.pdf: a 1|a 2", "a-2.pdf: a 3", "a-3.pdf: a 5"} << ToolError::none;
     QTest::newRow("every two") << 5 << SplitMode::every << "" << 2 << E{}
-                               << QStringList{"a-1.pdf: a 1|a 2", "a-2.pdf: a 3|a 4", "a-3.pdf: a 5"} << ToolError::none;
+                               << QStringList{"a-1.pdf: a 1|a 2", "a-2.pdf: a 3|a 4", "a-3.pdf: a 5"}
+                               << ToolError::none;
     QStringList tenFiles;
-    for (int i = 1; i <= 10; ++i) tenFiles.append(QStringLiteral("a-%1.pdf: a %2").arg(i, 2, 10, QLatin1Char('0')).arg(i));
-    QTest::newRow("every page, numbers padded") << 10 << SplitMode::every << "" << 1 << E{} << tenFiles << ToolError::none;
+    for (int i = 1; i <= 10; ++i)
+        tenFiles.append(QStringLiteral("a-%1.pdf: a %2").arg(i, 2, 10, QLatin1Char('0')).arg(i));
+    QTest::newRow("every page, numbers padded")
+        << 10 << SplitMode::every << "" << 1 << E{} << tenFiles << ToolError::none;
     QTest::newRow("outline") << 5 << SplitMode::outline << "" << 1 << E{}
                              << QStringList{"Chapter 1.pdf: a 1|a 2", "Chapter 2.pdf: a 3", "Chapter 3.pdf: a 4|a 5"}
                              << ToolError::none;
@@ -510,26 +529,28 @@ void TestPdfTools::editPages_data() {
     QTest::addColumn<QString>("message");
     using L = QList<int>;
     const QStringList fullOutline{"Chapter 1>1", "-Section 1.1>2", "Chapter 2>3", "Chapter 3>4"};
-    QTest::newRow("nothing") << PageEdits{} << L{1, 2, 3, 4, 5} << L{0, 90, 0, 0, 0} << fullOutline << ToolError::none << "";
+    QTest::newRow("nothing") << PageEdits{} << L{1, 2, 3, 4, 5} << L{0, 90, 0, 0, 0} << fullOutline << ToolError::none
+                             << "";
     QTest::newRow("reversed") << PageEdits{{5, 4, 3, 2, 1}, {}, {}, {}, {}} << L{5, 4, 3, 2, 1} << L{0, 0, 0, 90, 0}
                               << QStringList{"Chapter 1>5", "-Section 1.1>4", "Chapter 2>3", "Chapter 3>2"}
                               << ToolError::none << "";
     QTest::newRow("deleted") << PageEdits{{}, {1, 4}, {}, {}, {}} << L{2, 3, 5} << L{90, 0, 0}
                              << QStringList{"Chapter 1>-", "-Section 1.1>1", "Chapter 2>2"} << ToolError::none << "";
-    QTest::newRow("order, then deletions") << PageEdits{{3, 1, 2, 1}, {1}, {}, {}, {}} << L{3, 2} << L{0, 90}
-                                           << QStringList{"Chapter 1>-", "-Section 1.1>2", "Chapter 2>1"}
-                                           << ToolError::none << "";
+    QTest::newRow("order, then deletions")
+        << PageEdits{{3, 1, 2, 1}, {1}, {}, {}, {}} << L{3, 2} << L{0, 90}
+        << QStringList{"Chapter 1>-", "-Section 1.1>2", "Chapter 2>1"} << ToolError::none << "";
     QTest::newRow("turned wherever they are")
         << PageEdits{{2, 1, 3}, {}, {{1, 90}, {2, 90}, {3, -90}, {1, 180}}, {}, {}} << L{2, 1, 3} << L{180, 270, 270}
         << QStringList{"Chapter 1>2", "-Section 1.1>1", "Chapter 2>3"} << ToolError::none << "";
-    QTest::newRow("full turn") << PageEdits{{}, {}, {{2, 360}, {4, -720}}, {}, {}} << L{1, 2, 3, 4, 5} << L{0, 90, 0, 0, 0}
-                               << fullOutline << ToolError::none << "";
+    QTest::newRow("full turn") << PageEdits{{}, {}, {{2, 360}, {4, -720}}, {}, {}} << L{1, 2, 3, 4, 5}
+                               << L{0, 90, 0, 0, 0} << fullOutline << ToolError::none << "";
     QTest::newRow("blank pages") << PageEdits{{}, {}, {}, {1, 2, 5}, {5}} << L{1, 0, 2, 0, 3, 4, 0, 5, 0}
                                  << L{0, 0, 90, 90, 0, 0, 0, 0, 0}
                                  << QStringList{"Chapter 1>1", "-Section 1.1>3", "Chapter 2>5", "Chapter 3>6"}
                                  << ToolError::none << "";
-    QTest::newRow("blank after a repeated page") << PageEdits{{1, 1}, {}, {{1, 90}}, {1}, {}} << L{1, 0, 1, 0}
-                                                 << L{90, 0, 90, 0} << QStringList{"Chapter 1>1"} << ToolError::none << "";
+    QTest::newRow("blank after a repeated page")
+        << PageEdits{{1, 1}, {}, {{1, 90}}, {1}, {}} << L{1, 0, 1, 0} << L{90, 0, 90, 0} << QStringList{"Chapter 1>1"}
+        << ToolError::none << "";
     QTest::newRow("page past the end") << PageEdits{{1, 6}, {}, {}, {}, {}} << L{} << L{} << QStringList{}
                                        << ToolError::pageOutOfRange << "第 6 页超出范围（共 5 页）";
     QTest::newRow("deletion past the end") << PageEdits{{}, {0}, {}, {}, {}} << L{} << L{} << QStringList{}
@@ -590,7 +611,8 @@ void TestPdfTools::formFieldsStayFields() {
 
 void TestPdfTools::splitByChaptersNeedsAnOutline() {
     const QString input = write("plain.pdf", pagora::test::manyPages(3));
-    const ToolResult result = pagora::pdf::tools::split({input, {}, {}}, _dir->filePath("parts"), {SplitMode::outline, {}, 1});
+    const ToolResult result =
+        pagora::pdf::tools::split({input, {}, {}}, _dir->filePath("parts"), {SplitMode::outline, {}, 1});
     QCOMPARE(result.error, ToolError::invalidOptions);
     QCOMPARE(result.message, QStringLiteral("这个文件没有可用的目录，无法按目录拆分"));
     QVERIFY(!QFileInfo::exists(_dir->filePath("parts")));
@@ -600,8 +622,12 @@ void TestPdfTools::toolsRunSideBySide() {
     const QString a = write("a.pdf", book("a", 30));
     const QString b = write("b.pdf", book("b", 30));
     ToolResult first, second;
-    std::thread one([&] { first = pagora::pdf::tools::editPages({a, {}, {}}, _dir->filePath("a2.pdf"), {{}, {1}, {}, {}, {}}); });
-    std::thread two([&] { second = pagora::pdf::tools::split({b, {}, {}}, _dir->filePath("b2.pdf"), {SplitMode::extract, "2-", 1}); });
+    std::thread one([&] {
+        first = pagora::pdf::tools::editPages({a, {}, {}}, _dir->filePath("a2.pdf"), {{}, {1}, {}, {}, {}});
+    });
+    std::thread two([&] {
+        second = pagora::pdf::tools::split({b, {}, {}}, _dir->filePath("b2.pdf"), {SplitMode::extract, "2-", 1});
+    });
     one.join();
     two.join();
     QVERIFY2(first.ok(), qPrintable(first.message));
@@ -618,7 +644,8 @@ void TestPdfTools::refusesToOverwriteAnInput_data() {
         QTest::addRow("%s, through a link", tool) << tool << "link";
         QTest::addRow("%s, through a folder link", tool) << tool << "folder link";
     }
-    QTest::newRow("split into the input's folder") << "split" << "folder";
+    QTest::newRow("split into the input's folder") << "split"
+                                                   << "folder";
 }
 
 void TestPdfTools::refusesToOverwriteAnInput() {
@@ -706,7 +733,8 @@ void TestPdfTools::cancelLeavesNoFile() {
     };
     const QString target = _dir->filePath(tool == "split" ? "parts" : "out.pdf");
     ToolResult result;
-    if (tool == "merge") result = pagora::pdf::tools::merge({{input, {}, {}}, {input, {}, {}}}, target, &cancel, progress);
+    if (tool == "merge")
+        result = pagora::pdf::tools::merge({{input, {}, {}}, {input, {}, {}}}, target, &cancel, progress);
     if (tool == "extract")
         result = pagora::pdf::tools::split({input, {}, {}}, target, {SplitMode::extract, "1-40", 1}, &cancel, progress);
     if (tool == "split")
@@ -735,7 +763,8 @@ void TestPdfTools::unwritableTarget() {
     // A folder that is not there (its parent being a file) cannot be written either.
     result = pagora::pdf::tools::merge({{input, {}, {}}}, _dir->filePath("a.pdf/out.pdf"));
     QCOMPARE(result.error, ToolError::notWritable);
-    QFile::setPermissions(_dir->filePath("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(_dir->filePath("locked"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 void TestPdfTools::outputPassesQpdfCheck() {

@@ -171,7 +171,9 @@ public:
                 fz_link_dest dest = fz_make_link_dest_none();
                 dest.loc.page = page;
                 dest.type = FZ_LINK_DEST_FIT;
-                if (point) dest = fz_make_link_dest_xyz(0, page, static_cast<float>(point->x()), static_cast<float>(point->y()), 0);
+                if (point)
+                    dest = fz_make_link_dest_xyz(0, page, static_cast<float>(point->x()),
+                                                 static_cast<float>(point->y()), 0);
                 uri = fz_format_link_uri(_ctx, &_target->super, dest);
             }
             fz_outline_item item{const_cast<char*>(utf8.constData()), uri, 0};
@@ -280,7 +282,8 @@ bool writePages(Job& job, pdf_document* source, const QList<OutlineNode>& outlin
         return fail(result, ToolError::failed, failedMessage(error));
     }
     copyInfo(ctx, source, out);
-    const bool saved = detail::saveAtomically(ctx, out, target, detail::defaultWriteOptions(), job.cancelFlag(), result);
+    const bool saved =
+        detail::saveAtomically(ctx, out, target, detail::defaultWriteOptions(), job.cancelFlag(), result);
     job.close(out);
     return saved;
 }
@@ -295,7 +298,8 @@ void removeWritten(ToolResult& result) {
 
 // ---- Merge
 
-ToolResult merge(const QList<Input>& inputs, const QString& target, const std::atomic<bool>* cancel, const Progress& progress) {
+ToolResult merge(const QList<Input>& inputs, const QString& target, const std::atomic<bool>* cancel,
+                 const Progress& progress) {
     ToolResult result;
     if (inputs.isEmpty()) {
         fail(result, ToolError::invalidOptions, tr("请至少选择一个文件"));
@@ -352,7 +356,8 @@ ToolResult merge(const QList<Input>& inputs, const QString& target, const std::a
             const Part& part = parts[i];
             const QList<OutlineNode> outline = outlineOf(ctx, part.doc, cancel);
             if (leadsToCopiedPage(outline, copier, part.doc))
-                writer.add(part.name, starts[i], std::nullopt, [&] { copyOutline(writer, outline, copier, part.doc, {}); });
+                writer.add(part.name, starts[i], std::nullopt,
+                           [&] { copyOutline(writer, outline, copier, part.doc, {}); });
             else
                 writer.add(part.name, starts[i], std::nullopt);
         }
@@ -392,8 +397,8 @@ struct Piece {
 
 }  // namespace
 
-ToolResult split(const Input& input, const QString& target, const SplitOptions& options, const std::atomic<bool>* cancel,
-                 const Progress& progress) {
+ToolResult split(const Input& input, const QString& target, const SplitOptions& options,
+                 const std::atomic<bool>* cancel, const Progress& progress) {
     ToolResult result;
     if (options.mode == SplitMode::extract && detail::refuseSameAsInput({input.path}, {target}, result)) return result;
     if (options.mode == SplitMode::every && options.every < 1) {
@@ -418,54 +423,56 @@ ToolResult split(const Input& input, const QString& target, const SplitOptions& 
 
     QList<Piece> pieces;
     switch (options.mode) {
-    case SplitMode::extract:
-    case SplitMode::ranges: {
-        const RangeParse parse = parseRanges(options.ranges, pageCount);
-        if (parse.error != ToolError::none) {
-            fail(result, parse.error, parse.message);
-            return result;
+        case SplitMode::extract:
+        case SplitMode::ranges: {
+            const RangeParse parse = parseRanges(options.ranges, pageCount);
+            if (parse.error != ToolError::none) {
+                fail(result, parse.error, parse.message);
+                return result;
+            }
+            if (options.mode == SplitMode::extract)
+                pieces.append({QString(), parse.pages});
+            else
+                for (const QList<int>& group : parse.groups) pieces.append({QString(), group});
+            break;
         }
-        if (options.mode == SplitMode::extract)
-            pieces.append({QString(), parse.pages});
-        else
-            for (const QList<int>& group : parse.groups) pieces.append({QString(), group});
-        break;
-    }
-    case SplitMode::every:
-        for (int first = 1; first <= pageCount; first += options.every) {
-            Piece piece;
-            for (int page = first; page <= std::min(pageCount, first + options.every - 1); ++page) piece.pages.append(page);
-            pieces.append(piece);
+        case SplitMode::every:
+            for (int first = 1; first <= pageCount; first += options.every) {
+                Piece piece;
+                for (int page = first; page <= std::min(pageCount, first + options.every - 1); ++page)
+                    piece.pages.append(page);
+                pieces.append(piece);
+            }
+            break;
+        case SplitMode::outline: {
+            // Each top-level entry with a page starts a file that runs to the next entry's page; the
+            // pages before the first entry go with it, so that no page is lost.
+            QList<std::pair<int, QString>> starts;
+            for (const OutlineNode& node : outline) {
+                if (!node.dest || node.dest->pageNumber < 1 || node.dest->pageNumber > pageCount) continue;
+                if (!starts.isEmpty() && node.dest->pageNumber <= starts.last().first)
+                    continue;  // same or earlier page
+                starts.append({node.dest->pageNumber, node.title});
+            }
+            if (starts.isEmpty()) {
+                fail(result, ToolError::invalidOptions, tr("这个文件没有可用的目录，无法按目录拆分"));
+                return result;
+            }
+            QHash<QString, int> used;
+            for (qsizetype i = 0; i < starts.size(); ++i) {
+                Piece piece;
+                const int first = i == 0 ? 1 : starts[i].first;
+                const int last = i + 1 < starts.size() ? starts[i + 1].first - 1 : pageCount;
+                for (int page = first; page <= last; ++page) piece.pages.append(page);
+                QString name = safeFileName(starts[i].second);
+                if (name.isEmpty()) name = stem + QLatin1Char('-') + QString::number(i + 1);
+                const int seen = ++used[name.toLower()];
+                if (seen > 1) name += QStringLiteral(" (%1)").arg(seen);
+                piece.fileName = name + QStringLiteral(".pdf");
+                pieces.append(piece);
+            }
+            break;
         }
-        break;
-    case SplitMode::outline: {
-        // Each top-level entry with a page starts a file that runs to the next entry's page; the
-        // pages before the first entry go with it, so that no page is lost.
-        QList<std::pair<int, QString>> starts;
-        for (const OutlineNode& node : outline) {
-            if (!node.dest || node.dest->pageNumber < 1 || node.dest->pageNumber > pageCount) continue;
-            if (!starts.isEmpty() && node.dest->pageNumber <= starts.last().first) continue;  // same or earlier page
-            starts.append({node.dest->pageNumber, node.title});
-        }
-        if (starts.isEmpty()) {
-            fail(result, ToolError::invalidOptions, tr("这个文件没有可用的目录，无法按目录拆分"));
-            return result;
-        }
-        QHash<QString, int> used;
-        for (qsizetype i = 0; i < starts.size(); ++i) {
-            Piece piece;
-            const int first = i == 0 ? 1 : starts[i].first;
-            const int last = i + 1 < starts.size() ? starts[i + 1].first - 1 : pageCount;
-            for (int page = first; page <= last; ++page) piece.pages.append(page);
-            QString name = safeFileName(starts[i].second);
-            if (name.isEmpty()) name = stem + QLatin1Char('-') + QString::number(i + 1);
-            const int seen = ++used[name.toLower()];
-            if (seen > 1) name += QStringLiteral(" (%1)").arg(seen);
-            piece.fileName = name + QStringLiteral(".pdf");
-            pieces.append(piece);
-        }
-        break;
-    }
     }
 
     QStringList targets;
@@ -475,7 +482,8 @@ ToolResult split(const Input& input, const QString& target, const SplitOptions& 
         const int width = static_cast<int>(QString::number(pieces.size()).size());
         for (qsizetype i = 0; i < pieces.size(); ++i) {
             const QString name = pieces[i].fileName.isEmpty()
-                                     ? stem + QLatin1Char('-') + QString::number(i + 1).rightJustified(width, QLatin1Char('0')) +
+                                     ? stem + QLatin1Char('-') +
+                                           QString::number(i + 1).rightJustified(width, QLatin1Char('0')) +
                                            QStringLiteral(".pdf")
                                      : pieces[i].fileName;
             targets.append(QDir(target).filePath(name));

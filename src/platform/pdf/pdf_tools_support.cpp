@@ -8,11 +8,11 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <map>
 
 #include <unistd.h>
@@ -23,7 +23,9 @@ using pagora::pdf::detail::guarded;
 using pagora::pdf::detail::guardedValue;
 using pagora::pdf::detail::MuPdfError;
 
-QString tr(const char* text) { return QCoreApplication::translate("pagora::pdf::tools", text); }
+QString tr(const char* text) {
+    return QCoreApplication::translate("pagora::pdf::tools", text);
+}
 
 bool fail(ToolResult& result, ToolError error, const QString& message) {
     result.error = error;
@@ -35,7 +37,9 @@ namespace {
 
 void silent(void*, const char*) {}
 
-QString fileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
+QString fileNameOf(const QString& path) {
+    return QFileInfo(path).fileName();
+}
 
 }  // namespace
 
@@ -113,18 +117,18 @@ void Job::finish() {
 pdf_document* openInput(fz_context* ctx, const Input& input, ToolResult& result) {
     const QString name = fileNameOf(input.path);
     switch (pagora::pdf::detail::checkFile(input.path)) {
-    case OpenError::none:
-        break;
-    case OpenError::fileMissing:
-        fail(result, ToolError::damaged, tr("找不到文件“%1”").arg(name));
-        return nullptr;
-    case OpenError::notAFile:
-    case OpenError::unreadable:
-        fail(result, ToolError::damaged, tr("无法读取“%1”").arg(name));
-        return nullptr;
-    default:
-        fail(result, ToolError::damaged, tr("“%1”不是 PDF 文件或已损坏").arg(name));
-        return nullptr;
+        case OpenError::none:
+            break;
+        case OpenError::fileMissing:
+            fail(result, ToolError::damaged, tr("找不到文件“%1”").arg(name));
+            return nullptr;
+        case OpenError::notAFile:
+        case OpenError::unreadable:
+            fail(result, ToolError::damaged, tr("无法读取“%1”").arg(name));
+            return nullptr;
+        default:
+            fail(result, ToolError::damaged, tr("“%1”不是 PDF 文件或已损坏").arg(name));
+            return nullptr;
     }
     const QByteArray local = QFile::encodeName(input.path);
     pdf_document* doc = nullptr;
@@ -187,8 +191,7 @@ bool refuseSameAsInput(const QStringList& inputs, const QStringList& targets, To
     for (const QString& input : inputs) read.insert(resolvedPath(input));
     for (const QString& target : targets) {
         if (!read.contains(resolvedPath(target))) continue;
-        fail(result, ToolError::sameAsInput,
-             tr("不能覆盖原文件“%1”，请换一个文件名或位置").arg(fileNameOf(target)));
+        fail(result, ToolError::sameAsInput, tr("不能覆盖原文件“%1”，请换一个文件名或位置").arg(fileNameOf(target)));
         return true;
     }
     return false;
@@ -223,7 +226,9 @@ void writeChunk(fz_context* ctx, void* opaque, const void* data, size_t size) {
     }
 }
 
-int64_t tellChunk(fz_context*, void* opaque) { return static_cast<SaveState*>(opaque)->file->pos(); }
+int64_t tellChunk(fz_context*, void* opaque) {
+    return static_cast<SaveState*>(opaque)->file->pos();
+}
 
 void seekChunk(fz_context* ctx, void* opaque, int64_t offset, int whence) {
     QFile* file = static_cast<SaveState*>(opaque)->file;
@@ -233,19 +238,19 @@ void seekChunk(fz_context* ctx, void* opaque, int64_t offset, int whence) {
 
 bool writeFailure(ToolResult& result, int error, const QString& detail) {
     switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return fail(result, ToolError::noSpace, tr("磁盘空间不足，文件未保存"));
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return fail(result, ToolError::notWritable, tr("没有写入该文件夹的权限，文件未保存"));
-    case ENOENT:
-    case ENOTDIR:
-        return fail(result, ToolError::notWritable, tr("目标文件夹不存在，文件未保存"));
-    default:
-        return fail(result, ToolError::failed, tr("无法写入文件（%1），文件未保存").arg(detail));
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return fail(result, ToolError::noSpace, tr("磁盘空间不足，文件未保存"));
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return fail(result, ToolError::notWritable, tr("没有写入该文件夹的权限，文件未保存"));
+        case ENOENT:
+        case ENOTDIR:
+            return fail(result, ToolError::notWritable, tr("目标文件夹不存在，文件未保存"));
+        default:
+            return fail(result, ToolError::failed, tr("无法写入文件（%1），文件未保存").arg(detail));
     }
 }
 
@@ -283,13 +288,15 @@ bool saveAtomically(fz_context* ctx, pdf_document* doc, const QString& target, c
         if (out) fz_drop_output(ctx, out);
         if (state.cancelled || isCancelled()) return fail(result, ToolError::cancelled, tr("已取消"));
         if (state.error) return writeFailure(result, state.error, file.errorString());
-        return fail(result, ToolError::failed, tr("无法写入文件（%1），文件未保存").arg(QString::fromUtf8(error.what())));
+        return fail(result, ToolError::failed,
+                    tr("无法写入文件（%1），文件未保存").arg(QString::fromUtf8(error.what())));
     }
     fz_drop_output(ctx, out);
     errno = 0;
     if (!file.flush() || ::fsync(file.handle()) != 0) return writeFailure(result, errno, file.errorString());
     if (isCancelled()) return fail(result, ToolError::cancelled, tr("已取消"));
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
     if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
         return writeFailure(result, errno, QString::fromLocal8Bit(std::strerror(errno)));
     file.setAutoRemove(false);
@@ -336,14 +343,16 @@ namespace {
 
 // What a page takes from itself or its ancestors. Annotations are copied one by one.
 pdf_obj* const* copiedKeys(int* count) {
-    static pdf_obj* const keys[] = {PDF_NAME(Contents), PDF_NAME(Resources), PDF_NAME(MediaBox), PDF_NAME(CropBox),
-                                    PDF_NAME(BleedBox), PDF_NAME(TrimBox),   PDF_NAME(ArtBox),   PDF_NAME(UserUnit),
-                                    PDF_NAME(Group)};
+    static pdf_obj* const keys[] = {PDF_NAME(Contents), PDF_NAME(Resources), PDF_NAME(MediaBox),
+                                    PDF_NAME(CropBox),  PDF_NAME(BleedBox),  PDF_NAME(TrimBox),
+                                    PDF_NAME(ArtBox),   PDF_NAME(UserUnit),  PDF_NAME(Group)};
     *count = static_cast<int>(sizeof(keys) / sizeof(keys[0]));
     return keys;
 }
 
-int normalizedRotation(int degrees) { return ((degrees % 360) + 360) % 360 / 90 * 90; }
+int normalizedRotation(int degrees) {
+    return ((degrees % 360) + 360) % 360 / 90 * 90;
+}
 
 // The page a link inside the document leads to, as a 0-based page index; -1 when it leads
 // nowhere in this file; -2 when it is not such a link (the web, another file).
@@ -404,76 +413,84 @@ int PageCopier::append(pdf_document* doc, int index, int extraRotation) {
     pdf_obj* page = nullptr;
     pdf_obj* annots = nullptr;
     std::vector<PendingLink> links;
-    guarded(ctx, [&] {
-        pdf_obj* from = pdf_lookup_page_obj(ctx, doc, index);
-        page = pdf_new_dict(ctx, _target, 12);
-        pdf_dict_put(ctx, page, PDF_NAME(Type), PDF_NAME(Page));
-        int count = 0;
-        pdf_obj* const* keys = copiedKeys(&count);
-        for (int i = 0; i < count; ++i) {
-            pdf_obj* value = pdf_dict_get_inheritable(ctx, from, keys[i]);
-            if (value) pdf_dict_put_drop(ctx, page, keys[i], pdf_graft_mapped_object(ctx, source.map, value));
-        }
-        const int rotation =
-            normalizedRotation(pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, from, PDF_NAME(Rotate))) + extraRotation);
-        if (rotation) pdf_dict_put_int(ctx, page, PDF_NAME(Rotate), rotation);
+    try {
+        guarded(ctx, [&] {
+            pdf_obj* from = pdf_lookup_page_obj(ctx, doc, index);
+            page = pdf_new_dict(ctx, _target, 12);
+            pdf_dict_put(ctx, page, PDF_NAME(Type), PDF_NAME(Page));
+            int count = 0;
+            pdf_obj* const* keys = copiedKeys(&count);
+            for (int i = 0; i < count; ++i) {
+                pdf_obj* value = pdf_dict_get_inheritable(ctx, from, keys[i]);
+                if (value) pdf_dict_put_drop(ctx, page, keys[i], pdf_graft_mapped_object(ctx, source.map, value));
+            }
+            const int rotation = normalizedRotation(
+                pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, from, PDF_NAME(Rotate))) + extraRotation);
+            if (rotation) pdf_dict_put_int(ctx, page, PDF_NAME(Rotate), rotation);
 
-        pdf_obj* existing = pdf_dict_get(ctx, from, PDF_NAME(Annots));
-        const int annotCount = pdf_array_len(ctx, existing);
-        if (annotCount > 0) annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), annotCount);
-        // Whatever leads from an annotation to a page object would drag the whole source page tree
-        // along (a page leads to its parent, the parent to every page): its page (set to the new
-        // one below), a form field's parent (whose other widgets sit on other pages), jumps other
-        // than links', and the form's own actions. All of them first, as annotations lead to each
-        // other (a note to its pop-up).
-        for (int i = 0; i < annotCount; ++i) {
-            pdf_obj* annot = pdf_array_get(ctx, existing, i);
-            if (!pdf_is_dict(ctx, annot)) continue;
-            pdf_dict_del(ctx, annot, PDF_NAME(P));
-            if (pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Link))) continue;
-            if (pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Widget))) {
-                pdf_dict_del(ctx, annot, PDF_NAME(Parent));
-                pdf_dict_del(ctx, annot, PDF_NAME(AA));
-            }
-            if (pdf_name_eq(ctx, pdf_dict_getp(ctx, annot, "A/S"), PDF_NAME(GoTo))) pdf_dict_del(ctx, annot, PDF_NAME(A));
-        }
-        for (int i = 0; i < annotCount; ++i) {
-            pdf_obj* ref = pdf_array_get(ctx, existing, i);
-            pdf_obj* annot = pdf_resolve_indirect(ctx, ref);
-            if (!pdf_is_dict(ctx, annot)) continue;
-            int target = -2;
-            if (pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Link))) {
-                pdf_obj* dest = nullptr;
-                target = linkTarget(ctx, doc, annot, &dest);
-                if (target == -1) continue;
-                if (target >= 0) {
-                    // The destination as [page index, view...]: page objects of the source must
-                    // not be grafted, and the index is turned into the new page in finish().
-                    pdf_obj* local = pdf_new_array(ctx, doc, pdf_array_len(ctx, dest));
-                    pdf_array_push_int(ctx, local, target);
-                    for (int k = 1; k < pdf_array_len(ctx, dest); ++k) pdf_array_push(ctx, local, pdf_array_get(ctx, dest, k));
-                    pdf_dict_put_drop(ctx, annot, PDF_NAME(Dest), local);
-                    pdf_dict_del(ctx, annot, PDF_NAME(A));
+            pdf_obj* existing = pdf_dict_get(ctx, from, PDF_NAME(Annots));
+            const int annotCount = pdf_array_len(ctx, existing);
+            if (annotCount > 0) annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), annotCount);
+            // Whatever leads from an annotation to a page object would drag the whole source page tree
+            // along (a page leads to its parent, the parent to every page): its page (set to the new
+            // one below), a form field's parent (whose other widgets sit on other pages), jumps other
+            // than links', and the form's own actions. All of them first, as annotations lead to each
+            // other (a note to its pop-up).
+            for (int i = 0; i < annotCount; ++i) {
+                pdf_obj* annot = pdf_array_get(ctx, existing, i);
+                if (!pdf_is_dict(ctx, annot)) continue;
+                pdf_dict_del(ctx, annot, PDF_NAME(P));
+                if (pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Link))) continue;
+                if (pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Widget))) {
+                    pdf_dict_del(ctx, annot, PDF_NAME(Parent));
+                    pdf_dict_del(ctx, annot, PDF_NAME(AA));
                 }
+                if (pdf_name_eq(ctx, pdf_dict_getp(ctx, annot, "A/S"), PDF_NAME(GoTo)))
+                    pdf_dict_del(ctx, annot, PDF_NAME(A));
             }
-            pdf_obj* copied = pdf_graft_mapped_object(ctx, source.map, ref);
-            const bool again = source.firstCopy.count(index) != 0;
-            // A widget that names its own field stays a field of the form (once).
-            if (!again && pdf_is_indirect(ctx, copied) &&
-                pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Widget)) &&
-                pdf_dict_get(ctx, annot, PDF_NAME(T)))
-                source.fields.push_back(pdf_keep_obj(ctx, copied));
-            if (again) {
-                // The same page again: its annotations become objects of their own.
-                pdf_obj* twin = pdf_deep_copy_obj(ctx, pdf_resolve_indirect(ctx, copied));
+            for (int i = 0; i < annotCount; ++i) {
+                pdf_obj* ref = pdf_array_get(ctx, existing, i);
+                pdf_obj* annot = pdf_resolve_indirect(ctx, ref);
+                if (!pdf_is_dict(ctx, annot)) continue;
+                int target = -2;
+                if (pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Link))) {
+                    pdf_obj* dest = nullptr;
+                    target = linkTarget(ctx, doc, annot, &dest);
+                    if (target == -1) continue;
+                    if (target >= 0) {
+                        // The destination as [page index, view...]: page objects of the source must
+                        // not be grafted, and the index is turned into the new page in finish().
+                        pdf_obj* local = pdf_new_array(ctx, doc, pdf_array_len(ctx, dest));
+                        pdf_array_push_int(ctx, local, target);
+                        for (int k = 1; k < pdf_array_len(ctx, dest); ++k)
+                            pdf_array_push(ctx, local, pdf_array_get(ctx, dest, k));
+                        pdf_dict_put_drop(ctx, annot, PDF_NAME(Dest), local);
+                        pdf_dict_del(ctx, annot, PDF_NAME(A));
+                    }
+                }
+                pdf_obj* copied = pdf_graft_mapped_object(ctx, source.map, ref);
+                const bool again = source.firstCopy.count(index) != 0;
+                // A widget that names its own field stays a field of the form (once).
+                if (!again && pdf_is_indirect(ctx, copied) &&
+                    pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Widget)) &&
+                    pdf_dict_get(ctx, annot, PDF_NAME(T)))
+                    source.fields.push_back(pdf_keep_obj(ctx, copied));
+                if (again) {
+                    // The same page again: its annotations become objects of their own.
+                    pdf_obj* twin = pdf_deep_copy_obj(ctx, pdf_resolve_indirect(ctx, copied));
+                    pdf_drop_obj(ctx, copied);
+                    copied = pdf_add_object_drop(ctx, _target, twin);
+                }
+                pdf_array_push(ctx, annots, copied);
+                if (target >= 0) links.push_back({pdf_keep_obj(ctx, copied), nullptr, doc, target});
                 pdf_drop_obj(ctx, copied);
-                copied = pdf_add_object_drop(ctx, _target, twin);
             }
-            pdf_array_push(ctx, annots, copied);
-            if (target >= 0) links.push_back({pdf_keep_obj(ctx, copied), nullptr, doc, target});
-            pdf_drop_obj(ctx, copied);
-        }
-    });
+        });
+    } catch (...) {
+        pdf_drop_obj(ctx, page);
+        for (PendingLink& link : links) pdf_drop_obj(ctx, link.annot);
+        throw;
+    }
     pdf_obj* ref = nullptr;
     try {
         guarded(ctx, [&] {
@@ -510,7 +527,8 @@ int PageCopier::appendBlank(pdf_document* doc, int index) {
             if (pdf_obj* crop = pdf_dict_get_inheritable(ctx, from, PDF_NAME(CropBox)))
                 box = fz_intersect_rect(box, pdf_to_rect(ctx, crop));
             if (fz_is_empty_rect(box)) box = fz_make_rect(0, 0, 612, 792);
-            const int rotation = normalizedRotation(pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, from, PDF_NAME(Rotate))));
+            const int rotation =
+                normalizedRotation(pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, from, PDF_NAME(Rotate))));
             resources = pdf_new_dict(ctx, _target, 0);
             contents = fz_new_buffer(ctx, 1);
             page = pdf_add_page(ctx, _target, box, rotation, resources, contents);
@@ -535,8 +553,8 @@ void PageCopier::copyForm(pdf_document* doc) {
     guarded(ctx, [&] {
         pdf_obj* from = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm");
         if (!pdf_is_dict(ctx, from)) return;
-        pdf_obj* form = pdf_dict_put_dict(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, _target), PDF_NAME(Root)),
-                                          PDF_NAME(AcroForm), 4);
+        pdf_obj* form =
+            pdf_dict_put_dict(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, _target), PDF_NAME(Root)), PDF_NAME(AcroForm), 4);
         pdf_obj* fields = pdf_dict_put_array(ctx, form, PDF_NAME(Fields), static_cast<int>(source.fields.size()));
         for (pdf_obj* field : source.fields) pdf_array_push(ctx, fields, field);
         for (const char* key : {"DA", "DR", "Q", "NeedAppearances"})
@@ -557,7 +575,8 @@ void PageCopier::finish() {
             }
             pdf_obj* annots = pdf_dict_get(ctx, link.page, PDF_NAME(Annots));
             for (int i = pdf_array_len(ctx, annots) - 1; i >= 0; --i)
-                if (pdf_to_num(ctx, pdf_array_get(ctx, annots, i)) == pdf_to_num(ctx, link.annot)) pdf_array_delete(ctx, annots, i);
+                if (pdf_to_num(ctx, pdf_array_get(ctx, annots, i)) == pdf_to_num(ctx, link.annot))
+                    pdf_array_delete(ctx, annots, i);
         });
     }
 }
