@@ -2,6 +2,7 @@
 #include "app/launcher.h"
 #include "app/my_app.h"
 #include "app/single_instance.h"
+#include "app/tool_command.h"
 #include "app/window_frame.h"
 #include "app/window_manager.h"
 #include "data/repositories/archive/archive_repository.h"
@@ -23,6 +24,12 @@ int main(int argc, char* argv[]) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const pagora::LaunchRequest request = pagora::parseArguments(arguments);
+    if (request.tool) {
+        // No window, no display and no running Pagora: the tools run in scripts.
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Pagora"));
+        return pagora::runToolCommand(request.toolArguments);
+    }
     if (!request.error.isEmpty()) {
         std::fprintf(stderr, "pagora: %s\n%s", qPrintable(request.error), qPrintable(pagora::helpText()));
         return 2;

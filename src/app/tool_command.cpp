@@ -1,12 +1,25 @@
 #include "app/tool_command.h"
 
+#include "platform/pdf/pdf_document.h"
+#include "platform/preferences/app_settings.h"
+#include "ui/common/look.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QRegularExpression>
 
+#include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <set>
+
+#include <termios.h>
+#include <unistd.h>
 
 namespace pagora {
 
@@ -463,7 +476,8 @@ QString toolUsage(Tool tool) {
         text = QCoreApplication::translate("pagora::pdf::tools", "用法：%1").arg(QStringLiteral("pagora tool NAME …")) +
                QLatin1Char('\n') + QLatin1Char('\n');
         for (const ToolInfo& each : toolTable())
-            text += QStringLiteral("  %1%2\n").arg(QString::fromLatin1(each.name).leftJustified(11), shown(each.summary));
+            text +=
+                QStringLiteral("  %1%2\n").arg(QString::fromLatin1(each.name).leftJustified(11), shown(each.summary));
         text += QLatin1Char('\n') +
                 QCoreApplication::translate("pagora::pdf::tools", "“pagora tool NAME --help”说明一个工具的用法。") +
                 QLatin1Char('\n');
@@ -478,6 +492,302 @@ QString toolUsage(Tool tool) {
     text +=
         QCoreApplication::translate("pagora::pdf::tools", "退出状态：0 成功，1 失败，2 用法错误。") + QLatin1Char('\n');
     return text;
+}
+
+std::optional<tools::PageEdits> pageEdits(const ToolCommand& command, int pageCount, QString* error) {
+    tools::PageEdits edits;
+    const auto pages = [pageCount, error](const QString& text, QList<int>* into) {
+        if (text.isEmpty()) return true;
+        const tools::RangeParse parsed = tools::parseRanges(text, pageCount);
+        if (parsed.error != tools::ToolError::none) {
+            *error = parsed.message;
+            return false;
+        }
+        *into = parsed.pages;
+        return true;
+    };
+    if (!pages(command.order, &edits.order) || !pages(command.deletions, &edits.deletions) ||
+        !pages(command.blankAfter, &edits.blankAfter))
+        return std::nullopt;
+    for (const auto& [text, degrees] : command.rotations) {
+        QList<int> turned;
+        if (!pages(text, &turned)) return std::nullopt;
+        for (const int page : std::as_const(turned)) edits.rotations.append({page, degrees});
+    }
+    return edits;
+}
+
+namespace {
+
+enum ExitStatus { exitSucceeded = 0, exitFailed = 1, exitUsage = 2, exitInterrupted = 130 };
+
+// Set by Ctrl-C (or a TERM): the running tool stops and removes what it was writing. A second
+// one ends the program at once.
+std::atomic<bool> toolInterrupted{false};
+
+void interruptTool(int signal) {
+    if (toolInterrupted.exchange(true)) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+}
+
+void catchInterrupts() {
+    struct sigaction action {};
+    action.sa_handler = interruptTool;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a password prompt waiting on the terminal returns
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+void printError(const QString& message) {
+    std::fputs(("pagora: " + message + '\n').toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
+void printOut(const QString& text) {
+    std::fputs((text + '\n').toUtf8().constData(), stdout);
+}
+
+// What the locale asks for, as the C library reads it: LC_ALL, then LC_MESSAGES, then LANG.
+bool englishWanted() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QByteArray value = qgetenv(name);
+        if (!value.isEmpty()) return value.startsWith("en");
+    }
+    return false;
+}
+
+// One line of standard input. On a terminal, `prompt` goes to standard error and what is typed
+// is not shown. Nothing when interrupted; an empty line at the end of the input.
+std::optional<QByteArray> readPassword(const QString& prompt) {
+    const bool terminal = ::isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        std::fputs(prompt.toUtf8().constData(), stderr);
+        std::fflush(stderr);
+        if (::tcgetattr(STDIN_FILENO, &saved) == 0) {
+            termios quiet = saved;
+            quiet.c_lflag &= ~tcflag_t(ECHO);
+            quiet.c_lflag |= ECHONL;
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        }
+    }
+    QByteArray line;
+    bool stopped = false;
+    for (;;) {
+        char byte = 0;
+        const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+        if (got < 0 && errno == EINTR && !toolInterrupted.load()) continue;
+        if (got < 0 && errno == EINTR) stopped = true;
+        if (got <= 0 || byte == '\n') break;
+        line.append(byte);
+    }
+    if (terminal) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    if (stopped) {
+        line.fill('\0');
+        return std::nullopt;
+    }
+    if (line.endsWith('\r')) line.chop(1);
+    return line;
+}
+
+QString fileName(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+
+// Progress on a terminal, on one line that is cleared at the end.
+class ProgressLine {
+public:
+    ProgressLine() : _shown(::isatty(STDERR_FILENO)) {}
+    ~ProgressLine() {
+        if (_percent >= 0) std::fputs("\r        \r", stderr);
+    }
+    tools::Progress callback() {
+        if (!_shown) return {};
+        return [this](int done, int total) {
+            const int percent = total > 0 ? int(qint64(done) * 100 / total) : 0;
+            if (percent == _percent) return;
+            _percent = percent;
+            std::fprintf(stderr, "\r%3d%%", percent);
+            std::fflush(stderr);
+        };
+    }
+
+private:
+    bool _shown;
+    int _percent = -1;
+};
+
+// The first input, among those without a password yet, that cannot be opened without one.
+int lockedInput(const QList<tools::Input>& inputs) {
+    pdf::OpenOptions options;
+    options.workers = 1;
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        if (!inputs.at(i).password.isEmpty()) continue;
+        if (pdf::PdfDocument::openBlocking(inputs.at(i).path, {}, options).error == pdf::OpenError::passwordRequired)
+            return int(i);
+    }
+    return -1;
+}
+
+QString passwordPrompt(const QString& path) {
+    return QCoreApplication::translate("pagora::pdf::tools", "“%1”的密码：").arg(fileName(path));
+}
+
+// The page count of a `pages` input, asking for its password when it needs one.
+std::optional<int> pageCountOf(tools::Input& input, ExitStatus* status) {
+    pdf::OpenOptions options;
+    options.workers = 1;
+    bool asked = false;
+    for (;;) {
+        const pdf::PdfDocument::OpenResult opened = pdf::PdfDocument::openBlocking(input.path, input.password, options);
+        if (opened.document) return opened.document->pageCount();
+        if (opened.error == pdf::OpenError::passwordRequired && !asked) {
+            asked = true;
+            const std::optional<QByteArray> password = readPassword(passwordPrompt(input.path));
+            if (!password) {
+                *status = exitInterrupted;
+                return std::nullopt;
+            }
+            input.password = *password;
+            continue;
+        }
+        printError(QStringLiteral("%1: %2").arg(fileName(input.path), pdf::openErrorMessage(opened.error)));
+        *status = exitFailed;
+        return std::nullopt;
+    }
+}
+
+tools::ToolResult runOnce(const ToolCommand& command, const QList<tools::Input>& inputs, const tools::PageEdits& edits,
+                          const QByteArray& openPassword, const QByteArray& ownerPassword,
+                          const tools::Progress& progress) {
+    const std::atomic<bool>* cancel = &toolInterrupted;
+    switch (command.tool) {
+        case Tool::merge:
+            return tools::merge(inputs, command.output, cancel, progress);
+        case Tool::split:
+        case Tool::extract:
+            return tools::split(inputs.first(), command.output, command.split, cancel, progress);
+        case Tool::pages:
+            return tools::editPages(inputs.first(), command.output, edits, cancel, progress);
+        case Tool::compress:
+            return tools::compress(inputs.first(), command.output, command.level, cancel, progress);
+        case Tool::encrypt:
+            return tools::encrypt(inputs.first(), command.output, openPassword, ownerPassword, command.permissions,
+                                  cancel, progress);
+        case Tool::decrypt:
+            return tools::decrypt(inputs.first(), command.output, cancel, progress);
+        case Tool::watermark:
+            return tools::watermark(inputs.first(), command.output, command.watermark, cancel, progress);
+        case Tool::none:
+            break;
+    }
+    return {};
+}
+
+ExitStatus runTool(const ToolCommand& command) {
+    QList<tools::Input> inputs = command.inputs;
+    ExitStatus status = exitFailed;
+
+    tools::PageEdits edits;
+    if (command.tool == Tool::pages) {
+        const std::optional<int> count = pageCountOf(inputs.first(), &status);
+        if (!count) return status;
+        QString error;
+        const std::optional<tools::PageEdits> resolved = pageEdits(command, *count, &error);
+        if (!resolved) {
+            printError(error);
+            return exitFailed;
+        }
+        edits = *resolved;
+    }
+
+    QByteArray openPassword;
+    QByteArray ownerPassword;
+    if (command.tool == Tool::encrypt) {
+        const std::optional<QByteArray> open =
+            readPassword(QCoreApplication::translate("pagora::pdf::tools", "打开密码（留空则不设）："));
+        const std::optional<QByteArray> owner =
+            open ? readPassword(QCoreApplication::translate("pagora::pdf::tools", "所有者密码（留空则随机生成）："))
+                 : std::nullopt;
+        if (!open || !owner) return exitInterrupted;
+        openPassword = *open;
+        ownerPassword = *owner;
+    }
+
+    // A folder split writes into is made when missing, and taken away again if nothing went in.
+    bool madeFolder = false;
+    if (command.tool == Tool::split && !QFileInfo::exists(command.output)) madeFolder = QDir().mkdir(command.output);
+
+    ProgressLine progress;
+    tools::ToolResult result;
+    std::set<qsizetype> asked;
+    for (;;) {
+        result = runOnce(command, inputs, edits, openPassword, ownerPassword, progress.callback());
+        if (result.error != tools::ToolError::passwordRequired) break;
+        const int locked = inputs.size() == 1 ? 0 : lockedInput(inputs);
+        if (locked < 0 || asked.count(locked)) break;
+        asked.insert(locked);
+        const std::optional<QByteArray> password = readPassword(passwordPrompt(inputs.at(locked).path));
+        if (!password) {
+            result.error = tools::ToolError::cancelled;
+            break;
+        }
+        inputs[locked].password = *password;
+    }
+    openPassword.fill('\0');
+    ownerPassword.fill('\0');
+    for (tools::Input& input : inputs) input.password.fill('\0');
+    if (madeFolder && !result.ok()) QDir().rmdir(command.output);
+
+    if (result.error == tools::ToolError::cancelled || (!result.ok() && toolInterrupted.load())) {
+        printError(QCoreApplication::translate("pagora::pdf::tools", "已中断，没有写入文件"));
+        return exitInterrupted;
+    }
+    if (!result.ok()) {
+        printError(result.message.isEmpty() ? QCoreApplication::translate("pagora::pdf::tools", "处理失败")
+                                            : result.message);
+        return exitFailed;
+    }
+    if (result.written.isEmpty()) {
+        // Compressing found nothing to gain: the input stays the smaller file.
+        printError(result.message.isEmpty() ? QCoreApplication::translate("pagora::pdf::tools", "没有写入文件")
+                                            : result.message);
+        return exitFailed;
+    }
+    if (command.tool == Tool::split)
+        for (const QString& written : std::as_const(result.written)) printOut(written);
+    if (command.tool == Tool::compress) {
+        const QLocale locale;
+        printOut(QStringLiteral("%1 → %2").arg(
+            locale.formattedDataSize(result.bytesBefore, 1, QLocale::DataSizeTraditionalFormat),
+            locale.formattedDataSize(result.bytesAfter, 1, QLocale::DataSizeTraditionalFormat)));
+    }
+    return exitSucceeded;
+}
+
+}  // namespace
+
+int runToolCommand(const QStringList& arguments) {
+    if (englishWanted()) applyInterfaceLanguage(InterfaceLanguage::english);
+    const ToolCommand command = parseToolCommand(arguments);
+    if (command.help) {
+        std::fputs(toolUsage(command.tool).toUtf8().constData(), stdout);
+        return exitSucceeded;
+    }
+    if (!command.error.isEmpty()) {
+        printError(command.error);
+        std::fputs(toolUsage(command.tool).toUtf8().constData(), stderr);
+        return exitUsage;
+    }
+    catchInterrupts();
+    const int status = runTool(command);
+    // Documents opened to count pages or to find a locked input go away before the program does.
+    pdf::PdfDocument::waitForClosed();
+    return status;
 }
 
 }  // namespace pagora

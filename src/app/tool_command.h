@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <utility>
 
 namespace pagora {
@@ -39,5 +40,16 @@ QString toolUsage(ToolCommand::Tool tool);
 
 // Whether `text` is written as page ranges are ("1,3,5-7", "5-", "-2"), whatever the page count.
 bool looksLikeRanges(const QString& text);
+
+// The page edits of a `pages` command for an input of `pageCount` pages; nothing, with the
+// reason in `error`, when one names a page the input does not have.
+std::optional<pdf::tools::PageEdits> pageEdits(const ToolCommand& command, int pageCount, QString* error);
+
+// Runs `pagora tool …` given the arguments after "tool": the usage, or the tool with its
+// passwords read from standard input, errors on standard error in the interface language (English
+// when the locale's language is). Returns the exit status: 0 when every output was written, 1
+// when the tool failed or wrote nothing, 2 for a usage error, 130 when interrupted.
+// Needs a Q(Gui)Application.
+int runToolCommand(const QStringList& arguments);
 
 }  // namespace pagora

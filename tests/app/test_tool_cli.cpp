@@ -1,10 +1,21 @@
-// `pagora tool …`: the arguments read into a command, for every tool and option.
+// `pagora tool …`: the arguments read into a command, for every tool and option; then the real
+// program run on small PDFs made here, its files read back with MuPDF.
 
 #include "app/launch.h"
 #include "app/tool_command.h"
+#include "support/pdf_builder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <csignal>
 
 using namespace pagora;
 using Tool = ToolCommand::Tool;
@@ -78,6 +89,84 @@ QString describe(const ToolCommand& command) {
     return parts.join(QLatin1Char(' '));
 }
 
+// `pages` pages reading "<letter><n>", each with `padding` bytes of comment in its content, which
+// compressing takes away.
+QByteArray letteredPdf(char letter, int pages, int padding = 0) {
+    using test::PdfBuilder;
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int resources = test::helveticaResources(pdf);
+    const int root = pdf.reserve();
+    QByteArray kids;
+    for (int i = 1; i <= pages; ++i) {
+        const QByteArray text = QByteArray(1, letter) + QByteArray::number(i);
+        const int content =
+            pdf.add(PdfBuilder::stream("BT /F1 12 Tf 72 720 Td (" + text + ") Tj ET\n%" + QByteArray(padding, ' ')));
+        kids += PdfBuilder::ref(pdf.add("<< /Type /Page /Parent " + PdfBuilder::ref(root) +
+                                        " /MediaBox [0 0 612 792] /Resources " + PdfBuilder::ref(resources) +
+                                        " /Contents " + PdfBuilder::ref(content) + " >>")) +
+                " ";
+    }
+    pdf.set(root, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(root) + " >>");
+    return pdf.build(catalog);
+}
+
+// A PDF as a reader sees it: each page's words (sorted, joined by '+'; "_" for a blank page) with
+// its turn ("@90"), pages separated by spaces; "[locked]" first when it took `password` to open;
+// "[unreadable]" when it cannot be opened.
+QString describePdf(const QString& path, const QByteArray& password) {
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    fz_register_document_handlers(ctx);
+    fz_document* doc = nullptr;
+    QStringList pages;
+    bool locked = false;
+    bool readable = true;
+    fz_var(doc);
+    fz_var(locked);
+    fz_try(ctx) {
+        doc = fz_open_document(ctx, QFile::encodeName(path).constData());
+        locked = fz_needs_password(ctx, doc);
+        if (locked && !fz_authenticate_password(ctx, doc, password.constData()))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "password");
+        pdf_document* pdf = pdf_document_from_fz_document(ctx, doc);
+        if (!pdf) fz_throw(ctx, FZ_ERROR_GENERIC, "not a PDF");
+        for (int i = 0; i < fz_count_pages(ctx, doc); ++i) {
+            fz_buffer* text = fz_new_buffer_from_page_number(ctx, doc, i, nullptr);
+            QStringList words = QString::fromUtf8(fz_string_from_buffer(ctx, text))
+                                    .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+            fz_drop_buffer(ctx, text);
+            words.sort();
+            const int turn =
+                pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, pdf_lookup_page_obj(ctx, pdf, i), PDF_NAME(Rotate)));
+            pages << (words.isEmpty()
+                          ? QStringLiteral("_")
+                          : words.join(QLatin1Char('+')) + (turn ? QStringLiteral("@%1").arg(turn) : QString()));
+        }
+    }
+    fz_always(ctx) {
+        fz_drop_document(ctx, doc);
+    }
+    fz_catch(ctx) {
+        readable = false;
+    }
+    fz_drop_context(ctx);
+    if (!readable) return QStringLiteral("[unreadable]");
+    return (locked ? QStringLiteral("[locked]") : QString()) + pages.join(QLatin1Char(' '));
+}
+
+QByteArray digest(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                                          : QByteArray();
+}
+
+struct Run {
+    int status = -1;
+    QString out;
+    QString errors;
+};
+
 }  // namespace
 
 class TestToolCli : public QObject {
@@ -89,6 +178,24 @@ private slots:
     void usageErrors();
     void helpAndUsage();
     void launchHandsToolArgumentsOver();
+    void pageEditsUseTheInputsPages();
+
+    void init();
+    void toolsWriteWhatTheySay_data();
+    void toolsWriteWhatTheySay();
+    void failuresWriteNothing_data();
+    void failuresWriteNothing();
+    void interruptedRunsLeaveNothing();
+    void helpOnTheCommandLine();
+    void errorsFollowTheLocale();
+
+private:
+    // The program with `arguments` ("{w}" is the work folder), `input` on its standard input.
+    Run run(QStringList arguments, const QByteArray& input = {}, const QProcessEnvironment& extra = {});
+    // Every file in the work folder but the inputs, as "name=description", sorted.
+    QStringList outputs(const QByteArray& password);
+
+    std::unique_ptr<QTemporaryDir> _work;
 };
 
 void TestToolCli::commands_data() {
@@ -273,6 +380,254 @@ void TestToolCli::launchHandsToolArgumentsOver() {
     const LaunchRequest file = parseArguments({"pagora", "/books/tool", "tool"});
     QVERIFY(!file.tool);
     QCOMPARE(file.files, (QStringList{"/books/tool", QDir::cleanPath(QDir::currentPath() + "/tool")}));
+}
+
+void TestToolCli::pageEditsUseTheInputsPages() {
+    const ToolCommand command = parseToolCommand({"pages", "a.pdf", "-o", "b.pdf", "--order", "-1,1-2", "--delete",
+                                                  "2-", "--blank-after", "1,-1", "--rotate", "1,-1:90,2-:180"});
+    QVERIFY2(command.error.isEmpty(), qPrintable(command.error));
+    QString error;
+    const std::optional<tools::PageEdits> edits = pageEdits(command, 4, &error);
+    QVERIFY2(edits, qPrintable(error));
+    QCOMPARE(edits->order, (QList<int>{4, 1, 2}));
+    QCOMPARE(edits->deletions, (QList<int>{2, 3, 4}));
+    QCOMPARE(edits->blankAfter, (QList<int>{1, 4}));
+    QCOMPARE(edits->rotations, (QList<std::pair<int, int>>{{1, 90}, {4, 90}, {2, 180}, {3, 180}, {4, 180}}));
+    QVERIFY(edits->blankBefore.isEmpty());
+    // A page the input does not have is named in the message.
+    QVERIFY(!pageEdits(command, 1, &error));
+    QVERIFY2(error.contains(QLatin1Char('2')), qPrintable(error));
+}
+
+void TestToolCli::init() {
+    // Inputs made afresh for each case: a.pdf A1-A3 (compressible), b.pdf B1-B2, locked.pdf: b.pdf
+    // with the opening password "secret", mark.png.
+    _work = std::make_unique<QTemporaryDir>();
+    QVERIFY(_work->isValid());
+    QVERIFY(test::writeFile(_work->filePath("a.pdf"), letteredPdf('A', 3, 20000)));
+    QVERIFY(test::writeFile(_work->filePath("b.pdf"), letteredPdf('B', 2)));
+    const tools::ToolResult locked =
+        tools::encrypt({_work->filePath("b.pdf"), {}, {}}, _work->filePath("locked.pdf"), "secret", "owner", {});
+    QVERIFY2(locked.ok(), qPrintable(locked.message));
+    QImage mark(40, 20, QImage::Format_RGB32);
+    mark.fill(Qt::red);
+    QVERIFY(mark.save(_work->filePath("mark.png")));
+}
+
+Run TestToolCli::run(QStringList arguments, const QByteArray& input, const QProcessEnvironment& extra) {
+    for (QString& argument : arguments) argument.replace(QLatin1String("{w}"), _work->path());
+    QProcess pagora;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));  // a script without a display
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    for (const QString& name : extra.keys()) {
+        if (extra.value(name).isEmpty())
+            env.remove(name);
+        else
+            env.insert(name, extra.value(name));
+    }
+    pagora.setProcessEnvironment(env);
+    pagora.start(QStringLiteral(PAGORA_BINARY), QStringList{QStringLiteral("tool")} + arguments);
+    Run result;
+    if (!pagora.waitForStarted(20000)) return result;
+    pagora.write(input);
+    pagora.closeWriteChannel();
+    if (!pagora.waitForFinished(60000)) return result;
+    result.status = pagora.exitStatus() == QProcess::NormalExit ? pagora.exitCode() : -1;
+    result.out = QString::fromUtf8(pagora.readAllStandardOutput());
+    result.errors = QString::fromUtf8(pagora.readAllStandardError());
+    return result;
+}
+
+QStringList TestToolCli::outputs(const QByteArray& password) {
+    QStringList found;
+    const QDir work(_work->path());
+    QDirIterator it(_work->path(), QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = work.relativeFilePath(path);
+        static const QStringList inputs{"a.pdf", "b.pdf", "locked.pdf", "mark.png"};
+        if (inputs.contains(name)) continue;
+        found << (QFileInfo(path).isDir() ? name + QLatin1Char('/')
+                                          : name + QLatin1Char('=') + describePdf(path, password));
+    }
+    found.sort();
+    return found;
+}
+
+void TestToolCli::toolsWriteWhatTheySay_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("password");  // opens the outputs that need one
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("merge") << QStringList{"merge", "-o", "{w}/out.pdf", "{w}/a.pdf:2-3", "{w}/b.pdf"} << QByteArray()
+                           << QByteArray() << QStringList{"out.pdf=A2 A3 B1 B2"};
+    QTest::newRow("merge, a locked input")
+        << QStringList{"merge", "-o", "{w}/out.pdf", "{w}/a.pdf:-1", "{w}/locked.pdf"} << QByteArray("secret\n")
+        << QByteArray() << QStringList{"out.pdf=A3 B1 B2"};
+    QTest::newRow("split every 2") << QStringList{"split", "{w}/a.pdf", "-o", "{w}/parts", "--every", "2"}
+                                   << QByteArray() << QByteArray()
+                                   << QStringList{"parts/", "parts/a-1.pdf=A1 A2", "parts/a-2.pdf=A3"};
+    QTest::newRow("split by ranges") << QStringList{"split", "{w}/a.pdf", "-o", "{w}", "--ranges", "3,1-2"}
+                                     << QByteArray() << QByteArray() << QStringList{"a-1.pdf=A3", "a-2.pdf=A1 A2"};
+    QTest::newRow("extract") << QStringList{"extract", "{w}/a.pdf", "-o", "{w}/out.pdf", "--pages", "-1,1"}
+                             << QByteArray() << QByteArray() << QStringList{"out.pdf=A3 A1"};
+    QTest::newRow("pages") << QStringList{"pages",         "{w}/a.pdf", "-o",       "{w}/out.pdf",
+                                          "--order",       "3,1,2",     "--delete", "2",
+                                          "--blank-after", "3",         "--rotate", "1:90,3:-90"}
+                           << QByteArray() << QByteArray() << QStringList{"out.pdf=A3@270 _ A1@90"};
+    QTest::newRow("pages of a locked input")
+        << QStringList{"pages", "{w}/locked.pdf", "-o", "{w}/out.pdf", "--order", "2,1"} << QByteArray("secret\n")
+        << QByteArray("secret") << QStringList{"out.pdf=B2 B1"};
+    QTest::newRow("compress") << QStringList{"compress", "{w}/a.pdf", "-o", "{w}/out.pdf", "--level", "light"}
+                              << QByteArray() << QByteArray() << QStringList{"out.pdf=A1 A2 A3"};
+    QTest::newRow("encrypt") << QStringList{"encrypt", "{w}/b.pdf", "-o", "{w}/out.pdf", "--allow", "print"}
+                             << QByteArray("open sesame\nowner\n") << QByteArray("open sesame")
+                             << QStringList{"out.pdf=[locked]B1 B2"};
+    QTest::newRow("decrypt") << QStringList{"decrypt", "{w}/locked.pdf", "-o", "{w}/out.pdf"} << QByteArray("secret\n")
+                             << QByteArray() << QStringList{"out.pdf=B1 B2"};
+    QTest::newRow("watermark, an image") << QStringList{"watermark", "{w}/a.pdf",    "-o",         "{w}/out.pdf",
+                                                        "--image",   "{w}/mark.png", "--position", "tile"}
+                                         << QByteArray() << QByteArray() << QStringList{"out.pdf=A1 A2 A3"};
+    QTest::newRow("watermark") << QStringList{"watermark", "{w}/a.pdf", "-o",      "{w}/out.pdf",
+                                              "--text",    "草稿",      "--pages", "2"}
+                               << QByteArray() << QByteArray() << QStringList{"out.pdf=A1 A2+草稿 A3"};
+}
+
+void TestToolCli::toolsWriteWhatTheySay() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, password);
+    QFETCH(QStringList, expected);
+    const QByteArray a = digest(_work->filePath("a.pdf"));
+    const Run result = run(arguments, input);
+    QVERIFY2(result.status == 0, qPrintable(QStringLiteral("status %1: %2").arg(result.status).arg(result.errors)));
+    QCOMPARE(outputs(password), expected);
+    QCOMPARE(digest(_work->filePath("a.pdf")), a);
+    // Passwords are read, never shown.
+    for (const QByteArray& line : input.split('\n'))
+        if (!line.isEmpty())
+            QVERIFY(!result.out.contains(QString::fromUtf8(line)) && !result.errors.contains(QString::fromUtf8(line)));
+    if (arguments.first() == QLatin1String("split"))  // the files written, one a line, for scripts
+        QCOMPARE(result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(),
+                 expected.filter(QStringLiteral(".pdf=")).size());
+    if (arguments.first() == QLatin1String("compress"))
+        QVERIFY2(result.out.contains(QStringLiteral("→")), qPrintable(result.out));
+}
+
+void TestToolCli::failuresWriteNothing_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("mentions");
+
+    QTest::newRow("unknown tool") << QStringList{"frobnicate", "{w}/a.pdf"} << QByteArray() << 2 << "frobnicate";
+    QTest::newRow("missing -o") << QStringList{"decrypt", "{w}/a.pdf"} << QByteArray() << 2 << "-o";
+    QTest::newRow("bad option") << QStringList{"compress", "{w}/a.pdf", "-o", "{w}/out.pdf", "--level", "max"}
+                                << QByteArray() << 2 << "max";
+    QTest::newRow("page out of range") << QStringList{"extract", "{w}/a.pdf", "-o", "{w}/out.pdf", "--pages", "2,40"}
+                                       << QByteArray() << 1 << "40";
+    QTest::newRow("pages: page out of range")
+        << QStringList{"pages", "{w}/a.pdf", "-o", "{w}/out.pdf", "--delete", "9"} << QByteArray() << 1 << "9";
+    QTest::newRow("merge: page out of range")
+        << QStringList{"merge", "-o", "{w}/out.pdf", "{w}/a.pdf", "{w}/b.pdf:5"} << QByteArray() << 1 << "5";
+    QTest::newRow("output is the input") << QStringList{"decrypt", "{w}/a.pdf", "-o", "{w}/a.pdf"} << QByteArray() << 1
+                                         << "";
+    QTest::newRow("missing input") << QStringList{"compress", "{w}/none.pdf", "-o", "{w}/out.pdf"} << QByteArray() << 1
+                                   << "none.pdf";
+    QTest::newRow("missing output folder")
+        << QStringList{"extract", "{w}/a.pdf", "-o", "{w}/no/out.pdf", "--pages", "1"} << QByteArray() << 1 << "";
+    QTest::newRow("wrong password") << QStringList{"decrypt", "{w}/locked.pdf", "-o", "{w}/out.pdf"}
+                                    << QByteArray("nope\n") << 1 << "";
+    QTest::newRow("no password") << QStringList{"decrypt", "{w}/locked.pdf", "-o", "{w}/out.pdf"} << QByteArray() << 1
+                                 << "";
+    QTest::newRow("pages: no password") << QStringList{"pages", "{w}/locked.pdf", "-o", "{w}/out.pdf", "--order", "1"}
+                                        << QByteArray() << 1 << "";
+    QTest::newRow("split: page out of range")
+        << QStringList{"split", "{w}/a.pdf", "-o", "{w}/parts", "--ranges", "1,7"} << QByteArray() << 1 << "7";
+    QTest::newRow("encrypt: equal passwords")
+        << QStringList{"encrypt", "{w}/a.pdf", "-o", "{w}/out.pdf"} << QByteArray("same\nsame\n") << 1 << "";
+    QTest::newRow("watermark: missing image")
+        << QStringList{"watermark", "{w}/a.pdf", "-o", "{w}/out.pdf", "--image", "{w}/none.png"} << QByteArray() << 1
+        << "";
+}
+
+void TestToolCli::failuresWriteNothing() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(int, status);
+    QFETCH(QString, mentions);
+    const QByteArray a = digest(_work->filePath("a.pdf"));
+    const Run result = run(arguments, input);
+    QCOMPARE(result.status, status);
+    QVERIFY2(result.errors.startsWith(QStringLiteral("pagora: ")), qPrintable(result.errors));
+    QVERIFY2(result.errors.contains(mentions), qPrintable(result.errors));
+    if (status == 2) QVERIFY2(result.errors.contains(QStringLiteral("用法")), qPrintable(result.errors));
+    QCOMPARE(outputs({}), QStringList());  // nothing written, not even a folder or a temporary file
+    QCOMPARE(digest(_work->filePath("a.pdf")), a);
+    for (const QByteArray& line : input.split('\n'))
+        if (!line.isEmpty()) QVERIFY(!result.errors.contains(QString::fromUtf8(line)));
+}
+
+void TestToolCli::interruptedRunsLeaveNothing() {
+    QVERIFY(test::writeFile(_work->filePath("big.pdf"), letteredPdf('C', 3000)));
+    const auto interrupt = [](QProcess& pagora) {
+        // Once the program catches Ctrl-C (its handler shows in the kernel's view of it).
+        const auto catching = [&pagora] {
+            QFile status(QStringLiteral("/proc/%1/status").arg(pagora.processId()));
+            if (!status.open(QIODevice::ReadOnly)) return false;
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("SigCgt:"))
+                    return ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGINT - 1)) & 1) != 0;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(catching(), 20000);
+        ::kill(pagora.processId(), SIGINT);
+    };
+    for (const QStringList& arguments :
+         {QStringList{"encrypt", "a.pdf", "-o", "out.pdf"},  // waiting for its password
+          QStringList{"merge", "-o", "out.pdf", "big.pdf", "big.pdf", "big.pdf", "big.pdf"}}) {
+        QProcess pagora;
+        pagora.setWorkingDirectory(_work->path());
+        pagora.start(QStringLiteral(PAGORA_BINARY), QStringList{QStringLiteral("tool")} + arguments);
+        QVERIFY(pagora.waitForStarted(20000));
+        interrupt(pagora);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(pagora.waitForFinished(60000));
+        QCOMPARE(pagora.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(pagora.exitCode(), 130);
+        QCOMPARE(QDir(_work->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"a.pdf", "b.pdf", "big.pdf", "locked.pdf", "mark.png"}));
+    }
+}
+
+void TestToolCli::helpOnTheCommandLine() {
+    const Run all = run({"--help"});
+    QCOMPARE(all.status, 0);
+    QVERIFY(all.out.contains(QStringLiteral("watermark")) && all.errors.isEmpty());
+    const Run one = run({"split", "--help"});
+    QCOMPARE(one.status, 0);
+    QVERIFY(one.out.contains(QStringLiteral("--outline")));
+    QCOMPARE(run({}).status, 2);
+}
+
+void TestToolCli::errorsFollowTheLocale() {
+    QStringList arguments{"pages", "{w}/none.pdf", "-o", "{w}/out.pdf", "--order", "1"};
+    QProcessEnvironment english;
+    english.insert(QStringLiteral("LC_ALL"), QString());
+    english.insert(QStringLiteral("LC_MESSAGES"), QString());
+    english.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+    const Run inEnglish = run(arguments, {}, english);
+    QCOMPARE(inEnglish.status, 1);
+    QVERIFY2(inEnglish.errors.contains(QStringLiteral("does not exist")), qPrintable(inEnglish.errors));
+    // The locale's own order: LC_ALL before LANG.
+    english.insert(QStringLiteral("LC_ALL"), QStringLiteral("zh_CN.UTF-8"));
+    const Run inChinese = run(arguments, {}, english);
+    QCOMPARE(inChinese.status, 1);
+    QVERIFY2(inChinese.errors.contains(QStringLiteral("文件不存在")), qPrintable(inChinese.errors));
 }
 
 QTEST_GUILESS_MAIN(TestToolCli)
