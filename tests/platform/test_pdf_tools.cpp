@@ -284,6 +284,7 @@ private slots:
     void unreadableInput();
     void cancelLeavesNoFile_data();
     void cancelLeavesNoFile();
+    void failedSplitKeepsEarlierParts();
     void unwritableTarget();
     void outputPassesQpdfCheck();
 
@@ -719,6 +720,22 @@ void TestPdfTools::cancelLeavesNoFile_data() {
         QTest::addRow("%s, while copying", tool) << tool << false;
         QTest::addRow("%s, before saving", tool) << tool << true;
     }
+}
+
+void TestPdfTools::failedSplitKeepsEarlierParts() {
+    // A part of an earlier split stays what it was when a new split into its folder stops.
+    const QString input = write("a.pdf", pagora::test::manyPages(40));
+    const QString folder = _dir->filePath("parts");
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(pagora::test::writeFile(QDir(folder).filePath("a-1.pdf"), "earlier"));
+    std::atomic<bool> cancel = false;
+    const ToolResult result = pagora::pdf::tools::split({input, {}, {}}, folder, {SplitMode::every, {}, 10}, &cancel,
+                                                        [&](int done, int) { cancel = done >= 25; });
+    QCOMPARE(result.error, ToolError::cancelled);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"a-1.pdf"});
+    QFile earlier(QDir(folder).filePath("a-1.pdf"));
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("earlier"));
 }
 
 void TestPdfTools::cancelLeavesNoFile() {

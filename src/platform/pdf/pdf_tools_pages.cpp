@@ -263,7 +263,7 @@ bool pagesOf(const Input& input, int pageCount, QList<int>& pages, ToolResult& r
 // Copies `pages` (1-based) of `source` into a new document of the job and saves it as `target`.
 // Each page's document outline entries and the document information come along.
 bool writePages(Job& job, pdf_document* source, const QList<OutlineNode>& outline, const QList<int>& pages,
-                const QString& target, ToolResult& result) {
+                const QString& target, ToolResult& result, QString* staged = nullptr) {
     fz_context* ctx = job.ctx();
     pdf_document* out = job.create(result);
     if (!out) return false;
@@ -283,15 +283,9 @@ bool writePages(Job& job, pdf_document* source, const QList<OutlineNode>& outlin
     }
     copyInfo(ctx, source, out);
     const bool saved =
-        detail::saveAtomically(ctx, out, target, detail::defaultWriteOptions(), job.cancelFlag(), result);
+        detail::saveAtomically(ctx, out, target, detail::defaultWriteOptions(), job.cancelFlag(), result, staged);
     job.close(out);
     return saved;
-}
-
-// Removes what a failed job wrote, so that it leaves nothing behind.
-void removeWritten(ToolResult& result) {
-    for (const QString& path : std::as_const(result.written)) QFile::remove(path);
-    result.written.clear();
 }
 
 }  // namespace
@@ -503,14 +497,27 @@ ToolResult split(const Input& input, const QString& target, const SplitOptions& 
         }
         madeFolder = true;
     }
+    // Files already in the folder under the same names are replaced only once every part is made.
+    QStringList staged;
+    auto discard = [&] {
+        for (const QString& path : std::as_const(staged)) QFile::remove(path);
+        if (madeFolder) QDir().rmdir(target);
+    };
     for (qsizetype i = 0; i < pieces.size(); ++i) {
-        if (!writePages(job, doc, outline, pieces[i].pages, targets[i], result)) {
-            removeWritten(result);
-            if (madeFolder) QDir().rmdir(target);
+        QString made;
+        const bool extracting = options.mode == SplitMode::extract;
+        if (!writePages(job, doc, outline, pieces[i].pages, targets[i], result, extracting ? nullptr : &made)) {
+            discard();
             return result;
         }
+        if (!extracting) staged.append(made);
         job.step();
     }
+    if (job.stopIfCancelled(result)) {
+        discard();
+        return result;
+    }
+    if (!staged.isEmpty() && !detail::renameStaged(staged, targets, result)) return result;
     job.finish();
     return result;
 }

@@ -266,7 +266,7 @@ pdf_write_options defaultWriteOptions() {
 }
 
 bool saveAtomically(fz_context* ctx, pdf_document* doc, const QString& target, const pdf_write_options& options,
-                    const std::atomic<bool>* cancel, ToolResult& result) {
+                    const std::atomic<bool>* cancel, ToolResult& result, QString* staged) {
     auto isCancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
     if (isCancelled()) return fail(result, ToolError::cancelled, tr("已取消"));
     const QFileInfo info(target);
@@ -297,10 +297,28 @@ bool saveAtomically(fz_context* ctx, pdf_document* doc, const QString& target, c
     if (isCancelled()) return fail(result, ToolError::cancelled, tr("已取消"));
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                         QFileDevice::ReadOther);
+    if (staged) {
+        *staged = file.fileName();
+        file.setAutoRemove(false);
+        return true;
+    }
     if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
         return writeFailure(result, errno, QString::fromLocal8Bit(std::strerror(errno)));
     file.setAutoRemove(false);
     result.written.append(target);
+    return true;
+}
+
+bool renameStaged(const QStringList& staged, const QStringList& targets, ToolResult& result) {
+    for (qsizetype i = 0; i < staged.size(); ++i) {
+        if (::rename(QFile::encodeName(staged[i]).constData(), QFile::encodeName(targets[i]).constData()) == 0) {
+            result.written.append(targets[i]);
+            continue;
+        }
+        const int error = errno;
+        for (qsizetype k = i; k < staged.size(); ++k) QFile::remove(staged[k]);
+        return writeFailure(result, error, QString::fromLocal8Bit(std::strerror(error)));
+    }
     return true;
 }
 

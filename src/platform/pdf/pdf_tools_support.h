@@ -89,8 +89,15 @@ QString stemOf(const QString& path);
 // steps. Errors: noSpace, notWritable (the folder, or the file, cannot be written), failed. On
 // any failure or cancel the temporary file is removed and `target` is untouched. On success
 // `target` is appended to result.written. Throws nothing.
+// With `staged`, the complete temporary file is left beside `target` and its path put there
+// instead (nothing goes into result.written): a job writing several files renames them all once
+// every one is made (see renameStaged).
 bool saveAtomically(fz_context* ctx, pdf_document* doc, const QString& target, const pdf_write_options& options,
-                    const std::atomic<bool>* cancel, ToolResult& result);
+                    const std::atomic<bool>* cancel, ToolResult& result, QString* staged = nullptr);
+
+// Renames each staged file onto its target, in order, appending the targets to result.written.
+// When one fails, the staged files left are removed and the error set (those renamed stay).
+bool renameStaged(const QStringList& staged, const QStringList& targets, ToolResult& result);
 
 // Write options for a new document made by the tools: compressed, unused objects dropped.
 pdf_write_options defaultWriteOptions();
