@@ -490,7 +490,7 @@ QString toolUsage(Tool tool) {
         QCoreApplication::translate("pagora::pdf::tools", "页码范围写作 1,3,5-7；“5-”到最后一页，“-1”是最后一页。") +
         QLatin1Char('\n');
     text +=
-        QCoreApplication::translate("pagora::pdf::tools", "退出状态：0 成功，1 失败，2 用法错误。") + QLatin1Char('\n');
+        QCoreApplication::translate("pagora::pdf::tools", "退出状态：0 成功，1 失败或没有写入文件，2 用法错误，130 被中断。") + QLatin1Char('\n');
     return text;
 }
 
