@@ -243,7 +243,9 @@ void TestLaunch::restoredTabsOpenWhereTheyWereLeft() {
     request.files = {longer};
     request.page = 15;
     test::await(launcher.open(request));
-    test::await(launcher.open(LaunchRequest{{other}, {}, false, false, {}, {}, {}, false}));
+    LaunchRequest another;
+    another.files = {other};
+    test::await(launcher.open(another));
     launcher.rememberTabs();
     while (tabs.controller().length() > 1) tabs.closeTab(static_cast<int>(tabs.controller().length()) - 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
