@@ -203,17 +203,29 @@ QByteArray photoDocument() {
     return pdf.build(catalog);
 }
 
-// Three pages of text; the third is shown turned by 90 degrees.
+// Three pages of text; the second holds its content as a direct array of two streams, the third
+// is shown turned by 90 degrees.
 QByteArray textDocument() {
     PdfBuilder pdf;
     const int catalog = pdf.reserve();
     const int resources = pagora::test::helveticaResources(pdf);
     const int root = pdf.reserve();
     QByteArray kids;
-    for (int i = 1; i <= 3; ++i)
-        kids += PdfBuilder::ref(pdf.add(pagora::test::textPage(pdf, root, resources, "Words of page " + QByteArray::number(i),
-                                                               612, 792, i == 3 ? " /Rotate 90" : ""))) +
+    for (int i = 1; i <= 3; ++i) {
+        const QByteArray words = "Words of page " + QByteArray::number(i);
+        if (i == 2) {
+            const int start = pdf.add(PdfBuilder::stream("BT /F1 12 Tf 72 720 Td"));
+            const int end = pdf.add(PdfBuilder::stream("(" + words + ") Tj ET"));
+            kids += PdfBuilder::ref(pdf.add("<< /Type /Page /Parent " + PdfBuilder::ref(root) +
+                                            " /MediaBox [0 0 612 792] /Resources " + PdfBuilder::ref(resources) +
+                                            " /Contents [" + PdfBuilder::ref(start) + " " + PdfBuilder::ref(end) + "] >>")) +
+                    " ";
+            continue;
+        }
+        kids += PdfBuilder::ref(pdf.add(pagora::test::textPage(pdf, root, resources, words, 612, 792,
+                                                               i == 3 ? " /Rotate 90" : ""))) +
                 " ";
+    }
     pdf.set(root, "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>");
     pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(root) + " >>");
     return pdf.build(catalog);

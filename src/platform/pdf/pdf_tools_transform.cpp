@@ -437,12 +437,14 @@ void markPage(fz_context* ctx, pdf_document* doc, int index, const MarkShape& sh
     for (const fz_matrix& m : where) content += "q " + matrixText(fz_concat(m, toUser)) + " cm " + draw + " Q\n";
     content += "Q\n";
 
+    pdf_obj* contents = nullptr;
     pdf_obj* before = nullptr;
     pdf_obj* after = nullptr;
     fz_buffer* buffer = nullptr;
     try {
         guarded(ctx, [&] {
-            pdf_obj* contents = pdf_dict_get(ctx, pageObj, PDF_NAME(Contents));
+            // Kept: a direct array goes with the page's entry that the new list replaces.
+            contents = pdf_keep_obj(ctx, pdf_dict_get(ctx, pageObj, PDF_NAME(Contents)));
             pdf_obj* list = pdf_new_array(ctx, doc, 4);
             pdf_dict_put_drop(ctx, pageObj, PDF_NAME(Contents), list);
             buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>("q\n"), 2);
@@ -462,12 +464,14 @@ void markPage(fz_context* ctx, pdf_document* doc, int index, const MarkShape& sh
             pdf_array_push(ctx, list, after);
         });
     } catch (...) {
+        pdf_drop_obj(ctx, contents);
         fz_drop_buffer(ctx, buffer);
         pdf_drop_obj(ctx, before);
         pdf_drop_obj(ctx, after);
         fz_drop_page(ctx, &page->super);
         throw;
     }
+    pdf_drop_obj(ctx, contents);
     fz_drop_buffer(ctx, buffer);
     pdf_drop_obj(ctx, before);
     pdf_drop_obj(ctx, after);
