@@ -17,12 +17,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
 #include <vector>
-
-#include <unistd.h>
 
 namespace pagora::pdf::tools {
 
