@@ -2034,15 +2034,15 @@
     <name>pagora::pdf::AnnotatedCopy</name>
     <message>
         <source>磁盘空间不足，文件未保存</source>
-        <translation>Not enough disk space; the file was not saved</translation>
+        <translation>Not enough disk space; nothing was saved</translation>
     </message>
     <message>
         <source>没有写入该文件夹的权限，文件未保存</source>
-        <translation>No permission to write to this folder; the file was not saved</translation>
+        <translation>No permission to write to that folder; nothing was saved</translation>
     </message>
     <message>
         <source>无法写入文件（%1），文件未保存</source>
-        <translation>Cannot write the file (%1); the file was not saved</translation>
+        <translation>Cannot write the file (%1); nothing was saved</translation>
     </message>
     <message>
         <source>不能覆盖原文件，请换一个文件名或位置</source>
@@ -2086,6 +2086,151 @@
     <message>
         <source>密码错误</source>
         <translation>Wrong password</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::pdf::tools</name>
+    <message>
+        <source>处理失败（%1）</source>
+        <translation>Processing failed (%1)</translation>
+    </message>
+    <message>
+        <source>压缩后没有变小（%1 字节），未写入文件</source>
+        <translation>Compressing made it no smaller (%1 bytes), so no file was written</translation>
+    </message>
+    <message>
+        <source>无法写入文件（%1），文件未保存</source>
+        <translation>Cannot write the file (%1); nothing was saved</translation>
+    </message>
+    <message>
+        <source>打开密码与权限密码不能相同</source>
+        <translation>The open password and the owner password must differ</translation>
+    </message>
+    <message>
+        <source>密码太长（最多 %1 字节）</source>
+        <translation>The password is too long (at most %1 bytes)</translation>
+    </message>
+    <message>
+        <source>请填写水印文字或选择水印图片</source>
+        <translation>Enter a watermark text or choose a watermark image</translation>
+    </message>
+    <message>
+        <source>水印的大小、透明度或角度无效</source>
+        <translation>The watermark's size, opacity or angle is not valid</translation>
+    </message>
+    <message>
+        <source>找不到可用于水印文字的字体</source>
+        <translation>No font found for the watermark text</translation>
+    </message>
+    <message>
+        <source>无法读取水印图片（%1）</source>
+        <translation>Cannot read the watermark image (%1)</translation>
+    </message>
+    <message>
+        <source>第 %1 页超出范围（共 %2 页）</source>
+        <translation>Page %1 is out of range (%2 pages)</translation>
+    </message>
+    <message>
+        <source>请输入页码范围，例如 1,3,5-7</source>
+        <translation>Enter a page range, such as 1,3,5-7</translation>
+    </message>
+    <message>
+        <source>无法识别页码范围“%1”，请按 1,3,5-7 的格式输入</source>
+        <translation>Cannot read the page range "%1"; write it like 1,3,5-7</translation>
+    </message>
+    <message>
+        <source>倒数第 %1 页超出范围（共 %2 页）</source>
+        <translation>Page %1 from the end is out of range (%2 pages)</translation>
+    </message>
+    <message>
+        <source>“%1”：%2</source>
+        <translation>"%1": %2</translation>
+    </message>
+    <message>
+        <source>请至少选择一个文件</source>
+        <translation>Choose at least one file</translation>
+    </message>
+    <message>
+        <source>每份的页数至少为 1</source>
+        <translation>Each part needs at least 1 page</translation>
+    </message>
+    <message>
+        <source>这个文件没有可用的目录，无法按目录拆分</source>
+        <translation>This file has no usable outline to split by</translation>
+    </message>
+    <message>
+        <source>无法创建文件夹“%1”</source>
+        <translation>Cannot create the folder "%1"</translation>
+    </message>
+    <message>
+        <source>旋转角度须为 90 度的倍数</source>
+        <translation>Rotations must be multiples of 90 degrees</translation>
+    </message>
+    <message>
+        <source>不能删除全部页面</source>
+        <translation>Cannot delete every page</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::pdf::tools::detail</name>
+    <message>
+        <source>找不到文件“%1”</source>
+        <translation>File "%1" not found</translation>
+    </message>
+    <message>
+        <source>无法读取“%1”</source>
+        <translation>Cannot read "%1"</translation>
+    </message>
+    <message>
+        <source>“%1”不是 PDF 文件或已损坏</source>
+        <translation>"%1" is not a PDF file or is damaged</translation>
+    </message>
+    <message>
+        <source>“%1”有密码保护，请输入密码</source>
+        <translation>"%1" is password protected: enter its password</translation>
+    </message>
+    <message>
+        <source>“%1”的密码不正确</source>
+        <translation>Wrong password for "%1"</translation>
+    </message>
+    <message>
+        <source>不能覆盖原文件“%1”，请换一个文件名或位置</source>
+        <translation>Cannot overwrite the original file "%1"; choose another name or place</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足，文件未保存</source>
+        <translation>Not enough disk space; nothing was saved</translation>
+    </message>
+    <message>
+        <source>没有写入该文件夹的权限，文件未保存</source>
+        <translation>No permission to write to that folder; nothing was saved</translation>
+    </message>
+    <message>
+        <source>目标文件夹不存在，文件未保存</source>
+        <translation>The target folder does not exist; nothing was saved</translation>
+    </message>
+    <message>
+        <source>无法写入文件（%1），文件未保存</source>
+        <translation>Cannot write the file (%1); nothing was saved</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::pdf::tools::detail::Job</name>
+    <message>
+        <source>内存不足，无法开始</source>
+        <translation>Not enough memory to start</translation>
+    </message>
+    <message>
+        <source>无法创建文档（%1）</source>
+        <translation>Cannot create the document (%1)</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
     </message>
 </context>
 <context>

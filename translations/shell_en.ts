@@ -673,4 +673,249 @@ It may have been moved, renamed or deleted.</translation>
         <translation>Close</translation>
     </message>
 </context>
+<context>
+    <name>pagora::pdf::tools</name>
+    <message>
+        <source>按顺序合并多个 PDF</source>
+        <translation>Merge several PDFs, in order</translation>
+    </message>
+    <message>
+        <source>文件名后加“:页码”只取这些页，例如 a.pdf:1-3。每个文件的目录放在以文件名命名的一项之下。</source>
+        <translation>Add ":PAGES" after a file name to take only those pages, e.g. a.pdf:1-3. Each file's outline goes under an entry named after the file.</translation>
+    </message>
+    <message>
+        <source>把一个 PDF 拆成多个文件</source>
+        <translation>Split a PDF into several files</translation>
+    </message>
+    <message>
+        <source>文件写入文件夹 OUTDIR。
+  --ranges RANGES  逗号分隔的每一段成为一个文件
+  --every N        每 N 页一个文件
+  --outline        第一级目录的每一项一个文件，以目录项命名</source>
+        <translation>Files are written into the folder OUTDIR.
+  --ranges RANGES  each comma-separated part becomes a file
+  --every N        a file every N pages
+  --outline        a file per top-level outline entry, named after it</translation>
+    </message>
+    <message>
+        <source>把选定的页面提取为一个新文件</source>
+        <translation>Extract the chosen pages into a new file</translation>
+    </message>
+    <message>
+        <source>重排、旋转、删除页面，插入空白页</source>
+        <translation>Reorder, rotate and delete pages, insert blank pages</translation>
+    </message>
+    <message>
+        <source>页码都指输入文件的页。
+  --order RANGES          新的页面顺序，未列出的页被删除
+  --rotate RANGES:角度,…  顺时针旋转 90 的倍数度，例如 1-3:90,5:180
+  --delete RANGES         删除这些页
+  --blank-after N         在第 N 页之后插入一张同样大小的空白页（可写多个：2,5）</source>
+        <translation>Page numbers always refer to the input's pages.
+  --order RANGES          the new page order; pages not listed are dropped
+  --rotate RANGES:DEG,…   turn clockwise by multiples of 90, e.g. 1-3:90,5:180
+  --delete RANGES         delete these pages
+  --blank-after N         insert a blank page of the same size after page N (several: 2,5)</translation>
+    </message>
+    <message>
+        <source>压缩 PDF</source>
+        <translation>Compress a PDF</translation>
+    </message>
+    <message>
+        <source>  light     无损：重新压缩数据，去掉无用和重复的对象
+  standard  （默认）另把图片降到 150 dpi
+  strong    另把图片降到 100 dpi
+结果不比原文件小时不写文件，退出状态为 1。</source>
+        <translation>  light     lossless: recompress data, remove unused and duplicate objects
+  standard  (default) also bring images down to 150 dpi
+  strong    also bring images down to 100 dpi
+When the result is not smaller, no file is written and the exit status is 1.</translation>
+    </message>
+    <message>
+        <source>用密码加密 PDF（AES-256）</source>
+        <translation>Encrypt a PDF with a password (AES-256)</translation>
+    </message>
+    <message>
+        <source>从标准输入依次读取打开密码和所有者密码，每行一个；在终端上会提示输入且不回显。
+所有者密码为空时使用随机密码。
+  --allow 权限  只允许这些操作（逗号分隔）：print、copy、modify、annotate；不写则全部允许</source>
+        <translation>Reads the open password and then the owner password from standard input, one per line; on a terminal it asks for them without echo.
+An empty owner password is replaced by a random one.
+  --allow PERMS  allow only these (comma-separated): print, copy, modify, annotate; all when not given</translation>
+    </message>
+    <message>
+        <source>去掉密码和限制</source>
+        <translation>Remove the password and restrictions</translation>
+    </message>
+    <message>
+        <source>需要密码时从标准输入读取一行；在终端上会提示输入且不回显。</source>
+        <translation>When a password is needed, it is read as one line from standard input; on a terminal it is asked for without echo.</translation>
+    </message>
+    <message>
+        <source>添加文字或图片水印</source>
+        <translation>Add a text or image watermark</translation>
+    </message>
+    <message>
+        <source>  --size PT      文字的字号，或图片的宽度（磅，默认 48）
+  --color        文字颜色（默认 #808080）
+  --opacity      不透明度（默认 0.3）
+  --angle DEG    逆时针旋转的角度（默认 45）
+  --position     位置（默认 center；tile 铺满页面）
+  --pages RANGES 只加在这些页上</source>
+        <translation>  --size PT      the text's font size, or the image's width (points, default 48)
+  --color        the text colour (default #808080)
+  --opacity      opacity (default 0.3)
+  --angle DEG    counter-clockwise angle (default 45)
+  --position     where (default center; tile covers the page)
+  --pages RANGES only on these pages</translation>
+    </message>
+    <message>
+        <source>旋转的写法不对：%1（应如 1-3:90,5:180）</source>
+        <translation>Cannot read the rotation: %1 (write it like 1-3:90,5:180)</translation>
+    </message>
+    <message>
+        <source>旋转角度须为 90 的倍数：%1</source>
+        <translation>Rotations must be multiples of 90: %1</translation>
+    </message>
+    <message>
+        <source>请给出工具的名称</source>
+        <translation>Name a tool</translation>
+    </message>
+    <message>
+        <source>没有这个工具：%1</source>
+        <translation>No such tool: %1</translation>
+    </message>
+    <message>
+        <source>未知的选项：%1</source>
+        <translation>Unknown option: %1</translation>
+    </message>
+    <message>
+        <source>选项 %1 只能给一次</source>
+        <translation>Option %1 can be given only once</translation>
+    </message>
+    <message>
+        <source>选项 %1 不带值</source>
+        <translation>Option %1 takes no value</translation>
+    </message>
+    <message>
+        <source>选项 %1 需要一个值</source>
+        <translation>Option %1 needs a value</translation>
+    </message>
+    <message>
+        <source>请给出输入文件</source>
+        <translation>Give an input file</translation>
+    </message>
+    <message>
+        <source>只能有一个输入文件，多出：%1</source>
+        <translation>Only one input file is taken; extra: %1</translation>
+    </message>
+    <message>
+        <source>请用 -o 给出输出文件夹</source>
+        <translation>Give the output folder with -o</translation>
+    </message>
+    <message>
+        <source>请用 -o 给出输出文件</source>
+        <translation>Give the output file with -o</translation>
+    </message>
+    <message>
+        <source>页码范围的写法不对：%1 %2（应如 1,3,5-7）</source>
+        <translation>Cannot read the page range: %1 %2 (write it like 1,3,5-7)</translation>
+    </message>
+    <message>
+        <source>请选择一种拆分方式：--ranges、--every 或 --outline</source>
+        <translation>Choose one way to split: --ranges, --every or --outline</translation>
+    </message>
+    <message>
+        <source>--every 需要一个正整数</source>
+        <translation>--every needs a positive whole number</translation>
+    </message>
+    <message>
+        <source>请用 --pages 给出要提取的页</source>
+        <translation>Give the pages to extract with --pages</translation>
+    </message>
+    <message>
+        <source>没有要做的修改：请给出 --order、--rotate、--delete 或 --blank-after</source>
+        <translation>Nothing to change: give --order, --rotate, --delete or --blank-after</translation>
+    </message>
+    <message>
+        <source>压缩级别须为 light、standard 或 strong：%1</source>
+        <translation>The level must be light, standard or strong: %1</translation>
+    </message>
+    <message>
+        <source>没有这种权限：%1（可用 print、copy、modify、annotate）</source>
+        <translation>No such permission: %1 (use print, copy, modify, annotate)</translation>
+    </message>
+    <message>
+        <source>请给出 --text 或 --image 之一</source>
+        <translation>Give one of --text or --image</translation>
+    </message>
+    <message>
+        <source>水印文字不能为空</source>
+        <translation>The watermark text cannot be empty</translation>
+    </message>
+    <message>
+        <source>请给出水印图片</source>
+        <translation>Give the watermark image</translation>
+    </message>
+    <message>
+        <source>--size 须为正数：%1</source>
+        <translation>--size must be a positive number: %1</translation>
+    </message>
+    <message>
+        <source>颜色须写作 #RRGGBB：%1</source>
+        <translation>Write the colour as #RRGGBB: %1</translation>
+    </message>
+    <message>
+        <source>--opacity 须在 0 到 1 之间：%1</source>
+        <translation>--opacity must be between 0 and 1: %1</translation>
+    </message>
+    <message>
+        <source>--angle 须为角度数：%1</source>
+        <translation>--angle must be a number of degrees: %1</translation>
+    </message>
+    <message>
+        <source>位置须为 center、tile、top-left、top-right、bottom-left 或 bottom-right：%1</source>
+        <translation>The position must be center, tile, top-left, top-right, bottom-left or bottom-right: %1</translation>
+    </message>
+    <message>
+        <source>用法：%1</source>
+        <translation>Usage: %1</translation>
+    </message>
+    <message>
+        <source>“pagora tool NAME --help”说明一个工具的用法。</source>
+        <translation>"pagora tool NAME --help" explains a tool.</translation>
+    </message>
+    <message>
+        <source>页码范围写作 1,3,5-7；“5-”到最后一页，“-1”是最后一页。</source>
+        <translation>Page ranges are written 1,3,5-7; "5-" runs to the last page, "-1" is the last page.</translation>
+    </message>
+    <message>
+        <source>“%1”的密码：</source>
+        <translation>Password for "%1": </translation>
+    </message>
+    <message>
+        <source>打开密码（留空则不设）：</source>
+        <translation>Open password (empty for none): </translation>
+    </message>
+    <message>
+        <source>所有者密码（留空则随机生成）：</source>
+        <translation>Owner password (empty for a random one): </translation>
+    </message>
+    <message>
+        <source>已中断，没有写入文件</source>
+        <translation>Interrupted; no file was written</translation>
+    </message>
+    <message>
+        <source>处理失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>没有写入文件</source>
+        <translation>No file was written</translation>
+    </message>
+    <message>
+        <source>退出状态：0 成功，1 失败或没有写入文件，2 用法错误，130 被中断。</source>
+        <translation>Exit status: 0 success, 1 failure or nothing written, 2 usage error, 130 interrupted.</translation>
+    </message>
+</context>
 </TS>
