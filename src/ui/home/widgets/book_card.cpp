@@ -9,7 +9,7 @@
 #include "ui/common/rounded_menu.h"
 #include "ui/home/vm/dashboard_vm.h"
 #include "ui/home/widgets/cover.h"
-#include "ui/home/widgets/file_manager.h"
+#include "ui/common/file_manager.h"
 
 #include <QContextMenuEvent>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "ui/home/widgets/file_manager.h"
+#include "ui/common/file_manager.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
