@@ -609,6 +609,38 @@ bing=https://example.org</translation>
         <source>局部擦除</source>
         <translation>Erase partially</translation>
     </message>
+    <message>
+        <source>工具</source>
+        <translation>Tools</translation>
+    </message>
+    <message>
+        <source>PDF 合并</source>
+        <translation>Merge PDF</translation>
+    </message>
+    <message>
+        <source>PDF 分割</source>
+        <translation>Split PDF</translation>
+    </message>
+    <message>
+        <source>页面编辑</source>
+        <translation>Edit pages</translation>
+    </message>
+    <message>
+        <source>PDF 压缩</source>
+        <translation>Compress PDF</translation>
+    </message>
+    <message>
+        <source>PDF 加密</source>
+        <translation>Encrypt PDF</translation>
+    </message>
+    <message>
+        <source>PDF 解密</source>
+        <translation>Decrypt PDF</translation>
+    </message>
+    <message>
+        <source>PDF 水印</source>
+        <translation>Watermark PDF</translation>
+    </message>
 </context>
 <context>
     <name>pagora::TranslationPage</name>

@@ -134,6 +134,9 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     column->setSpacing(0);
     auto* bar = new TopBar(reader, markers, drawing, this);
     connect(bar, &TopBar::exportRequested, this, &ReaderScreeninner::exportAnnotated);
+    connect(bar, &TopBar::toolRequested, this, [this](const QString& tool) {
+        if (openTool) openTool(tool, _book->path);
+    });
     column->addWidget(bar);
     column->addLayout(row, 1);
     // Search matches first, then the annotations: markups painted on their pages, right-click areas

@@ -36,6 +36,8 @@ public:
     QCoro::Task<> exportAnnotated();
     // Replaces the save dialog (tests): the path chosen, or empty for none.
     static inline std::function<QString(QWidget*, const QString& proposed)> chooseExportPath;
+    // Set by the program: opens the PDF tool named `tool` (see TopBar::tools) with the book's file.
+    static inline std::function<void(const QString& tool, const QString& path)> openTool;
 
 signals:
     // The export's outcome, once it has been shown to the user.

@@ -11,6 +11,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -151,6 +152,18 @@ TopBar::TopBar(ReaderViewModel* reader, MarkerViewModel* markers, DrawingViewMod
         if (_markers) _markers->redo();
     });
     row->addSpacing(8);
+    add(QStringLiteral("tools"), QStringLiteral("construction"), QT_TR_NOOP("工具"), [this](BarButton* button) {
+        QMenu* menu = roundedMenu(this);
+        menu->setObjectName(QStringLiteral("toolsMenu"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (const auto& entry : TopBar::tools()) {
+            const QString id = entry.first;
+            QAction* action = menu->addAction(tr(entry.second));
+            action->setObjectName(id);
+            connect(action, &QAction::triggered, this, [this, id] { emit toolRequested(id); });
+        }
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    });
     add(QStringLiteral("exportAnnotated"), QStringLiteral("picture_as_pdf"), QT_TR_NOOP("导出带注释的 PDF"),
         [this](BarButton*) { emit exportRequested(); });
 
@@ -164,6 +177,15 @@ TopBar::TopBar(ReaderViewModel* reader, MarkerViewModel* markers, DrawingViewMod
     });
 }
 
+const QList<std::pair<QString, const char*>>& TopBar::tools() {
+    static const QList<std::pair<QString, const char*>> all{
+        {QStringLiteral("merge"), QT_TR_NOOP("PDF 合并")},       {QStringLiteral("split"), QT_TR_NOOP("PDF 分割")},
+        {QStringLiteral("pages"), QT_TR_NOOP("页面编辑")},       {QStringLiteral("compress"), QT_TR_NOOP("PDF 压缩")},
+        {QStringLiteral("encrypt"), QT_TR_NOOP("PDF 加密")},     {QStringLiteral("decrypt"), QT_TR_NOOP("PDF 解密")},
+        {QStringLiteral("watermark"), QT_TR_NOOP("PDF 水印")}};
+    return all;
+}
+
 void TopBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), themeColor("surfaceContainerLowest"));
@@ -173,6 +195,7 @@ void TopBar::paintEvent(QPaintEvent*) {
 void TopBar::refresh() {
     const QColor black = ink();
     button(QStringLiteral("exportAnnotated"))->setLook(black);
+    button(QStringLiteral("tools"))->setLook(black);
     if (_reader) {
         const bool split = _reader->isSplitViewMode();
         const bool twoUp = _reader->isDoublePageMode();

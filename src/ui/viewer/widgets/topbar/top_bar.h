@@ -31,8 +31,14 @@ public:
     // The settings menu open now, if any.
     QMenu* openMenu() const { return _menu; }
 
+    // The PDF tools a book can be sent to, by the names the program opens them by ("merge", "split",
+    // "pages", "compress", "encrypt", "decrypt", "watermark"), with their menu texts as written here.
+    static const QList<std::pair<QString, const char*>>& tools();
+
 signals:
     void exportRequested();
+    // "工具": the book is to be opened in that tool.
+    void toolRequested(const QString& tool);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
