@@ -10,6 +10,7 @@
 #include "platform/preferences/app_settings.h"
 #include "platform/preferences/preferences.h"
 #include "ui/export/annotated_export.h"
+#include "ui/pdftools/tool_job.h"
 #include "ui/home/vm/dashboard_vm.h"
 
 #include <QApplication>
@@ -79,6 +80,12 @@ int main(int argc, char* argv[]) {
     pagora::WindowManager::prepare(&window);
     new pagora::WindowFrame(&window);
     pagora::Launcher launcher(&window, sinceStart);
+    // A file a PDF tool wrote opens like any other: on the shelf, in its tab.
+    pagora::ToolJobPanel::openInReader = [&launcher](const QString& path) {
+        pagora::LaunchRequest request;
+        request.files = {path};
+        launcher.open(request);
+    };
     QObject::connect(&launcher, &pagora::Launcher::newerRelease, &window, [&window](const pagora::ReleaseInfo& release) {
         window.showRelease(release.version, release.url, release.notes);
     });
