@@ -160,6 +160,18 @@ It may have been moved, renamed or deleted.</translation>
             <numerusform>%1 MB • %n pages</numerusform>
         </translation>
     </message>
+    <message>
+        <source>全部页面，或如 1,3,5-7</source>
+        <translation>All pages, or e.g. 1,3,5-7</translation>
+    </message>
+    <message>
+        <source>要合并的页面</source>
+        <translation>Pages to merge</translation>
+    </message>
+    <message>
+        <source>正在读取…</source>
+        <translation>Reading…</translation>
+    </message>
 </context>
 <context>
     <name>pagora::Launcher</name>
@@ -185,6 +197,131 @@ It may have been moved, renamed or deleted.</translation>
     <message>
         <source>主页</source>
         <translation>Home</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::PDFCompressScreen</name>
+    <message>
+        <source>轻度</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>无损：重新压缩数据流，去掉重复和无用的对象</source>
+        <translation>Lossless: recompresses streams, drops duplicate and unused objects</translation>
+    </message>
+    <message>
+        <source>标准</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>图片降至 150 dpi，JPEG 质量 75，适合屏幕阅读</source>
+        <translation>Images down to 150 dpi, JPEG quality 75; good for reading on screen</translation>
+    </message>
+    <message>
+        <source>强力</source>
+        <translation>Strong</translation>
+    </message>
+    <message>
+        <source>图片降至 100 dpi，JPEG 质量 60，文件最小</source>
+        <translation>Images down to 100 dpi, JPEG quality 60; the smallest file</translation>
+    </message>
+    <message>
+        <source>PDF 压缩</source>
+        <translation>Compress PDF</translation>
+    </message>
+    <message>
+        <source>压缩级别</source>
+        <translation>Compression level</translation>
+    </message>
+    <message>
+        <source>压缩前 %1 → 压缩后 %2（减少 %3%）</source>
+        <translation>Before %1 → after %2 (%3% smaller)</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::PDFDecryptScreen</name>
+    <message>
+        <source>PDF 解密</source>
+        <translation>Decrypt PDF</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>文件的打开密码或所有者密码</source>
+        <translation>The file&apos;s open password or owner password</translation>
+    </message>
+    <message>
+        <source>输出文件不再需要密码，也不再限制打印、复制或修改</source>
+        <translation>The output needs no password and no longer restricts printing, copying or editing</translation>
+    </message>
+    <message>
+        <source>输入密码</source>
+        <translation>Enter password</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::PDFEncryptScreen</name>
+    <message>
+        <source>允许打印</source>
+        <translation>Allow printing</translation>
+    </message>
+    <message>
+        <source>允许复制内容</source>
+        <translation>Allow copying content</translation>
+    </message>
+    <message>
+        <source>允许修改</source>
+        <translation>Allow editing</translation>
+    </message>
+    <message>
+        <source>允许添加注释</source>
+        <translation>Allow annotations</translation>
+    </message>
+    <message>
+        <source>PDF 加密</source>
+        <translation>Encrypt PDF</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>打开密码</source>
+        <translation>Open password</translation>
+    </message>
+    <message>
+        <source>所有者密码（修改权限时需要）</source>
+        <translation>Owner password (needed to change permissions)</translation>
+    </message>
+    <message>
+        <source>留空时使用一个随机密码</source>
+        <translation>Left empty, a random password is used</translation>
+    </message>
+    <message>
+        <source>显示密码</source>
+        <translation>Show passwords</translation>
+    </message>
+    <message>
+        <source>权限</source>
+        <translation>Permissions</translation>
+    </message>
+    <message>
+        <source>打开文件时需要输入的密码</source>
+        <translation>Password needed to open the file</translation>
+    </message>
+    <message>
+        <source>可不填</source>
+        <translation>Optional</translation>
+    </message>
+    <message>
+        <source>请输入打开密码</source>
+        <translation>Enter an open password</translation>
+    </message>
+    <message>
+        <source>所有者密码不能与打开密码相同</source>
+        <translation>The owner password must differ from the open password</translation>
     </message>
 </context>
 <context>
@@ -222,16 +359,60 @@ It may have been moved, renamed or deleted.</translation>
         <translation>Enter a page range, e.g. 1,3,5-7</translation>
     </message>
     <message>
-        <source>支持单个页码、多个页码和页码范围，用逗号分隔</source>
-        <translation>Single pages, several pages and page ranges, separated by commas</translation>
-    </message>
-    <message>
         <source>请选择 PDF 文件</source>
         <translation>Choose a PDF file</translation>
     </message>
     <message>
         <source>选择保存位置</source>
         <translation>Choose where to save</translation>
+    </message>
+    <message>
+        <source>提取所选页面为一个文件</source>
+        <translation>Selected pages into one file</translation>
+    </message>
+    <message>
+        <source>每个范围一个文件</source>
+        <translation>One file per range</translation>
+    </message>
+    <message>
+        <source>每 N 页一个文件</source>
+        <translation>One file every N pages</translation>
+    </message>
+    <message>
+        <source>按顶层书签分割</source>
+        <translation>By top-level bookmarks</translation>
+    </message>
+    <message>
+        <source>选择 PDF 文件</source>
+        <translation>Choose a PDF file</translation>
+    </message>
+    <message>
+        <source>PDF 文件 (*.pdf)</source>
+        <translation>PDF files (*.pdf)</translation>
+    </message>
+    <message>
+        <source>分割方式</source>
+        <translation>Split by</translation>
+    </message>
+    <message>
+        <source>每个文件的页数</source>
+        <translation>Pages per file</translation>
+    </message>
+    <message>
+        <source>支持单个页码、多个页码和页码范围，用逗号分隔；点击页面选择，按住 Shift 点击选择一段</source>
+        <translation>Single pages, several pages or page ranges, separated by commas. Click pages to pick them; Shift-click to pick a run.</translation>
+    </message>
+    <message>
+        <source>%1-提取.pdf</source>
+        <translation>%1-extract.pdf</translation>
+    </message>
+    <message>
+        <source>文件已存在</source>
+        <translation>File exists</translation>
+    </message>
+    <message>
+        <source>“%1”已存在，要替换它吗？</source>
+        <translation>&quot;%1&quot; already exists. Replace it?</translation>
     </message>
 </context>
 <context>
@@ -293,6 +474,85 @@ It may have been moved, renamed or deleted.</translation>
             <numerusform>%n page</numerusform>
             <numerusform>%n pages</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>添加 PDF 文件</source>
+        <translation>Add PDF files</translation>
+    </message>
+    <message>
+        <source>PDF 文件 (*.pdf)</source>
+        <translation>PDF files (*.pdf)</translation>
+    </message>
+    <message>
+        <source>%1-合并.pdf</source>
+        <translation>%1-merged.pdf</translation>
+    </message>
+    <message>
+        <source>文件已存在</source>
+        <translation>File exists</translation>
+    </message>
+    <message>
+        <source>“%1”已存在，要替换它吗？</source>
+        <translation>&quot;%1&quot; already exists. Replace it?</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::PDFSingleToolScreen</name>
+    <message>
+        <source>选择文件</source>
+        <translation>Choose file</translation>
+    </message>
+    <message>
+        <source>输出文件</source>
+        <translation>Output file</translation>
+    </message>
+    <message>
+        <source>浏览</source>
+        <translation>Browse</translation>
+    </message>
+    <message>
+        <source>开始处理</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>选择或拖入一个 PDF 文件</source>
+        <translation>Choose or drop a PDF file</translation>
+    </message>
+    <message>
+        <source>输出文件的路径</source>
+        <translation>Path of the output file</translation>
+    </message>
+    <message>
+        <source>选择 PDF 文件</source>
+        <translation>Choose a PDF file</translation>
+    </message>
+    <message>
+        <source>PDF 文件 (*.pdf)</source>
+        <translation>PDF files (*.pdf)</translation>
+    </message>
+    <message>
+        <source>保存为</source>
+        <translation>Save as</translation>
+    </message>
+    <message>
+        <source>请输入输出文件的路径</source>
+        <translation>Enter the path of the output file</translation>
+    </message>
+    <message>
+        <source>压缩</source>
+        <translation>compressed</translation>
+    </message>
+    <message>
+        <source>加密</source>
+        <translation>encrypted</translation>
+    </message>
+    <message>
+        <source>解密</source>
+        <translation>decrypted</translation>
+    </message>
+    <message>
+        <source>水印</source>
+        <translation>watermarked</translation>
     </message>
 </context>
 <context>
@@ -494,6 +754,285 @@ It may have been moved, renamed or deleted.</translation>
     </message>
 </context>
 <context>
+    <name>pagora::PDFWatermarkScreen</name>
+    <message>
+        <source>居中</source>
+        <translation>Center</translation>
+    </message>
+    <message>
+        <source>平铺</source>
+        <translation>Tile</translation>
+    </message>
+    <message>
+        <source>左上</source>
+        <translation>Top left</translation>
+    </message>
+    <message>
+        <source>右上</source>
+        <translation>Top right</translation>
+    </message>
+    <message>
+        <source>左下</source>
+        <translation>Bottom left</translation>
+    </message>
+    <message>
+        <source>右下</source>
+        <translation>Bottom right</translation>
+    </message>
+    <message>
+        <source>PDF 水印</source>
+        <translation>Watermark PDF</translation>
+    </message>
+    <message>
+        <source>水印内容</source>
+        <translation>Watermark</translation>
+    </message>
+    <message>
+        <source>文字</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>图片</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>机密</source>
+        <translation>Confidential</translation>
+    </message>
+    <message>
+        <source>选择图片</source>
+        <translation>Choose image</translation>
+    </message>
+    <message>
+        <source>图片 (*.png *.jpg *.jpeg)</source>
+        <translation>Images (*.png *.jpg *.jpeg)</translation>
+    </message>
+    <message>
+        <source>大小</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>角度</source>
+        <translation>Angle</translation>
+    </message>
+    <message>
+        <source>不透明度</source>
+        <translation>Opacity</translation>
+    </message>
+    <message>
+        <source>颜色</source>
+        <translation>Color</translation>
+    </message>
+    <message>
+        <source>更多颜色</source>
+        <translation>More colors</translation>
+    </message>
+    <message>
+        <source>水印颜色</source>
+        <translation>Watermark color</translation>
+    </message>
+    <message>
+        <source>位置</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>页面范围</source>
+        <translation>Page range</translation>
+    </message>
+    <message>
+        <source>预览</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>水印文字</source>
+        <translation>Watermark text</translation>
+    </message>
+    <message>
+        <source>全部页面，或如 1,3,5-7</source>
+        <translation>All pages, or e.g. 1,3,5-7</translation>
+    </message>
+    <message>
+        <source>不透明度 %1%</source>
+        <translation>Opacity %1%</translation>
+    </message>
+    <message>
+        <source>PNG 或 JPEG 图片</source>
+        <translation>PNG or JPEG image</translation>
+    </message>
+    <message>
+        <source>颜色 %1</source>
+        <translation>Color %1</translation>
+    </message>
+    <message>
+        <source>请输入水印文字</source>
+        <translation>Enter the watermark text</translation>
+    </message>
+    <message>
+        <source>请选择水印图片</source>
+        <translation>Choose a watermark image</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::PageEditorScreen</name>
+    <message>
+        <source>页面编辑</source>
+        <translation>Edit pages</translation>
+    </message>
+    <message>
+        <source>页面</source>
+        <translation>Pages</translation>
+    </message>
+    <message>
+        <source>左转</source>
+        <translation>Rotate left</translation>
+    </message>
+    <message>
+        <source>右转</source>
+        <translation>Rotate right</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>前插空白页</source>
+        <translation>Blank page before</translation>
+    </message>
+    <message>
+        <source>后插空白页</source>
+        <translation>Blank page after</translation>
+    </message>
+    <message>
+        <source>撤销</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>重做</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>选择文件</source>
+        <translation>Choose file</translation>
+    </message>
+    <message>
+        <source>浏览</source>
+        <translation>Browse</translation>
+    </message>
+    <message>
+        <source>选择 PDF 文件</source>
+        <translation>Choose a PDF file</translation>
+    </message>
+    <message>
+        <source>PDF 文件 (*.pdf)</source>
+        <translation>PDF files (*.pdf)</translation>
+    </message>
+    <message>
+        <source>保存方式</source>
+        <translation>Save as</translation>
+    </message>
+    <message>
+        <source>选择保存位置</source>
+        <translation>Choose where to save</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>另存为新文件</source>
+        <translation>A new file</translation>
+    </message>
+    <message>
+        <source>替换原文件</source>
+        <translation>Replace the original</translation>
+    </message>
+    <message>
+        <source>撤销 (Ctrl+Z)</source>
+        <translation>Undo (Ctrl+Z)</translation>
+    </message>
+    <message>
+        <source>重做 (Ctrl+Y)</source>
+        <translation>Redo (Ctrl+Y)</translation>
+    </message>
+    <message>
+        <source>请输入输出文件名</source>
+        <translation>Enter the output file name</translation>
+    </message>
+    <message>
+        <source>%1-编辑.pdf</source>
+        <translation>%1-edited.pdf</translation>
+    </message>
+    <message>
+        <source>请选择 PDF 文件</source>
+        <translation>Choose a PDF file</translation>
+    </message>
+    <message>
+        <source>原文件将改名保留为 .bak 备份</source>
+        <translation>The original is kept as a .bak backup</translation>
+    </message>
+    <message>
+        <source>原文件将改名保留为“%1”</source>
+        <translation>The original is kept as &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>选择一个 PDF 文件，在这里编辑它的页面</source>
+        <translation>Choose a PDF file to edit its pages here</translation>
+    </message>
+    <message>
+        <source>正在读取…</source>
+        <translation>Reading…</translation>
+    </message>
+    <message>
+        <source>共 %1 页，已选 %2 页。拖动页面可调整顺序</source>
+        <translation>%1 pages, %2 selected. Drag pages to reorder them</translation>
+    </message>
+    <message>
+        <source>编辑后的页面将替换“%1”。
+原文件会先改名为“%2”，保留在同一文件夹中。</source>
+        <translation>The edited pages will replace &quot;%1&quot;.
+The original is first renamed &quot;%2&quot; and kept in the same folder.</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>无法替换旧的备份文件“%1”</source>
+        <translation>Cannot replace the old backup &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>无法将原文件改名为“%1”</source>
+        <translation>Cannot rename the original to &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>无法写入“%1”</source>
+        <translation>Cannot write &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>原文件已保留为“%1”</source>
+        <translation>The original is kept as &quot;%1&quot;</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::PageGridView</name>
+    <message>
+        <source>共 %1 页</source>
+        <translation>%1 pages</translation>
+    </message>
+    <message>
+        <source>空白页</source>
+        <translation>Blank page</translation>
+    </message>
+    <message>
+        <source>第 %1 页</source>
+        <translation>Page %1</translation>
+    </message>
+</context>
+<context>
     <name>pagora::PagePreviewCard</name>
     <message>
         <source>第 %1 页</source>
@@ -659,6 +1198,57 @@ It may have been moved, renamed or deleted.</translation>
     </message>
 </context>
 <context>
+    <name>pagora::ToolJobPanel</name>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>在文件夹中显示</source>
+        <translation>Show in folder</translation>
+    </message>
+    <message>
+        <source>正在处理：%1 / %2 页</source>
+        <translation>Processing: page %1 of %2</translation>
+    </message>
+    <message>
+        <source>正在处理…</source>
+        <translation>Processing…</translation>
+    </message>
+    <message>
+        <source>已保存：%1</source>
+        <translation>Saved: %1</translation>
+    </message>
+    <message>
+        <source>已保存 %1 个文件：%2</source>
+        <translation>Saved %1 files: %2</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>操作失败</source>
+        <translation>The operation failed</translation>
+    </message>
+    <message>
+        <source>密码错误，请重新输入“%1”的密码：</source>
+        <translation>Wrong password. Enter the password of &quot;%1&quot; again:</translation>
+    </message>
+    <message>
+        <source>“%1”受密码保护，请输入密码：</source>
+        <translation>&quot;%1&quot; is protected by a password. Enter it:</translation>
+    </message>
+    <message>
+        <source>输入密码</source>
+        <translation>Enter password</translation>
+    </message>
+</context>
+<context>
     <name>pagora::UpdateNotice</name>
     <message>
         <source>Pagora %1 已发布</source>
@@ -674,6 +1264,13 @@ It may have been moved, renamed or deleted.</translation>
     </message>
 </context>
 <context>
+    <name>pagora::WatermarkPreview</name>
+    <message>
+        <source>选择文件后在此预览第一页</source>
+        <translation>Choose a file to preview its first page here</translation>
+    </message>
+</context>
+<context>
     <name>pagora::pdf::tools</name>
     <message>
         <source>按顺序合并多个 PDF</source>
@@ -681,7 +1278,7 @@ It may have been moved, renamed or deleted.</translation>
     </message>
     <message>
         <source>文件名后加“:页码”只取这些页，例如 a.pdf:1-3。每个文件的目录放在以文件名命名的一项之下。</source>
-        <translation>Add ":PAGES" after a file name to take only those pages, e.g. a.pdf:1-3. Each file's outline goes under an entry named after the file.</translation>
+        <translation>Add &quot;:PAGES&quot; after a file name to take only those pages, e.g. a.pdf:1-3. Each file&apos;s outline goes under an entry named after the file.</translation>
     </message>
     <message>
         <source>把一个 PDF 拆成多个文件</source>
@@ -711,7 +1308,7 @@ It may have been moved, renamed or deleted.</translation>
   --rotate RANGES:角度,…  顺时针旋转 90 的倍数度，例如 1-3:90,5:180
   --delete RANGES         删除这些页
   --blank-after N         在第 N 页之后插入一张同样大小的空白页（可写多个：2,5）</source>
-        <translation>Page numbers always refer to the input's pages.
+        <translation>Page numbers always refer to the input&apos;s pages.
   --order RANGES          the new page order; pages not listed are dropped
   --rotate RANGES:DEG,…   turn clockwise by multiples of 90, e.g. 1-3:90,5:180
   --delete RANGES         delete these pages
@@ -762,7 +1359,7 @@ An empty owner password is replaced by a random one.
   --angle DEG    逆时针旋转的角度（默认 45）
   --position     位置（默认 center；tile 铺满页面）
   --pages RANGES 只加在这些页上</source>
-        <translation>  --size PT      the text's font size, or the image's width (points, default 48)
+        <translation>  --size PT      the text&apos;s font size, or the image&apos;s width (points, default 48)
   --color        the text colour (default #808080)
   --opacity      opacity (default 0.3)
   --angle DEG    counter-clockwise angle (default 45)
@@ -883,15 +1480,15 @@ An empty owner password is replaced by a random one.
     </message>
     <message>
         <source>“pagora tool NAME --help”说明一个工具的用法。</source>
-        <translation>"pagora tool NAME --help" explains a tool.</translation>
+        <translation>&quot;pagora tool NAME --help&quot; explains a tool.</translation>
     </message>
     <message>
         <source>页码范围写作 1,3,5-7；“5-”到最后一页，“-1”是最后一页。</source>
-        <translation>Page ranges are written 1,3,5-7; "5-" runs to the last page, "-1" is the last page.</translation>
+        <translation>Page ranges are written 1,3,5-7; &quot;5-&quot; runs to the last page, &quot;-1&quot; is the last page.</translation>
     </message>
     <message>
         <source>“%1”的密码：</source>
-        <translation>Password for "%1": </translation>
+        <translation>Password for &quot;%1&quot;: </translation>
     </message>
     <message>
         <source>打开密码（留空则不设）：</source>

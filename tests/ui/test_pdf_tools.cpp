@@ -2,20 +2,56 @@
 
 #include "app/my_app.h"
 #include "interface_texts.h"
+#include "platform/pdf/pdf_document.h"
+#include "support/pdf_builder.h"
 #include "ui/common/new_tabbed_view_controller.h"
 #include "ui/pdftools/pdf_extract_screen.h"
 #include "ui/pdftools/pdf_merge_screen.h"
 #include "ui/pdftools/pdf_tools_screen.h"
+#include "ui/pdftools/tool_job.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSet>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
 using namespace pagora;
+namespace tools = pagora::pdf::tools;
+
+namespace {
+
+// A PDF of `pages` pages ("Page N: ...") in `dir`.
+QString makePdf(const QTemporaryDir& dir, const QString& name, int pages) {
+    const QString path = dir.filePath(name);
+    test::writeFile(path, test::manyPages(pages));
+    return path;
+}
+
+// The first words of each page of the PDF at `path` ("Page 2"), as the reader reads them.
+QStringList pageHeads(const QString& path) {
+    pdf::PdfDocument::OpenResult opened = pdf::PdfDocument::openBlocking(path);
+    if (!opened.document) return {QStringLiteral("unreadable")};
+    QStringList heads;
+    for (int page = 1; page <= opened.document->pageCount(); ++page) {
+        QFuture<std::shared_ptr<const pdf::PageText>> text = opened.document->pageText(page);
+        text.waitForFinished();
+        heads << (text.result() ? text.result()->text().section(QLatin1Char(':'), 0, 0).trimmed() : QString());
+    }
+    return heads;
+}
+
+QString statusOf(QWidget* form) { return form->findChild<ToolJobPanel*>()->statusText(); }
+
+}  // namespace
 
 class TestPdfTools : public QObject {
     Q_OBJECT
@@ -24,8 +60,15 @@ private slots:
     void catalog();
     void cardsOpenTheirFormsOnce();
     void extractionForm();
+    void splitPagesPickedByClickAndShiftClick();
+    void splitRuns_data();
+    void splitRuns();
     void mergeTotalsFollowTheList();
     void mergeRowsAreDraggedByTheirHandles();
+    void mergeRunsWithEachFilesPages();
+    void mergeCancelledLeavesNothing();
+    void mergeOntoAnInputIsRefused();
+    void rangeErrorsShowUnderTheirFields();
     void cancelClosesTheFormsTab();
     void screensSpeakEnglish_data();
     void screensSpeakEnglish();
@@ -108,55 +151,154 @@ void TestPdfTools::extractionForm() {
     QCOMPARE(form.findChild<QLabel*>(QStringLiteral("locationBox"))->text(), QStringLiteral("选择保存位置"));
     QVERIFY(form.findChild<QLineEdit*>(QStringLiteral("pageRange"))->text().isEmpty());
     QVERIFY(form.findChild<QLineEdit*>(QStringLiteral("outputName"))->text().isEmpty());
-    QVERIFY(!form.selectedPageIndex());
-    QCOMPARE(form.cards().size(), 8);
-    for (int i = 0; i < 8; ++i) {
-        QCOMPARE(form.cards()[i]->pageNumber(), i + 1);
-        QVERIFY(!form.cards()[i]->isSelected());
-    }
+    QVERIFY(form.cards().isEmpty());
+    QVERIFY(!form.findChild<QPushButton*>(QStringLiteral("startButton"))->isEnabled());
 
-    QTest::mouseClick(form.cards()[2], Qt::LeftButton);
-    QTest::mouseClick(form.cards()[4], Qt::LeftButton);
-    QCOMPARE(form.selectedPageIndex(), 4);
-    for (int i = 0; i < 8; ++i) QCOMPARE(form.cards()[i]->isSelected(), i == 4);
+    // A file: its pages, its place and a name beside it; drawn thumbnails.
+    QTemporaryDir dir;
+    const QString input = makePdf(dir, QStringLiteral("书.pdf"), 8);
+    form.setInputFile(input);
+    QTRY_COMPARE(form.cards().size(), 8);
+    for (int i = 0; i < 8; ++i) QCOMPARE(form.cards()[i]->pageNumber(), i + 1);
+    QCOMPARE(form.selectedFile(), input);
+    QCOMPARE(form.saveLocation(), dir.path());
+    QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("outputName"))->text(), QStringLiteral("书-提取.pdf"));
+    QCOMPARE(form.outputTarget(), dir.filePath(QStringLiteral("书-提取.pdf")));
+    // Folder modes have no file name.
+    form.setMode(tools::SplitMode::every);
+    QCOMPARE(form.outputTarget(), dir.path());
+    QVERIFY(!form.findChild<QLineEdit*>(QStringLiteral("outputName"))->isVisible());
+    QVERIFY(form.findChild<QSpinBox*>(QStringLiteral("everyPages"))->isVisible());
+}
 
-    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("browseFile")), Qt::LeftButton);
-    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("browseLocation")), Qt::LeftButton);
-    QCOMPARE(form.selectedFile(), QStringLiteral("example.pdf"));
-    QCOMPARE(form.saveLocation(), QStringLiteral("/Documents/PDFs"));
-    QCOMPARE(form.findChild<QLabel*>(QStringLiteral("fileBox"))->text(), QStringLiteral("example.pdf"));
-    // "开始提取" is there and changes nothing.
-    QPushButton* start = form.findChild<QPushButton*>(QStringLiteral("startButton"));
+void TestPdfTools::splitPagesPickedByClickAndShiftClick() {
+    QTemporaryDir dir;
+    PDFExtractScreen form;
+    form.resize(1000, 700);
+    form.show();
+    form.setInputFile(makePdf(dir, QStringLiteral("a.pdf"), 10));
+    QTRY_COMPARE(form.cards().size(), 10);
+    auto* range = form.findChild<QLineEdit*>(QStringLiteral("pageRange"));
+    const auto click = [&](int page, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+        QTest::mouseClick(form.cards()[page - 1], Qt::LeftButton, keys);
+    };
+    click(2);
+    click(5, Qt::ShiftModifier);
+    click(8);
+    QCOMPARE(range->text(), QStringLiteral("2-5,8"));
+    click(3);  // a chosen page, clicked again, leaves the choice
+    QCOMPARE(range->text(), QStringLiteral("2,4-5,8"));
+    QCOMPARE(form.selectedPages(), (QList<int>{2, 4, 5, 8}));
+    QVERIFY(form.cards()[3]->isSelected() && !form.cards()[2]->isSelected());
+
+    // Typed the other way.
+    range->clear();
+    QTest::keyClicks(range, QStringLiteral("-2-,1"));
+    QCOMPARE(form.selectedPages(), (QList<int>{1, 9, 10}));
+    for (PagePreviewCard* card : form.cards()) QCOMPARE(card->isSelected(), QList<int>({1, 9, 10}).contains(card->pageNumber()));
+    QCOMPARE(rangeText({7, 1, 2, 3, 9, 3}), QStringLiteral("1-3,7,9"));
+}
+
+void TestPdfTools::splitRuns_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("ranges");
+    QTest::addColumn<int>("every");
+    QTest::addColumn<QList<QStringList>>("files");
+    QTest::newRow("chosen pages") << int(tools::SplitMode::extract) << QStringLiteral("5,1-2") << 1
+                                  << QList<QStringList>{{"Page 5", "Page 1", "Page 2"}};
+    QTest::newRow("a file per range") << int(tools::SplitMode::ranges) << QStringLiteral("1-2,6") << 1
+                                      << QList<QStringList>{{"Page 1", "Page 2"}, {"Page 6"}};
+    QTest::newRow("every 4 pages") << int(tools::SplitMode::every) << QString() << 4
+                                   << QList<QStringList>{{"Page 1", "Page 2", "Page 3", "Page 4"},
+                                                         {"Page 5", "Page 6", "Page 7", "Page 8"},
+                                                         {"Page 9", "Page 10"}};
+}
+
+void TestPdfTools::splitRuns() {
+    QFETCH(int, mode);
+    QFETCH(QString, ranges);
+    QFETCH(int, every);
+    QFETCH(QList<QStringList>, files);
+    QTemporaryDir dir;
+    const QString input = makePdf(dir, QStringLiteral("in.pdf"), 10);
+    const QByteArray before = [&] { QFile f(input); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    PDFExtractScreen form;
+    form.resize(1000, 700);
+    form.show();
+    form.setInputFile(input);
+    QTRY_COMPARE(form.cards().size(), 10);
+    form.setMode(static_cast<tools::SplitMode>(mode));
+    QTest::keyClicks(form.findChild<QLineEdit*>(QStringLiteral("pageRange")), ranges);
+    form.findChild<QSpinBox*>(QStringLiteral("everyPages"))->setValue(every);
+    QSignalSpy done(form.jobPanel(), &ToolJobPanel::jobFinished);
+    auto* start = form.findChild<QPushButton*>(QStringLiteral("startButton"));
     QVERIFY(start->isEnabled());
     start->click();
-    QCOMPARE(form.selectedPageIndex(), 4);
+    QVERIFY(done.wait(10000));
+    const auto result = done.first().first().value<tools::ToolResult>();
+    QVERIFY2(result.ok(), qPrintable(result.message));
+    QCOMPARE(result.written.size(), files.size());
+    for (qsizetype i = 0; i < files.size(); ++i) QCOMPARE(pageHeads(result.written[i]), files[i]);
+    QVERIFY(statusOf(&form).contains(QDir::toNativeSeparators(result.written.first())));
+    QVERIFY(form.jobPanel()->findChild<QPushButton*>(QStringLiteral("jobReveal"))->isVisible());
+    QFile unchanged(input);
+    QVERIFY(unchanged.open(QIODevice::ReadOnly));
+    QCOMPARE(unchanged.readAll(), before);
 }
 
 void TestPdfTools::mergeTotalsFollowTheList() {
+    QTemporaryDir dir;
     PDFMergeScreen form;
     form.resize(1000, 700);
     form.show();
-    QCOMPARE(form.infoValues(), (QStringList{"2 个文件", "18 页", "4.3 MB", "4.1 MB"}));
+    QCOMPARE(form.infoValues(), (QStringList{"0 个文件", "0 页", "0.0 MB", "0.0 MB"}));
+    QVERIFY(!form.mergeButton()->isEnabled());
+    const QString first = makePdf(dir, QStringLiteral("one.pdf"), 10);
+    const QString second = makePdf(dir, QStringLiteral("two.pdf"), 8);
+    form.setInputFiles({first, second, dir.filePath(QStringLiteral("notes.txt")), first});  // PDFs only, once each
     QCOMPARE(form.rows().size(), 2);
-    QCOMPARE(form.rows()[0]->findChild<QLabel*>(QStringLiteral("fileDetail"))->text(), QStringLiteral("2.5 MB • 10 页"));
+    QTRY_COMPARE(form.infoValues().mid(0, 2), (QStringList{"2 个文件", "18 页"}));
+    QCOMPARE(form.rows()[0]->findChild<QLabel*>(QStringLiteral("fileDetail"))->text(), FileItem::detailLine(form.files()[0]));
+    QVERIFY(form.rows()[0]->findChild<QLabel*>(QStringLiteral("fileDetail"))->text().endsWith(QStringLiteral("10 页")));
     QCOMPARE(FileItem::detailLine({QStringLiteral("x.pdf"), 3.0, 1}), QStringLiteral("3.0 MB • 1 页"));
+    // The output beside the first file, named after it.
+    QCOMPARE(form.saveLocation(), dir.path());
+    QCOMPARE(form.outputFile(), dir.filePath(QStringLiteral("one-合并.pdf")));
     QVERIFY(form.mergeButton()->isEnabled());
+
+    // A range counts only its pages.
+    QTest::keyClicks(form.rows()[1]->rangeField(), QStringLiteral("1-3"));
+    QCOMPARE(form.infoValues()[1], QStringLiteral("13 页"));
 
     QTest::mouseClick(form.rows()[0]->findChild<QToolButton*>(QStringLiteral("deleteButton")), Qt::LeftButton);
     QTRY_COMPARE(form.rows().size(), 1);
-    QCOMPARE(form.rows()[0]->file().name, QStringLiteral("document2.pdf"));
-    QCOMPARE(form.infoValues(), (QStringList{"1 个文件", "8 页", "1.8 MB", "1.7 MB"}));
-    form.removeFile(QStringLiteral("document2.pdf"));
+    QCOMPARE(form.rows()[0]->file().name, QStringLiteral("two.pdf"));
+    QCOMPARE(form.rows()[0]->rangeField()->text(), QStringLiteral("1-3"));
+    QCOMPARE(form.infoValues().mid(0, 2), (QStringList{"1 个文件", "3 页"}));
+    form.removeFile(second);
     QCOMPARE(form.infoValues(), (QStringList{"0 个文件", "0 页", "0.0 MB", "0.0 MB"}));
     QVERIFY(!form.mergeButton()->isEnabled());
-    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("browseLocation")), Qt::LeftButton);
-    QCOMPARE(form.saveLocation(), QStringLiteral("/Documents/PDFs"));
+
+    // Files dropped on the form: PDFs only.
+    auto* mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(second), QUrl::fromLocalFile(dir.filePath(QStringLiteral("notes.txt")))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &drop);
+    QCOMPARE(form.files().size(), 1);
+    QCOMPARE(form.files().first().path, second);
+    delete mime;
 }
 
 void TestPdfTools::mergeRowsAreDraggedByTheirHandles() {
+    QTemporaryDir dir;
     PDFMergeScreen form;
     form.resize(1000, 700);
     form.show();
+    form.setInputFiles({makePdf(dir, QStringLiteral("document1.pdf"), 3), makePdf(dir, QStringLiteral("document2.pdf"), 2)});
+    QTRY_COMPARE(form.infoValues()[1], QStringLiteral("5 页"));
     QTRY_VERIFY(form.rows()[1]->isVisible());
     QWidget* handle = form.rows()[0]->handle();
     const QWidget* second = form.rows()[1];
@@ -168,10 +310,114 @@ void TestPdfTools::mergeRowsAreDraggedByTheirHandles() {
     QApplication::sendEvent(handle, &release);
     QTRY_COMPARE(form.files().first().name, QStringLiteral("document2.pdf"));
     QCOMPARE(form.files().last().name, QStringLiteral("document1.pdf"));
-    QCOMPARE(form.infoValues(), (QStringList{"2 个文件", "18 页", "4.3 MB", "4.1 MB"}));
+    QCOMPARE(form.infoValues()[1], QStringLiteral("5 页"));
     // The index rule the other way.
     form.reorder(1, 0);
     QCOMPARE(form.files().first().name, QStringLiteral("document1.pdf"));
+}
+
+void TestPdfTools::mergeRunsWithEachFilesPages() {
+    QTemporaryDir dir;
+    PDFMergeScreen form;
+    form.resize(1000, 700);
+    form.show();
+    form.setInputFiles({makePdf(dir, QStringLiteral("a.pdf"), 3), makePdf(dir, QStringLiteral("b.pdf"), 4)});
+    QTRY_VERIFY(form.mergeButton()->isEnabled());
+    form.reorder(1, 0);
+    QTest::keyClicks(form.rows()[0]->rangeField(), QStringLiteral("4,1"));
+    QSignalSpy done(form.jobPanel(), &ToolJobPanel::jobFinished);
+    form.mergeButton()->click();
+    QVERIFY(!form.mergeButton()->isEnabled());  // one run at a time
+    QVERIFY(done.wait(10000));
+    QVERIFY2(done.first().first().value<tools::ToolResult>().ok(), qPrintable(statusOf(&form)));
+    QCOMPARE(pageHeads(dir.filePath(QStringLiteral("b-合并.pdf"))),
+             (QStringList{"Page 4", "Page 1", "Page 1", "Page 2", "Page 3"}));
+    QVERIFY(statusOf(&form).contains(QStringLiteral("b-合并.pdf")));
+    // "打开" hands the file to the reader.
+    QString opened;
+    ToolJobPanel::openInReader = [&](const QString& path) { opened = path; };
+    auto* open = form.jobPanel()->findChild<QPushButton*>(QStringLiteral("jobOpen"));
+    open->click();
+    QCOMPARE(opened, dir.filePath(QStringLiteral("b-合并.pdf")));
+    ToolJobPanel::openInReader = nullptr;
+    QVERIFY(form.mergeButton()->isEnabled());
+}
+
+void TestPdfTools::mergeCancelledLeavesNothing() {
+    QTemporaryDir dir;
+    PDFMergeScreen form;
+    form.resize(1000, 700);
+    form.show();
+    form.setInputFiles({makePdf(dir, QStringLiteral("big1.pdf"), 3000), makePdf(dir, QStringLiteral("big2.pdf"), 3000)});
+    QTRY_VERIFY_WITH_TIMEOUT(form.mergeButton()->isEnabled(), 20000);
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    QSignalSpy done(form.jobPanel(), &ToolJobPanel::jobFinished);
+    form.mergeButton()->click();
+    auto* cancel = form.jobPanel()->findChild<QPushButton*>(QStringLiteral("jobCancel"));
+    QVERIFY(cancel->isVisible());
+    cancel->click();
+    QVERIFY(done.wait(5000));
+    QCOMPARE(done.first().first().value<tools::ToolResult>().error, tools::ToolError::cancelled);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+    QCOMPARE(statusOf(&form), QStringLiteral("已取消"));
+    QVERIFY(!cancel->isVisible());
+}
+
+void TestPdfTools::mergeOntoAnInputIsRefused() {
+    QTemporaryDir dir;
+    const QString input = makePdf(dir, QStringLiteral("same.pdf"), 2);
+    const QByteArray before = [&] { QFile f(input); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    PDFMergeScreen form;
+    form.resize(1000, 700);
+    form.show();
+    form.setInputFiles({input, makePdf(dir, QStringLiteral("other.pdf"), 1)});
+    QTRY_VERIFY(form.mergeButton()->isEnabled());
+    auto* name = form.findChild<QLineEdit*>(QStringLiteral("outputName"));
+    name->setText(QStringLiteral("same"));
+    QCOMPARE(form.outputFile(), input);
+    QSignalSpy done(form.jobPanel(), &ToolJobPanel::jobFinished);
+    form.mergeButton()->click();
+    QVERIFY(done.wait(10000));
+    const auto result = done.first().first().value<tools::ToolResult>();
+    QCOMPARE(result.error, tools::ToolError::sameAsInput);
+    QVERIFY(!result.message.isEmpty());
+    QCOMPARE(statusOf(&form), result.message);  // the engine's words, nothing more
+    QVERIFY(!form.jobPanel()->findChild<QPushButton*>(QStringLiteral("jobReveal"))->isVisible());
+    QFile unchanged(input);
+    QVERIFY(unchanged.open(QIODevice::ReadOnly));
+    QCOMPARE(unchanged.readAll(), before);
+}
+
+void TestPdfTools::rangeErrorsShowUnderTheirFields() {
+    QTemporaryDir dir;
+    const QString input = makePdf(dir, QStringLiteral("r.pdf"), 3);
+    const QString expected = tools::parseRanges(QStringLiteral("2,7"), 3).message;
+    QVERIFY(!expected.isEmpty());
+
+    PDFMergeScreen merge;
+    merge.resize(1000, 700);
+    merge.show();
+    merge.setInputFiles({input});
+    QTRY_VERIFY(merge.mergeButton()->isEnabled());
+    QTest::keyClicks(merge.rows()[0]->rangeField(), QStringLiteral("2,7"));
+    auto* mergeError = merge.rows()[0]->findChild<QLabel*>(QStringLiteral("rangeError"));
+    QCOMPARE(mergeError->text(), expected);
+    QTRY_VERIFY(mergeError->isVisible());
+    QVERIFY(!merge.mergeButton()->isEnabled());
+    QTest::keyClick(merge.rows()[0]->rangeField(), Qt::Key_Backspace);
+    QVERIFY(!mergeError->isVisible());
+    QVERIFY(merge.mergeButton()->isEnabled());
+
+    PDFExtractScreen split;
+    split.resize(1000, 700);
+    split.show();
+    split.setInputFile(input);
+    QTRY_COMPARE(split.cards().size(), 3);
+    QTest::keyClicks(split.findChild<QLineEdit*>(QStringLiteral("pageRange")), QStringLiteral("2,7"));
+    auto* splitError = split.findChild<QLabel*>(QStringLiteral("rangeError"));
+    QCOMPARE(splitError->text(), expected);
+    QVERIFY(splitError->isVisible());
+    QVERIFY(!split.findChild<QPushButton*>(QStringLiteral("startButton"))->isEnabled());
 }
 
 void TestPdfTools::cancelClosesTheFormsTab() {
@@ -226,13 +472,22 @@ void TestPdfTools::screensSpeakEnglish() {
         QCOMPARE(tabs.tabs()[tabs.index()].shownTitle(), QStringLiteral("Merge PDF"));
         NewTabbedViewController::_instance().closeTab(tabs.index());
     } else if (auto* merge = qobject_cast<PDFMergeScreen*>(screen.get())) {
-        QCOMPARE(merge->infoValues(), (QStringList{"2 files", "18 pages", "4.3 MB", "4.1 MB"}));
-        QCOMPARE(merge->rows()[1]->findChild<QLabel*>(QStringLiteral("fileDetail"))->text(), QStringLiteral("1.8 MB • 8 pages"));
-        merge->removeFile(QStringLiteral("document1.pdf"));
-        QCOMPARE(merge->infoValues(), (QStringList{"1 file", "8 pages", "1.8 MB", "1.7 MB"}));
+        QCOMPARE(merge->infoValues(), (QStringList{"0 files", "0 pages", "0.0 MB", "0.0 MB"}));
+        QTemporaryDir dir;
+        merge->setInputFiles({makePdf(dir, QStringLiteral("a.pdf"), 8)});
+        QTRY_COMPARE(merge->infoValues().mid(0, 2), (QStringList{"1 file", "8 pages"}));
+        QVERIFY(merge->rows()[0]->findChild<QLabel*>(QStringLiteral("fileDetail"))->text().endsWith(QStringLiteral(" MB • 8 pages")));
+        QCOMPARE(merge->findChild<QLineEdit*>(QStringLiteral("outputName"))->text(), QStringLiteral("a-merged.pdf"));
+        QCOMPARE(test::chineseTexts(screen.get()), QStringList());
     } else {
         QCOMPARE(screen->findChild<QLabel*>(QStringLiteral("fileBox"))->text(), QStringLiteral("Choose a PDF file"));
-        QCOMPARE(static_cast<PDFExtractScreen*>(screen.get())->cards().first()->accessibleName(), QStringLiteral("Page 1"));
+        auto* split = static_cast<PDFExtractScreen*>(screen.get());
+        QTemporaryDir dir;
+        split->setInputFile(makePdf(dir, QStringLiteral("a.pdf"), 2));
+        QTRY_COMPARE(split->cards().size(), 2);
+        QCOMPARE(split->cards().first()->accessibleName(), QStringLiteral("Page 1"));
+        QCOMPARE(split->findChild<QLineEdit*>(QStringLiteral("outputName"))->text(), QStringLiteral("a-extract.pdf"));
+        QCOMPARE(test::chineseTexts(screen.get()), QStringList());
     }
 
     // And back, at once.

@@ -4,10 +4,19 @@
 #include "ui/common/drop_reorder.h"
 #include "ui/common/icon.h"
 #include "ui/common/look.h"
+#include "ui/common/notice.h"
 #include "ui/common/tint.h"
 #include "ui/pdftools/pdf_tool_forms.h"
+#include "ui/pdftools/tool_job.h"
 
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,7 +28,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <numeric>
+#include <algorithm>
 
 namespace pagora {
 
@@ -36,7 +45,8 @@ const QColor pdfRed = QColor(0xD3, 0x2F, 0x2F);
 
 }  // namespace
 
-FileItem::FileItem(PDFFile file, QWidget* parent) : QWidget(parent), _file(std::move(file)), _handle(nullptr) {
+FileItem::FileItem(PDFFile file, QWidget* parent)
+    : QWidget(parent), _file(std::move(file)), _handle(nullptr), _range(new QLineEdit(this)), _rangeError(new QLabel(this)) {
     setObjectName(QStringLiteral("fileItem"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 8, 8, 8);
@@ -56,6 +66,19 @@ FileItem::FileItem(PDFFile file, QWidget* parent) : QWidget(parent), _file(std::
     detail->setObjectName(QStringLiteral("fileDetail"));
     text->addWidget(name);
     text->addWidget(detail);
+    _range->setObjectName(QStringLiteral("pageRange"));
+    _range->setText(_file.ranges);
+    _range->setEnabled(_file.pages > 0);
+    _rangeError->setObjectName(QStringLiteral("rangeError"));
+    _rangeError->setWordWrap(true);
+    _rangeError->setTextFormat(Qt::PlainText);
+    text->addWidget(_range);
+    text->addWidget(_rangeError);
+    connect(_range, &QLineEdit::textChanged, this, [this](const QString& ranges) {
+        _file.ranges = ranges;
+        checkRange();
+        emit rangesEdited(ranges);
+    });
     row->addLayout(text, 1);
     auto* remove = new QToolButton(this);
     remove->setObjectName(QStringLiteral("deleteButton"));
@@ -68,6 +91,10 @@ FileItem::FileItem(PDFFile file, QWidget* parent) : QWidget(parent), _file(std::
         name->setStyleSheet(QStringLiteral("font-weight: 500; font-size: 14px; color: %1;").arg(themeColor("onSurface").name()));
         detail->setText(detailLine(_file));
         detail->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(themeColor("outline").name()));
+        _range->setPlaceholderText(tr("全部页面，或如 1,3,5-7"));
+        _range->setToolTip(tr("要合并的页面"));
+        _rangeError->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(themeColor("error").name()));
+        checkRange();
         remove->setToolTip(tr("删除"));
         remove->setIcon(glyphIcon(QStringLiteral("delete"), themeColor("onSurfaceVariant"), 20, devicePixelRatioF()));
         remove->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 16px; padding: 6px; }"
@@ -76,7 +103,19 @@ FileItem::FileItem(PDFFile file, QWidget* parent) : QWidget(parent), _file(std::
     });
 }
 
+QString FileItem::rangeError() const {
+    if (_file.pages <= 0 || _file.ranges.trimmed().isEmpty()) return {};
+    return pdf::tools::parseRanges(_file.ranges, _file.pages).message;
+}
+
+void FileItem::checkRange() {
+    const QString error = rangeError();
+    _rangeError->setText(error);
+    _rangeError->setVisible(!error.isEmpty());
+}
+
 QString FileItem::detailLine(const PDFFile& file) {
+    if (file.pages <= 0) return tr("正在读取…");
     QString size = QString::number(file.size, 'g', 15);
     if (!size.contains(QLatin1Char('.')) && !size.contains(QLatin1Char('e'))) size += QStringLiteral(".0");
     return tr("%1 MB • %n 页", nullptr, file.pages).arg(size);
@@ -93,8 +132,9 @@ void FileItem::paintEvent(QPaintEvent*) {
 PDFMergeScreen::PDFMergeScreen(QWidget* parent)
     : QWidget(parent), _list(nullptr), _rows(nullptr), _outputName(new QLineEdit(this)),
       _locationBox(valueBox(QStringLiteral("locationBox"), this)), _count(new QLabel(this)), _pages(new QLabel(this)),
-      _size(new QLabel(this)), _estimate(new QLabel(this)), _merge(nullptr) {
+      _size(new QLabel(this)), _estimate(new QLabel(this)), _merge(nullptr), _panel(nullptr) {
     setObjectName(QStringLiteral("pdfMergeScreen"));
+    setAcceptDrops(true);
     QHBoxLayout* halves = formHalves(this, QStringLiteral("transform"), [] { return tr("PDF 文件合并"); });
     QWidget* panel = halves->parentWidget();
 
@@ -103,7 +143,12 @@ PDFMergeScreen::PDFMergeScreen(QWidget* parent)
     heading->addWidget(withText(formHeading(QString(), panel), [] { return tr("文件列表"); }));
     heading->addStretch(1);
     QPushButton* add = withText(outlinedButton(QString(), panel), [] { return tr("添加文件"); });
-    add->setObjectName(QStringLiteral("addFiles"));  // a form only: no files to add yet
+    add->setObjectName(QStringLiteral("addFiles"));
+    connect(add, &QPushButton::clicked, this, [this] {
+        const QStringList paths = QFileDialog::getOpenFileNames(this, tr("添加 PDF 文件"), _saveLocation.value_or(QDir::homePath()),
+                                                                tr("PDF 文件 (*.pdf)"));
+        setInputFiles(paths);
+    });
     followLook(add, [add] { add->setIcon(glyphIcon(QStringLiteral("add"), themeColor("primary"), 16, add->devicePixelRatioF())); });
     heading->addWidget(add);
     left->addLayout(heading);
@@ -123,9 +168,12 @@ PDFMergeScreen::PDFMergeScreen(QWidget* parent)
     right->setSpacing(10);
     right->addWidget(withText(formHeading(QString(), panel), [] { return tr("合并设置"); }));
     addOutputFields(right, _outputName, _locationBox, [this] {
-        _saveLocation = QStringLiteral("/Documents/PDFs");
-        refresh();
+        const QString folder = QFileDialog::getExistingDirectory(this, tr("选择保存位置"), _saveLocation.value_or(QDir::homePath()));
+        if (folder.isEmpty()) return;
+        _saveLocation = folder;
+        showTotals();
     }, panel);
+    connect(_outputName, &QLineEdit::textChanged, this, [this] { showTotals(); });
     right->addSpacing(14);
     right->addWidget(withText(formHeading(QString(), panel), [] { return tr("文件信息"); }));
     auto* info = new QFrame(panel);
@@ -144,6 +192,10 @@ PDFMergeScreen::PDFMergeScreen(QWidget* parent)
     right->addStretch(1);
     _merge = withText(filledButton(QString(), panel), [] { return tr("开始合并"); });
     _merge->setObjectName(QStringLiteral("mergeButton"));
+    connect(_merge, &QPushButton::clicked, this, &PDFMergeScreen::startMerge);
+    _panel = new ToolJobPanel(panel);
+    connect(_panel, &ToolJobPanel::jobFinished, this, [this] { showTotals(); });
+    right->addWidget(_panel);
     addFormFooter(right, this, _merge, panel);
     halves->addLayout(right, 1);
     showRows();
@@ -176,9 +228,79 @@ QList<FileItem*> PDFMergeScreen::rows() const {
 
 QStringList PDFMergeScreen::infoValues() const { return {_count->text(), _pages->text(), _size->text(), _estimate->text()}; }
 
-void PDFMergeScreen::removeFile(const QString& name) {
+void PDFMergeScreen::setInputFiles(const QStringList& paths) {
+    bool added = false;
+    for (const QString& given : paths) {
+        if (!isPdfPath(given)) continue;
+        const QString path = QFileInfo(given).absoluteFilePath();
+        if (std::any_of(_files.begin(), _files.end(), [&](const PDFFile& f) { return f.path == path; })) continue;
+        PDFFile file;
+        file.path = path;
+        file.name = QFileInfo(path).fileName();
+        file.size = QFileInfo(path).size() / (1024.0 * 1024.0);
+        // The output beside the first file.
+        if (!_saveLocation) _saveLocation = QFileInfo(path).absolutePath();
+        _files << file;
+        added = true;
+        readFile(path);
+    }
+    if (added) refresh();
+}
+
+QCoro::Task<> PDFMergeScreen::readFile(QString path) {
+    QPointer<PDFMergeScreen> self(this);
+    OpenedPdf opened = co_await openForTool(QPointer<QWidget>(this), path);
+    if (!self) co_return;
+    const auto entry = std::find_if(_files.begin(), _files.end(), [&](const PDFFile& f) { return f.path == path; });
+    if (entry == _files.end()) co_return;
+    if (!opened.document) {
+        if (!opened.error.isEmpty()) showNotice(this, QStringLiteral("%1: %2").arg(entry->name, opened.error));
+        _files.erase(entry);
+    } else {
+        entry->pages = opened.document->pageCount();
+        entry->password = opened.password;
+    }
+    refresh();
+}
+
+QString PDFMergeScreen::outputFile() const {
+    if (!_saveLocation || _outputName->text().trimmed().isEmpty()) return {};
+    return outputPath(*_saveLocation, _outputName->text());
+}
+
+void PDFMergeScreen::startMerge() {
+    const QString target = outputFile();
+    if (target.isEmpty() || _panel->isBusy()) return;
+    const bool isInput = std::any_of(_files.begin(), _files.end(), [&](const PDFFile& f) {
+        return QFileInfo(f.path).canonicalFilePath() == QFileInfo(target).canonicalFilePath();
+    });
+    // An input named as the output is refused by the merge itself, in its own words.
+    if (!isInput && QFileInfo::exists(target) &&
+        QMessageBox::question(this, tr("文件已存在"), tr("“%1”已存在，要替换它吗？").arg(QFileInfo(target).fileName())) != QMessageBox::Yes)
+        return;
+    QList<pdf::tools::Input> inputs;
+    for (const PDFFile& file : _files) inputs.append({file.path, file.password, file.ranges});
+    auto* job = new ToolJob([inputs, target](const std::atomic<bool>* cancel, const pdf::tools::Progress& progress) {
+        return pdf::tools::merge(inputs, target, cancel, progress);
+    }, this);
+    _panel->track(job);
+    showTotals();
+}
+
+void PDFMergeScreen::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls() && !droppedPdfs(event->mimeData()->urls()).isEmpty()) event->acceptProposedAction();
+}
+
+void PDFMergeScreen::dropEvent(QDropEvent* event) {
+    const QStringList paths = droppedPdfs(event->mimeData()->urls());
+    if (paths.isEmpty()) return;
+    event->acceptProposedAction();
+    setInputFiles(paths);
+}
+
+void PDFMergeScreen::removeFile(const QString& path) {
     for (qsizetype i = 0; i < _files.size(); ++i)
-        if (_files[i].name == name) {
+        if (_files[i].path == path) {
             _files.removeAt(i);
             break;
         }
@@ -190,6 +312,11 @@ void PDFMergeScreen::reorder(int oldIndex, int newIndex) {
 }
 
 void PDFMergeScreen::refresh() {
+    // Named after the first file, until the user names it.
+    if (!_files.isEmpty() && (_outputName->text().isEmpty() || _outputName->text() == _defaultName)) {
+        _defaultName = tr("%1-合并.pdf").arg(QFileInfo(_files.first().path).completeBaseName());
+        _outputName->setText(_defaultName);
+    }
     showRows();
     showTotals();
 }
@@ -202,21 +329,44 @@ void PDFMergeScreen::showRows() {
     }
     for (int i = 0; i < _files.size(); ++i) {
         auto* row = new FileItem(_files[i], _list);
-        const QString name = _files[i].name;
-        connect(row, &FileItem::deleteRequested, this, [this, name] { removeFile(name); });
+        const QString path = _files[i].path;
+        connect(row, &FileItem::deleteRequested, this, [this, path] { removeFile(path); });
+        connect(row, &FileItem::rangesEdited, this, [this, path](const QString& ranges) {
+            for (PDFFile& file : _files)
+                if (file.path == path) file.ranges = ranges;
+            showTotals();
+        });
         row->handle()->installEventFilter(this);
         _rows->insertWidget(i, row);
     }
 }
 
 void PDFMergeScreen::showTotals() {
-    const double totalSize = std::accumulate(_files.begin(), _files.end(), 0.0, [](double sum, const PDFFile& f) { return sum + f.size; });
-    const int totalPages = std::accumulate(_files.begin(), _files.end(), 0, [](int sum, const PDFFile& f) { return sum + f.pages; });
+    double totalSize = 0;
+    double estimate = 0;
+    int totalPages = 0;
+    bool ready = !_files.isEmpty();
+    for (const PDFFile& file : _files) {
+        totalSize += file.size;
+        if (file.pages <= 0) {
+            ready = false;
+            continue;
+        }
+        // The pages taken, and the file's share of its size for them.
+        int taken = file.pages;
+        if (!file.ranges.trimmed().isEmpty()) {
+            const pdf::tools::RangeParse parsed = pdf::tools::parseRanges(file.ranges, file.pages);
+            if (parsed.error == pdf::tools::ToolError::none) taken = static_cast<int>(parsed.pages.size());
+            else ready = false;
+        }
+        totalPages += taken;
+        estimate += file.size * std::min(1.0, taken / static_cast<double>(file.pages));
+    }
     _count->setText(tr("%n 个文件", nullptr, static_cast<int>(_files.size())));
     _pages->setText(tr("%n 页", nullptr, totalPages));
     _size->setText(QStringLiteral("%1 MB").arg(totalSize, 0, 'f', 1));
-    _estimate->setText(QStringLiteral("%1 MB").arg(totalSize * 0.95, 0, 'f', 1));
-    _merge->setEnabled(!_files.isEmpty());
+    _estimate->setText(QStringLiteral("%1 MB").arg(estimate * 0.95, 0, 'f', 1));
+    _merge->setEnabled(ready && !outputFile().isEmpty() && !(_panel && _panel->isBusy()));
     showValue(_locationBox, _saveLocation.value_or(QString()), tr("选择保存位置"));
 }
 

@@ -4,8 +4,12 @@
 #include "ui/common/form_widgets.h"
 #include "ui/common/icon.h"
 #include "ui/common/new_tabbed_view_controller.h"
+#include "ui/pdftools/tool_job.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -108,7 +112,9 @@ void closeOwnTab(QWidget* screen) {
 
 void addOutputFields(QVBoxLayout* column, QLineEdit* outputName, QLabel* locationBox, std::function<void()> browse,
                      QWidget* parent) {
-    column->addWidget(withText(new QLabel(parent), [] { return QCoreApplication::translate("pagora::PDFToolForms", "输出文件名"); }));
+    QLabel* nameLabel = withText(new QLabel(parent), [] { return QCoreApplication::translate("pagora::PDFToolForms", "输出文件名"); });
+    nameLabel->setObjectName(QStringLiteral("outputNameLabel"));
+    column->addWidget(nameLabel);
     outputName->setObjectName(QStringLiteral("outputName"));
     followLook(outputName, [outputName] {
         outputName->setPlaceholderText(QCoreApplication::translate("pagora::PDFToolForms", "请输入输出文件名"));
@@ -139,6 +145,44 @@ void addFormFooter(QVBoxLayout* column, QWidget* screen, QPushButton* start, QWi
     buttons->addWidget(cancel);
     buttons->addWidget(start);
     column->addLayout(buttons);
+}
+
+QCoro::Task<OpenedPdf> openForTool(QPointer<QWidget> parent, QString path) {
+    OpenedPdf opened;
+    bool wrongBefore = false;
+    for (;;) {
+        QByteArray password = opened.password;
+        pdf::PdfDocument::OpenResult result = co_await pdf::PdfDocument::open(path, password);
+        if (result.document) {
+            opened.document = std::move(result.document);
+            co_return opened;
+        }
+        const bool locked = result.error == pdf::OpenError::passwordRequired || result.error == pdf::OpenError::wrongPassword;
+        if (!locked || !parent) {
+            opened.error = pdf::openErrorMessage(result.error);
+            co_return opened;
+        }
+        wrongBefore = wrongBefore || result.error == pdf::OpenError::wrongPassword;
+        std::optional<QByteArray> given = askPassword(parent, path, wrongBefore);
+        if (!given) co_return opened;
+        opened.password = *given;
+        wrongBefore = true;  // asked once: a refusal now means the password was wrong
+    }
+}
+
+bool isPdfPath(const QString& path) { return path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive); }
+
+QString outputPath(const QString& folder, const QString& name) {
+    QString file = name.trimmed();
+    if (!isPdfPath(file)) file += QStringLiteral(".pdf");
+    return QDir(folder).filePath(file);
+}
+
+QStringList droppedPdfs(const QList<QUrl>& urls) {
+    QStringList paths;
+    for (const QUrl& url : urls)
+        if (url.isLocalFile() && isPdfPath(url.toLocalFile()) && QFileInfo(url.toLocalFile()).isFile()) paths << url.toLocalFile();
+    return paths;
 }
 
 }  // namespace pagora

@@ -3,6 +3,10 @@
 #include "ui/common/form_widgets.h"
 #include "ui/common/look.h"
 
+#include "platform/pdf/pdf_document.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -45,5 +49,21 @@ void addOutputFields(QVBoxLayout* column, QLineEdit* outputName, QLabel* locatio
                      QWidget* parent);
 // At the foot of a form: a rule, then "取消" (closing `screen`'s tab) and `start`, to the right.
 void addFormFooter(QVBoxLayout* column, QWidget* screen, QPushButton* start, QWidget* parent);
+
+// A PDF opened for a tool, with the password it took (empty: none).
+struct OpenedPdf {
+    pdf::PdfDocumentPtr document;  // null when it could not be opened or the user gave up
+    QByteArray password;
+    QString error;  // why it could not be opened, in words; empty when the user cancelled
+};
+// Opens `path` off the UI thread, asking `parent` for its password (again after a wrong one).
+QCoro::Task<OpenedPdf> openForTool(QPointer<QWidget> parent, QString path);
+
+// Whether a path names a PDF by its extension.
+bool isPdfPath(const QString& path);
+// `folder`/`name`, with ".pdf" added to a name without it.
+QString outputPath(const QString& folder, const QString& name);
+// The local PDF files among dropped or pasted URLs.
+QStringList droppedPdfs(const QList<QUrl>& urls);
 
 }  // namespace pagora
