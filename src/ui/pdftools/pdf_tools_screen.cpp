@@ -4,6 +4,7 @@
 #include "ui/common/icon.h"
 #include "ui/common/look.h"
 #include "ui/common/new_tabbed_view_controller.h"
+#include "ui/pdftools/page_editor_screen.h"
 #include "ui/pdftools/pdf_extract_screen.h"
 #include "ui/pdftools/pdf_merge_screen.h"
 #include "utils/logger.h"
@@ -199,7 +200,8 @@ PDFToolsScreen::PDFToolsScreen(QWidget* parent) : QWidget(parent) {
     }));
     column->addWidget(_buildToolSection(QT_TR_NOOP("编辑工具"), {
         {QT_TR_NOOP("PDF 压缩"), QT_TR_NOOP("减小 PDF 文件大小，保持适当的质量"), QStringLiteral("compress"), QT_TR_NOOP("多级压缩选项"), {}},
-        {QT_TR_NOOP("页面编辑"), QT_TR_NOOP("旋转、删除或重新排序 PDF 文件中的页面"), QStringLiteral("auto_awesome_motion"), QT_TR_NOOP("批量处理页面"), {}},
+        {QT_TR_NOOP("页面编辑"), QT_TR_NOOP("旋转、删除或重新排序 PDF 文件中的页面"), QStringLiteral("auto_awesome_motion"), QT_TR_NOOP("批量处理页面"),
+         open([] { return new PageEditorScreen(); }, QT_TR_NOOP("页面编辑"))},
         {QT_TR_NOOP("PDF OCR"), QT_TR_NOOP("识别扫描文档中的文本，使其可搜索和编辑"), QStringLiteral("document_scanner"), QT_TR_NOOP("支持多种语言"), {}},
     }));
     column->addWidget(_buildToolSection(QT_TR_NOOP("安全工具"), {
