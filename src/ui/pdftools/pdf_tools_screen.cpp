@@ -7,6 +7,7 @@
 #include "ui/pdftools/page_editor_screen.h"
 #include "ui/pdftools/pdf_extract_screen.h"
 #include "ui/pdftools/pdf_merge_screen.h"
+#include "ui/pdftools/pdf_single_tool_screen.h"
 #include "utils/logger.h"
 
 #include <QGridLayout>
@@ -199,15 +200,19 @@ PDFToolsScreen::PDFToolsScreen(QWidget* parent) : QWidget(parent) {
         {QT_TR_NOOP("PDF 转 PPT"), QT_TR_NOOP("将 PDF 文件转换为可编辑的 PowerPoint 演示文稿"), QStringLiteral("slideshow"), QT_TR_NOOP("保留幻灯片布局"), {}},
     }));
     column->addWidget(_buildToolSection(QT_TR_NOOP("编辑工具"), {
-        {QT_TR_NOOP("PDF 压缩"), QT_TR_NOOP("减小 PDF 文件大小，保持适当的质量"), QStringLiteral("compress"), QT_TR_NOOP("多级压缩选项"), {}},
+        {QT_TR_NOOP("PDF 压缩"), QT_TR_NOOP("减小 PDF 文件大小，保持适当的质量"), QStringLiteral("compress"), QT_TR_NOOP("多级压缩选项"),
+         open([] { return new PDFCompressScreen(); }, QT_TR_NOOP("PDF 压缩"))},
         {QT_TR_NOOP("页面编辑"), QT_TR_NOOP("旋转、删除或重新排序 PDF 文件中的页面"), QStringLiteral("auto_awesome_motion"), QT_TR_NOOP("批量处理页面"),
          open([] { return new PageEditorScreen(); }, QT_TR_NOOP("页面编辑"))},
         {QT_TR_NOOP("PDF OCR"), QT_TR_NOOP("识别扫描文档中的文本，使其可搜索和编辑"), QStringLiteral("document_scanner"), QT_TR_NOOP("支持多种语言"), {}},
     }));
     column->addWidget(_buildToolSection(QT_TR_NOOP("安全工具"), {
-        {QT_TR_NOOP("PDF 加密"), QT_TR_NOOP("使用密码保护 PDF 文件，限制查看或编辑"), QStringLiteral("lock"), QT_TR_NOOP("高级加密选项"), {}},
-        {QT_TR_NOOP("PDF 解密"), QT_TR_NOOP("移除 PDF 文件的密码保护和使用限制"), QStringLiteral("lock_open"), QT_TR_NOOP("需要授权密码"), {}},
-        {QT_TR_NOOP("PDF 水印"), QT_TR_NOOP("为 PDF 文件添加文本或图像水印，保护文档版权"), QStringLiteral("branding_watermark"), QT_TR_NOOP("自定义水印样式"), {}},
+        {QT_TR_NOOP("PDF 加密"), QT_TR_NOOP("使用密码保护 PDF 文件，限制查看或编辑"), QStringLiteral("lock"), QT_TR_NOOP("高级加密选项"),
+         open([] { return new PDFEncryptScreen(); }, QT_TR_NOOP("PDF 加密"))},
+        {QT_TR_NOOP("PDF 解密"), QT_TR_NOOP("移除 PDF 文件的密码保护和使用限制"), QStringLiteral("lock_open"), QT_TR_NOOP("需要授权密码"),
+         open([] { return new PDFDecryptScreen(); }, QT_TR_NOOP("PDF 解密"))},
+        {QT_TR_NOOP("PDF 水印"), QT_TR_NOOP("为 PDF 文件添加文本或图像水印，保护文档版权"), QStringLiteral("branding_watermark"), QT_TR_NOOP("自定义水印样式"),
+         open([] { return new PDFWatermarkScreen(); }, QT_TR_NOOP("PDF 水印"))},
     }));
     column->addStretch(1);
     scroll->setWidget(content);

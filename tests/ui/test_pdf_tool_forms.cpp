@@ -1,0 +1,366 @@
+// The compress, encrypt, decrypt and watermark forms, run end to end on generated files.
+
+#include "interface_texts.h"
+#include "platform/pdf/pdf_tools.h"
+#include "support/pdf_builder.h"
+#include "ui/pdftools/pdf_single_tool_screen.h"
+#include "ui/pdftools/tool_job.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+using namespace pagora;
+namespace tools = pagora::pdf::tools;
+
+namespace {
+
+// A file as MuPDF reads it, for checking what a form wrote.
+struct Opened {
+    explicit Opened(const QString& path, const QByteArray& password = {}) {
+        ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+        fz_register_document_handlers(ctx);
+        const QByteArray local = QFile::encodeName(path);
+        fz_try(ctx) {
+            doc = pdf_open_document(ctx, local.constData());
+            needsPassword = pdf_needs_password(ctx, doc);
+            if (needsPassword) opened = pdf_authenticate_password(ctx, doc, password.constData());
+        }
+        fz_catch(ctx) doc = nullptr;
+    }
+    ~Opened() {
+        pdf_drop_document(ctx, doc);
+        fz_drop_context(ctx);
+    }
+    bool readable() const { return doc && (!needsPassword || opened); }
+    bool mayPrint() { return fz_has_permission(ctx, &doc->super, FZ_PERMISSION_PRINT); }
+    QString text(int index) {
+        QString out;
+        fz_stext_page* page = nullptr;
+        fz_buffer* buffer = nullptr;
+        fz_try(ctx) {
+            fz_stext_options options{};
+            page = fz_new_stext_page_from_page_number(ctx, &doc->super, index, &options);
+            buffer = fz_new_buffer_from_stext_page(ctx, page);
+            out = QString::fromUtf8(fz_string_from_buffer(ctx, buffer));
+        }
+        fz_always(ctx) {
+            fz_drop_buffer(ctx, buffer);
+            fz_drop_stext_page(ctx, page);
+        }
+        fz_catch(ctx) {}
+        return out;
+    }
+
+    fz_context* ctx = nullptr;
+    pdf_document* doc = nullptr;
+    bool needsPassword = false;
+    bool opened = false;
+};
+
+// Pages whose content is long and repetitive and stored uncompressed: a lossless rewrite shrinks it.
+QByteArray bulkyPages(int pages) {
+    test::PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int tree = pdf.reserve();
+    const int resources = test::helveticaResources(pdf);
+    QByteArray kids;
+    for (int i = 0; i < pages; ++i) {
+        QByteArray content;
+        for (int line = 0; line < 600; ++line)
+            content += "BT /F1 10 Tf 72 " + QByteArray::number(40 + line % 60 * 12) + " Td (Line " + QByteArray::number(line) +
+                       " of page " + QByteArray::number(i + 1) + ") Tj ET\n";
+        const int stream = pdf.add(test::PdfBuilder::stream(content));
+        kids += test::PdfBuilder::ref(pdf.add("<< /Type /Page /Parent " + test::PdfBuilder::ref(tree) +
+                                              " /MediaBox [0 0 612 792] /Resources " + test::PdfBuilder::ref(resources) +
+                                              " /Contents " + test::PdfBuilder::ref(stream) + " >>")) +
+                " ";
+    }
+    pdf.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + test::PdfBuilder::ref(tree) + " >>");
+    return pdf.build(catalog);
+}
+
+using Build = std::function<PDFSingleToolScreen*()>;
+
+// What the screen runs with: the options that let it run.
+void fillIn(PDFSingleToolScreen* screen) {
+    if (auto* encrypt = qobject_cast<PDFEncryptScreen*>(screen)) encrypt->openPassword()->setText(QStringLiteral("open"));
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Build)
+
+class TestPdfToolForms : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void defaultOutputBesideTheInput_data();
+    void defaultOutputBesideTheInput();
+    void compressShowsBothSizes();
+    void encryptRefusesEqualPasswordsBeforeRunning();
+    void encryptWritesALockedFileWithItsPermissions();
+    void decryptKeepsAWrongPasswordAndSaysSo();
+    void watermarkIsTextInTheFileAndOnThePreview();
+    void cancelLeavesNoFile_data();
+    void cancelLeavesNoFile();
+    void formsFollowLanguageAndTheme_data();
+    void formsFollowLanguageAndTheme();
+
+private:
+    static void addForms();
+    // Runs `screen` and waits for its result.
+    static tools::ToolResult runToEnd(PDFSingleToolScreen& screen);
+
+    QTemporaryDir _dir;
+    QString _plain;   // three pages of text, streams uncompressed
+    QString _locked;  // the same, opened with "open"
+    QString _large;   // long enough to cancel in the middle
+    QString _bulky;   // shrinks when compressed
+};
+
+void TestPdfToolForms::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    qRegisterMetaType<tools::ToolResult>();
+    _plain = _dir.filePath(QStringLiteral("plain.pdf"));
+    QVERIFY(test::writeFile(_plain, test::manyPages(3)));
+    _locked = _dir.filePath(QStringLiteral("locked.pdf"));
+    QVERIFY(tools::encrypt({_plain, {}, {}}, _locked, "open", "owner", {}).ok());
+    _large = _dir.filePath(QStringLiteral("large.pdf"));
+    QVERIFY(test::writeFile(_large, test::manyPages(4000)));
+    _bulky = _dir.filePath(QStringLiteral("bulky.pdf"));
+    QVERIFY(test::writeFile(_bulky, bulkyPages(4)));
+}
+
+void TestPdfToolForms::addForms() {
+    QTest::addColumn<Build>("build");
+    QTest::newRow("compress") << Build([] { return new PDFCompressScreen(); });
+    QTest::newRow("encrypt") << Build([] { return new PDFEncryptScreen(); });
+    QTest::newRow("decrypt") << Build([] { return new PDFDecryptScreen(); });
+    QTest::newRow("watermark") << Build([] { return new PDFWatermarkScreen(); });
+}
+
+tools::ToolResult TestPdfToolForms::runToEnd(PDFSingleToolScreen& screen) {
+    QSignalSpy finished(&screen, &PDFSingleToolScreen::finished);
+    screen.runButton()->click();
+    if (!screen.currentJob()) return {tools::ToolError::invalidOptions, screen.formError(), {}, 0, 0};
+    if (!finished.wait(30000)) return {tools::ToolError::failed, QStringLiteral("no result"), {}, 0, 0};
+    return finished.first().first().value<tools::ToolResult>();
+}
+
+void TestPdfToolForms::defaultOutputBesideTheInput_data() {
+    QTest::addColumn<Build>("build");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("compress") << Build([] { return new PDFCompressScreen(); }) << QStringLiteral("plain-压缩.pdf");
+    QTest::newRow("encrypt") << Build([] { return new PDFEncryptScreen(); }) << QStringLiteral("plain-加密.pdf");
+    QTest::newRow("decrypt") << Build([] { return new PDFDecryptScreen(); }) << QStringLiteral("plain-解密.pdf");
+    QTest::newRow("watermark") << Build([] { return new PDFWatermarkScreen(); }) << QStringLiteral("plain-水印.pdf");
+}
+
+void TestPdfToolForms::defaultOutputBesideTheInput() {
+    QFETCH(Build, build);
+    QFETCH(QString, name);
+    std::unique_ptr<PDFSingleToolScreen> screen(build());
+    QVERIFY(!screen->runButton()->isEnabled());  // nothing to run on yet
+    screen->setInputFile(_plain);
+    QCOMPARE(screen->outputFile(), _dir.filePath(name));
+    QVERIFY(screen->runButton()->isEnabled());
+
+    // The engine's refusal of an output that is the input reaches the panel in words.
+    fillIn(screen.get());
+    screen->setOutputFile(_plain);
+    const QByteArray before = [&] { QFile f(_plain); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const tools::ToolResult result = runToEnd(*screen);
+    QCOMPARE(result.error, tools::ToolError::sameAsInput);
+    QVERIFY(!result.message.isEmpty());
+    QCOMPARE(screen->jobPanel()->statusText(), result.message);
+    QFile after(_plain);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), before);
+}
+
+void TestPdfToolForms::compressShowsBothSizes() {
+    PDFCompressScreen screen;
+    screen.setInputFile(_bulky);
+    screen.setLevel(tools::CompressLevel::light);
+    const tools::ToolResult result = runToEnd(screen);
+    QVERIFY2(result.ok(), qPrintable(result.message));
+    QVERIFY2(result.bytesAfter > 0 && result.bytesAfter < result.bytesBefore, qPrintable(QStringLiteral("%1 %2 %3").arg(result.bytesBefore).arg(result.bytesAfter).arg(result.message)));
+    QCOMPARE(QFileInfo(screen.outputFile()).size(), result.bytesAfter);
+    QVERIFY2(screen.sizeLine().contains(QStringLiteral("→")), qPrintable(screen.sizeLine()));
+    QVERIFY(Opened(screen.outputFile()).readable());
+
+    // Compressed once more, nothing smaller comes out: the engine's note instead of sizes.
+    const QString again = _dir.filePath(QStringLiteral("again.pdf"));
+    screen.setInputFile(screen.outputFile());
+    screen.setOutputFile(again);
+    const tools::ToolResult second = runToEnd(screen);
+    QVERIFY2(second.ok(), qPrintable(second.message));
+    QCOMPARE(second.bytesAfter, 0);
+    QVERIFY(!QFile::exists(again));
+    QCOMPARE(screen.sizeLine(), second.message);
+    QVERIFY(!second.message.isEmpty());
+}
+
+void TestPdfToolForms::encryptRefusesEqualPasswordsBeforeRunning() {
+    PDFEncryptScreen screen;
+    screen.setInputFile(_plain);
+    screen.openPassword()->setText(QStringLiteral("same"));
+    screen.ownerPassword()->setText(QStringLiteral("same"));
+    screen.runButton()->click();
+    QVERIFY(!screen.currentJob());
+    QVERIFY(!screen.formError().isEmpty());
+    QVERIFY(!QFile::exists(screen.outputFile()));
+    // No opening password at all is refused too.
+    screen.openPassword()->clear();
+    screen.runButton()->click();
+    QVERIFY(!screen.currentJob());
+    QVERIFY(!screen.formError().isEmpty());
+
+    QCheckBox* show = screen.findChild<QCheckBox*>(QStringLiteral("showPasswords"));
+    QCOMPARE(screen.openPassword()->echoMode(), QLineEdit::Password);
+    show->click();
+    QCOMPARE(screen.openPassword()->echoMode(), QLineEdit::Normal);
+    QCOMPARE(screen.ownerPassword()->echoMode(), QLineEdit::Normal);
+}
+
+void TestPdfToolForms::encryptWritesALockedFileWithItsPermissions() {
+    PDFEncryptScreen screen;
+    screen.setInputFile(_plain);
+    screen.openPassword()->setText(QStringLiteral("开门"));  // an empty owner password: a random one is used
+    screen.permission(QStringLiteral("allowPrint"))->setChecked(false);
+    const tools::ToolResult result = runToEnd(screen);
+    QVERIFY2(result.ok(), qPrintable(result.message));
+    QVERIFY(screen.formError().isEmpty());
+    QCOMPARE(result.written, QStringList{screen.outputFile()});
+    QVERIFY(!Opened(screen.outputFile()).readable());
+    Opened out(screen.outputFile(), QStringLiteral("开门").toUtf8());
+    QVERIFY(out.readable());
+    QVERIFY(!out.mayPrint());
+    QVERIFY(out.text(0).contains(QStringLiteral("Page 1")));
+}
+
+void TestPdfToolForms::decryptKeepsAWrongPasswordAndSaysSo() {
+    PDFDecryptScreen screen;
+    screen.setInputFile(_locked);
+    screen.password()->setText(QStringLiteral("wrong"));
+    tools::ToolResult result = runToEnd(screen);
+    QCOMPARE(result.error, tools::ToolError::wrongPassword);
+    QCOMPARE(screen.passwordError(), result.message);
+    QVERIFY(!result.message.isEmpty());
+    QCOMPARE(screen.password()->text(), QStringLiteral("wrong"));
+    QVERIFY(!QFile::exists(screen.outputFile()));
+
+    screen.password()->setText(QStringLiteral("open"));
+    result = runToEnd(screen);
+    QVERIFY2(result.ok(), qPrintable(result.message));
+    QVERIFY(screen.passwordError().isEmpty());
+    Opened out(screen.outputFile());
+    QVERIFY(!out.needsPassword);
+    QVERIFY(out.readable());
+    QVERIFY(out.mayPrint());
+}
+
+void TestPdfToolForms::watermarkIsTextInTheFileAndOnThePreview() {
+    PDFWatermarkScreen screen;
+    screen.resize(1200, 800);
+    screen.show();
+    screen.setInputFile(_plain);
+    screen.textField()->setText(QStringLiteral("DRAFT"));
+    screen.findChild<QLineEdit*>(QStringLiteral("markPages"))->setText(QStringLiteral("2"));
+    screen.findChild<QPushButton*>(QStringLiteral("swatch"))->click();
+    QTRY_VERIFY(screen.preview()->hasPage());
+    // One mark in the page's middle; a grid of them when tiled.
+    QCOMPARE(screen.preview()->centres(), (QList<QPointF>{QPointF(306, 396)}));
+    screen.findChild<QRadioButton*>(QStringLiteral("positionTile"))->click();
+    QCOMPARE(screen.mark().position, tools::Watermark::Position::tile);
+    QVERIFY(screen.preview()->centres().size() > 4);
+    screen.findChild<QRadioButton*>(QStringLiteral("positionTopLeft"))->click();
+    const QPointF corner = screen.preview()->centres().value(0);
+    QVERIFY(corner.x() < 306 && corner.y() < 396);
+
+    const tools::ToolResult result = runToEnd(screen);
+    QVERIFY2(result.ok(), qPrintable(result.message));
+    Opened out(screen.outputFile());
+    QVERIFY(out.readable());
+    QVERIFY(!out.text(0).contains(QStringLiteral("DRAFT")));
+    QVERIFY(out.text(1).contains(QStringLiteral("DRAFT")));
+
+    // An empty text is refused before running.
+    screen.textField()->clear();
+    screen.setOutputFile(_dir.filePath(QStringLiteral("empty-mark.pdf")));
+    screen.runButton()->click();
+    QVERIFY(!screen.currentJob());
+    QVERIFY(!screen.formError().isEmpty());
+}
+
+void TestPdfToolForms::cancelLeavesNoFile_data() { addForms(); }
+
+void TestPdfToolForms::cancelLeavesNoFile() {
+    QFETCH(Build, build);
+    std::unique_ptr<PDFSingleToolScreen> screen(build());
+    screen->setInputFile(_large);
+    fillIn(screen.get());
+    const QStringList before = QDir(_dir.path()).entryList(QDir::Files | QDir::Hidden);
+    QSignalSpy finished(screen.get(), &PDFSingleToolScreen::finished);
+    screen->runButton()->click();
+    QVERIFY(screen->currentJob());
+    QVERIFY(!screen->runButton()->isEnabled());
+    QPushButton* cancel = screen->jobPanel()->findChild<QPushButton*>(QStringLiteral("jobCancel"));
+    QVERIFY(cancel && cancel->isEnabled());
+    cancel->click();
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(finished.first().first().value<tools::ToolResult>().error, tools::ToolError::cancelled);
+    QVERIFY(!QFile::exists(screen->outputFile()));
+    QCOMPARE(QDir(_dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+    QVERIFY(screen->runButton()->isEnabled());
+}
+
+void TestPdfToolForms::formsFollowLanguageAndTheme_data() { addForms(); }
+
+void TestPdfToolForms::formsFollowLanguageAndTheme() {
+    QFETCH(Build, build);
+    test::RestoreLook restore;
+    std::unique_ptr<PDFSingleToolScreen> screen(build());
+    screen->resize(1200, 800);
+    screen->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+    screen->setInputFile(_plain);
+    if (auto* mark = qobject_cast<PDFWatermarkScreen*>(screen.get())) QTRY_VERIFY(mark->preview()->hasPage());
+    // Dark: the form's own surfaces, little of it light.
+    applyTheme(AppTheme::darkTheme());
+    QCoreApplication::processEvents();
+    QImage shot = screen->grab().toImage();
+    if (!qEnvironmentVariableIsEmpty("PAGORA_SHOTS"))
+        shot.save(qEnvironmentVariable("PAGORA_SHOTS") + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png"));
+    if (auto* mark = qobject_cast<PDFWatermarkScreen*>(screen.get())) {
+        QPainter blank(&shot);  // the page of the preview stays white
+        blank.fillRect(QRect(mark->preview()->mapTo(screen.get(), QPoint()), mark->preview()->size()), Qt::black);
+    }
+    qint64 bright = 0, all = 0;
+    for (int y = 0; y < shot.height(); y += 3)
+        for (int x = 0; x < shot.width(); x += 3, ++all) bright += QColor(shot.pixel(x, y)).lightness() > 215;
+    QVERIFY2(bright < all / 20, qPrintable(QString::number(100.0 * bright / all) + QStringLiteral("% light")));
+
+    applyInterfaceLanguage(InterfaceLanguage::english);
+    QCoreApplication::processEvents();
+    const QStringList chinese = test::chineseTexts(screen.get());
+    QVERIFY2(chinese.isEmpty(), qPrintable(chinese.join(QStringLiteral(" | "))));
+    screen->setInputFile(_plain);
+    QVERIFY2(screen->outputFile().endsWith(QStringLiteral(".pdf")) && !test::hasChinese(screen->outputFile()),
+             qPrintable(screen->outputFile()));
+}
+
+QTEST_MAIN(TestPdfToolForms)
+#include "test_pdf_tool_forms.moc"
