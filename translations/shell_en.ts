@@ -153,13 +153,6 @@ It may have been moved, renamed or deleted.</translation>
         <source>删除</source>
         <translation>Delete</translation>
     </message>
-    <message numerus="yes">
-        <source>%1 MB • %n 页</source>
-        <translation>
-            <numerusform>%1 MB • %n page</numerusform>
-            <numerusform>%1 MB • %n pages</numerusform>
-        </translation>
-    </message>
     <message>
         <source>全部页面，或如 1,3,5-7</source>
         <translation>All pages, or e.g. 1,3,5-7</translation>
@@ -171,6 +164,13 @@ It may have been moved, renamed or deleted.</translation>
     <message>
         <source>正在读取…</source>
         <translation>Reading…</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 • %n 页</source>
+        <translation>
+            <numerusform>%1 • %n page</numerusform>
+            <numerusform>%1 • %n pages</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -261,6 +261,7 @@ void TestPdfTools::mergeTotalsFollowTheList() {
     QCOMPARE(form.rows()[0]->findChild<QLabel*>(QStringLiteral("fileDetail"))->text(), FileItem::detailLine(form.files()[0]));
     QVERIFY(form.rows()[0]->findChild<QLabel*>(QStringLiteral("fileDetail"))->text().endsWith(QStringLiteral("10 页")));
     QCOMPARE(FileItem::detailLine({QStringLiteral("x.pdf"), 3.0, 1}), QStringLiteral("3.0 MB • 1 页"));
+    QCOMPARE(FileItem::detailLine({QStringLiteral("x.pdf"), 0.5, 2}), QStringLiteral("512.0 KB • 2 页"));
     // The output beside the first file, named after it.
     QCOMPARE(form.saveLocation(), dir.path());
     QCOMPARE(form.outputFile(), dir.filePath(QStringLiteral("one-合并.pdf")));
@@ -476,7 +477,7 @@ void TestPdfTools::screensSpeakEnglish() {
         QTemporaryDir dir;
         merge->setInputFiles({makePdf(dir, QStringLiteral("a.pdf"), 8)});
         QTRY_COMPARE(merge->infoValues().mid(0, 2), (QStringList{"1 file", "8 pages"}));
-        QVERIFY(merge->rows()[0]->findChild<QLabel*>(QStringLiteral("fileDetail"))->text().endsWith(QStringLiteral(" MB • 8 pages")));
+        QVERIFY(merge->rows()[0]->findChild<QLabel*>(QStringLiteral("fileDetail"))->text().endsWith(QStringLiteral(" KB • 8 pages")));
         QCOMPARE(merge->findChild<QLineEdit*>(QStringLiteral("outputName"))->text(), QStringLiteral("a-merged.pdf"));
         QCOMPARE(test::chineseTexts(screen.get()), QStringList());
     } else {

@@ -182,6 +182,8 @@ PDFExtractScreen::PDFExtractScreen(QWidget* parent)
     auto* everyLabel = new QLabel(_everyRow);
     _every->setObjectName(QStringLiteral("everyPages"));
     _every->setRange(1, 100000);
+    _mode->setMinimumHeight(36);
+    _every->setMinimumHeight(36);
     everyLayout->addWidget(everyLabel);
     everyLayout->addWidget(_every, 1);
     right->addWidget(_everyRow);
@@ -245,6 +247,17 @@ PDFExtractScreen::PDFExtractScreen(QWidget* parent)
 void PDFExtractScreen::setInputFile(const QString& path) {
     if (!isPdfPath(path)) return;
     readFile(QFileInfo(path).absoluteFilePath());
+}
+
+void PDFExtractScreen::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls() && droppedPdfs(event->mimeData()->urls()).size() == 1) event->acceptProposedAction();
+}
+
+void PDFExtractScreen::dropEvent(QDropEvent* event) {
+    const QStringList paths = droppedPdfs(event->mimeData()->urls());
+    if (paths.size() != 1) return;
+    event->acceptProposedAction();
+    setInputFile(paths.first());
 }
 
 QCoro::Task<> PDFExtractScreen::readFile(QString path) {

@@ -69,6 +69,10 @@ public:
     QString outputTarget() const;
     ToolJobPanel* jobPanel() const { return _panel; }
 
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
     QCoro::Task<> readFile(QString path);
     void showPages();

@@ -114,11 +114,15 @@ void FileItem::checkRange() {
     _rangeError->setVisible(!error.isEmpty());
 }
 
+QString FileItem::sizeText(double megabytes) {
+    // Small files in KB, so that they do not all read "0.0 MB".
+    if (megabytes > 0 && megabytes < 1) return QStringLiteral("%1 KB").arg(megabytes * 1024, 0, 'f', 1);
+    return QStringLiteral("%1 MB").arg(megabytes, 0, 'f', 1);
+}
+
 QString FileItem::detailLine(const PDFFile& file) {
     if (file.pages <= 0) return tr("正在读取…");
-    QString size = QString::number(file.size, 'g', 15);
-    if (!size.contains(QLatin1Char('.')) && !size.contains(QLatin1Char('e'))) size += QStringLiteral(".0");
-    return tr("%1 MB • %n 页", nullptr, file.pages).arg(size);
+    return tr("%1 • %n 页", nullptr, file.pages).arg(sizeText(file.size));
 }
 
 void FileItem::paintEvent(QPaintEvent*) {
@@ -364,8 +368,8 @@ void PDFMergeScreen::showTotals() {
     }
     _count->setText(tr("%n 个文件", nullptr, static_cast<int>(_files.size())));
     _pages->setText(tr("%n 页", nullptr, totalPages));
-    _size->setText(QStringLiteral("%1 MB").arg(totalSize, 0, 'f', 1));
-    _estimate->setText(QStringLiteral("%1 MB").arg(estimate * 0.95, 0, 'f', 1));
+    _size->setText(FileItem::sizeText(totalSize));
+    _estimate->setText(FileItem::sizeText(estimate * 0.95));
     _merge->setEnabled(ready && !outputFile().isEmpty() && !(_panel && _panel->isBusy()));
     showValue(_locationBox, _saveLocation.value_or(QString()), tr("选择保存位置"));
 }

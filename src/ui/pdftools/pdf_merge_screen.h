@@ -35,8 +35,9 @@ public:
     QLineEdit* rangeField() const { return _range; }
     // The range's error, in words; empty when the range is good.
     QString rangeError() const;
-    // "2.5 MB • 10 页": the size in its shortest form with at least one decimal.
+    // "2.5 MB • 10 页" ("820.0 KB" below a megabyte).
     static QString detailLine(const PDFFile& file);
+    static QString sizeText(double megabytes);
 
 signals:
     void deleteRequested();
