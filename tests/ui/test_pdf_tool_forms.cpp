@@ -7,6 +7,9 @@
 #include "ui/pdftools/tool_job.h"
 
 #include <QCheckBox>
+#include <QInputDialog>
+#include <QMimeData>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -113,6 +116,7 @@ private slots:
     void encryptWritesALockedFileWithItsPermissions();
     void decryptKeepsAWrongPasswordAndSaysSo();
     void watermarkIsTextInTheFileAndOnThePreview();
+    void aLockedInputAsksForItsPasswordAgainUntilRight();
     void cancelLeavesNoFile_data();
     void cancelLeavesNoFile();
     void formsFollowLanguageAndTheme_data();
@@ -173,7 +177,19 @@ void TestPdfToolForms::defaultOutputBesideTheInput() {
     QFETCH(QString, name);
     std::unique_ptr<PDFSingleToolScreen> screen(build());
     QVERIFY(!screen->runButton()->isEnabled());  // nothing to run on yet
-    screen->setInputFile(_plain);
+    // A dropped PDF is the input; anything else dropped is not.
+    const auto drop = [&screen](const QString& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(screen.get(), &enter);
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(screen.get(), &event);
+    };
+    drop(_dir.filePath(QStringLiteral("notes.txt")));
+    QCOMPARE(screen->inputFile(), QString());
+    drop(_plain);
+    QCOMPARE(screen->inputFile(), _plain);
     QCOMPARE(screen->outputFile(), _dir.filePath(name));
     QVERIFY(screen->runButton()->isEnabled());
 
@@ -303,6 +319,34 @@ void TestPdfToolForms::watermarkIsTextInTheFileAndOnThePreview() {
     screen.runButton()->click();
     QVERIFY(!screen.currentJob());
     QVERIFY(!screen.formError().isEmpty());
+}
+
+void TestPdfToolForms::aLockedInputAsksForItsPasswordAgainUntilRight() {
+    PDFWatermarkScreen screen;
+    screen.setInputFile(_locked);
+    // The dialog is answered wrongly once, then rightly.
+    QStringList prompts;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, &screen, [&prompts] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        prompts << dialog->labelText();
+        dialog->setTextValue(prompts.size() == 1 ? QStringLiteral("wrong") : QStringLiteral("open"));
+        dialog->accept();
+    });
+    answer.start(20);
+    QSignalSpy finished(&screen, &PDFSingleToolScreen::finished);
+    screen.runButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 3, 20000);
+    QCOMPARE(finished[0].first().value<tools::ToolResult>().error, tools::ToolError::passwordRequired);
+    QCOMPARE(finished[1].first().value<tools::ToolResult>().error, tools::ToolError::wrongPassword);
+    QVERIFY(finished[2].first().value<tools::ToolResult>().ok());
+    QCOMPARE(prompts.size(), 2);
+    QVERIFY(prompts[0].contains(QStringLiteral("locked.pdf")));
+    QVERIFY(prompts[1] != prompts[0]);  // says the first one was wrong
+    // The engine keeps the input's lock on the marked copy.
+    QVERIFY(!Opened(screen.outputFile()).readable());
+    QVERIFY(Opened(screen.outputFile(), "open").readable());
 }
 
 void TestPdfToolForms::cancelLeavesNoFile_data() { addForms(); }

@@ -156,7 +156,7 @@ QString PDFSingleToolScreen::outputFile() const { return QDir::fromNativeSeparat
 
 void PDFSingleToolScreen::setOutputFile(const QString& path) { _output->setText(QDir::toNativeSeparators(path)); }
 
-QString PDFSingleToolScreen::formError() const { return _error->isVisible() || !_error->isHidden() ? _error->text() : QString(); }
+QString PDFSingleToolScreen::formError() const { return _error->isHidden() ? QString() : _error->text(); }
 
 void PDFSingleToolScreen::showFormError(const QString& error) {
     _error->setText(error);
