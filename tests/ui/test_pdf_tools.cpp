@@ -12,6 +12,8 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QInputDialog>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -49,6 +51,40 @@ QStringList pageHeads(const QString& path) {
     return heads;
 }
 
+// `pages` pages whose outline has a top-level entry for each of `chapters` (title, first page).
+QString makeBook(const QTemporaryDir& dir, const QString& name, int pages, const QList<std::pair<QByteArray, int>>& chapters) {
+    using test::PdfBuilder;
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int resources = test::helveticaResources(pdf);
+    const int tree = pdf.reserve();
+    QList<int> leaves;
+    QByteArray kids;
+    for (int i = 0; i < pages; ++i) {
+        leaves << pdf.reserve();
+        kids += PdfBuilder::ref(leaves.last()) + " ";
+    }
+    for (int i = 0; i < pages; ++i)
+        pdf.set(leaves[i], test::textPage(pdf, tree, resources, "Page " + QByteArray::number(i + 1) + ": text"));
+    pdf.set(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>");
+    const int outlines = pdf.reserve();
+    QList<int> items;
+    for (qsizetype i = 0; i < chapters.size(); ++i) items << pdf.reserve();
+    for (qsizetype i = 0; i < chapters.size(); ++i) {
+        QByteArray body = "<< /Title (" + chapters[i].first + ") /Parent " + PdfBuilder::ref(outlines) + " /Dest [" +
+                          PdfBuilder::ref(leaves[chapters[i].second - 1]) + " /Fit]";
+        if (i > 0) body += " /Prev " + PdfBuilder::ref(items[i - 1]);
+        if (i + 1 < items.size()) body += " /Next " + PdfBuilder::ref(items[i + 1]);
+        pdf.set(items[i], body + " >>");
+    }
+    pdf.set(outlines, "<< /Type /Outlines /First " + PdfBuilder::ref(items.first()) + " /Last " + PdfBuilder::ref(items.last()) +
+                          " /Count " + QByteArray::number(items.size()) + " >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(tree) + " /Outlines " + PdfBuilder::ref(outlines) + " >>");
+    const QString path = dir.filePath(name);
+    test::writeFile(path, pdf.build(catalog));
+    return path;
+}
+
 QString statusOf(QWidget* form) { return form->findChild<ToolJobPanel*>()->statusText(); }
 
 }  // namespace
@@ -69,6 +105,7 @@ private slots:
     void mergeCancelledLeavesNothing();
     void mergeOntoAnInputIsRefused();
     void rangeErrorsShowUnderTheirFields();
+    void lockedFilesAskForTheirPassword();
     void cancelClosesTheFormsTab();
     void screensSpeakEnglish_data();
     void screensSpeakEnglish();
@@ -204,6 +241,9 @@ void TestPdfTools::splitRuns_data() {
     QTest::addColumn<QString>("ranges");
     QTest::addColumn<int>("every");
     QTest::addColumn<QList<QStringList>>("files");
+    QTest::newRow("by chapters") << int(tools::SplitMode::outline) << QString() << 1
+                                 << QList<QStringList>{{"Page 1", "Page 2", "Page 3", "Page 4"},
+                                                       {"Page 5", "Page 6", "Page 7", "Page 8", "Page 9", "Page 10"}};
     QTest::newRow("chosen pages") << int(tools::SplitMode::extract) << QStringLiteral("5,1-2") << 1
                                   << QList<QStringList>{{"Page 5", "Page 1", "Page 2"}};
     QTest::newRow("a file per range") << int(tools::SplitMode::ranges) << QStringLiteral("1-2,6") << 1
@@ -220,7 +260,7 @@ void TestPdfTools::splitRuns() {
     QFETCH(int, every);
     QFETCH(QList<QStringList>, files);
     QTemporaryDir dir;
-    const QString input = makePdf(dir, QStringLiteral("in.pdf"), 10);
+    const QString input = makeBook(dir, QStringLiteral("in.pdf"), 10, {{"One", 2}, {"Two", 5}});
     const QByteArray before = [&] { QFile f(input); f.open(QIODevice::ReadOnly); return f.readAll(); }();
     PDFExtractScreen form;
     form.resize(1000, 700);
@@ -419,6 +459,41 @@ void TestPdfTools::rangeErrorsShowUnderTheirFields() {
     QCOMPARE(splitError->text(), expected);
     QVERIFY(splitError->isVisible());
     QVERIFY(!split.findChild<QPushButton*>(QStringLiteral("startButton"))->isEnabled());
+}
+
+void TestPdfTools::lockedFilesAskForTheirPassword() {
+    QTemporaryDir dir;
+    const QString plain = makePdf(dir, QStringLiteral("plain.pdf"), 3);
+    const QString locked = dir.filePath(QStringLiteral("locked.pdf"));
+    QVERIFY(tools::encrypt({plain, {}, {}}, locked, "secret", "owner", {}).ok());
+    // Answers each password prompt in turn, as a user would type them.
+    QStringList answers{QStringLiteral("wrong"), QStringLiteral("secret")};
+    QStringList prompts;
+    QTimer responder;
+    responder.setInterval(20);
+    connect(&responder, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog || answers.isEmpty()) return;
+        prompts << dialog->labelText();
+        dialog->setTextValue(answers.takeFirst());
+        dialog->accept();
+    });
+    responder.start();
+
+    PDFMergeScreen form;
+    form.resize(1000, 700);
+    form.show();
+    form.setInputFiles({locked, plain});
+    QTRY_VERIFY_WITH_TIMEOUT(form.mergeButton()->isEnabled(), 10000);
+    QCOMPARE(prompts.size(), 2);
+    QVERIFY(!prompts[0].contains(QStringLiteral("错误")));
+    QVERIFY(prompts[1].contains(QStringLiteral("密码错误")));
+    QCOMPARE(form.infoValues()[1], QStringLiteral("6 页"));
+    QSignalSpy done(form.jobPanel(), &ToolJobPanel::jobFinished);
+    form.mergeButton()->click();
+    QVERIFY(done.wait(10000));
+    QVERIFY2(done.first().first().value<tools::ToolResult>().ok(), qPrintable(statusOf(&form)));
+    QCOMPARE(pageHeads(form.outputFile()).size(), 6);
 }
 
 void TestPdfTools::cancelClosesTheFormsTab() {
