@@ -149,7 +149,8 @@ std::unique_ptr<PageEditorScreen> TestPageEditor::openBook(int pages) {
     screen->show();
     QSignalSpy loaded(screen.get(), &PageEditorScreen::inputLoaded);
     screen->setInputFile(_book);
-    if (!loaded.wait(10000)) return nullptr;
+    // A small file may open before the wait begins.
+    if (loaded.isEmpty() && !loaded.wait(10000)) return nullptr;
     return screen;
 }
 
@@ -308,7 +309,7 @@ void TestPageEditor::replacesTheOriginalKeepingABackup() {
     QCOMPARE(read.rotations, (QList<int>{0, 270}));
     QCOMPARE(QDir(_dir->path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"book.pdf", "book.pdf.bak"}));
     // The edited file is the one shown now, with no history.
-    QVERIFY(reloaded.wait(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(reloaded.size(), 1, 10000);
     QCOMPARE(describe(screen->model().pages()), QStringLiteral("1,2"));
     QVERIFY(!screen->model().canUndo());
 
