@@ -529,9 +529,14 @@ PageEditorScreen::PageEditorScreen(QWidget* parent)
         _replace->setText(tr("替换原文件"));
         _undoButton->setToolTip(tr("撤销 (Ctrl+Z)"));
         _redoButton->setToolTip(tr("重做 (Ctrl+Y)"));
-        const QString plain = QStringLiteral("color: %1;").arg(themeColor("onSurface").name());
-        _asNew->setStyleSheet(plain);
-        _replace->setStyleSheet(plain);
+        // The indicator drawn from roles: the style's own is dark on dark.
+        const QString radio = QStringLiteral("QRadioButton { color: %1; spacing: 8px; }"
+                                             "QRadioButton::indicator { width: 12px; height: 12px; border-radius: 8px;"
+                                             " border: 2px solid %2; background: transparent; }"
+                                             "QRadioButton::indicator:checked { border: 2px solid %3; background: %3; }")
+                                  .arg(themeColor("onSurface").name(), themeColor("outline").name(), themeColor("primary").name());
+        _asNew->setStyleSheet(radio);
+        _replace->setStyleSheet(radio);
         _replaceNote->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(themeColor("onSurfaceVariant").name()));
         _outputName->setPlaceholderText(tr("请输入输出文件名"));
         refresh();
