@@ -6,6 +6,7 @@
 #include "ui/pdftools/tool_job.h"
 
 #include <QDir>
+#include <QInputDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -126,6 +127,7 @@ private slots:
     void savesANewFile();
     void replacesTheOriginalKeepingABackup();
     void cancelLeavesNothing();
+    void lockedFileAsksForItsPassword();
     void speaksEnglishAndGoesDark();
 
 private:
@@ -343,6 +345,41 @@ void TestPageEditor::cancelLeavesNothing() {
         QCOMPARE(QDir(_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"book.pdf"});
         QCOMPARE(bytesOf(_book), before);
     }
+}
+
+void TestPageEditor::lockedFileAsksForItsPassword() {
+    QVERIFY(test::writeFile(_book, test::manyPages(2)));
+    const QString locked = _dir->filePath(QStringLiteral("locked.pdf"));
+    QVERIFY(pdf::tools::encrypt({_book, {}, {}}, locked, "secret", "owner", {}).ok());
+    PageEditorScreen screen;
+    screen.resize(1200, 800);
+    screen.show();
+    // A wrong password first, then the right one; each prompt's words kept.
+    QStringList prompts;
+    QStringList answers{QStringLiteral("wrong"), QStringLiteral("secret")};
+    std::function<void()> answer = [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return QTimer::singleShot(20, answer);
+        prompts << dialog->labelText();
+        dialog->setTextValue(answers.takeFirst());
+        dialog->accept();
+        if (!answers.isEmpty()) QTimer::singleShot(20, answer);
+    };
+    QTimer::singleShot(20, answer);
+    QSignalSpy loaded(&screen, &PageEditorScreen::inputLoaded);
+    screen.setInputFile(locked);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 10000);
+    QCOMPARE(prompts.size(), 2);
+    QVERIFY2(prompts[1].contains(QStringLiteral("密码错误")), qPrintable(prompts[1]));
+    QCOMPARE(describe(screen.model().pages()), QStringLiteral("1,2"));
+
+    // The password goes with the job.
+    play(screen.model(), {"click 1", "move 0"});
+    screen.save();
+    pdf::tools::ToolResult result;
+    QVERIFY(waitForJob(screen, &result));
+    QVERIFY2(result.ok(), qPrintable(result.message));
+    QCOMPARE(readPdf(screen.outputPath()).texts, (QStringList{"Page 2", "Page 1"}));
 }
 
 void TestPageEditor::speaksEnglishAndGoesDark() {
