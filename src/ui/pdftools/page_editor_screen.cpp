@@ -61,6 +61,7 @@ ToolResult putInPlace(const QString& staged, const QString& original, const std:
         QFile::rename(backup, original);
         return fail(ToolError::notWritable, text(QT_TRANSLATE_NOOP("pagora::PageEditorScreen", "无法写入“%1”")).arg(QFileInfo(original).fileName()));
     }
+    QFile::setPermissions(original, QFile::permissions(backup));  // the file keeps who may read and write it
     result.written = {original};
     result.message = text(QT_TRANSLATE_NOOP("pagora::PageEditorScreen", "原文件已保留为“%1”")).arg(QFileInfo(backup).fileName());
     return result;
