@@ -6,6 +6,8 @@
 #include "ui/common/new_tabbed_view_controller.h"
 #include "ui/home/widgets/dashboard_screen.h"
 #include "ui/home/widgets/update_notice.h"
+#include "ui/pdftools/pdf_tools_screen.h"
+#include "ui/viewer/widgets/reader_screen.h"
 #include "ui/tabs/new_tabbed_view.h"
 
 #include <QApplication>
@@ -38,6 +40,8 @@ void MyApp::installFrame(QApplication& app) {
 }
 
 void MyApp::installHomeTab() {
+    // The reader's 工具 menu opens the tools, which live above it.
+    ReaderScreeninner::openTool = openToolWithFile;
     NewTabbedViewController& tabs = NewTabbedViewController::_instance();
     if (tabs.controller().length() == 0) tabs.addHomeTab(new DashboardScreen(), QStringLiteral("主页"));  // the strip shows it translated
 }

@@ -5,7 +5,10 @@
 #include "platform/pdf/pdf_document.h"
 #include "support/pdf_builder.h"
 #include "ui/common/new_tabbed_view_controller.h"
+#include "ui/pdftools/page_editor_screen.h"
 #include "ui/pdftools/pdf_extract_screen.h"
+#include "ui/pdftools/pdf_single_tool_screen.h"
+#include "ui/viewer/widgets/reader_screen.h"
 #include "ui/pdftools/pdf_merge_screen.h"
 #include "ui/pdftools/pdf_tools_screen.h"
 #include "ui/pdftools/tool_job.h"
@@ -107,6 +110,7 @@ private slots:
     void rangeErrorsShowUnderTheirFields();
     void lockedFilesAskForTheirPassword();
     void cancelClosesTheFormsTab();
+    void theReaderSendsItsBookToATool();
     void screensSpeakEnglish_data();
     void screensSpeakEnglish();
     void screensFollowTheTheme_data();
@@ -515,6 +519,27 @@ std::unique_ptr<QWidget> makeScreen(const QString& kind) {
 }
 
 }  // namespace
+
+// The reader's 工具 menu: the tool's tab opens with the book, or the open one takes it.
+void TestPdfTools::theReaderSendsItsBookToATool() {
+    QTemporaryDir dir;
+    const QString first = makePdf(dir, QStringLiteral("first.pdf"), 2);
+    const QString second = makePdf(dir, QStringLiteral("second.pdf"), 3);
+    QVERIFY(ReaderScreeninner::openTool);
+    NewTabbedViewController& tabs = NewTabbedViewController::_instance();
+    ReaderScreeninner::openTool(QStringLiteral("compress"), first);
+    QCOMPARE(tabsTitled(QStringLiteral("PDF 压缩")), 1);
+    auto* form = qobject_cast<PDFCompressScreen*>(tabs.controller().tabs()[tabs.controller().index()].screen);
+    QVERIFY(form);
+    QCOMPARE(form->inputFile(), first);
+    ReaderScreeninner::openTool(QStringLiteral("compress"), second);
+    QCOMPARE(tabsTitled(QStringLiteral("PDF 压缩")), 1);
+    QCOMPARE(tabs.controller().tabs()[tabs.controller().index()].screen.data(), form);
+    QCOMPARE(form->inputFile(), second);
+    ReaderScreeninner::openTool(QStringLiteral("pages"), first);
+    QVERIFY(qobject_cast<PageEditorScreen*>(tabs.controller().tabs()[tabs.controller().index()].screen));
+    while (tabs.controller().length() > 1) tabs.closeTab(static_cast<int>(tabs.controller().length()) - 1);
+}
 
 void TestPdfTools::screensSpeakEnglish_data() {
     QTest::addColumn<QString>("kind");

@@ -315,6 +315,48 @@ QWidget* PDFToolsScreen::_buildToolSection(const QString& title, const QList<Too
     return section;
 }
 
+void openToolWithFile(const QString& tool, const QString& path) {
+    struct Tool {
+        const char* id;
+        const char* title;  // the tab's title, as the catalog gives it
+        std::function<QWidget*()> make;
+        std::function<void(QWidget*, const QString&)> give;
+    };
+    const auto single = [](QWidget* screen, const QString& file) {
+        if (auto* form = qobject_cast<PDFSingleToolScreen*>(screen)) form->setInputFile(file);
+    };
+    const Tool tools[] = {
+        {"merge", QT_TRANSLATE_NOOP("pagora::PDFToolsScreen", "PDF 合并"), [] { return new PDFMergeScreen(); },
+         [](QWidget* screen, const QString& file) {
+             if (auto* form = qobject_cast<PDFMergeScreen*>(screen)) form->setInputFiles({file});
+         }},
+        {"split", QT_TRANSLATE_NOOP("pagora::PDFToolsScreen", "PDF 分割"), [] { return new PDFExtractScreen(); },
+         [](QWidget* screen, const QString& file) {
+             if (auto* form = qobject_cast<PDFExtractScreen*>(screen)) form->setInputFile(file);
+         }},
+        {"pages", QT_TRANSLATE_NOOP("pagora::PDFToolsScreen", "页面编辑"), [] { return new PageEditorScreen(); },
+         [](QWidget* screen, const QString& file) {
+             if (auto* form = qobject_cast<PageEditorScreen*>(screen)) form->setInputFile(file);
+         }},
+        {"compress", QT_TRANSLATE_NOOP("pagora::PDFToolsScreen", "PDF 压缩"), [] { return new PDFCompressScreen(); }, single},
+        {"encrypt", QT_TRANSLATE_NOOP("pagora::PDFToolsScreen", "PDF 加密"), [] { return new PDFEncryptScreen(); }, single},
+        {"decrypt", QT_TRANSLATE_NOOP("pagora::PDFToolsScreen", "PDF 解密"), [] { return new PDFDecryptScreen(); }, single},
+        {"watermark", QT_TRANSLATE_NOOP("pagora::PDFToolsScreen", "PDF 水印"), [] { return new PDFWatermarkScreen(); }, single},
+    };
+    NewTabbedViewController& tabs = NewTabbedViewController::_instance();
+    for (const Tool& each : tools) {
+        if (tool != QLatin1String(each.id)) continue;
+        const QString title = QString::fromUtf8(each.title);
+        // A tool already open takes the file in its own tab: a second screen would be dropped.
+        const int existing = tabs.controller().indexOf(title);
+        QWidget* screen = existing >= 0 ? tabs.controller().tabs()[existing].screen.data() : each.make();
+        if (!screen) return;
+        each.give(screen, path);
+        tabs.addTab(existing >= 0 ? nullptr : screen, title, context);
+        return;
+    }
+}
+
 }  // namespace pagora
 
 #include "moc_pdf_tools_screen.cpp"

@@ -53,6 +53,10 @@ private:
     QLabel* _description;
 };
 
+// Opens the tool named `tool` ("merge", "split", "pages", "compress", "encrypt", "decrypt",
+// "watermark") in its tab, or selects the tab it has, starting with the file at `path`.
+void openToolWithFile(const QString& tool, const QString& path);
+
 // The PDF tools: a header, category tabs, and four sections of three cards.
 class PDFToolsScreen : public QWidget {
     Q_OBJECT
