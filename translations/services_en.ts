@@ -2116,7 +2116,7 @@
     </message>
     <message>
         <source>水印的大小、透明度或角度无效</source>
-        <translation>The watermark's size, opacity or angle is not valid</translation>
+        <translation>The watermark&apos;s size, opacity or angle is not valid</translation>
     </message>
     <message>
         <source>找不到可用于水印文字的字体</source>
@@ -2136,7 +2136,7 @@
     </message>
     <message>
         <source>无法识别页码范围“%1”，请按 1,3,5-7 的格式输入</source>
-        <translation>Cannot read the page range "%1"; write it like 1,3,5-7</translation>
+        <translation>Cannot read the page range &quot;%1&quot;; write it like 1,3,5-7</translation>
     </message>
     <message>
         <source>倒数第 %1 页超出范围（共 %2 页）</source>
@@ -2144,7 +2144,7 @@
     </message>
     <message>
         <source>“%1”：%2</source>
-        <translation>"%1": %2</translation>
+        <translation>&quot;%1&quot;: %2</translation>
     </message>
     <message>
         <source>请至少选择一个文件</source>
@@ -2160,7 +2160,7 @@
     </message>
     <message>
         <source>无法创建文件夹“%1”</source>
-        <translation>Cannot create the folder "%1"</translation>
+        <translation>Cannot create the folder &quot;%1&quot;</translation>
     </message>
     <message>
         <source>旋转角度须为 90 度的倍数</source>
@@ -2175,27 +2175,27 @@
     <name>pagora::pdf::tools::detail</name>
     <message>
         <source>找不到文件“%1”</source>
-        <translation>File "%1" not found</translation>
+        <translation>File &quot;%1&quot; not found</translation>
     </message>
     <message>
         <source>无法读取“%1”</source>
-        <translation>Cannot read "%1"</translation>
+        <translation>Cannot read &quot;%1&quot;</translation>
     </message>
     <message>
         <source>“%1”不是 PDF 文件或已损坏</source>
-        <translation>"%1" is not a PDF file or is damaged</translation>
+        <translation>&quot;%1&quot; is not a PDF file or is damaged</translation>
     </message>
     <message>
         <source>“%1”有密码保护，请输入密码</source>
-        <translation>"%1" is password protected: enter its password</translation>
+        <translation>&quot;%1&quot; is password protected: enter its password</translation>
     </message>
     <message>
         <source>“%1”的密码不正确</source>
-        <translation>Wrong password for "%1"</translation>
+        <translation>Wrong password for &quot;%1&quot;</translation>
     </message>
     <message>
         <source>不能覆盖原文件“%1”，请换一个文件名或位置</source>
-        <translation>Cannot overwrite the original file "%1"; choose another name or place</translation>
+        <translation>Cannot overwrite the original file &quot;%1&quot;; choose another name or place</translation>
     </message>
     <message>
         <source>磁盘空间不足，文件未保存</source>
