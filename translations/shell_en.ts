@@ -984,7 +984,7 @@ It may have been moved, renamed or deleted.</translation>
     </message>
     <message>
         <source>共 %1 页，已选 %2 页。拖动页面可调整顺序</source>
-        <translation>%1 pages, %2 selected. Drag pages to reorder them</translation>
+        <translation>Pages: %1, selected: %2. Drag pages to reorder them</translation>
     </message>
     <message>
         <source>编辑后的页面将替换“%1”。

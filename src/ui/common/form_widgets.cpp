@@ -45,9 +45,11 @@ QPushButton* outlinedButton(const QString& text, QWidget* parent) {
     followLook(button, [button] {
         button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 6px; padding: 7px 16px; color: %2;"
                                              " background: transparent; }"
-                                             "QPushButton:hover { background: %3; }")
+                                             "QPushButton:hover { background: %3; }"
+                                             "QPushButton:disabled { color: %4; border-color: %5; }")
                                   .arg(themeColor("outlineVariant").name(), themeColor("primary").name(),
-                                       cssTint("onSurface", 0.04)));
+                                       cssTint("onSurface", 0.04), themeColor("outline").name(),
+                                       cssTint("outlineVariant", 0.5)));
     });
     return button;
 }

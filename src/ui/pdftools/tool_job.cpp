@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,8 +65,12 @@ void ToolJob::cancel() { _state->cancel = true; }
 
 ToolJobPanel::ToolJobPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("toolJobPanel"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    // The status on a line of its own, so that a long path has the panel's whole width; the
+    // progress and the buttons below it.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* row = new QHBoxLayout();
     row->setSpacing(10);
     _status = new QLabel(this);
     _status->setObjectName(QStringLiteral("jobStatus"));
@@ -82,8 +87,10 @@ ToolJobPanel::ToolJobPanel(QWidget* parent) : QWidget(parent) {
     _open->setObjectName(QStringLiteral("jobOpen"));
     _reveal = outlinedButton(QString(), this);
     _reveal->setObjectName(QStringLiteral("jobReveal"));
-    row->addWidget(_status, 1);
-    row->addWidget(_bar, 1);
+    column->addWidget(_status);
+    column->addLayout(row);
+    row->addWidget(_bar, 3);
+    row->addStretch(1);
     row->addWidget(_cancel);
     row->addWidget(_reveal);
     row->addWidget(_open);
