@@ -21,7 +21,10 @@
 namespace pagora::pdf::tools {
 
 using detail::fail;
+using detail::failedMessage;
 using detail::Job;
+using detail::pageCountOf;
+using detail::pagesOf;
 using detail::PageCopier;
 using detail::tr;
 using pagora::pdf::detail::guarded;
@@ -141,10 +144,6 @@ RangeParse parseRanges(const QString& text, int pageCount) {
 
 namespace {
 
-int pageCountOf(fz_context* ctx, pdf_document* doc) {
-    return guardedValue<int>(ctx, [&] { return pdf_count_pages(ctx, doc); });
-}
-
 QList<OutlineNode> outlineOf(fz_context* ctx, pdf_document* doc, const std::atomic<bool>* cancel) {
     try {
         return pagora::pdf::detail::readOutline(ctx, &doc->super, cancel);
@@ -239,27 +238,6 @@ void copyInfo(fz_context* ctx, pdf_document* source, pdf_document* target) {
     }
 }
 
-QString failedMessage(const MuPdfError& error) {
-    return tr("处理失败（%1）").arg(QString::fromUtf8(error.what()));
-}
-
-// A page list from an input, all of it when `ranges` is empty. Prefixes errors with the file name.
-bool pagesOf(const Input& input, int pageCount, QList<int>& pages, ToolResult& result, bool named) {
-    if (input.ranges.trimmed().isEmpty()) {
-        pages.clear();
-        for (int page = 1; page <= pageCount; ++page) pages.append(page);
-        return true;
-    }
-    const RangeParse parse = parseRanges(input.ranges, pageCount);
-    if (parse.error != ToolError::none) {
-        const QString message =
-            named ? tr("“%1”：%2").arg(QFileInfo(input.path).fileName(), parse.message) : parse.message;
-        return fail(result, parse.error, message);
-    }
-    pages = parse.pages;
-    return true;
-}
-
 // Copies `pages` (1-based) of `source` into a new document of the job and saves it as `target`.
 // Each page's document outline entries and the document information come along.
 bool writePages(Job& job, pdf_document* source, const QList<OutlineNode>& outline, const QList<int>& pages,
@@ -319,7 +297,8 @@ ToolResult merge(const QList<Input>& inputs, const QString& target, const std::a
             Part part;
             part.doc = job.open(input, result);
             if (!part.doc) return result;
-            if (!pagesOf(input, pageCountOf(ctx, part.doc), part.pages, result, true)) return result;
+            if (!pagesOf(input.ranges, pageCountOf(ctx, part.doc), part.pages, result, QFileInfo(input.path).fileName()))
+                return result;
             part.name = detail::stemOf(input.path);
             total += static_cast<int>(part.pages.size());
             parts.append(part);

@@ -33,6 +33,25 @@ bool fail(ToolResult& result, ToolError error, const QString& message) {
     return false;
 }
 
+QString failedMessage(const MuPdfError& error) { return tr("处理失败（%1）").arg(QString::fromUtf8(error.what())); }
+
+int pageCountOf(fz_context* ctx, pdf_document* doc) {
+    return guardedValue<int>(ctx, [&] { return pdf_count_pages(ctx, doc); });
+}
+
+bool pagesOf(const QString& ranges, int pageCount, QList<int>& pages, ToolResult& result, const QString& fileName) {
+    if (ranges.trimmed().isEmpty()) {
+        pages.clear();
+        for (int page = 1; page <= pageCount; ++page) pages.append(page);
+        return true;
+    }
+    const RangeParse parse = parseRanges(ranges, pageCount);
+    if (parse.error != ToolError::none)
+        return fail(result, parse.error, fileName.isEmpty() ? parse.message : tr("“%1”：%2").arg(fileName, parse.message));
+    pages = parse.pages;
+    return true;
+}
+
 namespace {
 
 void silent(void*, const char*) {}

@@ -4,6 +4,7 @@
 // input, refusing to overwrite one, saving atomically, cancellation and progress). Nothing
 // outside src/platform/pdf includes this file.
 
+#include "platform/pdf/mupdf_support.h"
 #include "platform/pdf/pdf_tools.h"
 
 #include <QString>
@@ -25,6 +26,16 @@ QString tr(const char* text);
 
 // Sets `result` to `error` with `message`; returns false so that a caller can `return fail(...)`.
 bool fail(ToolResult& result, ToolError error, const QString& message);
+
+// "处理失败（…）": what MuPDF said, for the user.
+QString failedMessage(const pagora::pdf::detail::MuPdfError& error);
+
+// The document's page count. Throws MuPdfError.
+int pageCountOf(fz_context* ctx, pdf_document* doc);
+
+// The pages `ranges` names in a document of `pageCount` pages, all of them when it is empty. An
+// error goes into `result`, after "“fileName”：" when a file name is given; returns false then.
+bool pagesOf(const QString& ranges, int pageCount, QList<int>& pages, ToolResult& result, const QString& fileName = {});
 
 // One tool run: a MuPDF context of its own (no locks: one thread uses it), the documents it
 // opened, the caller's cancel flag and progress callback. Everything is dropped with the job.

@@ -31,10 +31,6 @@ using namespace detail;
 
 namespace {
 
-QString mupdfFailure(const MuPdfError& error) {
-    return tr("处理失败（%1）").arg(QString::fromUtf8(error.what()));
-}
-
 // ---------------------------------------------------------------------------------------------
 // Compress
 
@@ -522,7 +518,7 @@ ToolResult compress(const Input& input, const QString& target, CompressLevel lev
             job.step(pages);
         }
     } catch (const MuPdfError& error) {
-        fail(result, ToolError::failed, mupdfFailure(error));
+        fail(result, ToolError::failed, failedMessage(error));
         return result;
     }
     if (job.stopIfCancelled(result)) return result;
@@ -651,24 +647,16 @@ ToolResult watermark(const Input& input, const QString& target, const Watermark&
 
     int pageCount = 0;
     try {
-        guarded(ctx, [&] { pageCount = pdf_count_pages(ctx, doc); });
+        pageCount = pageCountOf(ctx, doc);
     } catch (const MuPdfError& error) {
-        fail(result, ToolError::damaged, mupdfFailure(error));
+        fail(result, ToolError::damaged, failedMessage(error));
         return result;
     }
     QList<int> pages;
-    if (mark.pages.trimmed().isEmpty()) {
-        for (int i = 1; i <= pageCount; ++i) pages.append(i);
-    } else {
-        RangeParse parsed = parseRanges(mark.pages, pageCount);
-        if (parsed.error != ToolError::none) {
-            fail(result, parsed.error, parsed.message);
-            return result;
-        }
-        pages = parsed.pages;
-        std::sort(pages.begin(), pages.end());
-        pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
-    }
+    if (!pagesOf(mark.pages, pageCount, pages, result)) return result;
+    // Each page once, in page order, however the ranges named it.
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
 
     MarkShape shape;
     shape.text = isText;
@@ -729,7 +717,7 @@ ToolResult watermark(const Input& input, const QString& target, const Watermark&
     } catch (const MuPdfError& error) {
         dropAll();
         if (!isText) fail(result, ToolError::invalidOptions, tr("无法读取水印图片（%1）").arg(QString::fromUtf8(error.what())));
-        else fail(result, ToolError::failed, mupdfFailure(error));
+        else fail(result, ToolError::failed, failedMessage(error));
         return result;
     }
     if (isText) {
@@ -754,7 +742,7 @@ ToolResult watermark(const Input& input, const QString& target, const Watermark&
         }
     } catch (const MuPdfError& error) {
         dropAll();
-        fail(result, ToolError::failed, mupdfFailure(error));
+        fail(result, ToolError::failed, failedMessage(error));
         return result;
     }
     dropAll();
