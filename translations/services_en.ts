@@ -2091,10 +2091,6 @@
 <context>
     <name>pagora::pdf::tools</name>
     <message>
-        <source>处理失败（%1）</source>
-        <translation>Processing failed (%1)</translation>
-    </message>
-    <message>
         <source>压缩后没有变小（%1 字节），未写入文件</source>
         <translation>Compressing made it no smaller (%1 bytes), so no file was written</translation>
     </message>
@@ -2141,10 +2137,6 @@
     <message>
         <source>倒数第 %1 页超出范围（共 %2 页）</source>
         <translation>Page %1 from the end is out of range (%2 pages)</translation>
-    </message>
-    <message>
-        <source>“%1”：%2</source>
-        <translation>&quot;%1&quot;: %2</translation>
     </message>
     <message>
         <source>请至少选择一个文件</source>
@@ -2216,6 +2208,14 @@
     <message>
         <source>已取消</source>
         <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>处理失败（%1）</source>
+        <translation type="unfinished">Processing failed (%1)</translation>
+    </message>
+    <message>
+        <source>“%1”：%2</source>
+        <translation type="unfinished">&quot;%1&quot;: %2</translation>
     </message>
 </context>
 <context>
