@@ -2211,11 +2211,11 @@
     </message>
     <message>
         <source>处理失败（%1）</source>
-        <translation type="unfinished">Processing failed (%1)</translation>
+        <translation>Processing failed (%1)</translation>
     </message>
     <message>
         <source>“%1”：%2</source>
-        <translation type="unfinished">&quot;%1&quot;: %2</translation>
+        <translation>&quot;%1&quot;: %2</translation>
     </message>
 </context>
 <context>
