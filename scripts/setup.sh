@@ -30,7 +30,9 @@ packages=(
 if [ "${1:-}" = "--bench" ]; then
   # and what the launch measured from outside needs: a screen recorder, the mupdf viewer to
   # compare with, a window manager
-  packages=(texlive-pictures-doc texlive-latex-base-doc texlive-lang-chinese ffmpeg mupdf openbox x11-utils)
+  packages=(texlive-pictures-doc texlive-latex-base-doc texlive-lang-chinese ffmpeg mupdf openbox x11-utils
+    # anchors the PDF tools are measured against (never used by Pagora itself)
+    qpdf ghostscript)
 fi
 
 missing=()

@@ -266,6 +266,7 @@ private slots:
     void merge_data();
     void merge();
     void mergeKeepsLinksAndAnnotations();
+    void mergeTheSameFileTwice();
     void pagesLeftOutStayOut();
 
     void split_data();
@@ -434,6 +435,29 @@ void TestPdfTools::mergeKeepsLinksAndAnnotations() {
     QCOMPARE(read.links[4], QStringList{});
     QCOMPARE(read.annotations[0], (QStringList{"Text a note", "Popup "}));
     QCOMPARE(read.annotations[3], (QStringList{"Text a note", "Popup "}));
+}
+
+void TestPdfTools::mergeTheSameFileTwice() {
+    // Each copy's links and outline lead into that copy; both share one set of resources. 80
+    // pages also span more than one node of the new page tree.
+    const QString a = write("a.pdf", book("a", 40));
+    const QString twin = write("twin.pdf", book("a", 40));
+    const QString same = _dir->filePath("same.pdf");
+    const QString distinct = _dir->filePath("distinct.pdf");
+    QVERIFY(pagora::pdf::tools::merge({{a, {}, {}}, {a, {}, {}}}, same).ok());
+    QVERIFY(pagora::pdf::tools::merge({{a, {}, {}}, {twin, {}, {}}}, distinct).ok());
+    const Read read = readPdf(same);
+    QList<int> order;
+    for (int i = 1; i <= 40; ++i) order.append(i);
+    QCOMPARE(read.texts, texts("a", order) + texts("a", order));
+    QCOMPARE(read.links[0], (QStringList{"page 3", "https://example.com/"}));
+    QCOMPARE(read.links[40], (QStringList{"page 43", "https://example.com/"}));
+    QCOMPARE(read.links[41], QStringList{"page 43"});
+    QCOMPARE(read.annotations[40], (QStringList{"Text a note", "Popup "}));
+    QCOMPARE(read.outline.mid(5), (QStringList{"a>41", "-Chapter 1>41", "--Section 1.1>42", "-Chapter 2>43",
+                                                "-Chapter 3>79"}));
+    QVERIFY2(read.objects < readPdf(distinct).objects,
+             qPrintable(QStringLiteral("%1 objects").arg(read.objects)));
 }
 
 void TestPdfTools::pagesLeftOutStayOut() {

@@ -3,9 +3,11 @@
 #include "platform/pdf/pdf_tools.h"
 #include "support/pdf_builder.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -231,6 +233,51 @@ QByteArray textDocument() {
     return pdf.build(catalog);
 }
 
+// One page with a 600 x 400 JPEG drawn 2 inches wide (300 dpi): its left half orange, its right
+// half blue (or light and dark grey). `extra` goes into the image's dictionary.
+QByteArray jpegDocument(bool gray, const QByteArray& extra) {
+    QImage image(600, 400, gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    image.fill(gray ? QColor(200, 200, 200) : QColor(230, 120, 30));
+    QPainter(&image).fillRect(300, 0, 300, 400, gray ? QColor(60, 60, 60) : QColor(40, 90, 200));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 95);
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int root = pdf.reserve();
+    const int photo = pdf.add("<< /Type /XObject /Subtype /Image /Width 600 /Height 400 /ColorSpace /" +
+                              QByteArray(gray ? "DeviceGray" : "DeviceRGB") +
+                              " /BitsPerComponent 8 /Filter /DCTDecode" + extra + " /Length " +
+                              QByteArray::number(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream");
+    const int content = pdf.add(PdfBuilder::stream("q 144 0 0 96 72 600 cm /Im1 Do Q"));
+    const int page = pdf.add("<< /Type /Page /Parent " + PdfBuilder::ref(root) +
+                             " /MediaBox [0 0 612 792] /Resources << /XObject << /Im1 " + PdfBuilder::ref(photo) +
+                             " >> >> /Contents " + PdfBuilder::ref(content) + " >>");
+    pdf.set(root, "<< /Type /Pages /Kids [" + PdfBuilder::ref(page) + "] /Count 1 >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(root) + " >>");
+    return pdf.build(catalog);
+}
+
+// The colour at the middle of each half of the photo of jpegDocument, as MuPDF draws the page.
+QList<QColor> photoColours(const QString& path) {
+    Opened opened(path);
+    QList<QColor> colours;
+    if (!opened.readable()) return colours;
+    fz_pixmap* pixmap = nullptr;
+    fz_try(opened.ctx) {
+        pixmap = fz_new_pixmap_from_page_number(opened.ctx, &opened.doc->super, 0, fz_identity,
+                                                fz_device_rgb(opened.ctx), 0);
+        for (const int x : {72 + 36, 72 + 108}) {
+            const unsigned char* p = pixmap->samples + 144 * pixmap->stride + x * pixmap->n;
+            colours.append(QColor(p[0], p[1], p[2]));
+        }
+    }
+    fz_always(opened.ctx) fz_drop_pixmap(opened.ctx, pixmap);
+    fz_catch(opened.ctx) colours.clear();
+    return colours;
+}
+
 QByteArray digest(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
@@ -307,6 +354,42 @@ private slots:
         QCOMPARE(out.imagesShown(0), 2);
         // A stencil mask is line art: kept as it is.
         QCOMPARE(pdf_dict_get_int(out.ctx, out.pageResource(0, "XObject", "Im3"), PDF_NAME(Width)), 900);
+    }
+
+    void compressKeepsAJpegsColours_data() {
+        QTest::addColumn<bool>("gray");
+        QTest::addColumn<QByteArray>("extra");
+        QTest::newRow("RGB") << false << QByteArray();
+        QTest::newRow("grey") << true << QByteArray();
+        // A Decode array inverts the samples: such an image is decoded by MuPDF, not as a plain JPEG.
+        QTest::newRow("RGB, inverted by its Decode array") << false << QByteArray(" /Decode [1 0 1 0 1 0]");
+    }
+    void compressKeepsAJpegsColours() {
+        QFETCH(bool, gray);
+        QFETCH(QByteArray, extra);
+        const QString input = _dir.filePath(QStringLiteral("jpeg.pdf"));
+        const QString target = _dir.filePath(QStringLiteral("small.pdf"));
+        QVERIFY(pagora::test::writeFile(input, jpegDocument(gray, extra)));
+        const ToolResult result = compress(in(input), target, CompressLevel::standard);
+        QVERIFY2(result.ok(), qPrintable(result.message));
+        {
+            Opened out(target);
+            QVERIFY(out.readable());
+            pdf_obj* photo = out.pageResource(0, "XObject", "Im1");
+            QCOMPARE(pdf_dict_get_int(out.ctx, photo, PDF_NAME(Width)), 300);
+            QCOMPARE(pdf_dict_get_int(out.ctx, photo, PDF_NAME(Height)), 200);
+            QCOMPARE(pdf_name_eq(out.ctx, pdf_dict_get(out.ctx, photo, PDF_NAME(ColorSpace)), PDF_NAME(DeviceGray)),
+                     int(gray));
+        }
+        const QList<QColor> before = photoColours(input);
+        const QList<QColor> after = photoColours(target);
+        QCOMPARE(after.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const int off = std::max({std::abs(before[i].red() - after[i].red()),
+                                      std::abs(before[i].green() - after[i].green()),
+                                      std::abs(before[i].blue() - after[i].blue())});
+            QVERIFY2(off <= 12, qPrintable(QStringLiteral("%1 became %2").arg(before[i].name(), after[i].name())));
+        }
     }
 
     void compressIntoAMissingFolder() {

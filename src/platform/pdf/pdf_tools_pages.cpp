@@ -198,27 +198,28 @@ private:
     fz_outline_iterator* _iter = nullptr;
 };
 
-// Whether any entry in `nodes` leads to a page that was copied.
-bool leadsToCopiedPage(const QList<OutlineNode>& nodes, const PageCopier& copier, pdf_document* source) {
+// Whether any entry in `nodes` leads to a page that was copied (in `part`).
+bool leadsToCopiedPage(const QList<OutlineNode>& nodes, const PageCopier& copier, pdf_document* source, int part = 0) {
     for (const OutlineNode& node : nodes) {
-        if (node.dest && copier.copiedIndex(source, node.dest->pageNumber - 1) >= 0) return true;
-        if (leadsToCopiedPage(node.children, copier, source)) return true;
+        if (node.dest && copier.copiedIndex(source, node.dest->pageNumber - 1, part) >= 0) return true;
+        if (leadsToCopiedPage(node.children, copier, source, part)) return true;
     }
     return false;
 }
 
-// The source's entries that lead to copied pages (and those above them), at the writer's position.
-// In-page positions are kept unless the page was turned.
+// The source's entries that lead to pages copied in `part` (and those above them), at the
+// writer's position. In-page positions are kept unless the page was turned.
 void copyOutline(OutlineWriter& writer, const QList<OutlineNode>& nodes, const PageCopier& copier, pdf_document* source,
-                 const QSet<int>& turned) {
+                 const QSet<int>& turned, int part = 0) {
     for (const OutlineNode& node : nodes) {
-        const int page = node.dest ? copier.copiedIndex(source, node.dest->pageNumber - 1) : -1;
-        const bool keepChildren = leadsToCopiedPage(node.children, copier, source);
+        const int page = node.dest ? copier.copiedIndex(source, node.dest->pageNumber - 1, part) : -1;
+        const bool keepChildren = leadsToCopiedPage(node.children, copier, source, part);
         if (page < 0 && !keepChildren) continue;
         const std::optional<QPointF> point =
             node.dest && !turned.contains(node.dest->pageNumber) ? node.dest->point : std::nullopt;
         if (keepChildren)
-            writer.add(node.title, page, point, [&] { copyOutline(writer, node.children, copier, source, turned); });
+            writer.add(node.title, page, point,
+                       [&] { copyOutline(writer, node.children, copier, source, turned, part); });
         else
             writer.add(node.title, page, point);
     }
@@ -290,13 +291,18 @@ ToolResult merge(const QList<Input>& inputs, const QString& target, const std::a
         QString name;
     };
     QList<Part> parts;
+    // A file named twice is read once, so that its copies share their fonts and images.
+    QHash<QString, pdf_document*> opened;
     int total = 1;
     try {
         for (const Input& input : inputs) {
             if (job.stopIfCancelled(result)) return result;
             Part part;
-            part.doc = job.open(input, result);
+            const QString canonical = QFileInfo(input.path).canonicalFilePath();
+            part.doc = canonical.isEmpty() ? nullptr : opened.value(canonical);
+            if (!part.doc) part.doc = job.open(input, result);
             if (!part.doc) return result;
+            if (!canonical.isEmpty()) opened.insert(canonical, part.doc);
             if (!pagesOf(input.ranges, pageCountOf(ctx, part.doc), part.pages, result, QFileInfo(input.path).fileName()))
                 return result;
             part.name = detail::stemOf(input.path);
@@ -315,6 +321,7 @@ ToolResult merge(const QList<Input>& inputs, const QString& target, const std::a
         PageCopier copier(ctx, out);
         QList<int> starts;
         for (const Part& part : std::as_const(parts)) {
+            if (!starts.isEmpty()) copier.startPart();
             starts.append(copier.count());
             for (const int page : part.pages) {
                 if (job.stopIfCancelled(result)) return result;
@@ -328,9 +335,9 @@ ToolResult merge(const QList<Input>& inputs, const QString& target, const std::a
             if (job.stopIfCancelled(result)) return result;
             const Part& part = parts[i];
             const QList<OutlineNode> outline = outlineOf(ctx, part.doc, cancel);
-            if (leadsToCopiedPage(outline, copier, part.doc))
+            if (leadsToCopiedPage(outline, copier, part.doc, static_cast<int>(i)))
                 writer.add(part.name, starts[i], std::nullopt,
-                           [&] { copyOutline(writer, outline, copier, part.doc, {}); });
+                           [&] { copyOutline(writer, outline, copier, part.doc, {}, static_cast<int>(i)); });
             else
                 writer.add(part.name, starts[i], std::nullopt);
         }

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
+#include <unordered_map>
 
 #include <unistd.h>
 
@@ -372,7 +374,10 @@ CancelCookie::~CancelCookie() {
 struct PageCopier::Source {
     pdf_document* doc = nullptr;
     pdf_graft_map* map = nullptr;
-    std::map<int, int> firstCopy;  // source page index -> new page index
+    std::map<std::pair<int, int>, int> firstCopy;  // (part, source page index) -> new page index
+    std::set<int> copied;                          // source page indexes copied in any part
+    std::unordered_map<int, int> indexOfPage;      // page object number -> page index (built on demand)
+    bool indexed = false;
     std::vector<pdf_obj*> fields;  // copied widgets that are whole fields (kept)
 };
 
@@ -391,9 +396,22 @@ int normalizedRotation(int degrees) {
     return ((degrees % 360) + 360) % 360 / 90 * 90;
 }
 
+// The index of a source's page object. The map is built once, as looking a page up walks the page
+// tree, and a book has thousands of links.
+int pageIndexOf(fz_context* ctx, PageCopier::Source& source, pdf_obj* page) {
+    if (!source.indexed) {
+        source.indexed = true;
+        const int count = pdf_count_pages(ctx, source.doc);
+        for (int i = 0; i < count; ++i) source.indexOfPage.emplace(pdf_to_num(ctx, pdf_lookup_page_obj(ctx, source.doc, i)), i);
+    }
+    const auto it = source.indexOfPage.find(pdf_to_num(ctx, page));
+    return it == source.indexOfPage.end() ? -1 : it->second;
+}
+
 // The page a link inside the document leads to, as a 0-based page index; -1 when it leads
 // nowhere in this file; -2 when it is not such a link (the web, another file).
-int linkTarget(fz_context* ctx, pdf_document* doc, pdf_obj* annot, pdf_obj** dest) {
+int linkTarget(fz_context* ctx, PageCopier::Source& source, pdf_obj* annot, pdf_obj** dest) {
+    pdf_document* doc = source.doc;
     pdf_obj* found = pdf_dict_get(ctx, annot, PDF_NAME(Dest));
     if (!found) {
         pdf_obj* action = pdf_dict_get(ctx, annot, PDF_NAME(A));
@@ -406,7 +424,7 @@ int linkTarget(fz_context* ctx, pdf_document* doc, pdf_obj* annot, pdf_obj** des
     *dest = found;
     pdf_obj* page = pdf_array_get(ctx, found, 0);
     if (pdf_is_int(ctx, page)) return pdf_to_int(ctx, page);
-    return pdf_is_indirect(ctx, page) ? pdf_lookup_page_number(ctx, doc, page) : -1;
+    return pdf_is_indirect(ctx, page) ? pageIndexOf(ctx, source, page) : -1;
 }
 
 }  // namespace
@@ -414,6 +432,8 @@ int linkTarget(fz_context* ctx, pdf_document* doc, pdf_obj* annot, pdf_obj** des
 PageCopier::PageCopier(fz_context* ctx, pdf_document* target) : _ctx(ctx), _target(target) {}
 
 PageCopier::~PageCopier() {
+    pdf_drop_obj(_ctx, _leaf);
+    for (pdf_obj* page : _pages) pdf_drop_obj(_ctx, page);
     for (const PendingLink& link : _links) {
         pdf_drop_obj(_ctx, link.annot);
         pdf_drop_obj(_ctx, link.page);
@@ -435,13 +455,37 @@ PageCopier::Source& PageCopier::sourceFor(pdf_document* doc) {
     return *source;
 }
 
-int PageCopier::copiedIndex(pdf_document* doc, int index) const {
+int PageCopier::copiedIndex(pdf_document* doc, int index, int part) const {
     for (const Source* source : _sources) {
         if (source->doc != doc) continue;
-        const auto it = source->firstCopy.find(index);
+        const auto it = source->firstCopy.find({part, index});
         return it == source->firstCopy.end() ? -1 : it->second;
     }
     return -1;
+}
+
+// The target's pages hang from leaves of at most 64 under the root: MuPDF finds a page by walking
+// the tree, and one flat list of thousands would make every insertion and lookup linear.
+void PageCopier::insertPage(pdf_obj* page) {
+    constexpr int leafSize = 64;
+    fz_context* ctx = _ctx;
+    pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, _target), "Root/Pages");
+    if (!_leaf || pdf_array_len(ctx, pdf_dict_get(ctx, _leaf, PDF_NAME(Kids))) >= leafSize) {
+        pdf_obj* leaf = pdf_add_new_dict(ctx, _target, 4);
+        pdf_drop_obj(ctx, _leaf);
+        _leaf = leaf;
+        pdf_dict_put(ctx, leaf, PDF_NAME(Type), PDF_NAME(Pages));
+        pdf_dict_put(ctx, leaf, PDF_NAME(Parent), root);
+        pdf_dict_put_array(ctx, leaf, PDF_NAME(Kids), leafSize);
+        pdf_dict_put_int(ctx, leaf, PDF_NAME(Count), 0);
+        pdf_obj* kids = pdf_dict_get(ctx, root, PDF_NAME(Kids));
+        if (!pdf_is_array(ctx, kids)) kids = pdf_dict_put_array(ctx, root, PDF_NAME(Kids), 16);
+        pdf_array_push(ctx, kids, leaf);
+    }
+    pdf_array_push(ctx, pdf_dict_get(ctx, _leaf, PDF_NAME(Kids)), page);
+    pdf_dict_put(ctx, page, PDF_NAME(Parent), _leaf);
+    pdf_dict_put_int(ctx, _leaf, PDF_NAME(Count), pdf_dict_get_int(ctx, _leaf, PDF_NAME(Count)) + 1);
+    pdf_dict_put_int(ctx, root, PDF_NAME(Count), pdf_dict_get_int(ctx, root, PDF_NAME(Count)) + 1);
 }
 
 int PageCopier::append(pdf_document* doc, int index, int extraRotation) {
@@ -492,7 +536,7 @@ int PageCopier::append(pdf_document* doc, int index, int extraRotation) {
                 int target = -2;
                 if (pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Link))) {
                     pdf_obj* dest = nullptr;
-                    target = linkTarget(ctx, doc, annot, &dest);
+                    target = linkTarget(ctx, source, annot, &dest);
                     if (target == -1) continue;
                     if (target >= 0) {
                         // The destination as [page index, view...]: page objects of the source must
@@ -506,7 +550,7 @@ int PageCopier::append(pdf_document* doc, int index, int extraRotation) {
                     }
                 }
                 pdf_obj* copied = pdf_graft_mapped_object(ctx, source.map, ref);
-                const bool again = source.firstCopy.count(index) != 0;
+                const bool again = source.copied.count(index) != 0;
                 // A widget that names its own field stays a field of the form (once).
                 if (!again && pdf_is_indirect(ctx, copied) &&
                     pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Widget)) &&
@@ -519,7 +563,7 @@ int PageCopier::append(pdf_document* doc, int index, int extraRotation) {
                     copied = pdf_add_object_drop(ctx, _target, twin);
                 }
                 pdf_array_push(ctx, annots, copied);
-                if (target >= 0) links.push_back({pdf_keep_obj(ctx, copied), nullptr, doc, target});
+                if (target >= 0) links.push_back({pdf_keep_obj(ctx, copied), nullptr, doc, target, _part});
                 pdf_drop_obj(ctx, copied);
             }
         });
@@ -532,7 +576,7 @@ int PageCopier::append(pdf_document* doc, int index, int extraRotation) {
     try {
         guarded(ctx, [&] {
             ref = pdf_add_object(ctx, _target, page);
-            pdf_insert_page(ctx, _target, -1, ref);
+            insertPage(ref);
             for (int i = 0; i < pdf_array_len(ctx, annots); ++i)
                 pdf_dict_put(ctx, pdf_array_get(ctx, annots, i), PDF_NAME(P), ref);
         });
@@ -547,8 +591,9 @@ int PageCopier::append(pdf_document* doc, int index, int extraRotation) {
         link.page = pdf_keep_obj(ctx, ref);
         _links.push_back(link);
     }
-    source.firstCopy.emplace(index, _count);
-    pdf_drop_obj(ctx, ref);
+    source.firstCopy.emplace(std::pair{_part, index}, _count);
+    source.copied.insert(index);
+    _pages.push_back(ref);  // keeps the reference
     return _count++;
 }
 
@@ -569,7 +614,7 @@ int PageCopier::appendBlank(pdf_document* doc, int index) {
             resources = pdf_new_dict(ctx, _target, 0);
             contents = fz_new_buffer(ctx, 1);
             page = pdf_add_page(ctx, _target, box, rotation, resources, contents);
-            pdf_insert_page(ctx, _target, -1, page);
+            insertPage(page);
         });
     } catch (...) {
         pdf_drop_obj(ctx, page);
@@ -579,7 +624,7 @@ int PageCopier::appendBlank(pdf_document* doc, int index) {
     }
     pdf_drop_obj(ctx, resources);
     fz_drop_buffer(ctx, contents);
-    pdf_drop_obj(ctx, page);  // the page tree holds it
+    _pages.push_back(page);  // keeps the reference
     return _count++;
 }
 
@@ -603,11 +648,11 @@ void PageCopier::copyForm(pdf_document* doc) {
 void PageCopier::finish() {
     fz_context* ctx = _ctx;
     for (const PendingLink& link : _links) {
-        const int to = copiedIndex(link.source, link.sourceIndex);
+        const int to = copiedIndex(link.source, link.sourceIndex, link.part);
         guarded(ctx, [&] {
             pdf_obj* annot = pdf_resolve_indirect(ctx, link.annot);
             if (to >= 0) {
-                pdf_array_put(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Dest)), 0, pdf_lookup_page_obj(ctx, _target, to));
+                pdf_array_put(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Dest)), 0, _pages[static_cast<size_t>(to)]);
                 return;
             }
             pdf_obj* annots = pdf_dict_get(ctx, link.page, PDF_NAME(Annots));

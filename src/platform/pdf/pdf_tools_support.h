@@ -154,8 +154,14 @@ public:
     // Appends a blank page with the size (and rotation) of page `index` of `source`; returns its index.
     int appendBlank(pdf_document* source, int index);
 
-    // The new page number (0-based) of the first copy of `source`'s page `index`, or -1.
-    int copiedIndex(pdf_document* source, int index) const;
+    // Pages appended from now on form a part of their own: links (and copiedIndex) lead to pages
+    // copied within the same part, so a file merged twice keeps each copy's links inside that copy
+    // while both copies share one set of fonts and images. Returns the new part's number; the
+    // first part is 0.
+    int startPart() { return ++_part; }
+
+    // The new page number (0-based) of the first copy of `source`'s page `index` in `part`, or -1.
+    int copiedIndex(pdf_document* source, int index, int part = 0) const;
     int count() const { return _count; }
 
     // Points the links gathered so far at their pages, dropping those whose page was not copied.
@@ -165,19 +171,25 @@ public:
     // of two files could share names).
     void copyForm(pdf_document* source);
 
+    struct Source;  // what is kept per source document
+
 private:
-    struct Source;
     Source& sourceFor(pdf_document* source);
+    void insertPage(pdf_obj* page);
 
     fz_context* _ctx;
     pdf_document* _target;
     std::vector<Source*> _sources;
     int _count = 0;
+    int _part = 0;
+    std::vector<pdf_obj*> _pages;  // the target's pages in order (kept)
+    pdf_obj* _leaf = nullptr;      // the page tree node pages are added to (kept)
     struct PendingLink {
         pdf_obj* annot;  // kept
         pdf_obj* page;   // the page that holds it (kept)
         pdf_document* source;
         int sourceIndex;
+        int part;
     };
     std::vector<PendingLink> _links;
 };

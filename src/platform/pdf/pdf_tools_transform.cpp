@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QRandomGenerator>
 
 #include <hb-subset.h>
@@ -19,8 +21,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <map>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace pagora::pdf::tools {
@@ -127,76 +132,147 @@ void measurePage(fz_context* ctx, pdf_document* doc, int index, fz_cookie* cooki
     fz_drop_page(ctx, page);
 }
 
-// Resamples image object `number` to `scale` of its size and stores it as JPEG, when that is safe
-// and smaller. Images that are masks, have a colour-key mask, carry alpha in their own data or
-// have one bit per component (line art, where JPEG smears) are kept.
-void resampleImage(fz_context* ctx, pdf_document* doc, int number, double scale, int quality) {
+// An image on its way to a smaller JPEG: read (on the job's thread, as MuPDF wants), then
+// decoded where MuPDF is not needed, scaled and encoded on a worker, then stored (on the job's
+// thread again).
+struct Resampling {
+    int number = 0;
+    QByteArray jpegIn;            // a plain JPEG, which a worker decodes itself; or
+    fz_pixmap* pixmap = nullptr;  // samples MuPDF decoded, grey or RGB, without alpha (kept)
+    bool gray = false;
+    int width = 0;  // the size aimed at
+    int height = 0;
+    qint64 oldLength = 0;
+    std::future<QByteArray> jpeg;
+};
+
+// Whether an image is a plain JPEG of grey or RGB samples, which Qt decodes as MuPDF would.
+bool isPlainJpeg(fz_context* ctx, pdf_obj* object, bool* gray) {
+    pdf_obj* filter = pdf_dict_get(ctx, object, PDF_NAME(Filter));
+    if (pdf_is_array(ctx, filter) && pdf_array_len(ctx, filter) == 1) filter = pdf_array_get(ctx, filter, 0);
+    if (!pdf_name_eq(ctx, filter, PDF_NAME(DCTDecode))) return false;
+    if (pdf_dict_get(ctx, object, PDF_NAME(DecodeParms)) || pdf_dict_get(ctx, object, PDF_NAME(Decode)) ||
+        pdf_dict_get_int(ctx, object, PDF_NAME(BitsPerComponent)) != 8)
+        return false;
+    pdf_obj* space = pdf_dict_get(ctx, object, PDF_NAME(ColorSpace));
+    if (pdf_is_array(ctx, space) && pdf_name_eq(ctx, pdf_array_get(ctx, space, 0), PDF_NAME(ICCBased))) {
+        const int n = pdf_dict_get_int(ctx, pdf_array_get(ctx, space, 1), PDF_NAME(N));
+        *gray = n == 1;
+        return n == 1 || n == 3;
+    }
+    *gray = pdf_name_eq(ctx, space, PDF_NAME(DeviceGray)) || pdf_name_eq(ctx, space, PDF_NAME(CalGray));
+    return *gray || pdf_name_eq(ctx, space, PDF_NAME(DeviceRGB)) || pdf_name_eq(ctx, space, PDF_NAME(CalRGB));
+}
+
+// Reads image object `number` for resampling to `scale` of its size, or returns false when it is
+// to be kept: masks, images with a colour-key mask or alpha in their own data, and those with one
+// bit per component (line art, where JPEG smears). A plain JPEG is only read; anything else is
+// decoded here, at the smallest power-of-two reduction still at least the size aimed at.
+bool readForResampling(fz_context* ctx, pdf_document* doc, int number, double scale, Resampling& out) {
     pdf_obj* object = nullptr;
     fz_image* image = nullptr;
-    fz_pixmap* pixmap = nullptr;
-    bool skip = false;
-    qint64 oldLength = 0;
+    fz_buffer* raw = nullptr;
+    bool keep = false;
     try {
         guarded(ctx, [&] {
             object = pdf_new_indirect(ctx, doc, number, 0);
             if (pdf_dict_get_bool(ctx, object, PDF_NAME(ImageMask)) || pdf_dict_get(ctx, object, PDF_NAME(Mask)) ||
                 pdf_dict_get(ctx, object, PDF_NAME(SMaskInData))) {
-                skip = true;
+                keep = true;
                 return;
             }
-            oldLength = pdf_dict_get_int(ctx, object, PDF_NAME(Length));
+            out.oldLength = pdf_dict_get_int(ctx, object, PDF_NAME(Length));
+            if (isPlainJpeg(ctx, object, &out.gray)) {
+                out.width = std::max(1, static_cast<int>(std::lround(pdf_dict_get_int(ctx, object, PDF_NAME(Width)) * scale)));
+                out.height =
+                    std::max(1, static_cast<int>(std::lround(pdf_dict_get_int(ctx, object, PDF_NAME(Height)) * scale)));
+                raw = pdf_load_raw_stream(ctx, object);
+                unsigned char* data = nullptr;
+                const size_t length = fz_buffer_storage(ctx, raw, &data);
+                out.jpegIn = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
+                return;
+            }
             image = pdf_load_image(ctx, doc, object);
             if (image->imagemask || image->bpc == 1 || image->n > 4) {
-                skip = true;
+                keep = true;
                 return;
             }
-            fz_pixmap* decoded = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
+            out.width = std::max(1, static_cast<int>(std::lround(image->w * scale)));
+            out.height = std::max(1, static_cast<int>(std::lround(image->h * scale)));
+            // MuPDF halves only while the result stays above the size asked for: asking for a hair
+            // less lets an image of exactly twice the aim be decoded at the aim.
+            fz_matrix ctm = fz_scale(static_cast<float>(out.width) - 0.5f, static_cast<float>(out.height) - 0.5f);
+            fz_pixmap* decoded = fz_get_pixmap_from_image(ctx, image, nullptr, &ctm, nullptr, nullptr);
             if (decoded->alpha) {
                 fz_drop_pixmap(ctx, decoded);
-                skip = true;
+                keep = true;
                 return;
             }
             // A one-channel image that is not grey (a spot colour's tint) becomes RGB like the rest.
             if (fz_colorspace_is_gray(ctx, decoded->colorspace) || decoded->colorspace == fz_device_rgb(ctx)) {
-                pixmap = decoded;
+                out.pixmap = decoded;
             } else {
-                fz_try(ctx) pixmap = fz_convert_pixmap(ctx, decoded, fz_device_rgb(ctx), nullptr, nullptr,
-                                                       fz_default_color_params, 0);
+                fz_try(ctx) out.pixmap = fz_convert_pixmap(ctx, decoded, fz_device_rgb(ctx), nullptr, nullptr,
+                                                           fz_default_color_params, 0);
                 fz_always(ctx) fz_drop_pixmap(ctx, decoded);
                 fz_catch(ctx) fz_rethrow(ctx);
             }
+            out.gray = out.pixmap->n == 1;
         });
     } catch (...) {
-        fz_drop_pixmap(ctx, pixmap);
+        fz_drop_pixmap(ctx, out.pixmap);
+        out.pixmap = nullptr;
+        fz_drop_buffer(ctx, raw);
         fz_drop_image(ctx, image);
         pdf_drop_obj(ctx, object);
         throw;
     }
+    fz_drop_buffer(ctx, raw);
     fz_drop_image(ctx, image);
-    if (skip || !pixmap) {
-        pdf_drop_obj(ctx, object);
-        return;
+    pdf_drop_obj(ctx, object);
+    out.number = number;
+    return !keep && (out.pixmap || !out.jpegIn.isEmpty());
+}
+
+// The image at the size aimed at, as a JPEG with optimised tables (smaller for the same picture);
+// empty when decoding or encoding failed. Touches no MuPDF state: runs on any thread.
+QByteArray resampledJpeg(const QByteArray& jpegIn, const fz_pixmap* pixmap, int width, int height, int quality) {
+    QImage scaled;
+    if (pixmap) {
+        const QImage source(pixmap->samples, pixmap->w, pixmap->h, static_cast<qsizetype>(pixmap->stride),
+                            pixmap->n == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+        scaled = source.width() == width && source.height() == height
+                     ? source
+                     : source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    } else {
+        // Qt's JPEG reader reduces by powers of two while decoding, then scales the rest.
+        QBuffer in;
+        in.setData(jpegIn);
+        in.open(QIODevice::ReadOnly);
+        QImageReader reader(&in, "jpeg");
+        reader.setScaledSize(QSize(width, height));
+        if (!reader.read(&scaled) || scaled.size() != QSize(width, height)) return {};
     }
-    const bool gray = pixmap->n == 1;
-    const QImage source(pixmap->samples, pixmap->w, pixmap->h, static_cast<qsizetype>(pixmap->stride),
-                        gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-    const int width = std::max(1, static_cast<int>(std::lround(pixmap->w * scale)));
-    const int height = std::max(1, static_cast<int>(std::lround(pixmap->h * scale)));
-    const QImage scaled = source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QByteArray jpeg;
-    {
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        if (!scaled.save(&buffer, "JPG", quality)) jpeg.clear();
-    }
-    fz_drop_pixmap(ctx, pixmap);
-    if (jpeg.isEmpty() || (oldLength > 0 && jpeg.size() >= oldLength)) {
-        pdf_drop_obj(ctx, object);
-        return;
-    }
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    writer.setOptimizedWrite(true);
+    writer.setProgressiveScanWrite(true);
+    if (!writer.write(scaled)) jpeg.clear();
+    return jpeg;
+}
+
+// Replaces the image's samples by the JPEG, unless that is not smaller.
+void storeJpeg(fz_context* ctx, pdf_document* doc, const Resampling& image, const QByteArray& jpeg) {
+    if (jpeg.isEmpty() || (image.oldLength > 0 && jpeg.size() >= image.oldLength)) return;
+    const bool gray = image.gray;
+    pdf_obj* object = nullptr;
     fz_buffer* data = nullptr;
     try {
         guarded(ctx, [&] {
+            object = pdf_new_indirect(ctx, doc, image.number, 0);
             data = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(jpeg.constData()),
                                                   static_cast<size_t>(jpeg.size()));
             // Everything that described the old samples goes; a soft mask keeps its own size.
@@ -204,8 +280,8 @@ void resampleImage(fz_context* ctx, pdf_document* doc, int number, double scale,
             pdf_dict_del(ctx, object, PDF_NAME(Decode));
             pdf_dict_dels(ctx, object, "Alternates");
             pdf_dict_put(ctx, object, PDF_NAME(Filter), PDF_NAME(DCTDecode));
-            pdf_dict_put_int(ctx, object, PDF_NAME(Width), width);
-            pdf_dict_put_int(ctx, object, PDF_NAME(Height), height);
+            pdf_dict_put_int(ctx, object, PDF_NAME(Width), image.width);
+            pdf_dict_put_int(ctx, object, PDF_NAME(Height), image.height);
             pdf_dict_put_int(ctx, object, PDF_NAME(BitsPerComponent), 8);
             pdf_dict_put(ctx, object, PDF_NAME(ColorSpace), gray ? PDF_NAME(DeviceGray) : PDF_NAME(DeviceRGB));
             pdf_update_stream(ctx, doc, object, data, 1);
@@ -217,6 +293,52 @@ void resampleImage(fz_context* ctx, pdf_document* doc, int number, double scale,
     }
     fz_drop_buffer(ctx, data);
     pdf_drop_obj(ctx, object);
+}
+
+// Resamples each image (object number -> scale) and stores it as JPEG where that is smaller.
+// Decoding and storing are MuPDF's and take turns on this thread; scaling and encoding, most of
+// the work, run on every core. False, with the result set, when cancelled.
+bool resampleImages(Job& job, pdf_document* doc, const std::vector<std::pair<int, double>>& images, int quality,
+                    ToolResult& result) {
+    fz_context* ctx = job.ctx();
+    const size_t inFlight = std::max(2u, std::thread::hardware_concurrency());
+    std::deque<Resampling> pending;
+    // Whatever happens, no worker outlives the samples it reads.
+    auto settle = [&] {
+        for (Resampling& image : pending) {
+            if (image.jpeg.valid()) image.jpeg.wait();
+            fz_drop_pixmap(ctx, image.pixmap);
+        }
+        pending.clear();
+    };
+    auto storeOldest = [&] {
+        Resampling& image = pending.front();
+        const QByteArray jpeg = image.jpeg.get();
+        storeJpeg(ctx, doc, image, jpeg);
+        fz_drop_pixmap(ctx, image.pixmap);
+        pending.pop_front();
+    };
+    try {
+        for (const auto& [number, scale] : images) {
+            if (job.stopIfCancelled(result)) {
+                settle();
+                return false;
+            }
+            Resampling image;
+            if (!readForResampling(ctx, doc, number, scale, image)) continue;
+            image.jpeg = std::async(std::launch::async, [jpegIn = image.jpegIn, pixmap = image.pixmap,
+                                                         width = image.width, height = image.height, quality] {
+                return resampledJpeg(jpegIn, pixmap, width, height, quality);
+            });
+            pending.push_back(std::move(image));
+            if (pending.size() >= inFlight) storeOldest();
+        }
+        while (!pending.empty()) storeOldest();
+    } catch (...) {
+        settle();
+        throw;
+    }
+    return true;
 }
 
 qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
@@ -510,10 +632,10 @@ ToolResult compress(const Input& input, const QString& target, CompressLevel lev
                 }
             }
             // A little above the aim is left as it is: resampling costs quality for little.
-            for (const auto& [number, drawn] : least) {
-                if (job.stopIfCancelled(result)) return result;
-                if (drawn > dpi * 1.1) resampleImage(ctx, doc, number, dpi / drawn, quality);
-            }
+            std::vector<std::pair<int, double>> images;
+            for (const auto& [number, drawn] : least)
+                if (drawn > dpi * 1.1) images.emplace_back(number, dpi / drawn);
+            if (!resampleImages(job, doc, images, quality, result)) return result;
         } else {
             job.step(pages);
         }
