@@ -2162,6 +2162,14 @@
         <source>不能删除全部页面</source>
         <translation>Cannot delete every page</translation>
     </message>
+    <message>
+        <source>“%1”设有权限限制，去除限制需要所有者密码</source>
+        <translation>&quot;%1&quot; has restrictions; lifting them needs the owner password</translation>
+    </message>
+    <message>
+        <source>这不是“%1”的所有者密码，无法去除权限限制</source>
+        <translation>That is not the owner password of &quot;%1&quot;; its restrictions stay</translation>
+    </message>
 </context>
 <context>
     <name>pagora::pdf::tools::detail</name>

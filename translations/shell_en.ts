@@ -1514,5 +1514,9 @@ An empty owner password is replaced by a random one.
         <source>退出状态：0 成功，1 失败或没有写入文件，2 用法错误，130 被中断。</source>
         <translation>Exit status: 0 success, 1 failure or nothing written, 2 usage error, 130 interrupted.</translation>
     </message>
+    <message>
+        <source>“%1”的所有者密码：</source>
+        <translation>Owner password for &quot;%1&quot;: </translation>
+    </message>
 </context>
 </TS>

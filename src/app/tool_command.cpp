@@ -728,10 +728,17 @@ ExitStatus runTool(const ToolCommand& command) {
     for (;;) {
         result = runOnce(command, inputs, edits, openPassword, ownerPassword, progress.callback());
         if (result.error != tools::ToolError::passwordRequired) break;
-        const int locked = inputs.size() == 1 ? 0 : lockedInput(inputs);
+        int locked = inputs.size() == 1 ? 0 : lockedInput(inputs);
+        QString prompt = locked >= 0 ? passwordPrompt(inputs.at(locked).path) : QString();
+        // A file that opens freely but restricts what may be done: decrypting it asks its owner.
+        if (command.tool == Tool::decrypt && lockedInput(inputs) < 0) {
+            printError(result.message);
+            locked = 0;
+            prompt = QCoreApplication::translate("pagora::pdf::tools", "“%1”的所有者密码：").arg(fileName(inputs.first().path));
+        }
         if (locked < 0 || asked.count(locked)) break;
         asked.insert(locked);
-        const std::optional<QByteArray> password = readPassword(passwordPrompt(inputs.at(locked).path));
+        const std::optional<QByteArray> password = readPassword(prompt);
         if (!password) {
             result.error = tools::ToolError::cancelled;
             break;

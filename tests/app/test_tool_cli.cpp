@@ -401,7 +401,8 @@ void TestToolCli::pageEditsUseTheInputsPages() {
 
 void TestToolCli::init() {
     // Inputs made afresh for each case: a.pdf A1-A3 (compressible), b.pdf B1-B2, locked.pdf: b.pdf
-    // with the opening password "secret", mark.png.
+    // with the opening password "secret", restricted.pdf: b.pdf that opens freely but may not be
+    // printed or copied (owner password "owner"), mark.png.
     _work = std::make_unique<QTemporaryDir>();
     QVERIFY(_work->isValid());
     QVERIFY(test::writeFile(_work->filePath("a.pdf"), letteredPdf('A', 3, 20000)));
@@ -409,6 +410,10 @@ void TestToolCli::init() {
     const tools::ToolResult locked =
         tools::encrypt({_work->filePath("b.pdf"), {}, {}}, _work->filePath("locked.pdf"), "secret", "owner", {});
     QVERIFY2(locked.ok(), qPrintable(locked.message));
+    const tools::ToolResult restricted = tools::encrypt({_work->filePath("b.pdf"), {}, {}},
+                                                        _work->filePath("restricted.pdf"), {}, "owner",
+                                                        {false, false, true, true});
+    QVERIFY2(restricted.ok(), qPrintable(restricted.message));
     QImage mark(40, 20, QImage::Format_RGB32);
     mark.fill(Qt::red);
     QVERIFY(mark.save(_work->filePath("mark.png")));
@@ -448,7 +453,7 @@ QStringList TestToolCli::outputs(const QByteArray& password) {
     while (it.hasNext()) {
         const QString path = it.next();
         const QString name = work.relativeFilePath(path);
-        static const QStringList inputs{"a.pdf", "b.pdf", "locked.pdf", "mark.png"};
+        static const QStringList inputs{"a.pdf", "b.pdf", "locked.pdf", "restricted.pdf", "mark.png"};
         if (inputs.contains(name)) continue;
         found << (QFileInfo(path).isDir() ? name + QLatin1Char('/')
                                           : name + QLatin1Char('=') + describePdf(path, password));
@@ -489,6 +494,9 @@ void TestToolCli::toolsWriteWhatTheySay_data() {
                              << QStringList{"out.pdf=[locked]B1 B2"};
     QTest::newRow("decrypt") << QStringList{"decrypt", "{w}/locked.pdf", "-o", "{w}/out.pdf"} << QByteArray("secret\n")
                              << QByteArray() << QStringList{"out.pdf=B1 B2"};
+    QTest::newRow("decrypt: restrictions lifted by the owner")
+        << QStringList{"decrypt", "{w}/restricted.pdf", "-o", "{w}/out.pdf"} << QByteArray("owner\n") << QByteArray()
+        << QStringList{"out.pdf=B1 B2"};
     QTest::newRow("watermark, an image") << QStringList{"watermark", "{w}/a.pdf",    "-o",         "{w}/out.pdf",
                                                         "--image",   "{w}/mark.png", "--position", "tile"}
                                          << QByteArray() << QByteArray() << QStringList{"out.pdf=A1 A2 A3"};
@@ -544,6 +552,8 @@ void TestToolCli::failuresWriteNothing_data() {
                                     << QByteArray("nope\n") << 1 << "";
     QTest::newRow("no password") << QStringList{"decrypt", "{w}/locked.pdf", "-o", "{w}/out.pdf"} << QByteArray() << 1
                                  << "";
+    QTest::newRow("decrypt: restrictions, no owner password")
+        << QStringList{"decrypt", "{w}/restricted.pdf", "-o", "{w}/out.pdf"} << QByteArray("\n") << 1 << "所有者密码";
     QTest::newRow("pages: no password") << QStringList{"pages", "{w}/locked.pdf", "-o", "{w}/out.pdf", "--order", "1"}
                                         << QByteArray() << 1 << "";
     QTest::newRow("split: page out of range")
@@ -600,7 +610,7 @@ void TestToolCli::interruptedRunsLeaveNothing() {
         QCOMPARE(pagora.exitStatus(), QProcess::NormalExit);
         QCOMPARE(pagora.exitCode(), 130);
         QCOMPARE(QDir(_work->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 (QStringList{"a.pdf", "b.pdf", "big.pdf", "locked.pdf", "mark.png"}));
+                 (QStringList{"a.pdf", "b.pdf", "big.pdf", "locked.pdf", "mark.png", "restricted.pdf"}));
     }
 }
 

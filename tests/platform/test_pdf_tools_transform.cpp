@@ -478,18 +478,30 @@ private slots:
     }
 
     void decryptRemovesEncryption_data() {
+        QTest::addColumn<QByteArray>("open");  // the file's open password ("" for none)
+        QTest::addColumn<bool>("restricted");   // whether it restricts printing and copying
         QTest::addColumn<QByteArray>("password");
         QTest::addColumn<ToolError>("error");
-        QTest::newRow("open password") << QByteArray("open") << ToolError::none;
-        QTest::newRow("owner password") << QByteArray("owner") << ToolError::none;
-        QTest::newRow("wrong password") << QByteArray("nope") << ToolError::wrongPassword;
-        QTest::newRow("no password") << QByteArray() << ToolError::passwordRequired;
+        QTest::newRow("owner password") << QByteArray("open") << true << QByteArray("owner") << ToolError::none;
+        QTest::newRow("open password, nothing restricted") << QByteArray("open") << false << QByteArray("open")
+                                                           << ToolError::none;
+        // Restrictions are the owner's to lift.
+        QTest::newRow("open password, restricted") << QByteArray("open") << true << QByteArray("open")
+                                                   << ToolError::wrongPassword;
+        QTest::newRow("wrong password") << QByteArray("open") << true << QByteArray("nope") << ToolError::wrongPassword;
+        QTest::newRow("no password") << QByteArray("open") << true << QByteArray() << ToolError::passwordRequired;
+        QTest::newRow("restrictions only, no password") << QByteArray() << true << QByteArray()
+                                                        << ToolError::passwordRequired;
+        QTest::newRow("restrictions only, owner password") << QByteArray() << true << QByteArray("owner")
+                                                           << ToolError::none;
     }
     void decryptRemovesEncryption() {
+        QFETCH(QByteArray, open);
+        QFETCH(bool, restricted);
         QFETCH(QByteArray, password);
         QFETCH(ToolError, error);
         const QString locked = _dir.filePath(QStringLiteral("locked.pdf"));
-        QVERIFY(encrypt(in(_words), locked, "open", "owner", {false, false, false, false}).ok());
+        QVERIFY(encrypt(in(_words), locked, open, "owner", {!restricted, !restricted, true, true}).ok());
         const QString target = _dir.filePath(QStringLiteral("open.pdf"));
         const ToolResult result = decrypt(in(locked, password), target);
         QCOMPARE(result.error, error);

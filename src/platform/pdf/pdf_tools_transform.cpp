@@ -741,6 +741,30 @@ ToolResult decrypt(const Input& input, const QString& target, const std::atomic<
     if (!job.start(result)) return result;
     pdf_document* doc = job.open(input, result);
     if (!doc) return result;
+    // Restrictions are the owner's: lifting them takes the owner password (the open password only
+    // opens), unless the file restricts nothing.
+    constexpr int everything = PDF_PERM_PRINT | PDF_PERM_MODIFY | PDF_PERM_COPY | PDF_PERM_ANNOTATE | PDF_PERM_FORM |
+                               PDF_PERM_ASSEMBLE | PDF_PERM_PRINT_HQ;
+    bool restricted = false;
+    bool owner = false;
+    try {
+        guarded(job.ctx(), [&] {
+            if (!doc->crypt) return;
+            restricted = (pdf_document_permissions(job.ctx(), doc) & everything) != everything;
+            if (restricted) owner = (pdf_authenticate_password(job.ctx(), doc, input.password.constData()) & 4) != 0;
+        });
+    } catch (const MuPdfError& error) {
+        fail(result, ToolError::failed, failedMessage(error));
+        return result;
+    }
+    if (restricted && !owner) {
+        const QString name = QFileInfo(input.path).fileName();
+        if (input.password.isEmpty())
+            fail(result, ToolError::passwordRequired, tr("“%1”设有权限限制，去除限制需要所有者密码").arg(name));
+        else
+            fail(result, ToolError::wrongPassword, tr("这不是“%1”的所有者密码，无法去除权限限制").arg(name));
+        return result;
+    }
     job.setTotal(1);
     pdf_write_options options = defaultWriteOptions();
     options.do_encrypt = PDF_ENCRYPT_NONE;
