@@ -117,6 +117,7 @@ private slots:
     void decryptKeepsAWrongPasswordAndSaysSo();
     void watermarkIsTextInTheFileAndOnThePreview();
     void aLockedInputAsksForItsPasswordAgainUntilRight();
+    void aLockedWatermarkInputAsksOnceForThePreviewAndTheJob();
     void cancelLeavesNoFile_data();
     void cancelLeavesNoFile();
     void formsFollowLanguageAndTheme_data();
@@ -322,7 +323,7 @@ void TestPdfToolForms::watermarkIsTextInTheFileAndOnThePreview() {
 }
 
 void TestPdfToolForms::aLockedInputAsksForItsPasswordAgainUntilRight() {
-    PDFWatermarkScreen screen;
+    PDFCompressScreen screen;
     screen.setInputFile(_locked);
     // The dialog is answered wrongly once, then rightly.
     QStringList prompts;
@@ -344,6 +345,30 @@ void TestPdfToolForms::aLockedInputAsksForItsPasswordAgainUntilRight() {
     QCOMPARE(prompts.size(), 2);
     QVERIFY(prompts[0].contains(QStringLiteral("locked.pdf")));
     QVERIFY(prompts[1] != prompts[0]);  // says the first one was wrong
+}
+
+void TestPdfToolForms::aLockedWatermarkInputAsksOnceForThePreviewAndTheJob() {
+    PDFWatermarkScreen screen;
+    screen.resize(1200, 800);
+    screen.show();
+    QStringList prompts;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, &screen, [&prompts] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        prompts << dialog->labelText();
+        dialog->setTextValue(QStringLiteral("open"));
+        dialog->accept();
+    });
+    answer.start(20);
+    screen.setInputFile(_locked);
+    screen.textField()->setText(QStringLiteral("DRAFT"));
+    QTRY_VERIFY_WITH_TIMEOUT(screen.preview()->hasPage(), 10000);
+    QCOMPARE(prompts.size(), 1);
+    QVERIFY(prompts[0].contains(QStringLiteral("locked.pdf")));
+    const tools::ToolResult result = runToEnd(screen);
+    QVERIFY2(result.ok(), qPrintable(result.message));
+    QCOMPARE(prompts.size(), 1);
     // The engine keeps the input's lock on the marked copy.
     QVERIFY(!Opened(screen.outputFile()).readable());
     QVERIFY(Opened(screen.outputFile(), "open").readable());

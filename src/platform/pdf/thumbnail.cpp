@@ -118,10 +118,11 @@ Thumbnail renderThumbnail(const QString& path, int width, const std::atomic<bool
 }
 
 PagePreview renderPagePreview(const QString& path, int pageNumber, int viewWidth, qreal devicePixelRatio, qreal zoom,
-                              PageTone tone) {
+                              PageTone tone, const QByteArray& password) {
     PagePreview preview;
     SharedLocks locks;  // first: the context uses them until it goes
-    detail::OpenedDocument opened = detail::OpenedDocument::open(path, {}, thumbnailStoreBytes, &locks.context);
+    detail::OpenedDocument opened = detail::OpenedDocument::open(path, password, thumbnailStoreBytes, &locks.context);
+    preview.error = opened.error;
     if (opened.error != OpenError::none) return preview;
     fz_context* ctx = opened.ctx;
     fz_page* first = nullptr;

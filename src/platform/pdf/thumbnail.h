@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/pdf/pdf_types.h"
 #include "platform/pdf/render_cache.h"
 
 #include <QImage>
@@ -28,8 +29,9 @@ struct PagePreview {
     qreal zoom = 0;
     QSizeF pageSize;  // points
     PageTone tone = PageTone::normal;
+    OpenError error = OpenError::none;  // why there is no image, when the file could not be opened
 };
 PagePreview renderPagePreview(const QString& path, int pageNumber, int viewWidth, qreal devicePixelRatio, qreal zoom = 0,
-                              PageTone tone = PageTone::normal);
+                              PageTone tone = PageTone::normal, const QByteArray& password = {});
 
 }  // namespace pagora::pdf

@@ -713,10 +713,18 @@ void PDFWatermarkScreen::inputChanged() {
     // The first page, drawn on a worker; a later choice of file wins over an earlier one.
     const int request = ++_pageRequest;
     _preview->setPage({}, {});
-    QThreadPool::globalInstance()->start([self = QPointer(this), path = inputFile(), request] {
-        const pdf::PagePreview page = pdf::renderPagePreview(path, 1, 700, 1.0);
+    QThreadPool::globalInstance()->start([self = QPointer(this), path = inputFile(), password = inputPassword(), request] {
+        const pdf::PagePreview page = pdf::renderPagePreview(path, 1, 700, 1.0, 0, pdf::PageTone::normal, password);
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self, page, request] {
-            if (self && request == self->_pageRequest) self->_preview->setPage(page.image, page.pageSize);
+            if (!self || request != self->_pageRequest) return;
+            self->_preview->setPage(page.image, page.pageSize);
+            // A locked file asks for its password now, for the preview and then for the job.
+            const bool wrong = page.error == pdf::OpenError::wrongPassword;
+            if (page.error != pdf::OpenError::passwordRequired && !wrong) return;
+            if (const std::optional<QByteArray> password = askPassword(self, QFileInfo(self->inputFile()).fileName(), wrong)) {
+                self->setInputPassword(*password);
+                self->inputChanged();
+            }
         });
     });
 }

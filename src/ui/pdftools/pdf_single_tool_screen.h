@@ -53,6 +53,9 @@ protected:
     virtual void jobEnded(const pdf::tools::ToolResult&) {}
     virtual void inputChanged() {}
     void showFormError(const QString& error);
+    // The input's password, once given (empty until then).
+    const QByteArray& inputPassword() const { return _password; }
+    void setInputPassword(const QByteArray& password) { _password = password; }
 
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
