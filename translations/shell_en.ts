@@ -249,16 +249,16 @@ It may have been moved, renamed or deleted.</translation>
         <translation>Password</translation>
     </message>
     <message>
-        <source>文件的打开密码或所有者密码</source>
-        <translation>The file&apos;s open password or owner password</translation>
-    </message>
-    <message>
         <source>输出文件不再需要密码，也不再限制打印、复制或修改</source>
         <translation>The output needs no password and no longer restricts printing, copying or editing</translation>
     </message>
     <message>
         <source>输入密码</source>
         <translation>Enter password</translation>
+    </message>
+    <message>
+        <source>所有者密码；文件不限制权限时，打开密码也可以</source>
+        <translation>The owner password; for a file without restrictions, the open password works too</translation>
     </message>
 </context>
 <context>

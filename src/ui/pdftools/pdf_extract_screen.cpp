@@ -158,8 +158,11 @@ PDFExtractScreen::PDFExtractScreen(QWidget* parent)
     left->addWidget(scroll, 1);
     halves->addLayout(left, 1);
 
-    // Right: file, mode, range, output, buttons.
-    auto* right = new QVBoxLayout();
+    // Right: file, mode, range and output, scrolling when the window is short (so that this form
+    // never makes the window grow), then the job and the buttons.
+    auto* fields = new QWidget(panel);
+    auto* right = new QVBoxLayout(fields);
+    right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(10);
     right->addWidget(withText(formHeading(QString(), panel), [] { return tr("选择文件"); }));
     auto* fileRow = new QHBoxLayout();
@@ -208,14 +211,24 @@ PDFExtractScreen::PDFExtractScreen(QWidget* parent)
         refresh();
     }, panel);
     right->addStretch(1);
+    auto* fieldsScroll = new QScrollArea(panel);
+    fieldsScroll->setFrameShape(QFrame::NoFrame);
+    fieldsScroll->setWidgetResizable(true);
+    fieldsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fieldsScroll->setWidget(fields);
+    fieldsScroll->viewport()->setAutoFillBackground(false);
+    fields->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout();
+    column->setSpacing(10);
+    column->addWidget(fieldsScroll, 1);
     _start = withText(filledButton(QString(), panel), [] { return tr("开始提取"); });
     _start->setObjectName(QStringLiteral("startButton"));
     connect(_start, &QPushButton::clicked, this, &PDFExtractScreen::startSplit);
     _panel = new ToolJobPanel(panel);
     connect(_panel, &ToolJobPanel::jobFinished, this, [this] { refresh(); });
-    right->addWidget(_panel);
-    addFormFooter(right, this, _start, panel);
-    halves->addLayout(right, 1);
+    column->addWidget(_panel);
+    addFormFooter(column, this, _start, panel);
+    halves->addLayout(column, 1);
 
     connect(_pageRange, &QLineEdit::textEdited, this, &PDFExtractScreen::rangeEdited);
     connect(_outputName, &QLineEdit::textChanged, this, [this] { refresh(); });

@@ -379,7 +379,7 @@ PDFDecryptScreen::PDFDecryptScreen(QWidget* parent)
                           QT_TRANSLATE_NOOP("pagora::PDFSingleToolScreen", "解密"), parent),
       _password(passwordField(QStringLiteral("password"), this)), _passwordError(nullptr) {
     _options->addWidget(withText(formHeading(QString(), this), [] { return tr("密码"); }));
-    _options->addWidget(caption([] { return tr("文件的打开密码或所有者密码"); }, this));
+    _options->addWidget(caption([] { return tr("所有者密码；文件不限制权限时，打开密码也可以"); }, this));
     _options->addWidget(_password);
     _passwordError = note(QStringLiteral("passwordError"), "error", this);
     _passwordError->hide();
