@@ -101,6 +101,22 @@ void fillIn(PDFSingleToolScreen* screen) {
     if (auto* encrypt = qobject_cast<PDFEncryptScreen*>(screen)) encrypt->openPassword()->setText(QStringLiteral("open"));
 }
 
+// Answers each password prompt that shows, as a user would type: `answers` gives the password for
+// the Nth prompt (from 1). The prompts' texts are kept in `prompts`.
+class PasswordTyper : public QTimer {
+public:
+    PasswordTyper(QStringList* prompts, std::function<QString(int)> answers) {
+        connect(this, &QTimer::timeout, this, [prompts, answers = std::move(answers)] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            *prompts << dialog->labelText();
+            dialog->setTextValue(answers(static_cast<int>(prompts->size())));
+            dialog->accept();
+        });
+        start(20);
+    }
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Build)
@@ -327,15 +343,7 @@ void TestPdfToolForms::aLockedInputAsksForItsPasswordAgainUntilRight() {
     screen.setInputFile(_locked);
     // The dialog is answered wrongly once, then rightly.
     QStringList prompts;
-    QTimer answer;
-    connect(&answer, &QTimer::timeout, &screen, [&prompts] {
-        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        prompts << dialog->labelText();
-        dialog->setTextValue(prompts.size() == 1 ? QStringLiteral("wrong") : QStringLiteral("open"));
-        dialog->accept();
-    });
-    answer.start(20);
+    PasswordTyper typer(&prompts, [](int n) { return n == 1 ? QStringLiteral("wrong") : QStringLiteral("open"); });
     QSignalSpy finished(&screen, &PDFSingleToolScreen::finished);
     screen.runButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 3, 20000);
@@ -352,15 +360,7 @@ void TestPdfToolForms::aLockedWatermarkInputAsksOnceForThePreviewAndTheJob() {
     screen.resize(1200, 800);
     screen.show();
     QStringList prompts;
-    QTimer answer;
-    connect(&answer, &QTimer::timeout, &screen, [&prompts] {
-        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        prompts << dialog->labelText();
-        dialog->setTextValue(QStringLiteral("open"));
-        dialog->accept();
-    });
-    answer.start(20);
+    PasswordTyper typer(&prompts, [](int) { return QStringLiteral("open"); });
     screen.setInputFile(_locked);
     screen.textField()->setText(QStringLiteral("DRAFT"));
     QTRY_VERIFY_WITH_TIMEOUT(screen.preview()->hasPage(), 10000);
