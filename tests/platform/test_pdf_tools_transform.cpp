@@ -1,6 +1,7 @@
 // Compressing, encrypting, decrypting and watermarking, with the results read back through MuPDF.
 
 #include "platform/pdf/pdf_tools.h"
+#include "support/opened_pdf.h"
 #include "support/pdf_builder.h"
 
 #include <QBuffer>
@@ -24,45 +25,12 @@ using pagora::test::PdfBuilder;
 
 namespace {
 
-// A document opened with MuPDF for checking; `error` says why it could not be.
-class Opened {
+// A document opened with MuPDF for checking, with what these tests look at besides the text.
+class Opened : public pagora::test::OpenedPdf {
 public:
-    explicit Opened(const QString& path, const QByteArray& password = {}) {
-        ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-        fz_register_document_handlers(ctx);
-        const QByteArray local = QFile::encodeName(path);
-        fz_try(ctx) {
-            doc = pdf_open_document(ctx, local.constData());
-            needsPassword = pdf_needs_password(ctx, doc);
-            if (needsPassword || !password.isEmpty()) authentication = pdf_authenticate_password(ctx, doc, password.constData());
-        }
-        fz_catch(ctx) error = QString::fromUtf8(fz_caught_message(ctx));
-    }
-    ~Opened() {
+    using OpenedPdf::OpenedPdf;
+    ~Opened() override {
         for (fz_page* page : pages) fz_drop_page(ctx, page);
-        pdf_drop_document(ctx, doc);
-        fz_drop_context(ctx);
-    }
-    bool readable() const { return doc && error.isEmpty() && (!needsPassword || authentication); }
-
-    int pageCount() { return pdf_count_pages(ctx, doc); }
-
-    QString text(int index) {
-        QString out;
-        fz_stext_page* page = nullptr;
-        fz_buffer* buffer = nullptr;
-        fz_try(ctx) {
-            fz_stext_options options{};
-            page = fz_new_stext_page_from_page_number(ctx, &doc->super, index, &options);
-            buffer = fz_new_buffer_from_stext_page(ctx, page);
-            out = QString::fromUtf8(fz_string_from_buffer(ctx, buffer));
-        }
-        fz_always(ctx) {
-            fz_drop_buffer(ctx, buffer);
-            fz_drop_stext_page(ctx, page);
-        }
-        fz_catch(ctx) out = QStringLiteral("<unreadable>");
-        return out;
     }
 
     // Where `needle`'s characters are on page `index`, in the page as shown (y down); empty if absent.
@@ -136,12 +104,7 @@ public:
         return page;
     }
 
-    fz_context* ctx = nullptr;
-    pdf_document* doc = nullptr;
     std::vector<fz_page*> pages;
-    QString error;
-    bool needsPassword = false;
-    int authentication = 0;  // MuPDF's: 2 user, 4 owner
 };
 
 Input in(const QString& path, const QByteArray& password = {}) {

@@ -2,6 +2,7 @@
 
 #include "interface_texts.h"
 #include "platform/pdf/pdf_tools.h"
+#include "support/opened_pdf.h"
 #include "support/pdf_builder.h"
 #include "ui/pdftools/pdf_single_tool_screen.h"
 #include "ui/pdftools/tool_job.h"
@@ -28,48 +29,7 @@ namespace tools = pagora::pdf::tools;
 
 namespace {
 
-// A file as MuPDF reads it, for checking what a form wrote.
-struct Opened {
-    explicit Opened(const QString& path, const QByteArray& password = {}) {
-        ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-        fz_register_document_handlers(ctx);
-        const QByteArray local = QFile::encodeName(path);
-        fz_try(ctx) {
-            doc = pdf_open_document(ctx, local.constData());
-            needsPassword = pdf_needs_password(ctx, doc);
-            if (needsPassword) opened = pdf_authenticate_password(ctx, doc, password.constData());
-        }
-        fz_catch(ctx) doc = nullptr;
-    }
-    ~Opened() {
-        pdf_drop_document(ctx, doc);
-        fz_drop_context(ctx);
-    }
-    bool readable() const { return doc && (!needsPassword || opened); }
-    bool mayPrint() { return fz_has_permission(ctx, &doc->super, FZ_PERMISSION_PRINT); }
-    QString text(int index) {
-        QString out;
-        fz_stext_page* page = nullptr;
-        fz_buffer* buffer = nullptr;
-        fz_try(ctx) {
-            fz_stext_options options{};
-            page = fz_new_stext_page_from_page_number(ctx, &doc->super, index, &options);
-            buffer = fz_new_buffer_from_stext_page(ctx, page);
-            out = QString::fromUtf8(fz_string_from_buffer(ctx, buffer));
-        }
-        fz_always(ctx) {
-            fz_drop_buffer(ctx, buffer);
-            fz_drop_stext_page(ctx, page);
-        }
-        fz_catch(ctx) {}
-        return out;
-    }
-
-    fz_context* ctx = nullptr;
-    pdf_document* doc = nullptr;
-    bool needsPassword = false;
-    bool opened = false;
-};
+using Opened = test::OpenedPdf;
 
 // Pages whose content is long and repetitive and stored uncompressed: a lossless rewrite shrinks it.
 QByteArray bulkyPages(int pages) {
