@@ -2170,6 +2170,18 @@
         <source>这不是“%1”的所有者密码，无法去除权限限制</source>
         <translation>That is not the owner password of &quot;%1&quot;; its restrictions stay</translation>
     </message>
+    <message>
+        <source>分辨率须在 10 到 1200 dpi 之间</source>
+        <translation>The resolution must be between 10 and 1200 dpi</translation>
+    </message>
+    <message>
+        <source>请至少选择一张图片</source>
+        <translation>Choose at least one image</translation>
+    </message>
+    <message>
+        <source>无法读取图片“%1”（%2）</source>
+        <translation>Cannot read the image &quot;%1&quot; (%2)</translation>
+    </message>
 </context>
 <context>
     <name>pagora::pdf::tools::detail</name>

@@ -127,6 +127,32 @@ const QList<ToolInfo>& toolTable() {
                            "  --pages RANGES 只加在这些页上"),
          {"o", "text", "image", "size", "color", "opacity", "angle", "position", "pages"},
          {}},
+        {Tool::convert,
+         "convert",
+         "pagora tool convert IN.pdf -o OUT.(docx|odt|txt|md|html) [--pages RANGES]\n"
+         "       pagora tool convert IN.pdf -o OUT-%d.(png|jpg) [--dpi N] [--pages RANGES]",
+         QT_TRANSLATE_NOOP("pagora::pdf::tools", "把 PDF 转换为文档或图片"),
+         QT_TRANSLATE_NOOP("pagora::pdf::tools",
+                           "格式由输出文件的扩展名决定。\n"
+                           "  docx、odt       Word 或 OpenDocument 文档\n"
+                           "  txt             纯文本\n"
+                           "  md、html        按字号识别标题，含列表和段落；图片存入旁边的“<名称>_images”文件夹\n"
+                           "  png、jpg        每页一张图片，文件名中的 %d 换成页码\n"
+                           "  --dpi N         图片的分辨率（默认 150）\n"
+                           "  --pages RANGES  只转换这些页"),
+         {"o", "pages", "dpi"},
+         {}},
+        {Tool::images,
+         "images",
+         "pagora tool images -o OUT.pdf IMAGE... [--page-size auto|a4|letter]",
+         QT_TRANSLATE_NOOP("pagora::pdf::tools", "把图片合成一个 PDF"),
+         QT_TRANSLATE_NOOP("pagora::pdf::tools",
+                           "每张图片一页，按给出的顺序；多页的 TIFF 每页一页。\n"
+                           "  --page-size auto   页面与图片同样大小（默认）\n"
+                           "  --page-size a4     放进 A4 页面，宽图横放\n"
+                           "  --page-size letter 放进 Letter 页面"),
+         {"o", "page-size"},
+         {}},
     };
     return table;
 }
@@ -294,6 +320,8 @@ ToolCommand parseToolCommand(const QStringList& arguments) {
         return usageError(command, QCoreApplication::translate("pagora::pdf::tools", "请给出输入文件"));
     if (command.tool == Tool::merge) {
         for (const QString& file : std::as_const(files)) command.inputs << mergeInput(file);
+    } else if (command.tool == Tool::images) {
+        for (const QString& file : std::as_const(files)) command.images << absolute(file);
     } else {
         if (files.size() > 1)
             return usageError(
@@ -465,6 +493,40 @@ ToolCommand parseToolCommand(const QStringList& arguments) {
             if (!ranges("pages", &mark.pages)) return command;
             break;
         }
+        case Tool::convert: {
+            const std::optional<tools::ConvertFormat> format = tools::convertFormatOf(command.output);
+            if (!format)
+                return usageError(command, QCoreApplication::translate(
+                                               "pagora::pdf::tools",
+                                               "不支持的输出格式：%1（可用 docx、odt、txt、md、html、png、jpg）")
+                                               .arg(QFileInfo(command.output).fileName()));
+            command.format = *format;
+            if (values.contains(QStringLiteral("dpi"))) {
+                bool ok = false;
+                command.convert.dpi = values.value(QStringLiteral("dpi")).trimmed().toInt(&ok);
+                if (!ok || command.convert.dpi < 10 || command.convert.dpi > 1200)
+                    return usageError(command, QCoreApplication::translate("pagora::pdf::tools",
+                                                                           "--dpi 须为 10 到 1200 之间的整数：%1")
+                                                   .arg(values.value(QStringLiteral("dpi"))));
+            }
+            if (!ranges("pages", &command.convert.pages)) return command;
+            break;
+        }
+        case Tool::images:
+            if (values.contains(QStringLiteral("page-size"))) {
+                const QString size = values.value(QStringLiteral("page-size"));
+                if (size == QLatin1String("auto"))
+                    command.pageSize = tools::ImagePageSize::automatic;
+                else if (size == QLatin1String("a4"))
+                    command.pageSize = tools::ImagePageSize::a4;
+                else if (size == QLatin1String("letter"))
+                    command.pageSize = tools::ImagePageSize::letter;
+                else
+                    return usageError(command, QCoreApplication::translate("pagora::pdf::tools",
+                                                                           "页面大小须为 auto、a4 或 letter：%1")
+                                                   .arg(size));
+            }
+            break;
     }
     return command;
 }
@@ -682,6 +744,10 @@ tools::ToolResult runOnce(const ToolCommand& command, const QList<tools::Input>&
             return tools::decrypt(inputs.first(), command.output, cancel, progress);
         case Tool::watermark:
             return tools::watermark(inputs.first(), command.output, command.watermark, cancel, progress);
+        case Tool::convert:
+            return tools::convert(inputs.first(), command.output, command.format, command.convert, cancel, progress);
+        case Tool::images:
+            return tools::imagesToPdf(command.images, command.output, command.pageSize, cancel, progress);
         case Tool::none:
             break;
     }
@@ -765,7 +831,7 @@ ExitStatus runTool(const ToolCommand& command) {
                                             : result.message);
         return exitFailed;
     }
-    if (command.tool == Tool::split)
+    if (command.tool == Tool::split || (command.tool == Tool::convert && result.written.size() > 1))
         for (const QString& written : std::as_const(result.written)) printOut(written);
     if (command.tool == Tool::compress) {
         const QLocale locale;

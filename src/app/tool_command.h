@@ -13,7 +13,7 @@ namespace pagora {
 
 // `pagora tool NAME …`: the PDF tools on the command line, without a window.
 struct ToolCommand {
-    enum class Tool { none, merge, split, extract, pages, compress, encrypt, decrypt, watermark };
+    enum class Tool { none, merge, split, extract, pages, compress, encrypt, decrypt, watermark, convert, images };
     Tool tool = Tool::none;
     bool help = false;  // print the usage of `tool` (of every tool for Tool::none) and exit
     QString error;      // a usage error, in the interface language
@@ -30,6 +30,10 @@ struct ToolCommand {
     pdf::tools::CompressLevel level = pdf::tools::CompressLevel::standard;
     pdf::tools::Permissions permissions;
     pdf::tools::Watermark watermark;
+    pdf::tools::ConvertFormat format = pdf::tools::ConvertFormat::docx;  // convert: from the output's extension
+    pdf::tools::ConvertOptions convert;
+    QStringList images;  // images: the pictures, in order
+    pdf::tools::ImagePageSize pageSize = pdf::tools::ImagePageSize::automatic;
 };
 
 // The arguments after "tool". Reads no file; relative paths are taken from the current folder.

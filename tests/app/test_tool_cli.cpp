@@ -8,6 +8,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -85,6 +87,16 @@ QString describe(const ToolCommand& command) {
                          .arg(mark.pages);
             break;
         }
+        case Tool::convert:
+            parts << QStringLiteral("format=%1 dpi=%2 pages=%3")
+                         .arg(int(command.format))
+                         .arg(command.convert.dpi)
+                         .arg(command.convert.pages);
+            break;
+        case Tool::images:
+            parts << QStringLiteral("images=") + command.images.join(QLatin1Char(' '))
+                  << QStringLiteral("size=%1").arg(int(command.pageSize));
+            break;
     }
     return parts.join(QLatin1Char(' '));
 }
@@ -110,6 +122,27 @@ QByteArray letteredPdf(char letter, int pages, int padding = 0) {
     pdf.set(root, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>");
     pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(root) + " >>");
     return pdf.build(catalog);
+}
+
+QString describePdf(const QString& path, const QByteArray& password);
+
+// What a tool wrote: a PDF described as below, a picture by its size ("850x1100"), a text by its
+// words (sorted, joined by '+').
+QString describeOutput(const QString& path, const QByteArray& password) {
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix == QLatin1String("png") || suffix == QLatin1String("jpg")) {
+        const QSize size = QImageReader(path).size();
+        return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    }
+    if (suffix == QLatin1String("txt")) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("[unreadable]");
+        QStringList words = QString::fromUtf8(file.readAll()).split(QRegularExpression(QStringLiteral("\\s+")),
+                                                                    Qt::SkipEmptyParts);
+        words.sort();
+        return words.join(QLatin1Char('+'));
+    }
+    return describePdf(path, password);
 }
 
 // A PDF as a reader sees it: each page's words (sorted, joined by '+'; "_" for a blank page) with
@@ -250,6 +283,12 @@ void TestToolCli::commands_data() {
     row("encrypt, nothing allowed", {"encrypt", "/w/a.pdf", "-o", "/w/b.pdf", "--allow", ""}, Tool::encrypt,
         "in=/w/a.pdf out=/w/b.pdf allow=----");
     row("decrypt", {"decrypt", "/w/a.pdf", "-o", "/w/b.pdf"}, Tool::decrypt, "in=/w/a.pdf out=/w/b.pdf");
+    row("convert to Word", {"convert", "/w/a.pdf", "-o", "/w/b.DOCX"}, Tool::convert,
+        "in=/w/a.pdf out=/w/b.DOCX format=0 dpi=150 pages=");
+    row("convert to pictures", {"convert", "/w/a.pdf", "-o", "/w/p-%d.jpg", "--dpi", "300", "--pages", "2-"},
+        Tool::convert, "in=/w/a.pdf out=/w/p-%d.jpg format=6 dpi=300 pages=2-");
+    row("images", {"images", "-o", "/w/b.pdf", "/w/1.png", "/w/2.tif", "--page-size", "a4"}, Tool::images,
+        "in= out=/w/b.pdf images=/w/1.png /w/2.tif size=1");
 
     row("watermark, defaults", {"watermark", "/w/a.pdf", "-o", "/w/b.pdf", "--text", "机密"}, Tool::watermark,
         "in=/w/a.pdf out=/w/b.pdf text=机密 size=48 color=ff808080 opacity=0.3 angle=45 position=0 pages=");
@@ -364,7 +403,8 @@ void TestToolCli::helpAndUsage() {
     QVERIFY(!parseToolCommand({"decrypt", "-o", "b.pdf", "--", "--help"}).help);
 
     const QString all = toolUsage(Tool::none);
-    for (const char* name : {"merge", "split", "extract", "pages", "compress", "encrypt", "decrypt", "watermark"})
+    for (const char* name :
+         {"merge", "split", "extract", "pages", "compress", "encrypt", "decrypt", "watermark", "convert", "images"})
         QVERIFY2(all.contains(QLatin1String(name)), name);
     QVERIFY(toolUsage(Tool::split).contains(QStringLiteral("pagora tool split IN.pdf -o OUTDIR")));
     QVERIFY(toolUsage(Tool::watermark).contains(QStringLiteral("--position")));
@@ -456,7 +496,7 @@ QStringList TestToolCli::outputs(const QByteArray& password) {
         static const QStringList inputs{"a.pdf", "b.pdf", "locked.pdf", "restricted.pdf", "mark.png"};
         if (inputs.contains(name)) continue;
         found << (QFileInfo(path).isDir() ? name + QLatin1Char('/')
-                                          : name + QLatin1Char('=') + describePdf(path, password));
+                                          : name + QLatin1Char('=') + describeOutput(path, password));
     }
     found.sort();
     return found;
@@ -497,6 +537,14 @@ void TestToolCli::toolsWriteWhatTheySay_data() {
     QTest::newRow("decrypt: restrictions lifted by the owner")
         << QStringList{"decrypt", "{w}/restricted.pdf", "-o", "{w}/out.pdf"} << QByteArray("owner\n") << QByteArray()
         << QStringList{"out.pdf=B1 B2"};
+    QTest::newRow("convert to text") << QStringList{"convert", "{w}/a.pdf", "-o", "{w}/out.txt", "--pages", "2-"}
+                                     << QByteArray() << QByteArray() << QStringList{"out.txt=A2+A3"};
+    QTest::newRow("convert to pictures") << QStringList{"convert", "{w}/a.pdf", "-o", "{w}/p-%d.png", "--dpi", "36",
+                                                         "--pages", "1,3"}
+                                         << QByteArray() << QByteArray()
+                                         << QStringList{"p-1.png=306x396", "p-3.png=306x396"};
+    QTest::newRow("images") << QStringList{"images", "-o", "{w}/out.pdf", "{w}/mark.png", "{w}/mark.png"} << QByteArray()
+                            << QByteArray() << QStringList{"out.pdf=_ _"};
     QTest::newRow("watermark, an image") << QStringList{"watermark", "{w}/a.pdf",    "-o",         "{w}/out.pdf",
                                                         "--image",   "{w}/mark.png", "--position", "tile"}
                                          << QByteArray() << QByteArray() << QStringList{"out.pdf=A1 A2 A3"};
@@ -560,6 +608,12 @@ void TestToolCli::failuresWriteNothing_data() {
         << QStringList{"split", "{w}/a.pdf", "-o", "{w}/parts", "--ranges", "1,7"} << QByteArray() << 1 << "7";
     QTest::newRow("encrypt: equal passwords")
         << QStringList{"encrypt", "{w}/a.pdf", "-o", "{w}/out.pdf"} << QByteArray("same\nsame\n") << 1 << "";
+    QTest::newRow("convert: an unknown format") << QStringList{"convert", "{w}/a.pdf", "-o", "{w}/out.xyz"}
+                                                << QByteArray() << 2 << "out.xyz";
+    QTest::newRow("convert: a resolution too low")
+        << QStringList{"convert", "{w}/a.pdf", "-o", "{w}/out.png", "--dpi", "5"} << QByteArray() << 2 << "--dpi";
+    QTest::newRow("images: not an image") << QStringList{"images", "-o", "{w}/out.pdf", "{w}/a.pdf"} << QByteArray()
+                                          << 1 << "a.pdf";
     QTest::newRow("watermark: missing image")
         << QStringList{"watermark", "{w}/a.pdf", "-o", "{w}/out.pdf", "--image", "{w}/none.png"} << QByteArray() << 1
         << "";

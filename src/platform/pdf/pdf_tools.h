@@ -128,7 +128,9 @@ struct Permissions {
 // replaced by a random one.
 ToolResult encrypt(const Input& input, const QString& target, const QByteArray& openPassword, const QByteArray& ownerPassword,
                    const Permissions& permissions, const std::atomic<bool>* cancel = nullptr, const Progress& progress = {});
-// A copy without encryption or restrictions (the input's password in `input.password`).
+// A copy without encryption or restrictions. `input.password` opens a locked file; lifting
+// restrictions takes the owner password (ToolError::passwordRequired without one,
+// ToolError::wrongPassword with another), unless the file restricts nothing.
 ToolResult decrypt(const Input& input, const QString& target, const std::atomic<bool>* cancel = nullptr,
                    const Progress& progress = {});
 
@@ -146,5 +148,28 @@ struct Watermark {
 // Added as page content: visible in every reader; a text mark is selectable text.
 ToolResult watermark(const Input& input, const QString& target, const Watermark& mark, const std::atomic<bool>* cancel = nullptr,
                      const Progress& progress = {});
+
+// Conversion to other formats. Documents: Word (.docx) and OpenDocument (.odt) by MuPDF's own
+// writer; plain text; Markdown and HTML, with headings found by font size, lists and paragraphs,
+// the page's images saved as PNG in a folder beside the file ("<name>_images"). Pictures: one PNG
+// or JPEG per page, the target naming the files with "%d" for the page number ("page-%d.png";
+// without it, "-<n>" goes before the extension).
+enum class ConvertFormat { docx, odt, text, markdown, html, png, jpeg };
+// The format a target's extension names, or nothing when it names none of them.
+std::optional<ConvertFormat> convertFormatOf(const QString& target);
+struct ConvertOptions {
+    QString pages;  // "" = every page
+    int dpi = 150;  // pictures only
+};
+ToolResult convert(const Input& input, const QString& target, ConvertFormat format, const ConvertOptions& options,
+                   const std::atomic<bool>* cancel = nullptr, const Progress& progress = {});
+
+// Images (PNG, JPEG, TIFF with all its pages, GIF, BMP, JPEG 2000, PNM) into one PDF, a page per
+// picture, in the order given: at the image's own size (by the resolution it names), or fitted to
+// A4 or Letter with a margin, turned to landscape for a wide image. A JPEG is embedded as it is.
+// An image that cannot be read is an error naming it (ToolError::damaged).
+enum class ImagePageSize { automatic, a4, letter };
+ToolResult imagesToPdf(const QStringList& images, const QString& target, ImagePageSize size,
+                       const std::atomic<bool>* cancel = nullptr, const Progress& progress = {});
 
 }  // namespace pagora::pdf::tools

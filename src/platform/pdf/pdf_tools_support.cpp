@@ -288,6 +288,14 @@ pdf_write_options defaultWriteOptions() {
 
 bool saveAtomically(fz_context* ctx, pdf_document* doc, const QString& target, const pdf_write_options& options,
                     const std::atomic<bool>* cancel, ToolResult& result, QString* staged) {
+    return writeAtomically(ctx, target, cancel, result, [&](fz_output* out) {
+        pdf_write_options copy = options;
+        pdf_write_document(ctx, doc, out, &copy);
+    }, staged);
+}
+
+bool writeAtomically(fz_context* ctx, const QString& target, const std::atomic<bool>* cancel, ToolResult& result,
+                     const std::function<void(fz_output*)>& write, QString* staged) {
     auto isCancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
     if (isCancelled()) return fail(result, ToolError::cancelled, tr("已取消"));
     const QFileInfo info(target);
@@ -301,8 +309,7 @@ bool saveAtomically(fz_context* ctx, pdf_document* doc, const QString& target, c
             out = fz_new_output(ctx, 1 << 16, &state, writeChunk, nullptr, nullptr);
             out->tell = tellChunk;
             out->seek = seekChunk;
-            pdf_write_options copy = options;
-            pdf_write_document(ctx, doc, out, &copy);
+            write(out);
             fz_close_output(ctx, out);
         });
     } catch (const MuPdfError& error) {

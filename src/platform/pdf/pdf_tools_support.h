@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -105,6 +106,11 @@ QString stemOf(const QString& path);
 // every one is made (see renameStaged).
 bool saveAtomically(fz_context* ctx, pdf_document* doc, const QString& target, const pdf_write_options& options,
                     const std::atomic<bool>* cancel, ToolResult& result, QString* staged = nullptr);
+
+// The same for any file: `write` puts its content into the output (MuPDF calls, which may throw
+// MuPDF errors; they become ToolError::failed).
+bool writeAtomically(fz_context* ctx, const QString& target, const std::atomic<bool>* cancel, ToolResult& result,
+                     const std::function<void(fz_output*)>& write, QString* staged = nullptr);
 
 // Renames each staged file onto its target, in order, appending the targets to result.written.
 // When one fails, the staged files left are removed and the error set (those renamed stay).
