@@ -1,6 +1,7 @@
 // The PDF tools as `pagora tool …` runs them, against the programs people use for the same jobs,
-// in the same run: qpdf for merging, splitting and encrypting the pgf manual (1,321 pages), and
-// Ghostscript's "ebook" setting for compressing a document of 20 photos at 300 dpi. Each side is
+// in the same run: qpdf for merging, splitting and encrypting the pgf manual (1,321 pages),
+// MuPDF's own command for its first 100 pages to Word, and Ghostscript's "ebook" setting for
+// compressing a document of 20 photos at 300 dpi. Each side is
 // a separate process, timed from start to exit; every figure is a median of several runs.
 // Prints "ratio NAME VALUE" (ours divided by the other program's).
 
@@ -27,8 +28,9 @@ namespace {
 // Runs a program to its end; the milliseconds it took, or a negative number when it failed.
 double timedRun(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
     QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // What either side says is not measured (MuPDF's own command reports on every page it writes).
     process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
     process.start(program, arguments);
@@ -144,7 +146,7 @@ int main(int argc, char** argv) {
         QDir().mkpath(path(name));
         return path(name);
     };
-    // Arguments, if any, name the figures to measure ("merge", "split", "encrypt", "compress").
+    // Arguments, if any, name the figures to measure ("merge", "split", "encrypt", "docx", "compress").
     const QStringList only = app.arguments().mid(1);
     auto wanted = [&](const char* name) { return only.isEmpty() || only.contains(QLatin1String(name)); };
     const QString tool = QStringLiteral("tool");
@@ -181,6 +183,20 @@ int main(int argc, char** argv) {
                    return timedRun(qpdf, {QStringLiteral("--encrypt"), QStringLiteral("open-sesame"),
                                           QStringLiteral("owner-secret"), QStringLiteral("256"), QStringLiteral("--"),
                                           manual, path("e2.pdf")});
+               }));
+
+    const QString mutool = QStandardPaths::findExecutable(QStringLiteral("mutool"));
+    if (wanted("docx") && !mutool.isEmpty())
+    report("docx_vs_mutool",
+           compare(
+               5,
+               [&] {
+                   return timedRun(pagora, {tool, QStringLiteral("convert"), manual, out, path("d1.docx"),
+                                            QStringLiteral("--pages"), QStringLiteral("1-100")});
+               },
+               [&] {
+                   return timedRun(mutool, {QStringLiteral("convert"), QStringLiteral("-F"), QStringLiteral("docx"),
+                                            QStringLiteral("-o"), path("d2.docx"), manual, QStringLiteral("1-100")});
                }));
 
     if (!wanted("compress")) return 0;
