@@ -239,6 +239,69 @@ It may have been moved, renamed or deleted.</translation>
     </message>
 </context>
 <context>
+    <name>pagora::PDFConvertScreen</name>
+    <message>
+        <source>Word 文档（.docx）</source>
+        <translation>Word document (.docx)</translation>
+    </message>
+    <message>
+        <source>OpenDocument 文本（.odt）</source>
+        <translation>OpenDocument text (.odt)</translation>
+    </message>
+    <message>
+        <source>纯文本（.txt）</source>
+        <translation>Plain text (.txt)</translation>
+    </message>
+    <message>
+        <source>Markdown（.md）</source>
+        <translation>Markdown (.md)</translation>
+    </message>
+    <message>
+        <source>网页（.html）</source>
+        <translation>Web page (.html)</translation>
+    </message>
+    <message>
+        <source>PNG 图片，每页一张</source>
+        <translation>PNG pictures, one per page</translation>
+    </message>
+    <message>
+        <source>JPEG 图片，每页一张</source>
+        <translation>JPEG pictures, one per page</translation>
+    </message>
+    <message>
+        <source>PDF 转换</source>
+        <translation>Convert PDF</translation>
+    </message>
+    <message>
+        <source>转换为</source>
+        <translation>Convert to</translation>
+    </message>
+    <message>
+        <source>图片分辨率（dpi）</source>
+        <translation>Picture resolution (dpi)</translation>
+    </message>
+    <message>
+        <source>页面范围</source>
+        <translation>Page range</translation>
+    </message>
+    <message>
+        <source>全部页面，或如 1,3,5-7</source>
+        <translation>All pages, or e.g. 1,3,5-7</translation>
+    </message>
+    <message>
+        <source>文档按字号识别标题，保留段落、列表和图片；Markdown 和网页的图片存入旁边的“名称_images”文件夹。</source>
+        <translation>Documents get headings found by font size, with paragraphs, lists and pictures; Markdown and web pages keep their pictures in a folder &quot;name_images&quot; beside them.</translation>
+    </message>
+    <message>
+        <source>输出文件的扩展名须为 .%1</source>
+        <translation>The output file must end in .%1</translation>
+    </message>
+    <message>
+        <source>图片转 PDF…</source>
+        <translation>Images to PDF…</translation>
+    </message>
+</context>
+<context>
     <name>pagora::PDFDecryptScreen</name>
     <message>
         <source>PDF 解密</source>
@@ -416,6 +479,69 @@ It may have been moved, renamed or deleted.</translation>
     </message>
 </context>
 <context>
+    <name>pagora::PDFImagesScreen</name>
+    <message>
+        <source>与图片同样大小</source>
+        <translation>The size of each image</translation>
+    </message>
+    <message>
+        <source>A4，宽图横放</source>
+        <translation>A4, wide images across</translation>
+    </message>
+    <message>
+        <source>Letter，宽图横放</source>
+        <translation>Letter, wide images across</translation>
+    </message>
+    <message>
+        <source>图片转 PDF</source>
+        <translation>Images to PDF</translation>
+    </message>
+    <message>
+        <source>图片（拖动可调整顺序）</source>
+        <translation>Images (drag to reorder)</translation>
+    </message>
+    <message>
+        <source>添加图片</source>
+        <translation>Add images</translation>
+    </message>
+    <message>
+        <source>图片 (*.png *.jpg *.jpeg *.tif *.tiff *.gif *.bmp *.jp2 *.pnm)</source>
+        <translation>Images (*.png *.jpg *.jpeg *.tif *.tiff *.gif *.bmp *.jp2 *.pnm)</translation>
+    </message>
+    <message>
+        <source>移除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>页面大小</source>
+        <translation>Page size</translation>
+    </message>
+    <message>
+        <source>输出文件</source>
+        <translation>Output file</translation>
+    </message>
+    <message>
+        <source>浏览</source>
+        <translation>Browse</translation>
+    </message>
+    <message>
+        <source>保存为</source>
+        <translation>Save as</translation>
+    </message>
+    <message>
+        <source>PDF 文件 (*.pdf)</source>
+        <translation>PDF files (*.pdf)</translation>
+    </message>
+    <message>
+        <source>开始处理</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>输出文件的路径</source>
+        <translation>Path of the output file</translation>
+    </message>
+</context>
+<context>
     <name>pagora::PDFMergeScreen</name>
     <message>
         <source>PDF 文件合并</source>
@@ -553,6 +679,10 @@ It may have been moved, renamed or deleted.</translation>
     <message>
         <source>水印</source>
         <translation>watermarked</translation>
+    </message>
+    <message>
+        <source>转换</source>
+        <translation>converted</translation>
     </message>
 </context>
 <context>
@@ -751,6 +881,10 @@ It may have been moved, renamed or deleted.</translation>
     <message>
         <source>管理您的 PDF 文件，轻松高效</source>
         <translation>Manage your PDF files, quickly and easily</translation>
+    </message>
+    <message>
+        <source>图片转 PDF</source>
+        <translation>Images to PDF</translation>
     </message>
 </context>
 <context>

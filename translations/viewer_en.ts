@@ -641,6 +641,10 @@ bing=https://example.org</translation>
         <source>PDF 水印</source>
         <translation>Watermark PDF</translation>
     </message>
+    <message>
+        <source>PDF 转换</source>
+        <translation>Convert PDF</translation>
+    </message>
 </context>
 <context>
     <name>pagora::TranslationPage</name>

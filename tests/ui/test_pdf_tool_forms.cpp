@@ -4,6 +4,7 @@
 #include "platform/pdf/pdf_tools.h"
 #include "support/opened_pdf.h"
 #include "support/pdf_builder.h"
+#include "ui/pdftools/pdf_images_screen.h"
 #include "ui/pdftools/pdf_single_tool_screen.h"
 #include "ui/pdftools/tool_job.h"
 
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -94,6 +96,8 @@ private slots:
     void watermarkIsTextInTheFileAndOnThePreview();
     void aLockedInputAsksForItsPasswordAgainUntilRight();
     void aLockedWatermarkInputAsksOnceForThePreviewAndTheJob();
+    void convertWritesTheChosenFormat();
+    void imagesBecomeOnePdf();
     void cancelLeavesNoFile_data();
     void cancelLeavesNoFile();
     void formsFollowLanguageAndTheme_data();
@@ -130,6 +134,7 @@ void TestPdfToolForms::addForms() {
     QTest::newRow("encrypt") << Build([] { return new PDFEncryptScreen(); });
     QTest::newRow("decrypt") << Build([] { return new PDFDecryptScreen(); });
     QTest::newRow("watermark") << Build([] { return new PDFWatermarkScreen(); });
+    QTest::newRow("convert") << Build([] { return new PDFConvertScreen(); });
 }
 
 tools::ToolResult TestPdfToolForms::runToEnd(PDFSingleToolScreen& screen) {
@@ -334,6 +339,67 @@ void TestPdfToolForms::aLockedWatermarkInputAsksOnceForThePreviewAndTheJob() {
     QVERIFY(Opened(screen.outputFile(), "open").readable());
 }
 
+void TestPdfToolForms::convertWritesTheChosenFormat() {
+    PDFConvertScreen screen;
+    screen.setInputFile(_plain);
+    QCOMPARE(screen.format(), tools::ConvertFormat::docx);
+    QCOMPARE(screen.outputFile(), _dir.filePath(QStringLiteral("plain.docx")));
+    // The output's name follows the format.
+    screen.findChild<QRadioButton*>(QStringLiteral("formatMarkdown"))->click();
+    QCOMPARE(screen.outputFile(), _dir.filePath(QStringLiteral("plain.md")));
+    tools::ToolResult result = runToEnd(screen);
+    QVERIFY2(result.ok(), qPrintable(result.message));
+    QFile markdown(screen.outputFile());
+    QVERIFY(markdown.open(QIODevice::ReadOnly));
+    QVERIFY(markdown.readAll().contains("Page 3: the quick brown fox"));
+
+    // Pictures: one page at 36 dpi.
+    screen.findChild<QRadioButton*>(QStringLiteral("formatPng"))->click();
+    QVERIFY(screen.dpiField()->isEnabled());
+    QCOMPARE(screen.outputFile(), _dir.filePath(QStringLiteral("plain-%d.png")));
+    screen.dpiField()->setValue(36);
+    screen.pagesField()->setText(QStringLiteral("2"));
+    result = runToEnd(screen);
+    QVERIFY2(result.ok(), qPrintable(result.message));
+    QCOMPARE(result.written, QStringList{_dir.filePath(QStringLiteral("plain-2.png"))});
+    QCOMPARE(QImage(result.written.first()).size(), QSize(306, 396));
+
+    // An output whose extension names another format is refused before running.
+    screen.setOutputFile(_dir.filePath(QStringLiteral("plain.txt")));
+    screen.runButton()->click();
+    QVERIFY(!screen.currentJob());
+    QVERIFY(screen.formError().contains(QStringLiteral(".png")));
+}
+
+void TestPdfToolForms::imagesBecomeOnePdf() {
+    QStringList images;
+    for (const QSize& size : {QSize(300, 200), QSize(100, 200)}) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        images << _dir.filePath(QStringLiteral("picture-%1.png").arg(size.width()));
+        QVERIFY(image.save(images.last()));
+    }
+    PDFImagesScreen screen;
+    QVERIFY(!screen.runButton()->isEnabled());
+    screen.addImages(images);
+    QCOMPARE(screen.images(), images);
+    QCOMPARE(screen.outputFile(), _dir.filePath(QStringLiteral("picture-300.pdf")));
+    screen.setPageSize(tools::ImagePageSize::a4);
+    QSignalSpy finished(&screen, &PDFImagesScreen::finished);
+    screen.runButton()->click();
+    QVERIFY(finished.wait(10000));
+    const auto result = finished.first().first().value<tools::ToolResult>();
+    QVERIFY2(result.ok(), qPrintable(result.message));
+    Opened out(screen.outputFile());
+    QVERIFY(out.readable());
+    QCOMPARE(out.pageCount(), 2);
+    // The wide picture lies across its page, the tall one stands.
+    const fz_rect first = pdf_to_rect(out.ctx, pdf_dict_get(out.ctx, pdf_lookup_page_obj(out.ctx, out.doc, 0), PDF_NAME(MediaBox)));
+    const fz_rect second = pdf_to_rect(out.ctx, pdf_dict_get(out.ctx, pdf_lookup_page_obj(out.ctx, out.doc, 1), PDF_NAME(MediaBox)));
+    QVERIFY(first.x1 > first.y1);
+    QVERIFY(second.x1 < second.y1);
+}
+
 void TestPdfToolForms::cancelLeavesNoFile_data() { addForms(); }
 
 void TestPdfToolForms::cancelLeavesNoFile() {
@@ -387,8 +453,8 @@ void TestPdfToolForms::formsFollowLanguageAndTheme() {
     const QStringList chinese = test::chineseTexts(screen.get());
     QVERIFY2(chinese.isEmpty(), qPrintable(chinese.join(QStringLiteral(" | "))));
     screen->setInputFile(_plain);
-    QVERIFY2(screen->outputFile().endsWith(QStringLiteral(".pdf")) && !test::hasChinese(screen->outputFile()),
-             qPrintable(screen->outputFile()));
+    // The output's name is in the interface language too.
+    QVERIFY2(!test::hasChinese(screen->outputFile()), qPrintable(screen->outputFile()));
 }
 
 QTEST_MAIN(TestPdfToolForms)

@@ -145,12 +145,17 @@ void PDFSingleToolScreen::setInputFile(const QString& path) {
     _input = file.absoluteFilePath();
     _password.clear();
     showValue(_inputBox, _input, tr("选择或拖入一个 PDF 文件"));
-    _output->setText(QDir::toNativeSeparators(
-        file.dir().filePath(file.completeBaseName() + QLatin1Char('-') + tr(_suffix) + QStringLiteral(".pdf"))));
+    _output->setText(QDir::toNativeSeparators(defaultOutputFor(file)));
     _run->setEnabled(!_job);
     showFormError({});
     inputChanged();
 }
+
+QString PDFSingleToolScreen::defaultOutputFor(const QFileInfo& input) const {
+    return input.dir().filePath(input.completeBaseName() + QLatin1Char('-') + tr(_suffix) + QStringLiteral(".pdf"));
+}
+
+QString PDFSingleToolScreen::outputFilter() const { return tr("PDF 文件 (*.pdf)"); }
 
 QString PDFSingleToolScreen::outputFile() const { return QDir::fromNativeSeparators(_output->text().trimmed()); }
 
@@ -169,7 +174,7 @@ void PDFSingleToolScreen::chooseInput() {
 }
 
 void PDFSingleToolScreen::chooseOutput() {
-    const QString path = QFileDialog::getSaveFileName(this, tr("保存为"), outputFile(), tr("PDF 文件 (*.pdf)"));
+    const QString path = QFileDialog::getSaveFileName(this, tr("保存为"), outputFile(), outputFilter());
     if (!path.isEmpty()) setOutputFile(path);
 }
 
@@ -743,6 +748,136 @@ ToolJob::Work PDFWatermarkScreen::work(const tools::Input& input, const QString&
         return tools::watermark(input, target, chosen, cancel, progress);
     };
 }
+
+// ---- convert
+
+namespace {
+
+struct FormatText {
+    tools::ConvertFormat format;
+    const char* objectName;
+    const char* name;
+    const char* extension;
+};
+
+const FormatText formats[] = {
+    {tools::ConvertFormat::docx, "formatDocx", QT_TRANSLATE_NOOP("pagora::PDFConvertScreen", "Word 文档（.docx）"), "docx"},
+    {tools::ConvertFormat::odt, "formatOdt", QT_TRANSLATE_NOOP("pagora::PDFConvertScreen", "OpenDocument 文本（.odt）"), "odt"},
+    {tools::ConvertFormat::text, "formatText", QT_TRANSLATE_NOOP("pagora::PDFConvertScreen", "纯文本（.txt）"), "txt"},
+    {tools::ConvertFormat::markdown, "formatMarkdown", QT_TRANSLATE_NOOP("pagora::PDFConvertScreen", "Markdown（.md）"), "md"},
+    {tools::ConvertFormat::html, "formatHtml", QT_TRANSLATE_NOOP("pagora::PDFConvertScreen", "网页（.html）"), "html"},
+    {tools::ConvertFormat::png, "formatPng", QT_TRANSLATE_NOOP("pagora::PDFConvertScreen", "PNG 图片，每页一张"), "png"},
+    {tools::ConvertFormat::jpeg, "formatJpeg", QT_TRANSLATE_NOOP("pagora::PDFConvertScreen", "JPEG 图片，每页一张"), "jpg"},
+};
+
+const FormatText& formatText(tools::ConvertFormat format) {
+    for (const FormatText& entry : formats)
+        if (entry.format == format) return entry;
+    return formats[0];
+}
+
+bool isPicture(tools::ConvertFormat format) {
+    return format == tools::ConvertFormat::png || format == tools::ConvertFormat::jpeg;
+}
+
+}  // namespace
+
+PDFConvertScreen::PDFConvertScreen(QWidget* parent)
+    : PDFSingleToolScreen(QStringLiteral("pdfConvertScreen"), QStringLiteral("transform"), [] { return tr("PDF 转换"); },
+                          QT_TRANSLATE_NOOP("pagora::PDFSingleToolScreen", "转换"), parent),
+      _formats(new QButtonGroup(this)), _dpi(new QSpinBox(this)), _pages(new QLineEdit(this)) {
+    _options->addWidget(withText(formHeading(QString(), this), [] { return tr("转换为"); }));
+    auto* grid = new QGridLayout();
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(8);
+    int at = 0;
+    for (const FormatText& entry : formats) {
+        auto* choice = new QRadioButton(this);
+        choice->setObjectName(QString::fromLatin1(entry.objectName));
+        styleChoice(choice);
+        withText(choice, [name = entry.name] { return tr(name); });
+        _formats->addButton(choice, static_cast<int>(entry.format));
+        grid->addWidget(choice, at / 2, at % 2);
+        ++at;
+    }
+    _options->addLayout(grid);
+    _formats->button(static_cast<int>(tools::ConvertFormat::docx))->setChecked(true);
+    auto* dpiRow = new QHBoxLayout();
+    QLabel* dpiLabel = withText(new QLabel(this), [] { return tr("图片分辨率（dpi）"); });
+    styleChoice(dpiLabel);
+    _dpi->setObjectName(QStringLiteral("dpi"));
+    _dpi->setRange(10, 1200);
+    _dpi->setValue(150);
+    dpiRow->addWidget(dpiLabel);
+    dpiRow->addWidget(_dpi);
+    dpiRow->addStretch(1);
+    _options->addLayout(dpiRow);
+    _options->addWidget(withText(formHeading(QString(), this), [] { return tr("页面范围"); }));
+    _pages->setObjectName(QStringLiteral("convertPages"));
+    _options->addWidget(_pages);
+    followLook(_pages, [this] { _pages->setPlaceholderText(tr("全部页面，或如 1,3,5-7")); });
+    QLabel* explanation = note(QStringLiteral("convertNote"), "onSurfaceVariant", this);
+    explanation->setWordWrap(true);
+    withText(explanation, [] {
+        return tr("文档按字号识别标题，保留段落、列表和图片；Markdown 和网页的图片存入旁边的“名称_images”文件夹。");
+    });
+    _aside->addWidget(explanation);
+    if (openImagesToPdf) {
+        QPushButton* images = withText(outlinedButton(QString(), this), [] { return tr("图片转 PDF…"); });
+        images->setObjectName(QStringLiteral("imagesToPdf"));
+        connect(images, &QPushButton::clicked, this, [] {
+            if (openImagesToPdf) openImagesToPdf();
+        });
+        auto* row = new QHBoxLayout();
+        row->addWidget(images);
+        row->addStretch(1);
+        _aside->addSpacing(8);
+        _aside->addLayout(row);
+    }
+    connect(_formats, &QButtonGroup::idClicked, this, [this] { formatChanged(); });
+    formatChanged();
+    _aside->addStretch(1);
+}
+
+void PDFConvertScreen::setFormat(tools::ConvertFormat format) {
+    _formats->button(static_cast<int>(format))->setChecked(true);
+    formatChanged();
+}
+
+tools::ConvertFormat PDFConvertScreen::format() const { return static_cast<tools::ConvertFormat>(_formats->checkedId()); }
+
+void PDFConvertScreen::formatChanged() {
+    _dpi->setEnabled(isPicture(format()));
+    // The output follows the format, unless the user has not chosen a file yet.
+    if (!inputFile().isEmpty()) setOutputFile(defaultOutputFor(QFileInfo(inputFile())));
+}
+
+QString PDFConvertScreen::defaultOutputFor(const QFileInfo& input) const {
+    const tools::ConvertFormat chosen = format();
+    const QString extension = QString::fromLatin1(formatText(chosen).extension);
+    return input.dir().filePath(input.completeBaseName() + (isPicture(chosen) ? QStringLiteral("-%d.") : QStringLiteral(".")) +
+                                extension);
+}
+
+QString PDFConvertScreen::outputFilter() const {
+    const FormatText& entry = formatText(format());
+    return tr(entry.name) + QStringLiteral(" (*.") + QString::fromLatin1(entry.extension) + QLatin1Char(')');
+}
+
+ToolJob::Work PDFConvertScreen::work(const tools::Input& input, const QString& target, QString* error) {
+    const std::optional<tools::ConvertFormat> named = tools::convertFormatOf(target);
+    if (!named || *named != format()) {
+        *error = tr("输出文件的扩展名须为 .%1").arg(QString::fromLatin1(formatText(format()).extension));
+        return {};
+    }
+    tools::ConvertOptions options;
+    options.dpi = _dpi->value();
+    options.pages = _pages->text().trimmed();
+    return [input, target, chosen = format(), options](const std::atomic<bool>* cancel, const tools::Progress& progress) {
+        return tools::convert(input, target, chosen, options, cancel, progress);
+    };
+}
+
 
 }  // namespace pagora
 

@@ -10,7 +10,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QButtonGroup;
+class QFileInfo;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -52,6 +55,10 @@ protected:
     virtual bool asksForPassword() const { return true; }
     virtual void jobEnded(const pdf::tools::ToolResult&) {}
     virtual void inputChanged() {}
+    // The output offered for an input: "<name>-<suffix>.pdf" beside it.
+    virtual QString defaultOutputFor(const QFileInfo& input) const;
+    // The save dialog's filter for the output.
+    virtual QString outputFilter() const;
     void showFormError(const QString& error);
     // The input's password, once given (empty until then).
     const QByteArray& inputPassword() const { return _password; }
@@ -190,6 +197,33 @@ private:
     QLineEdit* _pages;
     WatermarkPreview* _preview;
     int _pageRequest = 0;
+};
+
+// Converting a PDF to another format: Word, OpenDocument, text, Markdown, HTML, or a picture per
+// page. The output's name follows the chosen format.
+class PDFConvertScreen : public PDFSingleToolScreen {
+    Q_OBJECT
+public:
+    explicit PDFConvertScreen(QWidget* parent = nullptr);
+    void setFormat(pdf::tools::ConvertFormat format);
+    pdf::tools::ConvertFormat format() const;
+    QSpinBox* dpiField() const { return _dpi; }
+    QLineEdit* pagesField() const { return _pages; }
+    // Opens the images-to-PDF tool (set by the catalog, which knows the tabs); its button is
+    // shown only when set.
+    static inline std::function<void()> openImagesToPdf;
+
+protected:
+    ToolJob::Work work(const pdf::tools::Input& input, const QString& target, QString* error) override;
+    QString defaultOutputFor(const QFileInfo& input) const override;
+    QString outputFilter() const override;
+
+private:
+    void formatChanged();
+
+    QButtonGroup* _formats;
+    QSpinBox* _dpi;
+    QLineEdit* _pages;
 };
 
 }  // namespace pagora

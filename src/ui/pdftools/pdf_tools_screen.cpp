@@ -6,6 +6,7 @@
 #include "ui/common/new_tabbed_view_controller.h"
 #include "ui/pdftools/page_editor_screen.h"
 #include "ui/pdftools/pdf_extract_screen.h"
+#include "ui/pdftools/pdf_images_screen.h"
 #include "ui/pdftools/pdf_merge_screen.h"
 #include "ui/pdftools/pdf_single_tool_screen.h"
 #include "utils/logger.h"
@@ -160,7 +161,20 @@ void ToolCard::paintEvent(QPaintEvent*) {
     drawIcon(painter, QRectF(foot.right() - 18, foot.top(), 18, 20), QStringLiteral("arrow_forward"), 16, primary);
 }
 
+namespace {
+
+// The convert form's way to the images-to-PDF tool, which opens in a tab of its own.
+void installToolHooks() {
+    PDFConvertScreen::openImagesToPdf = [] {
+        NewTabbedViewController::_instance().addTab(new PDFImagesScreen(), QString::fromUtf8(QT_TRANSLATE_NOOP("pagora::PDFToolsScreen", "图片转 PDF")),
+                                                    context);
+    };
+}
+
+}  // namespace
+
 PDFToolsScreen::PDFToolsScreen(QWidget* parent) : QWidget(parent) {
+    installToolHooks();
     setObjectName(QStringLiteral("pdfToolsScreen"));
     setAutoFillBackground(true);
     logger().i(QStringLiteral("PDFToolsScreen: started"));
@@ -188,14 +202,20 @@ PDFToolsScreen::PDFToolsScreen(QWidget* parent) : QWidget(parent) {
         return [&tabs, make, title] { tabs.addTab(make(), QString::fromUtf8(title), context); };
     };
     column->addWidget(_buildToolSection(QT_TR_NOOP("常用工具"), {
-        {QT_TR_NOOP("PDF 转换"), QT_TR_NOOP("将 PDF 文件转换为其他格式，或将其他格式转换为 PDF"), QStringLiteral("transform"), QT_TR_NOOP("支持多种格式"), {}},
+        {QT_TR_NOOP("PDF 转换"), QT_TR_NOOP("将 PDF 文件转换为其他格式，或将其他格式转换为 PDF"), QStringLiteral("transform"), QT_TR_NOOP("支持多种格式"),
+         open([] { return new PDFConvertScreen(); }, QT_TR_NOOP("PDF 转换"))},
         {QT_TR_NOOP("PDF 合并"), QT_TR_NOOP("将多个 PDF 文件合并为一个文档，可调整顺序"), QStringLiteral("merge_type"), QT_TR_NOOP("支持拖放排序"),
          open([] { return new PDFMergeScreen(); }, QT_TR_NOOP("PDF 合并"))},
         {QT_TR_NOOP("PDF 分割"), QT_TR_NOOP("将 PDF 文件分割为多个独立文档，可按页码或范围"), QStringLiteral("call_split"), QT_TR_NOOP("支持多种分割方式"),
          open([] { return new PDFExtractScreen(); }, QT_TR_NOOP("PDF 分割"))},
     }));
     column->addWidget(_buildToolSection(QT_TR_NOOP("转换工具"), {
-        {QT_TR_NOOP("PDF 转 Word"), QT_TR_NOOP("将 PDF 文件转换为可编辑的 Word 文档"), QStringLiteral("description"), QT_TR_NOOP("保留原始格式"), {}},
+        {QT_TR_NOOP("PDF 转 Word"), QT_TR_NOOP("将 PDF 文件转换为可编辑的 Word 文档"), QStringLiteral("description"), QT_TR_NOOP("保留原始格式"),
+         open([] {
+             auto* screen = new PDFConvertScreen();
+             screen->setFormat(pdf::tools::ConvertFormat::docx);
+             return screen;
+         }, QT_TR_NOOP("PDF 转 Word"))},
         {QT_TR_NOOP("PDF 转 Excel"), QT_TR_NOOP("将 PDF 表格转换为可编辑的 Excel 电子表格"), QStringLiteral("table_chart"), QT_TR_NOOP("自动识别表格"), {}},
         {QT_TR_NOOP("PDF 转 PPT"), QT_TR_NOOP("将 PDF 文件转换为可编辑的 PowerPoint 演示文稿"), QStringLiteral("slideshow"), QT_TR_NOOP("保留幻灯片布局"), {}},
     }));
@@ -342,7 +362,9 @@ void openToolWithFile(const QString& tool, const QString& path) {
         {"encrypt", QT_TRANSLATE_NOOP("pagora::PDFToolsScreen", "PDF 加密"), [] { return new PDFEncryptScreen(); }, single},
         {"decrypt", QT_TRANSLATE_NOOP("pagora::PDFToolsScreen", "PDF 解密"), [] { return new PDFDecryptScreen(); }, single},
         {"watermark", QT_TRANSLATE_NOOP("pagora::PDFToolsScreen", "PDF 水印"), [] { return new PDFWatermarkScreen(); }, single},
+        {"convert", QT_TRANSLATE_NOOP("pagora::PDFToolsScreen", "PDF 转换"), [] { return new PDFConvertScreen(); }, single},
     };
+    installToolHooks();
     NewTabbedViewController& tabs = NewTabbedViewController::_instance();
     for (const Tool& each : tools) {
         if (tool != QLatin1String(each.id)) continue;

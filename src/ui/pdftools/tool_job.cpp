@@ -6,6 +6,7 @@
 #include "ui/common/look.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThreadPool>
+#include <QUrl>
 
 namespace pagora {
 
@@ -100,7 +102,14 @@ ToolJobPanel::ToolJobPanel(QWidget* parent) : QWidget(parent) {
         _cancel->setEnabled(false);
     });
     connect(_open, &QPushButton::clicked, this, [this] {
-        if (!_result.written.isEmpty() && openInReader) openInReader(_result.written.first());
+        if (_result.written.isEmpty()) return;
+        const QString path = _result.written.first();
+        // A PDF opens in a reader tab; a converted document or picture in the program the desktop
+        // gives its kind.
+        if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        else if (openInReader)
+            openInReader(path);
     });
     connect(_reveal, &QPushButton::clicked, this, [this] {
         if (!_result.written.isEmpty()) showInFileManager(_result.written.first());
@@ -150,7 +159,8 @@ void ToolJobPanel::show(State state) {
     _bar->setVisible(state == State::running);
     _cancel->setVisible(state == State::running);
     const bool written = state == State::done && !_result.written.isEmpty();
-    _open->setVisible(written && openInReader != nullptr);
+    const bool pdf = written && QFileInfo(_result.written.first()).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0;
+    _open->setVisible(written && (!pdf || openInReader != nullptr));
     _reveal->setVisible(written);
     showText();
 }
