@@ -145,14 +145,34 @@ void TestPdfTools::catalog() {
     for (ToolCard* shown : screen.cards()) icons.insert(shown->item().icon);
     QCOMPARE(icons.size(), 12);  // an icon of its own for every tool
 
+    // A category tab shows that category's cards only; sections left empty go.
+    const auto shownCards = [&screen] {
+        QStringList titles;
+        for (ToolCard* shown : screen.cards())
+            if (shown->isVisible()) titles << shown->item().title;
+        return titles;
+    };
+    const auto shownSections = [&screen] {
+        int count = 0;
+        for (QLabel* title : screen.findChildren<QLabel*>(QStringLiteral("sectionTitle"))) count += title->isVisible();
+        return count;
+    };
     QTest::mouseClick(tab(screen, QStringLiteral("安全工具")), Qt::LeftButton);
     QCOMPARE(screen.selectedCategory(), QStringLiteral("安全工具"));
     QVERIFY(tab(screen, QStringLiteral("安全工具"))->property("selected").toBool());
     QVERIFY(!tab(screen, QStringLiteral("所有工具"))->property("selected").toBool());
-    int visible = 0;
-    for (ToolCard* shown : screen.cards()) visible += shown->isVisible();
-    QCOMPARE(visible, 12);
-    QCOMPARE(screen.findChildren<QLabel*>(QStringLiteral("sectionTitle")).size(), 4);
+    QCOMPARE(shownCards(), (QStringList{"PDF 加密", "PDF 解密", "PDF 水印"}));
+    QCOMPARE(shownSections(), 1);
+    QTest::mouseClick(tab(screen, QStringLiteral("转换工具")), Qt::LeftButton);
+    QCOMPARE(shownCards(), (QStringList{"PDF 转换", "PDF 转 Word", "PDF 转 Excel", "PDF 转 PPT"}));
+    QCOMPARE(shownSections(), 2);
+    QTest::mouseClick(tab(screen, QStringLiteral("编辑工具")), Qt::LeftButton);
+    QCOMPARE(shownCards(), (QStringList{"PDF 合并", "PDF 分割", "PDF 压缩", "页面编辑", "PDF OCR"}));
+    // The cards of a section close up from its first column.
+    QCOMPARE(card(screen, QStringLiteral("PDF 合并"))->x(), card(screen, QStringLiteral("PDF 压缩"))->x());
+    QTest::mouseClick(tab(screen, QStringLiteral("所有工具")), Qt::LeftButton);
+    QCOMPARE(shownCards().size(), 12);
+    QCOMPARE(shownSections(), 4);
 
     // The card lights up under the pointer.
     ToolCard* merge = card(screen, QStringLiteral("PDF 合并"));
@@ -304,8 +324,8 @@ void TestPdfTools::mergeTotalsFollowTheList() {
     QTRY_COMPARE(form.infoValues().mid(0, 2), (QStringList{"2 个文件", "18 页"}));
     QCOMPARE(form.rows()[0]->findChild<QLabel*>(QStringLiteral("fileDetail"))->text(), FileItem::detailLine(form.files()[0]));
     QVERIFY(form.rows()[0]->findChild<QLabel*>(QStringLiteral("fileDetail"))->text().endsWith(QStringLiteral("10 页")));
-    QCOMPARE(FileItem::detailLine({QStringLiteral("x.pdf"), 3.0, 1}), QStringLiteral("3.0 MB • 1 页"));
-    QCOMPARE(FileItem::detailLine({QStringLiteral("x.pdf"), 0.5, 2}), QStringLiteral("512.0 KB • 2 页"));
+    QCOMPARE(FileItem::detailLine({QStringLiteral("x.pdf"), 3.0, 1, {}, {}, {}}), QStringLiteral("3.0 MB • 1 页"));
+    QCOMPARE(FileItem::detailLine({QStringLiteral("x.pdf"), 0.5, 2, {}, {}, {}}), QStringLiteral("512.0 KB • 2 页"));
     // The output beside the first file, named after it.
     QCOMPARE(form.saveLocation(), dir.path());
     QCOMPARE(form.outputFile(), dir.filePath(QStringLiteral("one-合并.pdf")));

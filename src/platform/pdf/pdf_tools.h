@@ -154,7 +154,9 @@ ToolResult watermark(const Input& input, const QString& target, const Watermark&
 // the page's images saved as PNG in a folder beside the file ("<name>_images"). Pictures: one PNG
 // or JPEG per page, the target naming the files with "%d" for the page number ("page-%d.png";
 // without it, "-<n>" goes before the extension).
-enum class ConvertFormat { docx, odt, text, markdown, html, png, jpeg };
+// PowerPoint (.pptx): a slide per page (16:9 or 4:3 by the first page's shape) holding the page
+// as a picture, with the page's text in the slide's notes.
+enum class ConvertFormat { docx, odt, text, markdown, html, png, jpeg, pptx };
 // The format a target's extension names, or nothing when it names none of them.
 std::optional<ConvertFormat> convertFormatOf(const QString& target);
 struct ConvertOptions {

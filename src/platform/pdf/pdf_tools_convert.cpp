@@ -594,6 +594,216 @@ QList<std::tuple<QByteArray, QByteArray, bool>> odtParts(const QList<Item>& item
     return parts;
 }
 
+// ---- PowerPoint
+
+struct Slide {
+    QByteArray png;
+    QSizeF shown;  // on the slide, in EMU
+    QString notes;
+};
+
+constexpr double emuPerPoint = 12700;
+
+// The slide size for pages of this shape: 16:9 for wide pages, 4:3 for the rest.
+QSizeF slideSize(const QSizeF& page) {
+    const double ratio = page.width() / std::max(1.0, page.height());
+    return std::abs(ratio - 16.0 / 9) < std::abs(ratio - 4.0 / 3) ? QSizeF(12192000, 6858000) : QSizeF(9144000, 6858000);
+}
+
+// The page drawn to fit the slide at 200 dpi, and its text.
+Slide slideOf(fz_context* ctx, pdf_document* doc, int index, const QSizeF& slide) {
+    Slide out;
+    fz_page* page = nullptr;
+    fz_pixmap* pixmap = nullptr;
+    fz_buffer* png = nullptr;
+    fz_buffer* text = nullptr;
+    try {
+        guarded(ctx, [&] {
+            page = fz_load_page(ctx, &doc->super, index);
+            const fz_rect bounds = fz_bound_page(ctx, page);
+            const double width = bounds.x1 - bounds.x0;
+            const double height = bounds.y1 - bounds.y0;
+            const double fit = std::min(slide.width() / emuPerPoint / std::max(1.0, width),
+                                        slide.height() / emuPerPoint / std::max(1.0, height));
+            out.shown = QSizeF(width * fit * emuPerPoint, height * fit * emuPerPoint);
+            const float scale = static_cast<float>(fit * 200.0 / 72.0);
+            pixmap = fz_new_pixmap_from_page(ctx, page, fz_scale(scale, scale), fz_device_rgb(ctx), 0);
+            png = fz_new_buffer_from_pixmap_as_png(ctx, pixmap, fz_default_color_params);
+            unsigned char* data = nullptr;
+            size_t length = fz_buffer_storage(ctx, png, &data);
+            out.png = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
+            fz_stext_options options{};
+            text = fz_new_buffer_from_page(ctx, page, &options);
+            length = fz_buffer_storage(ctx, text, &data);
+            out.notes = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length)).trimmed();
+        });
+    } catch (...) {
+        fz_drop_buffer(ctx, text);
+        fz_drop_buffer(ctx, png);
+        fz_drop_pixmap(ctx, pixmap);
+        fz_drop_page(ctx, page);
+        throw;
+    }
+    fz_drop_buffer(ctx, text);
+    fz_drop_buffer(ctx, png);
+    fz_drop_pixmap(ctx, pixmap);
+    fz_drop_page(ctx, page);
+    return out;
+}
+
+QList<std::tuple<QByteArray, QByteArray, bool>> pptxParts(const std::vector<Slide>& slides, const QSizeF& size) {
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+    const QByteArray names = "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                             "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"";
+    const QByteArray relNames = "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"";
+    const QByteArray relType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const QByteArray emptyTree = "<p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
+                                 "<p:grpSpPr/>";
+    const QByteArray colourMap = "<p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" accent1=\"accent1\" "
+                                 "accent2=\"accent2\" accent3=\"accent3\" accent4=\"accent4\" accent5=\"accent5\" "
+                                 "accent6=\"accent6\" hlink=\"hlink\" folHlink=\"folHlink\"/>";
+    auto relation = [&](const QByteArray& id, const QByteArray& type, const QByteArray& target) {
+        return "<Relationship Id=\"" + id + "\" Type=\"" + relType + type + "\" Target=\"" + target + "\"/>";
+    };
+    auto colour = [](const char* name, const char* value) {
+        return QByteArray("<a:") + name + "><a:srgbClr val=\"" + value + "\"/></a:" + name + ">";
+    };
+    QByteArray fills;
+    QByteArray lines;
+    QByteArray effects;
+    for (int i = 0; i < 3; ++i) {
+        fills += "<a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill>";
+        lines += "<a:ln w=\"6350\"><a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill></a:ln>";
+        effects += "<a:effectStyle><a:effectLst/></a:effectStyle>";
+    }
+    const QByteArray font = "<a:latin typeface=\"Calibri\"/><a:ea typeface=\"\"/><a:cs typeface=\"\"/>";
+    const QByteArray theme =
+        head + "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" name=\"Pagora\"><a:themeElements>"
+               "<a:clrScheme name=\"Pagora\">" +
+        colour("dk1", "000000") + colour("lt1", "FFFFFF") + colour("dk2", "44546A") + colour("lt2", "E7E6E6") +
+        colour("accent1", "4472C4") + colour("accent2", "ED7D31") + colour("accent3", "A5A5A5") +
+        colour("accent4", "FFC000") + colour("accent5", "5B9BD5") + colour("accent6", "70AD47") +
+        colour("hlink", "0563C1") + colour("folHlink", "954F72") +
+        "</a:clrScheme><a:fontScheme name=\"Pagora\"><a:majorFont>" + font + "</a:majorFont><a:minorFont>" + font +
+        "</a:minorFont></a:fontScheme><a:fmtScheme name=\"Pagora\"><a:fillStyleLst>" + fills +
+        "</a:fillStyleLst><a:lnStyleLst>" + lines + "</a:lnStyleLst><a:effectStyleLst>" + effects +
+        "</a:effectStyleLst><a:bgFillStyleLst>" + fills +
+        "</a:bgFillStyleLst></a:fmtScheme></a:themeElements></a:theme>";
+
+    QByteArray types = head + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                              "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                              "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                              "<Default Extension=\"png\" ContentType=\"image/png\"/>";
+    auto override = [&types](const QByteArray& part, const QByteArray& type) {
+        types += "<Override PartName=\"/" + part + "\" ContentType=\"application/vnd.openxmlformats-officedocument." + type +
+                 "\"/>";
+    };
+    override("ppt/presentation.xml", "presentationml.presentation.main+xml");
+    override("ppt/slideMasters/slideMaster1.xml", "presentationml.slideMaster+xml");
+    override("ppt/slideLayouts/slideLayout1.xml", "presentationml.slideLayout+xml");
+    override("ppt/notesMasters/notesMaster1.xml", "presentationml.notesMaster+xml");
+    override("ppt/theme/theme1.xml", "theme+xml");
+    override("ppt/theme/theme2.xml", "theme+xml");
+
+    QList<std::tuple<QByteArray, QByteArray, bool>> parts;
+    QByteArray slideIds;
+    QByteArray presentationRels = relation("rIdMaster", "slideMaster", "slideMasters/slideMaster1.xml") +
+                                  relation("rIdNotesMaster", "notesMaster", "notesMasters/notesMaster1.xml") +
+                                  relation("rIdTheme", "theme", "theme/theme1.xml");
+    for (size_t i = 0; i < slides.size(); ++i) {
+        const Slide& slide = slides[i];
+        const QByteArray n = QByteArray::number(static_cast<qulonglong>(i + 1));
+        override("ppt/slides/slide" + n + ".xml", "presentationml.slide+xml");
+        override("ppt/notesSlides/notesSlide" + n + ".xml", "presentationml.notesSlide+xml");
+        slideIds += "<p:sldId id=\"" + QByteArray::number(static_cast<qulonglong>(255 + i + 1)) + "\" r:id=\"rIdSlide" + n +
+                    "\"/>";
+        presentationRels += relation("rIdSlide" + n, "slide", "slides/slide" + n + ".xml");
+        const QByteArray cx = QByteArray::number(qRound64(slide.shown.width()));
+        const QByteArray cy = QByteArray::number(qRound64(slide.shown.height()));
+        const QByteArray x = QByteArray::number(qRound64((size.width() - slide.shown.width()) / 2));
+        const QByteArray y = QByteArray::number(qRound64((size.height() - slide.shown.height()) / 2));
+        parts.append({"ppt/slides/slide" + n + ".xml",
+                      head + "<p:sld " + names + "><p:cSld><p:spTree>" + emptyTree +
+                          "<p:pic><p:nvPicPr><p:cNvPr id=\"2\" name=\"Page " + n +
+                          "\"/><p:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></p:cNvPicPr><p:nvPr/></p:nvPicPr>"
+                          "<p:blipFill><a:blip r:embed=\"rIdImage\"/><a:stretch><a:fillRect/></a:stretch></p:blipFill>"
+                          "<p:spPr><a:xfrm><a:off x=\"" + x + "\" y=\"" + y + "\"/><a:ext cx=\"" + cx + "\" cy=\"" + cy +
+                          "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic>"
+                          "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>",
+                      false});
+        parts.append({"ppt/slides/_rels/slide" + n + ".xml.rels",
+                      head + "<Relationships " + relNames + ">" +
+                          relation("rIdLayout", "slideLayout", "../slideLayouts/slideLayout1.xml") +
+                          relation("rIdImage", "image", "../media/page" + n + ".png") +
+                          relation("rIdNotes", "notesSlide", "../notesSlides/notesSlide" + n + ".xml") + "</Relationships>",
+                      false});
+        QByteArray paragraphs;
+        for (const QString& line : slide.notes.split(QLatin1Char('\n')))
+            paragraphs += line.trimmed().isEmpty()
+                              ? QByteArray("<a:p/>")
+                              : "<a:p><a:r><a:rPr lang=\"zh-CN\"/><a:t>" + xmlEscaped(line) + "</a:t></a:r></a:p>";
+        if (paragraphs.isEmpty()) paragraphs = "<a:p/>";
+        parts.append({"ppt/notesSlides/notesSlide" + n + ".xml",
+                      head + "<p:notes " + names + "><p:cSld><p:spTree>" + emptyTree +
+                          "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Notes\"/><p:cNvSpPr><a:spLocks noGrp=\"1\"/>"
+                          "</p:cNvSpPr><p:nvPr><p:ph type=\"body\" idx=\"1\"/></p:nvPr></p:nvSpPr><p:spPr/>"
+                          "<p:txBody><a:bodyPr/><a:lstStyle/>" + paragraphs +
+                          "</p:txBody></p:sp></p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:notes>",
+                      false});
+        parts.append({"ppt/notesSlides/_rels/notesSlide" + n + ".xml.rels",
+                      head + "<Relationships " + relNames + ">" +
+                          relation("rIdNotesMaster", "notesMaster", "../notesMasters/notesMaster1.xml") +
+                          relation("rIdSlide", "slide", "../slides/slide" + n + ".xml") + "</Relationships>",
+                      false});
+        parts.append({"ppt/media/page" + n + ".png", slide.png, true});
+    }
+    types += "</Types>";
+    QList<std::tuple<QByteArray, QByteArray, bool>> package{
+        {"[Content_Types].xml", types, false},
+        {"_rels/.rels",
+         head + "<Relationships " + relNames + ">" + relation("rId1", "officeDocument", "ppt/presentation.xml") +
+             "</Relationships>",
+         false},
+        {"ppt/presentation.xml",
+         head + "<p:presentation " + names +
+             "><p:sldMasterIdLst><p:sldMasterId id=\"2147483648\" r:id=\"rIdMaster\"/></p:sldMasterIdLst>"
+             "<p:notesMasterIdLst><p:notesMasterId r:id=\"rIdNotesMaster\"/></p:notesMasterIdLst><p:sldIdLst>" +
+             slideIds + "</p:sldIdLst><p:sldSz cx=\"" + QByteArray::number(qRound64(size.width())) + "\" cy=\"" +
+             QByteArray::number(qRound64(size.height())) +
+             "\"/><p:notesSz cx=\"6858000\" cy=\"9144000\"/></p:presentation>",
+         false},
+        {"ppt/_rels/presentation.xml.rels", head + "<Relationships " + relNames + ">" + presentationRels + "</Relationships>",
+         false},
+        {"ppt/slideMasters/slideMaster1.xml",
+         head + "<p:sldMaster " + names + "><p:cSld><p:spTree>" + emptyTree + "</p:spTree></p:cSld>" + colourMap +
+             "<p:sldLayoutIdLst><p:sldLayoutId id=\"2147483649\" r:id=\"rIdLayout\"/></p:sldLayoutIdLst></p:sldMaster>",
+         false},
+        {"ppt/slideMasters/_rels/slideMaster1.xml.rels",
+         head + "<Relationships " + relNames + ">" + relation("rIdLayout", "slideLayout", "../slideLayouts/slideLayout1.xml") +
+             relation("rIdTheme", "theme", "../theme/theme1.xml") + "</Relationships>",
+         false},
+        {"ppt/slideLayouts/slideLayout1.xml",
+         head + "<p:sldLayout " + names + " type=\"blank\"><p:cSld name=\"Blank\"><p:spTree>" + emptyTree +
+             "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sldLayout>",
+         false},
+        {"ppt/slideLayouts/_rels/slideLayout1.xml.rels",
+         head + "<Relationships " + relNames + ">" + relation("rIdMaster", "slideMaster", "../slideMasters/slideMaster1.xml") +
+             "</Relationships>",
+         false},
+        {"ppt/notesMasters/notesMaster1.xml",
+         head + "<p:notesMaster " + names + "><p:cSld><p:spTree>" + emptyTree + "</p:spTree></p:cSld>" + colourMap +
+             "</p:notesMaster>",
+         false},
+        {"ppt/notesMasters/_rels/notesMaster1.xml.rels",
+         head + "<Relationships " + relNames + ">" + relation("rIdTheme", "theme", "../theme/theme2.xml") + "</Relationships>",
+         false},
+        {"ppt/theme/theme1.xml", theme, false},
+        {"ppt/theme/theme2.xml", theme, false},
+    };
+    return package + parts;
+}
+
 QByteArray htmlOf(const QString& markdown, const QString& title) {
     QByteArray body;
     const QByteArray utf8 = markdown.toUtf8();
@@ -632,6 +842,7 @@ std::optional<ConvertFormat> convertFormatOf(const QString& target) {
         {QStringLiteral("markdown"), ConvertFormat::markdown}, {QStringLiteral("html"), ConvertFormat::html},
         {QStringLiteral("htm"), ConvertFormat::html},      {QStringLiteral("png"), ConvertFormat::png},
         {QStringLiteral("jpg"), ConvertFormat::jpeg},      {QStringLiteral("jpeg"), ConvertFormat::jpeg},
+        {QStringLiteral("pptx"), ConvertFormat::pptx},
     };
     const auto it = formats.find(suffix);
     if (it == formats.end()) return std::nullopt;
@@ -726,6 +937,31 @@ ToolResult convert(const Input& input, const QString& target, ConvertFormat form
                 return result;
             }
             if (renameStaged(staged, targets, result)) job.finish();
+            return result;
+        }
+        case ConvertFormat::pptx: {
+            std::vector<Slide> slides;
+            QSizeF size;
+            try {
+                for (const int page : pages) {
+                    if (job.stopIfCancelled(result)) return result;
+                    if (size.isEmpty())
+                        guarded(ctx, [&] {
+                            fz_page* first = fz_load_page(ctx, &doc->super, page - 1);
+                            const fz_rect bounds = fz_bound_page(ctx, first);
+                            fz_drop_page(ctx, first);
+                            size = slideSize(QSizeF(bounds.x1 - bounds.x0, bounds.y1 - bounds.y0));
+                        });
+                    slides.push_back(slideOf(ctx, doc, page - 1, size));
+                    job.step();
+                }
+            } catch (const MuPdfError& error) {
+                fail(result, ToolError::failed, failedMessage(error));
+                return result;
+            }
+            const QByteArray package = zipPackage(pptxParts(slides, size));
+            if (writeAtomically(ctx, target, cancel, result, [&](fz_output* out) { writeBytes(ctx, out, package); }))
+                job.finish();
             return result;
         }
         case ConvertFormat::docx:

@@ -203,11 +203,11 @@ PDFToolsScreen::PDFToolsScreen(QWidget* parent) : QWidget(parent) {
     };
     column->addWidget(_buildToolSection(QT_TR_NOOP("常用工具"), {
         {QT_TR_NOOP("PDF 转换"), QT_TR_NOOP("将 PDF 文件转换为其他格式，或将其他格式转换为 PDF"), QStringLiteral("transform"), QT_TR_NOOP("支持多种格式"),
-         open([] { return new PDFConvertScreen(); }, QT_TR_NOOP("PDF 转换"))},
+         open([] { return new PDFConvertScreen(); }, QT_TR_NOOP("PDF 转换")), QStringLiteral("转换工具")},
         {QT_TR_NOOP("PDF 合并"), QT_TR_NOOP("将多个 PDF 文件合并为一个文档，可调整顺序"), QStringLiteral("merge_type"), QT_TR_NOOP("支持拖放排序"),
-         open([] { return new PDFMergeScreen(); }, QT_TR_NOOP("PDF 合并"))},
+         open([] { return new PDFMergeScreen(); }, QT_TR_NOOP("PDF 合并")), QStringLiteral("编辑工具")},
         {QT_TR_NOOP("PDF 分割"), QT_TR_NOOP("将 PDF 文件分割为多个独立文档，可按页码或范围"), QStringLiteral("call_split"), QT_TR_NOOP("支持多种分割方式"),
-         open([] { return new PDFExtractScreen(); }, QT_TR_NOOP("PDF 分割"))},
+         open([] { return new PDFExtractScreen(); }, QT_TR_NOOP("PDF 分割")), QStringLiteral("编辑工具")},
     }));
     column->addWidget(_buildToolSection(QT_TR_NOOP("转换工具"), {
         {QT_TR_NOOP("PDF 转 Word"), QT_TR_NOOP("将 PDF 文件转换为可编辑的 Word 文档"), QStringLiteral("description"), QT_TR_NOOP("保留原始格式"),
@@ -215,24 +215,24 @@ PDFToolsScreen::PDFToolsScreen(QWidget* parent) : QWidget(parent) {
              auto* screen = new PDFConvertScreen();
              screen->setFormat(pdf::tools::ConvertFormat::docx);
              return screen;
-         }, QT_TR_NOOP("PDF 转 Word"))},
-        {QT_TR_NOOP("PDF 转 Excel"), QT_TR_NOOP("将 PDF 表格转换为可编辑的 Excel 电子表格"), QStringLiteral("table_chart"), QT_TR_NOOP("自动识别表格"), {}},
-        {QT_TR_NOOP("PDF 转 PPT"), QT_TR_NOOP("将 PDF 文件转换为可编辑的 PowerPoint 演示文稿"), QStringLiteral("slideshow"), QT_TR_NOOP("保留幻灯片布局"), {}},
+         }, QT_TR_NOOP("PDF 转 Word")), QStringLiteral("转换工具")},
+        {QT_TR_NOOP("PDF 转 Excel"), QT_TR_NOOP("将 PDF 表格转换为可编辑的 Excel 电子表格"), QStringLiteral("table_chart"), QT_TR_NOOP("自动识别表格"), {}, QStringLiteral("转换工具")},
+        {QT_TR_NOOP("PDF 转 PPT"), QT_TR_NOOP("将 PDF 文件转换为可编辑的 PowerPoint 演示文稿"), QStringLiteral("slideshow"), QT_TR_NOOP("保留幻灯片布局"), {}, QStringLiteral("转换工具")},
     }));
     column->addWidget(_buildToolSection(QT_TR_NOOP("编辑工具"), {
         {QT_TR_NOOP("PDF 压缩"), QT_TR_NOOP("减小 PDF 文件大小，保持适当的质量"), QStringLiteral("compress"), QT_TR_NOOP("多级压缩选项"),
-         open([] { return new PDFCompressScreen(); }, QT_TR_NOOP("PDF 压缩"))},
+         open([] { return new PDFCompressScreen(); }, QT_TR_NOOP("PDF 压缩")), QStringLiteral("编辑工具")},
         {QT_TR_NOOP("页面编辑"), QT_TR_NOOP("旋转、删除或重新排序 PDF 文件中的页面"), QStringLiteral("auto_awesome_motion"), QT_TR_NOOP("批量处理页面"),
-         open([] { return new PageEditorScreen(); }, QT_TR_NOOP("页面编辑"))},
-        {QT_TR_NOOP("PDF OCR"), QT_TR_NOOP("识别扫描文档中的文本，使其可搜索和编辑"), QStringLiteral("document_scanner"), QT_TR_NOOP("支持多种语言"), {}},
+         open([] { return new PageEditorScreen(); }, QT_TR_NOOP("页面编辑")), QStringLiteral("编辑工具")},
+        {QT_TR_NOOP("PDF OCR"), QT_TR_NOOP("识别扫描文档中的文本，使其可搜索和编辑"), QStringLiteral("document_scanner"), QT_TR_NOOP("支持多种语言"), {}, QStringLiteral("编辑工具")},
     }));
     column->addWidget(_buildToolSection(QT_TR_NOOP("安全工具"), {
         {QT_TR_NOOP("PDF 加密"), QT_TR_NOOP("使用密码保护 PDF 文件，限制查看或编辑"), QStringLiteral("lock"), QT_TR_NOOP("高级加密选项"),
-         open([] { return new PDFEncryptScreen(); }, QT_TR_NOOP("PDF 加密"))},
+         open([] { return new PDFEncryptScreen(); }, QT_TR_NOOP("PDF 加密")), QStringLiteral("安全工具")},
         {QT_TR_NOOP("PDF 解密"), QT_TR_NOOP("移除 PDF 文件的密码保护和使用限制"), QStringLiteral("lock_open"), QT_TR_NOOP("需要授权密码"),
-         open([] { return new PDFDecryptScreen(); }, QT_TR_NOOP("PDF 解密"))},
+         open([] { return new PDFDecryptScreen(); }, QT_TR_NOOP("PDF 解密")), QStringLiteral("安全工具")},
         {QT_TR_NOOP("PDF 水印"), QT_TR_NOOP("为 PDF 文件添加文本或图像水印，保护文档版权"), QStringLiteral("branding_watermark"), QT_TR_NOOP("自定义水印样式"),
-         open([] { return new PDFWatermarkScreen(); }, QT_TR_NOOP("PDF 水印"))},
+         open([] { return new PDFWatermarkScreen(); }, QT_TR_NOOP("PDF 水印")), QStringLiteral("安全工具")},
     }));
     column->addStretch(1);
     scroll->setWidget(content);
@@ -307,8 +307,23 @@ bool PDFToolsScreen::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PDFToolsScreen::selectCategory(const QString& category) {
-    _selectedCategory = category;  // only the highlight follows: every section stays shown
+    _selectedCategory = category;
     showTabs();
+    // A category shows its own cards, closed up in their sections; a section left empty goes.
+    const bool all = category == _categories.first();
+    for (const Section& section : std::as_const(_sections)) {
+        int at = 0;
+        for (ToolCard* card : section.cards) {
+            section.grid->removeWidget(card);
+            const bool shown = all || card->item().category == category;
+            card->setVisible(shown);
+            if (shown) {
+                section.grid->addWidget(card, at / 3, at % 3);
+                ++at;
+            }
+        }
+        section.widget->setVisible(at > 0);
+    }
 }
 
 QList<ToolCard*> PDFToolsScreen::cards() const { return findChildren<ToolCard*>(); }
@@ -327,11 +342,15 @@ QWidget* PDFToolsScreen::_buildToolSection(const QString& title, const QList<Too
     column->addWidget(heading);
     auto* grid = new QGridLayout();
     grid->setSpacing(16);
+    Section kept{section, grid, {}};
     for (int i = 0; i < items.size(); ++i) {
-        grid->addWidget(new ToolCard(items[i], section), i / 3, i % 3);
+        auto* card = new ToolCard(items[i], section);
+        grid->addWidget(card, i / 3, i % 3);
         grid->setColumnStretch(i % 3, 1);
+        kept.cards << card;
     }
     column->addLayout(grid);
+    _sections << kept;
     return section;
 }
 

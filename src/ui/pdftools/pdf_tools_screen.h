@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QGridLayout;
 class QLabel;
 class QHBoxLayout;
 
@@ -19,6 +20,7 @@ struct ToolItem {
     QString icon;  // Material glyph
     QString feature;
     std::function<void()> onTap;  // empty: the tool is not offered yet
+    QString category;             // the category tab that shows it ("转换工具")
 };
 
 // A tool's card: icon tile and title, description, feature line; it lights up under the pointer.
@@ -80,6 +82,12 @@ private:
     const QStringList _categories{QT_TR_NOOP("所有工具"), QT_TR_NOOP("转换工具"), QT_TR_NOOP("编辑工具"), QT_TR_NOOP("安全工具")};
     QString _selectedCategory = _categories.first();
     QList<QLabel*> _tabs;
+    struct Section {
+        QWidget* widget;
+        QGridLayout* grid;
+        QList<ToolCard*> cards;
+    };
+    QList<Section> _sections;
 };
 
 }  // namespace pagora
