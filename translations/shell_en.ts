@@ -300,6 +300,10 @@ It may have been moved, renamed or deleted.</translation>
         <source>图片转 PDF…</source>
         <translation>Images to PDF…</translation>
     </message>
+    <message>
+        <source>PowerPoint 演示文稿（.pptx）</source>
+        <translation>PowerPoint presentation (.pptx)</translation>
+    </message>
 </context>
 <context>
     <name>pagora::PDFDecryptScreen</name>
@@ -1657,22 +1661,6 @@ An empty owner password is replaced by a random one.
         <translation>Convert a PDF to a document or to pictures</translation>
     </message>
     <message>
-        <source>格式由输出文件的扩展名决定。
-  docx、odt       Word 或 OpenDocument 文档
-  txt             纯文本
-  md、html        按字号识别标题，含列表和段落；图片存入旁边的“&lt;名称&gt;_images”文件夹
-  png、jpg        每页一张图片，文件名中的 %d 换成页码
-  --dpi N         图片的分辨率（默认 150）
-  --pages RANGES  只转换这些页</source>
-        <translation>The output file&apos;s extension chooses the format.
-  docx, odt       a Word or OpenDocument document
-  txt             plain text
-  md, html        headings found by font size, lists and paragraphs; pictures go into the folder &quot;&lt;name&gt;_images&quot; beside it
-  png, jpg        a picture per page; %d in the file name becomes the page number
-  --dpi N         the pictures&apos; resolution (150 by default)
-  --pages RANGES  convert only these pages</translation>
-    </message>
-    <message>
         <source>把图片合成一个 PDF</source>
         <translation>Put images together into one PDF</translation>
     </message>
@@ -1687,16 +1675,34 @@ An empty owner password is replaced by a random one.
   --page-size letter images fitted to Letter pages</translation>
     </message>
     <message>
-        <source>不支持的输出格式：%1（可用 docx、odt、txt、md、html、png、jpg）</source>
-        <translation>Unsupported output format: %1 (use docx, odt, txt, md, html, png or jpg)</translation>
-    </message>
-    <message>
         <source>--dpi 须为 10 到 1200 之间的整数：%1</source>
         <translation>--dpi must be a whole number between 10 and 1200: %1</translation>
     </message>
     <message>
         <source>页面大小须为 auto、a4 或 letter：%1</source>
         <translation>The page size must be auto, a4 or letter: %1</translation>
+    </message>
+    <message>
+        <source>格式由输出文件的扩展名决定。
+  docx、odt       Word 或 OpenDocument 文档
+  pptx            PowerPoint 演示文稿：每页一张幻灯片，页面文字在备注中
+  txt             纯文本
+  md、html        按字号识别标题，含列表和段落；图片存入旁边的“&lt;名称&gt;_images”文件夹
+  png、jpg        每页一张图片，文件名中的 %d 换成页码
+  --dpi N         图片的分辨率（默认 150）
+  --pages RANGES  只转换这些页</source>
+        <translation>The output file's extension chooses the format.
+  docx, odt       a Word or OpenDocument document
+  pptx            a PowerPoint presentation: a slide per page, the page's text in its notes
+  txt             plain text
+  md, html        headings found by font size, lists and paragraphs; pictures go into the folder &quot;&lt;name&gt;_images&quot; beside it
+  png, jpg        a picture per page; %d in the file name becomes the page number
+  --dpi N         the pictures' resolution (150 by default)
+  --pages RANGES  convert only these pages</translation>
+    </message>
+    <message>
+        <source>不支持的输出格式：%1（可用 docx、odt、pptx、txt、md、html、png、jpg）</source>
+        <translation>Unsupported output format: %1 (use docx, odt, pptx, txt, md, html, png or jpg)</translation>
     </message>
 </context>
 </TS>

@@ -129,12 +129,13 @@ const QList<ToolInfo>& toolTable() {
          {}},
         {Tool::convert,
          "convert",
-         "pagora tool convert IN.pdf -o OUT.(docx|odt|txt|md|html) [--pages RANGES]\n"
+         "pagora tool convert IN.pdf -o OUT.(docx|odt|pptx|txt|md|html) [--pages RANGES]\n"
          "       pagora tool convert IN.pdf -o OUT-%d.(png|jpg) [--dpi N] [--pages RANGES]",
          QT_TRANSLATE_NOOP("pagora::pdf::tools", "把 PDF 转换为文档或图片"),
          QT_TRANSLATE_NOOP("pagora::pdf::tools",
                            "格式由输出文件的扩展名决定。\n"
                            "  docx、odt       Word 或 OpenDocument 文档\n"
+                           "  pptx            PowerPoint 演示文稿：每页一张幻灯片，页面文字在备注中\n"
                            "  txt             纯文本\n"
                            "  md、html        按字号识别标题，含列表和段落；图片存入旁边的“<名称>_images”文件夹\n"
                            "  png、jpg        每页一张图片，文件名中的 %d 换成页码\n"
@@ -498,7 +499,7 @@ ToolCommand parseToolCommand(const QStringList& arguments) {
             if (!format)
                 return usageError(command, QCoreApplication::translate(
                                                "pagora::pdf::tools",
-                                               "不支持的输出格式：%1（可用 docx、odt、txt、md、html、png、jpg）")
+                                               "不支持的输出格式：%1（可用 docx、odt、pptx、txt、md、html、png、jpg）")
                                                .arg(QFileInfo(command.output).fileName()));
             command.format = *format;
             if (values.contains(QStringLiteral("dpi"))) {

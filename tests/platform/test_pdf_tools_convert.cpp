@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QImage>
 #include <QImageReader>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -186,6 +188,7 @@ private slots:
         QTest::newRow("html") << "a.html" << int(ConvertFormat::html);
         QTest::newRow("png pattern") << "page-%d.png" << int(ConvertFormat::png);
         QTest::newRow("jpeg") << "a.jpeg" << int(ConvertFormat::jpeg);
+        QTest::newRow("PowerPoint") << "a.pptx" << int(ConvertFormat::pptx);
         QTest::newRow("unknown") << "a.xyz" << -1;
         QTest::newRow("none") << "a" << -1;
     }
@@ -281,6 +284,54 @@ private slots:
             QCOMPARE(reader.size(), QSize(850, 1100));  // 612 x 792 points at 100 dpi
             QCOMPARE(reader.format(), format == ConvertFormat::png ? QByteArray("png") : QByteArray("jpeg"));
         }
+    }
+
+    // A slide per page, 4:3 for these upright pages, the page as a picture filling the slide's
+    // height, and the page's text in the slide's notes.
+    void powerPointHasASlidePerPage() {
+        const QString target = _dir->filePath(QStringLiteral("book.pptx"));
+        const ToolResult result = convert(in(_book), target, ConvertFormat::pptx, {});
+        QVERIFY2(result.ok(), qPrintable(result.message));
+        const QString presentation = QString::fromUtf8(zipEntry(target, "ppt/presentation.xml"));
+        QCOMPARE(presentation.count(QStringLiteral("<p:sldId ")), 2);
+        QVERIFY(presentation.contains(QStringLiteral("<p:sldSz cx=\"9144000\" cy=\"6858000\"/>")));
+        QImage picture;
+        QVERIFY(picture.loadFromData(zipEntry(target, "ppt/media/page1.png")));
+        QCOMPARE(picture.height(), 1500);  // 7.5 inches at 200 dpi
+        QVERIFY(qAbs(picture.width() - 1500 * 612.0 / 792) <= 1);
+        QCOMPARE(squeezed(xmlText(zipEntry(target, "ppt/notesSlides/notesSlide2.xml"))), QStringLiteral("Secondpage"));
+        // Every part the package names is in it.
+        const QString types = QString::fromUtf8(zipEntry(target, "[Content_Types].xml"));
+        static const QRegularExpression part(QStringLiteral("PartName=\"/([^\"]+)\""));
+        for (QRegularExpressionMatchIterator it = part.globalMatch(types); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            QVERIFY2(!zipEntry(target, name.toUtf8().constData()).isEmpty(), qPrintable(name));
+        }
+    }
+
+    // LibreOffice, when it is installed, opens what we write (it is not needed otherwise).
+    void officeOpensTheDocuments_data() {
+        QTest::addColumn<ConvertFormat>("format");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Word") << ConvertFormat::docx << "book.docx";
+        QTest::newRow("OpenDocument") << ConvertFormat::odt << "book.odt";
+        QTest::newRow("PowerPoint") << ConvertFormat::pptx << "book.pptx";
+    }
+    void officeOpensTheDocuments() {
+        QFETCH(ConvertFormat, format);
+        QFETCH(QString, name);
+        const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        if (office.isEmpty()) QSKIP("LibreOffice is not installed");
+        const QString target = _dir->filePath(name);
+        QVERIFY(convert(in(_book), target, format, {}).ok());
+        QProcess convert;
+        convert.setWorkingDirectory(_dir->path());
+        convert.start(office, {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                               QStringLiteral("--outdir"), _dir->filePath(QStringLiteral("office")), target});
+        QVERIFY(convert.waitForFinished(120000));
+        const QString back = _dir->filePath(QStringLiteral("office/") + QFileInfo(name).completeBaseName() + QStringLiteral(".pdf"));
+        QVERIFY2(QFile::exists(back), convert.readAllStandardError().constData());
+        QVERIFY(squeezed(allText(back)).contains(QStringLiteral("GettingStarted")) || format == ConvertFormat::pptx);
     }
 
     // Cancelled as it reports its first page, or onto its own input: nothing is left, not even

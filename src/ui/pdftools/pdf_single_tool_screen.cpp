@@ -763,6 +763,7 @@ struct FormatText {
 const FormatText formats[] = {
     {tools::ConvertFormat::docx, "formatDocx", QT_TRANSLATE_NOOP("pagora::PDFConvertScreen", "Word 文档（.docx）"), "docx"},
     {tools::ConvertFormat::odt, "formatOdt", QT_TRANSLATE_NOOP("pagora::PDFConvertScreen", "OpenDocument 文本（.odt）"), "odt"},
+    {tools::ConvertFormat::pptx, "formatPptx", QT_TRANSLATE_NOOP("pagora::PDFConvertScreen", "PowerPoint 演示文稿（.pptx）"), "pptx"},
     {tools::ConvertFormat::text, "formatText", QT_TRANSLATE_NOOP("pagora::PDFConvertScreen", "纯文本（.txt）"), "txt"},
     {tools::ConvertFormat::markdown, "formatMarkdown", QT_TRANSLATE_NOOP("pagora::PDFConvertScreen", "Markdown（.md）"), "md"},
     {tools::ConvertFormat::html, "formatHtml", QT_TRANSLATE_NOOP("pagora::PDFConvertScreen", "网页（.html）"), "html"},

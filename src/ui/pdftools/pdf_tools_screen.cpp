@@ -217,7 +217,12 @@ PDFToolsScreen::PDFToolsScreen(QWidget* parent) : QWidget(parent) {
              return screen;
          }, QT_TR_NOOP("PDF 转 Word")), QStringLiteral("转换工具")},
         {QT_TR_NOOP("PDF 转 Excel"), QT_TR_NOOP("将 PDF 表格转换为可编辑的 Excel 电子表格"), QStringLiteral("table_chart"), QT_TR_NOOP("自动识别表格"), {}, QStringLiteral("转换工具")},
-        {QT_TR_NOOP("PDF 转 PPT"), QT_TR_NOOP("将 PDF 文件转换为可编辑的 PowerPoint 演示文稿"), QStringLiteral("slideshow"), QT_TR_NOOP("保留幻灯片布局"), {}, QStringLiteral("转换工具")},
+        {QT_TR_NOOP("PDF 转 PPT"), QT_TR_NOOP("将 PDF 文件转换为可编辑的 PowerPoint 演示文稿"), QStringLiteral("slideshow"), QT_TR_NOOP("保留幻灯片布局"),
+         open([] {
+             auto* screen = new PDFConvertScreen();
+             screen->setFormat(pdf::tools::ConvertFormat::pptx);
+             return screen;
+         }, QT_TR_NOOP("PDF 转 PPT")), QStringLiteral("转换工具")},
     }));
     column->addWidget(_buildToolSection(QT_TR_NOOP("编辑工具"), {
         {QT_TR_NOOP("PDF 压缩"), QT_TR_NOOP("减小 PDF 文件大小，保持适当的质量"), QStringLiteral("compress"), QT_TR_NOOP("多级压缩选项"),
