@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtEndian>
 #include <QtTest>
 
@@ -326,12 +327,23 @@ private slots:
         QVERIFY(convert(in(_book), target, format, {}).ok());
         QProcess convert;
         convert.setWorkingDirectory(_dir->path());
-        convert.start(office, {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
-                               QStringLiteral("--outdir"), _dir->filePath(QStringLiteral("office")), target});
+        // A home and a profile of its own, in the test's folder, not the user's.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), _dir->filePath(QStringLiteral("office-home")));
+        environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        environment.remove(QStringLiteral("XDG_CACHE_HOME"));
+        convert.setProcessEnvironment(environment);
+        const QString profile = QUrl::fromLocalFile(_dir->filePath(QStringLiteral("office-profile"))).toString();
+        convert.start(office, {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+                               QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
+                               _dir->filePath(QStringLiteral("office")), target});
         QVERIFY(convert.waitForFinished(120000));
         const QString back = _dir->filePath(QStringLiteral("office/") + QFileInfo(name).completeBaseName() + QStringLiteral(".pdf"));
         QVERIFY2(QFile::exists(back), convert.readAllStandardError().constData());
-        QVERIFY(squeezed(allText(back)).contains(QStringLiteral("GettingStarted")) || format == ConvertFormat::pptx);
+        if (format == ConvertFormat::pptx)
+            QCOMPARE(OpenedPdf(back).pageCount(), 2);  // a slide per page
+        else
+            QVERIFY(squeezed(allText(back)).contains(QStringLiteral("GettingStarted")));
     }
 
     // Cancelled as it reports its first page, or onto its own input: nothing is left, not even
