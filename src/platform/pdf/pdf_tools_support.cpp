@@ -350,6 +350,71 @@ bool renameStaged(const QStringList& staged, const QStringList& targets, ToolRes
     return true;
 }
 
+// ---- Adding to a page
+
+QByteArray freeName(fz_context* ctx, pdf_obj* dict, const QByteArray& base, pdf_obj* object) {
+    QByteArray name = base;
+    for (int n = 1;; ++n) {
+        pdf_obj* existing = pdf_dict_gets(ctx, dict, name.constData());
+        if (!existing || pdf_objcmp_resolve(ctx, existing, object) == 0) return name;
+        name = base + QByteArray::number(n);
+    }
+}
+
+pdf_obj* subDict(fz_context* ctx, pdf_obj* resources, pdf_obj* key) {
+    pdf_obj* dict = pdf_dict_get(ctx, resources, key);
+    if (!pdf_is_dict(ctx, dict)) dict = pdf_dict_put_dict(ctx, resources, key, 2);
+    return dict;
+}
+
+pdf_obj* ownResources(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
+    pdf_obj* resources = pdf_dict_get(ctx, page, PDF_NAME(Resources));
+    if (pdf_is_dict(ctx, resources)) return resources;
+    pdf_obj* inherited = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
+    resources = pdf_is_dict(ctx, inherited) ? pdf_copy_dict(ctx, inherited) : pdf_new_dict(ctx, doc, 3);
+    pdf_dict_put_drop(ctx, page, PDF_NAME(Resources), resources);
+    return resources;
+}
+
+void appendContent(fz_context* ctx, pdf_document* doc, pdf_obj* page, const QByteArray& content) {
+    const QByteArray closed = "Q\n" + content;
+    pdf_obj* contents = nullptr;
+    pdf_obj* before = nullptr;
+    pdf_obj* after = nullptr;
+    fz_buffer* buffer = nullptr;
+    fz_var(contents);
+    fz_var(before);
+    fz_var(after);
+    fz_var(buffer);
+    fz_try(ctx) {
+        // Kept: a direct array goes with the page's entry that the new list replaces.
+        contents = pdf_keep_obj(ctx, pdf_dict_get(ctx, page, PDF_NAME(Contents)));
+        pdf_obj* list = pdf_new_array(ctx, doc, 4);
+        pdf_dict_put_drop(ctx, page, PDF_NAME(Contents), list);
+        buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>("q\n"), 2);
+        before = pdf_add_stream(ctx, doc, buffer, nullptr, 0);
+        pdf_array_push(ctx, list, before);
+        if (pdf_is_array(ctx, contents)) {
+            for (int i = 0, n = pdf_array_len(ctx, contents); i < n; ++i) pdf_array_push(ctx, list, pdf_array_get(ctx, contents, i));
+        } else if (pdf_is_stream(ctx, contents)) {
+            pdf_array_push(ctx, list, contents);
+        }
+        fz_drop_buffer(ctx, buffer);
+        buffer = nullptr;
+        buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(closed.constData()),
+                                                static_cast<size_t>(closed.size()));
+        after = pdf_add_stream(ctx, doc, buffer, nullptr, 0);
+        pdf_array_push(ctx, list, after);
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, contents);
+        fz_drop_buffer(ctx, buffer);
+        pdf_drop_obj(ctx, before);
+        pdf_drop_obj(ctx, after);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+}
+
 // ---- Cancellation inside MuPDF
 
 CancelCookie::CancelCookie(const std::atomic<bool>* cancel) : _cancel(cancel) {

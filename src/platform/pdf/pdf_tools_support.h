@@ -119,6 +119,18 @@ bool renameStaged(const QStringList& staged, const QStringList& targets, ToolRes
 // Write options for a new document made by the tools: compressed, unused objects dropped.
 pdf_write_options defaultWriteOptions();
 
+// ---- Adding to a page (MuPDF calls: run them in guarded blocks)
+
+// A resource name not used yet in `dict`, or the one already naming `object`.
+QByteArray freeName(fz_context* ctx, pdf_obj* dict, const QByteArray& base, pdf_obj* object);
+// `resources`' dictionary under `key` (Font, XObject…), made when missing.
+pdf_obj* subDict(fz_context* ctx, pdf_obj* resources, pdf_obj* key);
+// The page's own resources, an inherited dictionary copied onto the page first.
+pdf_obj* ownResources(fz_context* ctx, pdf_document* doc, pdf_obj* page);
+// Adds `content` after the page's own content, which is put in q … Q first so that whatever
+// graphics state it leaves does not reach what is added.
+void appendContent(fz_context* ctx, pdf_document* doc, pdf_obj* page, const QByteArray& content);
+
 // A cookie whose `abort` follows the cancel flag, for MuPDF calls that take one (interpreting
 // and drawing pages): a watcher thread polls the flag every 20 ms while the object lives.
 class CancelCookie {

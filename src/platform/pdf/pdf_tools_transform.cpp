@@ -468,30 +468,13 @@ std::vector<fz_matrix> placements(const MarkShape& shape, const Watermark& mark,
     return out;
 }
 
-// A resource name not used yet in `dict`, or the one already naming `object`.
-QByteArray freeName(fz_context* ctx, pdf_obj* dict, const QByteArray& base, pdf_obj* object) {
-    QByteArray name = base;
-    for (int n = 1;; ++n) {
-        pdf_obj* existing = pdf_dict_gets(ctx, dict, name.constData());
-        if (!existing || pdf_objcmp_resolve(ctx, existing, object) == 0) return name;
-        name = base + QByteArray::number(n);
-    }
-}
-
-pdf_obj* subDict(fz_context* ctx, pdf_obj* resources, pdf_obj* key) {
-    pdf_obj* dict = pdf_dict_get(ctx, resources, key);
-    if (!pdf_is_dict(ctx, dict)) dict = pdf_dict_put_dict(ctx, resources, key, 2);
-    return dict;
-}
-
 struct MarkObjects {
     pdf_obj* font = nullptr;
     pdf_obj* image = nullptr;
     pdf_obj* state = nullptr;
 };
 
-// Adds the mark to one page as content of its own after the page's, which is put in q … Q so that
-// whatever state it leaves does not reach the mark.
+// Adds the mark to one page as content of its own after the page's (see appendContent).
 void markPage(fz_context* ctx, pdf_document* doc, int index, const MarkShape& shape, const Watermark& mark,
               const MarkObjects& objects) {
     pdf_page* page = nullptr;
@@ -518,12 +501,7 @@ void markPage(fz_context* ctx, pdf_document* doc, int index, const MarkShape& sh
     pdf_obj* pageObj = page->obj;
     try {
         guarded(ctx, [&] {
-            pdf_obj* resources = pdf_dict_get(ctx, pageObj, PDF_NAME(Resources));
-            if (!pdf_is_dict(ctx, resources)) {
-                pdf_obj* inherited = pdf_dict_get_inheritable(ctx, pageObj, PDF_NAME(Resources));
-                resources = pdf_is_dict(ctx, inherited) ? pdf_copy_dict(ctx, inherited) : pdf_new_dict(ctx, doc, 3);
-                pdf_dict_put_drop(ctx, pageObj, PDF_NAME(Resources), resources);
-            }
+            pdf_obj* resources = ownResources(ctx, doc, pageObj);
             pdf_obj* states = subDict(ctx, resources, PDF_NAME(ExtGState));
             stateName = freeName(ctx, states, "PgWmGs", objects.state);
             pdf_dict_puts(ctx, states, stateName.constData(), objects.state);
@@ -543,7 +521,7 @@ void markPage(fz_context* ctx, pdf_document* doc, int index, const MarkShape& sh
         throw;
     }
 
-    QByteArray content = "Q\nq /" + stateName + " gs";
+    QByteArray content = "q /" + stateName + " gs";
     if (shape.text) {
         const quint32 c = mark.color;
         content += ' ' + num(((c >> 16) & 0xFF) / 255.0) + ' ' + num(((c >> 8) & 0xFF) / 255.0) + ' ' +
@@ -554,44 +532,12 @@ void markPage(fz_context* ctx, pdf_document* doc, int index, const MarkShape& sh
     for (const fz_matrix& m : where) content += "q " + matrixText(fz_concat(m, toUser)) + " cm " + draw + " Q\n";
     content += "Q\n";
 
-    pdf_obj* contents = nullptr;
-    pdf_obj* before = nullptr;
-    pdf_obj* after = nullptr;
-    fz_buffer* buffer = nullptr;
     try {
-        guarded(ctx, [&] {
-            // Kept: a direct array goes with the page's entry that the new list replaces.
-            contents = pdf_keep_obj(ctx, pdf_dict_get(ctx, pageObj, PDF_NAME(Contents)));
-            pdf_obj* list = pdf_new_array(ctx, doc, 4);
-            pdf_dict_put_drop(ctx, pageObj, PDF_NAME(Contents), list);
-            buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>("q\n"), 2);
-            before = pdf_add_stream(ctx, doc, buffer, nullptr, 0);
-            pdf_array_push(ctx, list, before);
-            if (pdf_is_array(ctx, contents)) {
-                for (int i = 0, n = pdf_array_len(ctx, contents); i < n; ++i)
-                    pdf_array_push(ctx, list, pdf_array_get(ctx, contents, i));
-            } else if (pdf_is_stream(ctx, contents)) {
-                pdf_array_push(ctx, list, contents);
-            }
-            fz_drop_buffer(ctx, buffer);
-            buffer = nullptr;
-            buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(content.constData()),
-                                                    static_cast<size_t>(content.size()));
-            after = pdf_add_stream(ctx, doc, buffer, nullptr, 0);
-            pdf_array_push(ctx, list, after);
-        });
+        guarded(ctx, [&] { appendContent(ctx, doc, pageObj, content); });
     } catch (...) {
-        pdf_drop_obj(ctx, contents);
-        fz_drop_buffer(ctx, buffer);
-        pdf_drop_obj(ctx, before);
-        pdf_drop_obj(ctx, after);
         fz_drop_page(ctx, &page->super);
         throw;
     }
-    pdf_drop_obj(ctx, contents);
-    fz_drop_buffer(ctx, buffer);
-    pdf_drop_obj(ctx, before);
-    pdf_drop_obj(ctx, after);
     fz_drop_page(ctx, &page->super);
 }
 
