@@ -1,9 +1,10 @@
 // The PDF tools as `pagora tool …` runs them, against the programs people use for the same jobs,
 // in the same run: qpdf for merging, splitting and encrypting the pgf manual (1,321 pages),
 // MuPDF's own command for its first 100 pages to Word, and Ghostscript's "ebook" setting for
-// compressing a document of 20 photos at 300 dpi. Each side is
-// a separate process, timed from start to exit; every figure is a median of several runs.
-// Prints "ratio NAME VALUE" (ours divided by the other program's).
+// compressing a document of 20 photos at 300 dpi, and OCRmyPDF for recognising scanned pages.
+// Each side is a separate process, timed from start to exit; every figure is a median of several
+// runs (one for OCR). Prints "ratio NAME VALUE" (ours divided by the other program's) and
+// "figure NAME VALUE UNIT".
 
 #include "bench_support.h"
 #include "support/pdf_builder.h"
@@ -18,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace pagora::bench;
@@ -121,6 +123,80 @@ QByteArray firstPageText(const QString& path) {
     return process.readAllStandardOutput();
 }
 
+// Pages of a document drawn in grey at 300 dpi by MuPDF's own command, each made into a page of
+// an image-only PDF of the page's size: what a scanner gives, with a known text.
+QByteArray scannedPages(const QString& document, const QString& pages, const QString& folder) {
+    QProcess draw;
+    draw.start(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-r"), QStringLiteral("300"),
+                                          QStringLiteral("-c"), QStringLiteral("gray"), QStringLiteral("-o"),
+                                          folder + QStringLiteral("/scan-%d.png"), document, pages});
+    draw.waitForFinished(-1);
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int root = pdf.reserve();
+    QByteArray kids;
+    int count = 0;
+    QDir dir(folder);
+    QStringList files = dir.entryList({QStringLiteral("scan-*.png")}, QDir::Files);
+    std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
+        return QStringView(a).mid(5).toInt() < QStringView(b).mid(5).toInt();
+    });
+    for (const QString& file : files) {
+        const QImage image = QImage(dir.filePath(file)).convertToFormat(QImage::Format_Grayscale8);
+        QByteArray rows;
+        for (int y = 0; y < image.height(); ++y)
+            rows.append(reinterpret_cast<const char*>(image.constScanLine(y)), image.width());
+        const QByteArray packed = qCompress(rows, 6).mid(4);
+        const int picture = pdf.add("<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(image.width()) +
+                                    " /Height " + QByteArray::number(image.height()) +
+                                    " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode /Length " +
+                                    QByteArray::number(packed.size()) + " >>\nstream\n" + packed + "\nendstream");
+        const QByteArray w = QByteArray::number(image.width() * 72.0 / 300, 'f', 2);
+        const QByteArray h = QByteArray::number(image.height() * 72.0 / 300, 'f', 2);
+        kids += PdfBuilder::ref(pdf.add("<< /Type /Page /Parent " + PdfBuilder::ref(root) + " /MediaBox [0 0 " + w + ' ' +
+                                        h + "] /Resources << /XObject << /Scan " + PdfBuilder::ref(picture) +
+                                        " >> >> /Contents " +
+                                        PdfBuilder::ref(pdf.add(PdfBuilder::stream("q " + w + " 0 0 " + h + " 0 0 cm /Scan Do Q"))) +
+                                        " >>")) +
+                " ";
+        ++count;
+    }
+    pdf.set(root, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(root) + " >>");
+    return count ? pdf.build(catalog) : QByteArray();
+}
+
+// A document's text as MuPDF's own command reads it, pages one after the other, without any
+// white space: reading order and line breaks are the layout's, the letters are what is compared.
+QString letters(const QString& path, const QString& pages = {}) {
+    QProcess process;
+    QStringList arguments{QStringLiteral("draw"), QStringLiteral("-F"), QStringLiteral("txt"), QStringLiteral("-o"),
+                          QStringLiteral("-"), path};
+    if (!pages.isEmpty()) arguments << pages;
+    process.start(QStringLiteral("mutool"), arguments);
+    process.waitForFinished(-1);
+    QString text = QString::fromUtf8(process.readAllStandardOutput());
+    text.removeIf([](QChar c) { return c.isSpace(); });
+    return text;
+}
+
+// Edits to turn `got` into `want`, per letter of `want`, in percent.
+double characterErrorRate(const QString& want, const QString& got) {
+    std::vector<int> row(static_cast<size_t>(got.size()) + 1);
+    for (size_t j = 0; j < row.size(); ++j) row[j] = static_cast<int>(j);
+    for (qsizetype i = 1; i <= want.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = static_cast<int>(i);
+        for (qsizetype j = 1; j <= got.size(); ++j) {
+            const int above = row[static_cast<size_t>(j)];
+            row[static_cast<size_t>(j)] = std::min({above + 1, row[static_cast<size_t>(j) - 1] + 1,
+                                                    diagonal + (want[i - 1] == got[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return want.isEmpty() ? 100.0 : 100.0 * row.back() / static_cast<double>(want.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,7 +222,8 @@ int main(int argc, char** argv) {
         QDir().mkpath(path(name));
         return path(name);
     };
-    // Arguments, if any, name the figures to measure ("merge", "split", "encrypt", "docx", "compress").
+    // Arguments, if any, name the figures to measure ("merge", "split", "encrypt", "docx", "ocr",
+    // "compress").
     const QStringList only = app.arguments().mid(1);
     auto wanted = [&](const char* name) { return only.isEmpty() || only.contains(QLatin1String(name)); };
     const QString tool = QStringLiteral("tool");
@@ -198,6 +275,41 @@ int main(int argc, char** argv) {
                    return timedRun(mutool, {QStringLiteral("convert"), QStringLiteral("-F"), QStringLiteral("docx"),
                                             QStringLiteral("-o"), path("d2.docx"), manual, QStringLiteral("1-100")});
                }));
+
+    // Ten pages of the manual's prose, code and figures, scanned, then recognised in English.
+    const QString ocrmypdf = QStandardPaths::findExecutable(QStringLiteral("ocrmypdf"));
+    if (wanted("ocr") && !ocrmypdf.isEmpty() && !mutool.isEmpty()) {
+        const QString scanned = path("scanned.pdf");
+        const QString pages = QStringLiteral("101-110");
+        pagora::test::writeFile(scanned, scannedPages(manual, pages, freshFolder("scan")));
+        const Pair time = compare(
+            1,
+            [&] {
+                return timedRun(pagora, {tool, QStringLiteral("ocr"), scanned, out, path("o1.pdf"), QStringLiteral("--lang"),
+                                         QStringLiteral("eng")});
+            },
+            [&] { return timedRun(ocrmypdf, {QStringLiteral("-l"), QStringLiteral("eng"), scanned, path("o2.pdf")}); });
+        report("ocr_time_vs_ocrmypdf", time);
+        if (time.ours >= 0) {
+            const QString truth = letters(manual, pages);
+            std::printf("figure ocr_cer_percent %.2f %%\n", characterErrorRate(truth, letters(path("o1.pdf"))));
+            std::printf("figure ocr_cer_percent_ocrmypdf %.2f %%\n", characterErrorRate(truth, letters(path("o2.pdf"))));
+            std::fflush(stdout);
+        }
+    }
+    // Three pages of prose of the Chinese LaTeX introduction, in simplified Chinese.
+    const QString chinese = findDocument(QStringLiteral("lshort-zh-cn.pdf"));
+    if (wanted("ocr") && !chinese.isEmpty() && !mutool.isEmpty()) {
+        const QString scanned = path("scanned-zh.pdf");
+        const QString pages = QStringLiteral("20-22");
+        pagora::test::writeFile(scanned, scannedPages(chinese, pages, freshFolder("scan-zh")));
+        if (timedRun(pagora, {tool, QStringLiteral("ocr"), scanned, out, path("o3.pdf"), QStringLiteral("--lang"),
+                              QStringLiteral("chi_sim")}) >= 0) {
+            std::printf("figure ocr_cer_percent_chinese %.2f %%\n",
+                        characterErrorRate(letters(chinese, pages), letters(path("o3.pdf"))));
+            std::fflush(stdout);
+        }
+    }
 
     if (!wanted("compress")) return 0;
     QImageReader::setAllocationLimit(512);  // the scan is 47 megapixels

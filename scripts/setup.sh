@@ -9,6 +9,8 @@ packages=(
   # Qt 6: widgets, network, concurrency, SQL, HTTP server for the fakes, translations
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6sql6-sqlite
   qt6-httpserver-dev qt6-translations-l10n qt6-tools-dev qt6-l10n-tools libgl-dev libxkbcommon-dev
+  # OCR: Tesseract with Chinese (simplified, traditional) and English
+  libtesseract-dev tesseract-ocr-eng tesseract-ocr-chi-sim tesseract-ocr-chi-tra
   # coroutines, JSON, database, Markdown
   qcoro-qt6-dev nlohmann-json3-dev libsqlite3-dev libmd4c-dev libmd4c-html0-dev
   # secrets in the desktop keychain
@@ -32,7 +34,7 @@ if [ "${1:-}" = "--bench" ]; then
   # compare with, a window manager
   packages=(texlive-pictures-doc texlive-latex-base-doc texlive-lang-chinese ffmpeg mupdf openbox x11-utils
     # anchors the PDF tools are measured against (never used by Pagora itself)
-    qpdf ghostscript)
+    qpdf ghostscript ocrmypdf)
 fi
 
 missing=()

@@ -2182,6 +2182,26 @@
         <source>无法读取图片“%1”（%2）</source>
         <translation>Cannot read the image &quot;%1&quot; (%2)</translation>
     </message>
+    <message>
+        <source>请选择至少一种识别语言</source>
+        <translation>Choose at least one language to recognise</translation>
+    </message>
+    <message>
+        <source>缺少 OCR 语言数据“%1”，请安装软件包 %2</source>
+        <translation>The OCR language data &quot;%1&quot; is missing: install the package %2</translation>
+    </message>
+    <message>
+        <source>无法启动文字识别（%1）</source>
+        <translation>Text recognition could not start (%1)</translation>
+    </message>
+    <message>
+        <source>第%1页-表%2</source>
+        <translation>Page %1-Table %2</translation>
+    </message>
+    <message>
+        <source>所选页面中没有找到表格</source>
+        <translation>No table was found on the pages chosen</translation>
+    </message>
 </context>
 <context>
     <name>pagora::pdf::tools::detail</name>

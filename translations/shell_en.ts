@@ -289,10 +289,6 @@ It may have been moved, renamed or deleted.</translation>
         <translation>All pages, or e.g. 1,3,5-7</translation>
     </message>
     <message>
-        <source>文档按字号识别标题，保留段落、列表和图片；Markdown 和网页的图片存入旁边的“名称_images”文件夹。</source>
-        <translation>Documents get headings found by font size, with paragraphs, lists and pictures; Markdown and web pages keep their pictures in a folder &quot;name_images&quot; beside them.</translation>
-    </message>
-    <message>
         <source>输出文件的扩展名须为 .%1</source>
         <translation>The output file must end in .%1</translation>
     </message>
@@ -303,6 +299,14 @@ It may have been moved, renamed or deleted.</translation>
     <message>
         <source>PowerPoint 演示文稿（.pptx）</source>
         <translation>PowerPoint presentation (.pptx)</translation>
+    </message>
+    <message>
+        <source>文档按字号识别标题，保留段落、列表和图片；Excel 为找到的每个表格建一张工作表；Markdown 和网页的图片存入旁边的“名称_images”文件夹。</source>
+        <translation>Documents find headings by font size and keep paragraphs, lists and pictures; Excel makes a sheet of each table found; Markdown and web pages keep their pictures in the folder &quot;name_images&quot; beside them.</translation>
+    </message>
+    <message>
+        <source>Excel 表格（.xlsx），每个表格一张工作表</source>
+        <translation>Excel workbook (.xlsx), a sheet per table</translation>
     </message>
 </context>
 <context>
@@ -627,6 +631,73 @@ It may have been moved, renamed or deleted.</translation>
     </message>
 </context>
 <context>
+    <name>pagora::PDFOcrScreen</name>
+    <message>
+        <source>简体中文</source>
+        <translation>Simplified Chinese</translation>
+    </message>
+    <message>
+        <source>繁体中文</source>
+        <translation>Traditional Chinese</translation>
+    </message>
+    <message>
+        <source>英语</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>日语</source>
+        <translation>Japanese</translation>
+    </message>
+    <message>
+        <source>韩语</source>
+        <translation>Korean</translation>
+    </message>
+    <message>
+        <source>德语</source>
+        <translation>German</translation>
+    </message>
+    <message>
+        <source>法语</source>
+        <translation>French</translation>
+    </message>
+    <message>
+        <source>PDF OCR</source>
+        <translation>PDF OCR</translation>
+    </message>
+    <message>
+        <source>识别语言</source>
+        <translation>Languages to recognise</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>没有安装文字识别的语言数据：请安装软件包 tesseract-ocr-chi-sim 和 tesseract-ocr-eng</source>
+        <translation>No language data for text recognition is installed: install the packages tesseract-ocr-chi-sim and tesseract-ocr-eng</translation>
+    </message>
+    <message>
+        <source>强制：已有文字的页面也识别</source>
+        <translation>Force: also recognise pages that already have text</translation>
+    </message>
+    <message>
+        <source>页面范围</source>
+        <translation>Page range</translation>
+    </message>
+    <message>
+        <source>全部页面，或如 1,3,5-7</source>
+        <translation>All pages, or e.g. 1,3,5-7</translation>
+    </message>
+    <message>
+        <source>页面图像保持不变，识别出的文字作为不可见的一层放在上面，可以搜索、选择和复制。识别在本机进行，文件不会离开这台电脑。</source>
+        <translation>The page images stay as they are; the recognised text is laid over them as an invisible layer that can be searched, selected and copied. Recognition runs on this computer: the file never leaves it.</translation>
+    </message>
+    <message>
+        <source>请选择至少一种识别语言</source>
+        <translation>Choose at least one language to recognise</translation>
+    </message>
+</context>
+<context>
     <name>pagora::PDFSingleToolScreen</name>
     <message>
         <source>选择文件</source>
@@ -687,6 +758,10 @@ It may have been moved, renamed or deleted.</translation>
     <message>
         <source>转换</source>
         <translation>converted</translation>
+    </message>
+    <message>
+        <source>可搜索</source>
+        <translation>searchable</translation>
     </message>
 </context>
 <context>
@@ -1683,26 +1758,46 @@ An empty owner password is replaced by a random one.
         <translation>The page size must be auto, a4 or letter: %1</translation>
     </message>
     <message>
+        <source>识别扫描页面的文字，生成可搜索的 PDF</source>
+        <translation>recognise the text of scanned pages, for a searchable PDF</translation>
+    </message>
+    <message>
+        <source>页面图像不变，文字以不可见的一层逐词放在其上。
+  --lang 语言      Tesseract 的语言，用 + 连接（默认 chi_sim+eng）
+  --force          已有文字的页面也识别（默认跳过）
+  --pages RANGES   只识别这些页</source>
+        <translation>The page images stay as they are; the text is laid over them, invisible, word by word.
+  --lang LANGS     Tesseract&apos;s languages, joined by + (chi_sim+eng by default)
+  --force          also recognise pages that already have text (skipped by default)
+  --pages RANGES   recognise only these pages</translation>
+    </message>
+    <message>
+        <source>语言须写作 chi_sim+eng 这样：%1</source>
+        <translation>Languages are written like chi_sim+eng: %1</translation>
+    </message>
+    <message>
         <source>格式由输出文件的扩展名决定。
   docx、odt       Word 或 OpenDocument 文档
   pptx            PowerPoint 演示文稿：每页一张幻灯片，页面文字在备注中
+  xlsx            Excel 表格：找到的每个表格一张工作表，数字仍是数字
   txt             纯文本
   md、html        按字号识别标题，含列表和段落；图片存入旁边的“&lt;名称&gt;_images”文件夹
   png、jpg        每页一张图片，文件名中的 %d 换成页码
   --dpi N         图片的分辨率（默认 150）
   --pages RANGES  只转换这些页</source>
-        <translation>The output file's extension chooses the format.
+        <translation>The output file&apos;s extension chooses the format.
   docx, odt       a Word or OpenDocument document
-  pptx            a PowerPoint presentation: a slide per page, the page's text in its notes
+  pptx            a PowerPoint presentation: a slide per page, the page&apos;s text in its notes
+  xlsx            an Excel workbook: a sheet per table found, numbers kept as numbers
   txt             plain text
   md, html        headings found by font size, lists and paragraphs; pictures go into the folder &quot;&lt;name&gt;_images&quot; beside it
   png, jpg        a picture per page; %d in the file name becomes the page number
-  --dpi N         the pictures' resolution (150 by default)
+  --dpi N         the pictures&apos; resolution (150 by default)
   --pages RANGES  convert only these pages</translation>
     </message>
     <message>
-        <source>不支持的输出格式：%1（可用 docx、odt、pptx、txt、md、html、png、jpg）</source>
-        <translation>Unsupported output format: %1 (use docx, odt, pptx, txt, md, html, png or jpg)</translation>
+        <source>不支持的输出格式：%1（可用 docx、odt、pptx、xlsx、txt、md、html、png、jpg）</source>
+        <translation>Unsupported output format: %1 (use docx, odt, pptx, xlsx, txt, md, html, png or jpg)</translation>
     </message>
 </context>
 </TS>

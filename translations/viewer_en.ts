@@ -645,6 +645,10 @@ bing=https://example.org</translation>
         <source>PDF 转换</source>
         <translation>Convert PDF</translation>
     </message>
+    <message>
+        <source>PDF OCR</source>
+        <translation>PDF OCR</translation>
+    </message>
 </context>
 <context>
     <name>pagora::TranslationPage</name>

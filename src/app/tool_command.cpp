@@ -129,13 +129,14 @@ const QList<ToolInfo>& toolTable() {
          {}},
         {Tool::convert,
          "convert",
-         "pagora tool convert IN.pdf -o OUT.(docx|odt|pptx|txt|md|html) [--pages RANGES]\n"
+         "pagora tool convert IN.pdf -o OUT.(docx|odt|pptx|xlsx|txt|md|html) [--pages RANGES]\n"
          "       pagora tool convert IN.pdf -o OUT-%d.(png|jpg) [--dpi N] [--pages RANGES]",
          QT_TRANSLATE_NOOP("pagora::pdf::tools", "把 PDF 转换为文档或图片"),
          QT_TRANSLATE_NOOP("pagora::pdf::tools",
                            "格式由输出文件的扩展名决定。\n"
                            "  docx、odt       Word 或 OpenDocument 文档\n"
                            "  pptx            PowerPoint 演示文稿：每页一张幻灯片，页面文字在备注中\n"
+                           "  xlsx            Excel 表格：找到的每个表格一张工作表，数字仍是数字\n"
                            "  txt             纯文本\n"
                            "  md、html        按字号识别标题，含列表和段落；图片存入旁边的“<名称>_images”文件夹\n"
                            "  png、jpg        每页一张图片，文件名中的 %d 换成页码\n"
@@ -154,6 +155,17 @@ const QList<ToolInfo>& toolTable() {
                            "  --page-size letter 放进 Letter 页面"),
          {"o", "page-size"},
          {}},
+        {Tool::ocr,
+         "ocr",
+         "pagora tool ocr IN.pdf -o OUT.pdf [--lang chi_sim+eng] [--force] [--pages RANGES]",
+         QT_TRANSLATE_NOOP("pagora::pdf::tools", "识别扫描页面的文字，生成可搜索的 PDF"),
+         QT_TRANSLATE_NOOP("pagora::pdf::tools",
+                           "页面图像不变，文字以不可见的一层逐词放在其上。\n"
+                           "  --lang 语言      Tesseract 的语言，用 + 连接（默认 chi_sim+eng）\n"
+                           "  --force          已有文字的页面也识别（默认跳过）\n"
+                           "  --pages RANGES   只识别这些页"),
+         {"o", "lang", "pages"},
+         {"force"}},
     };
     return table;
 }
@@ -499,7 +511,7 @@ ToolCommand parseToolCommand(const QStringList& arguments) {
             if (!format)
                 return usageError(command, QCoreApplication::translate(
                                                "pagora::pdf::tools",
-                                               "不支持的输出格式：%1（可用 docx、odt、pptx、txt、md、html、png、jpg）")
+                                               "不支持的输出格式：%1（可用 docx、odt、pptx、xlsx、txt、md、html、png、jpg）")
                                                .arg(QFileInfo(command.output).fileName()));
             command.format = *format;
             if (values.contains(QStringLiteral("dpi"))) {
@@ -513,6 +525,19 @@ ToolCommand parseToolCommand(const QStringList& arguments) {
             if (!ranges("pages", &command.convert.pages)) return command;
             break;
         }
+        case Tool::ocr:
+            if (values.contains(QStringLiteral("lang"))) {
+                static const QRegularExpression languages(QStringLiteral("^[A-Za-z_]+(\\+[A-Za-z_]+)*$"));
+                const QString lang = values.value(QStringLiteral("lang")).trimmed();
+                if (!languages.match(lang).hasMatch())
+                    return usageError(command, QCoreApplication::translate("pagora::pdf::tools",
+                                                                           "语言须写作 chi_sim+eng 这样：%1")
+                                                   .arg(lang));
+                command.ocr.languages = lang;
+            }
+            command.ocr.force = values.contains(QStringLiteral("force"));
+            if (!ranges("pages", &command.ocr.pages)) return command;
+            break;
         case Tool::images:
             if (values.contains(QStringLiteral("page-size"))) {
                 const QString size = values.value(QStringLiteral("page-size"));
@@ -749,6 +774,8 @@ tools::ToolResult runOnce(const ToolCommand& command, const QList<tools::Input>&
             return tools::convert(inputs.first(), command.output, command.format, command.convert, cancel, progress);
         case Tool::images:
             return tools::imagesToPdf(command.images, command.output, command.pageSize, cancel, progress);
+        case Tool::ocr:
+            return tools::ocr(inputs.first(), command.output, command.ocr, cancel, progress);
         case Tool::none:
             break;
     }

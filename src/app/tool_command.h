@@ -13,7 +13,7 @@ namespace pagora {
 
 // `pagora tool NAME …`: the PDF tools on the command line, without a window.
 struct ToolCommand {
-    enum class Tool { none, merge, split, extract, pages, compress, encrypt, decrypt, watermark, convert, images };
+    enum class Tool { none, merge, split, extract, pages, compress, encrypt, decrypt, watermark, convert, images, ocr };
     Tool tool = Tool::none;
     bool help = false;  // print the usage of `tool` (of every tool for Tool::none) and exit
     QString error;      // a usage error, in the interface language
@@ -34,6 +34,7 @@ struct ToolCommand {
     pdf::tools::ConvertOptions convert;
     QStringList images;  // images: the pictures, in order
     pdf::tools::ImagePageSize pageSize = pdf::tools::ImagePageSize::automatic;
+    pdf::tools::OcrOptions ocr;
 };
 
 // The arguments after "tool". Reads no file; relative paths are taken from the current folder.

@@ -93,6 +93,12 @@ QString describe(const ToolCommand& command) {
                          .arg(command.convert.dpi)
                          .arg(command.convert.pages);
             break;
+        case Tool::ocr:
+            parts << QStringLiteral("lang=%1 force=%2 pages=%3")
+                         .arg(command.ocr.languages)
+                         .arg(command.ocr.force)
+                         .arg(command.ocr.pages);
+            break;
         case Tool::images:
             parts << QStringLiteral("images=") + command.images.join(QLatin1Char(' '))
                   << QStringLiteral("size=%1").arg(int(command.pageSize));
@@ -287,6 +293,10 @@ void TestToolCli::commands_data() {
         "in=/w/a.pdf out=/w/b.DOCX format=0 dpi=150 pages=");
     row("convert to pictures", {"convert", "/w/a.pdf", "-o", "/w/p-%d.jpg", "--dpi", "300", "--pages", "2-"},
         Tool::convert, "in=/w/a.pdf out=/w/p-%d.jpg format=6 dpi=300 pages=2-");
+    row("ocr", {"ocr", "/w/a.pdf", "-o", "/w/b.pdf", "--lang", "eng", "--force", "--pages", "1-2"}, Tool::ocr,
+        "in=/w/a.pdf out=/w/b.pdf lang=eng force=1 pages=1-2");
+    row("ocr, the defaults", {"ocr", "/w/a.pdf", "-o", "/w/b.pdf"}, Tool::ocr,
+        "in=/w/a.pdf out=/w/b.pdf lang=chi_sim+eng force=0 pages=");
     row("images", {"images", "-o", "/w/b.pdf", "/w/1.png", "/w/2.tif", "--page-size", "a4"}, Tool::images,
         "in= out=/w/b.pdf images=/w/1.png /w/2.tif size=1");
 
@@ -404,7 +414,7 @@ void TestToolCli::helpAndUsage() {
 
     const QString all = toolUsage(Tool::none);
     for (const char* name :
-         {"merge", "split", "extract", "pages", "compress", "encrypt", "decrypt", "watermark", "convert", "images"})
+         {"merge", "split", "extract", "pages", "compress", "encrypt", "decrypt", "watermark", "convert", "images", "ocr"})
         QVERIFY2(all.contains(QLatin1String(name)), name);
     QVERIFY(toolUsage(Tool::split).contains(QStringLiteral("pagora tool split IN.pdf -o OUTDIR")));
     QVERIFY(toolUsage(Tool::watermark).contains(QStringLiteral("--position")));
@@ -614,6 +624,9 @@ void TestToolCli::failuresWriteNothing_data() {
         << QStringList{"convert", "{w}/a.pdf", "-o", "{w}/out.png", "--dpi", "5"} << QByteArray() << 2 << "--dpi";
     QTest::newRow("images: not an image") << QStringList{"images", "-o", "{w}/out.pdf", "{w}/a.pdf"} << QByteArray()
                                           << 1 << "a.pdf";
+    QTest::newRow("ocr: a language not installed")
+        << QStringList{"ocr", "{w}/a.pdf", "-o", "{w}/out.pdf", "--lang", "klingon"} << QByteArray() << 1
+        << "tesseract-ocr-klingon";
     QTest::newRow("watermark: missing image")
         << QStringList{"watermark", "{w}/a.pdf", "-o", "{w}/out.pdf", "--image", "{w}/none.png"} << QByteArray() << 1
         << "";

@@ -62,6 +62,52 @@ QByteArray bookFixture() {
     return pdf.build(catalog);
 }
 
+// Page 1: a table ruled in a grid, between a title and a note. Page 2: prose only. Page 3: a table
+// without rules, its columns set apart by space, between two paragraphs.
+QByteArray tablesFixture() {
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int root = pdf.reserve();
+    const int font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    const QByteArray resources = "<< /Font << /F1 " + PdfBuilder::ref(font) + " >> >>";
+    auto text = [](double x, double y, const QByteArray& words, int size = 10) {
+        return "BT /F1 " + QByteArray::number(size) + " Tf " + QByteArray::number(x) + ' ' + QByteArray::number(y) +
+               " Td (" + words + ") Tj ET ";
+    };
+    QByteArray ruled = text(72, 740, "Quarterly figures", 16) + "0.5 w ";
+    const QList<double> xs{72, 200, 300, 400};
+    const QList<double> ys{700, 680, 660, 640, 620};
+    for (const double y : ys) ruled += "72 " + QByteArray::number(y) + " m 400 " + QByteArray::number(y) + " l S ";
+    for (const double x : xs) ruled += QByteArray::number(x) + " 700 m " + QByteArray::number(x) + " 620 l S ";
+    const QList<QList<QByteArray>> grid{{"Item", "Qty", "Price"},
+                                        {"Apple", "12", "3.50"},
+                                        {"Pear", "7", "1,234.5"},
+                                        {"Fig tree", "", "0.25"}};
+    for (int r = 0; r < grid.size(); ++r)
+        for (int c = 0; c < 3; ++c)
+            if (!grid[r][c].isEmpty()) ruled += text(xs[c] + 4, ys[r] - 14, grid[r][c]);
+    ruled += text(72, 590, "Figures are rounded to the nearest cent.");
+    const QByteArray prose = text(72, 700, "Nothing here is set in columns; it is a plain paragraph of prose") +
+                             text(72, 686, "that runs on to a second line and ends.");
+    QByteArray aligned = text(72, 740, "The parts we keep in stock are these:");
+    const QList<QList<QByteArray>> rows{{"Code", "Name", "Amount"},
+                                        {"007", "Widget", "1,200"},
+                                        {"12", "Big gadget", "-42.5"},
+                                        {"013", "Sprocket", "88"}};
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < 3; ++c) aligned += text(QList<double>{72, 220, 330}[c], 700 - 14 * r, rows[r][c]);
+    aligned += text(72, 620, "This paragraph is not part of any table at all.");
+    QByteArray kids;
+    for (const QByteArray& content : {ruled, prose, aligned})
+        kids += PdfBuilder::ref(pdf.add("<< /Type /Page /Parent " + PdfBuilder::ref(root) +
+                                        " /MediaBox [0 0 612 792] /Resources " + resources + " /Contents " +
+                                        PdfBuilder::ref(pdf.add(PdfBuilder::stream(content))) + " >>")) +
+                " ";
+    pdf.set(root, "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(root) + " >>");
+    return pdf.build(catalog);
+}
+
 // A TIFF of grey pictures, one after the other, uncompressed, each at 72 dpi.
 QByteArray multiPageTiff(const QList<QSize>& sizes) {
     QByteArray out("II*\0\0\0\0\0", 8);
@@ -147,6 +193,19 @@ QString xmlText(const QByteArray& xml) {
     return out.replace(QLatin1String("&amp;"), QLatin1String("&")).replace(QLatin1String("&lt;"), QLatin1String("<"));
 }
 
+// A worksheet's cells as "A1=s:text" (a string) or "B2=n:12" (a number), in the sheet's order.
+QStringList sheetCells(const QByteArray& xml) {
+    static const QRegularExpression cell(QStringLiteral(
+        "<c r=\"([A-Z]+[0-9]+)\"( t=\"inlineStr\")?><(?:v>([^<]*)</v>|is><t[^>]*>([^<]*)</t></is>)</c>"));
+    QStringList cells;
+    for (QRegularExpressionMatchIterator it = cell.globalMatch(QString::fromUtf8(xml)); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        cells << match.captured(1) + (match.captured(2).isEmpty() ? QStringLiteral("=n:") + match.captured(3)
+                                                                  : QStringLiteral("=s:") + xmlText(match.captured(4).toUtf8()));
+    }
+    return cells;
+}
+
 QString allText(const QString& pdf) {
     OpenedPdf opened(pdf);
     QString text;
@@ -190,6 +249,7 @@ private slots:
         QTest::newRow("png pattern") << "page-%d.png" << int(ConvertFormat::png);
         QTest::newRow("jpeg") << "a.jpeg" << int(ConvertFormat::jpeg);
         QTest::newRow("PowerPoint") << "a.pptx" << int(ConvertFormat::pptx);
+        QTest::newRow("Excel") << "a.xlsx" << int(ConvertFormat::xlsx);
         QTest::newRow("unknown") << "a.xyz" << -1;
         QTest::newRow("none") << "a" << -1;
     }
@@ -308,6 +368,40 @@ private slots:
             const QString name = it.next().captured(1);
             QVERIFY2(!zipEntry(target, name.toUtf8().constData()).isEmpty(), qPrintable(name));
         }
+    }
+
+    // A sheet per table, ruled or set in columns, named after its page; prose gives none.
+    void excelHasTheTablesCellByCell() {
+        const QString tables = _dir->filePath(QStringLiteral("tables.pdf"));
+        QVERIFY(pagora::test::writeFile(tables, tablesFixture()));
+        const QString target = _dir->filePath(QStringLiteral("tables.xlsx"));
+        const ToolResult result = convert(in(tables), target, ConvertFormat::xlsx, {});
+        QVERIFY2(result.ok(), qPrintable(result.message));
+        static const QRegularExpression sheet(QStringLiteral("<sheet name=\"([^\"]+)\""));
+        QStringList names;
+        for (auto it = sheet.globalMatch(QString::fromUtf8(zipEntry(target, "xl/workbook.xml"))); it.hasNext();)
+            names << it.next().captured(1);
+        QCOMPARE(names, (QStringList{QStringLiteral("第1页-表1"), QStringLiteral("第3页-表1")}));
+        QCOMPARE(sheetCells(zipEntry(target, "xl/worksheets/sheet1.xml")),
+                 (QStringList{"A1=s:Item", "B1=s:Qty", "C1=s:Price",       //
+                              "A2=s:Apple", "B2=n:12", "C2=n:3.50",        //
+                              "A3=s:Pear", "B3=n:7", "C3=n:1234.5",        //
+                              "A4=s:Fig tree", "C4=n:0.25"}));
+        // An identifier's leading zero is kept, as text.
+        QCOMPARE(sheetCells(zipEntry(target, "xl/worksheets/sheet2.xml")),
+                 (QStringList{"A1=s:Code", "B1=s:Name", "C1=s:Amount",     //
+                              "A2=s:007", "B2=s:Widget", "C2=n:1200",      //
+                              "A3=n:12", "B3=s:Big gadget", "C3=n:-42.5",  //
+                              "A4=s:013", "B4=s:Sprocket", "C4=n:88"}));
+
+        // Pages without a table: no workbook at all, and saying why.
+        const QString none = _dir->filePath(QStringLiteral("none.xlsx"));
+        ConvertOptions prose;
+        prose.pages = QStringLiteral("2");
+        const ToolResult empty = convert(in(tables), none, ConvertFormat::xlsx, prose);
+        QCOMPARE(empty.error, ToolError::invalidOptions);
+        QVERIFY(!QFile::exists(none));
+        QVERIFY(!convert(in(_book), none, ConvertFormat::xlsx, {}).ok());
     }
 
     // LibreOffice, when it is installed, opens what we write (it is not needed otherwise).

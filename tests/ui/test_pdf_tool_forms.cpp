@@ -97,6 +97,7 @@ private slots:
     void aLockedInputAsksForItsPasswordAgainUntilRight();
     void aLockedWatermarkInputAsksOnceForThePreviewAndTheJob();
     void convertWritesTheChosenFormat();
+    void ocrRecognisesWithTheChosenLanguages();
     void imagesBecomeOnePdf();
     void cancelLeavesNoFile_data();
     void cancelLeavesNoFile();
@@ -135,6 +136,7 @@ void TestPdfToolForms::addForms() {
     QTest::newRow("decrypt") << Build([] { return new PDFDecryptScreen(); });
     QTest::newRow("watermark") << Build([] { return new PDFWatermarkScreen(); });
     QTest::newRow("convert") << Build([] { return new PDFConvertScreen(); });
+    QTest::newRow("ocr") << Build([] { return new PDFOcrScreen(); });
 }
 
 tools::ToolResult TestPdfToolForms::runToEnd(PDFSingleToolScreen& screen) {
@@ -152,6 +154,7 @@ void TestPdfToolForms::defaultOutputBesideTheInput_data() {
     QTest::newRow("encrypt") << Build([] { return new PDFEncryptScreen(); }) << QStringLiteral("plain-加密.pdf");
     QTest::newRow("decrypt") << Build([] { return new PDFDecryptScreen(); }) << QStringLiteral("plain-解密.pdf");
     QTest::newRow("watermark") << Build([] { return new PDFWatermarkScreen(); }) << QStringLiteral("plain-水印.pdf");
+    QTest::newRow("ocr") << Build([] { return new PDFOcrScreen(); }) << QStringLiteral("plain-可搜索.pdf");
 }
 
 void TestPdfToolForms::defaultOutputBesideTheInput() {
@@ -369,6 +372,32 @@ void TestPdfToolForms::convertWritesTheChosenFormat() {
     screen.runButton()->click();
     QVERIFY(!screen.currentJob());
     QVERIFY(screen.formError().contains(QStringLiteral(".png")));
+}
+
+void TestPdfToolForms::ocrRecognisesWithTheChosenLanguages() {
+    if (!tools::ocrLanguages().contains(QStringLiteral("eng"))) QSKIP("Tesseract's English data is not installed");
+    PDFOcrScreen screen;
+    screen.setInputFile(_plain);
+    QCOMPARE(screen.language(QStringLiteral("eng"))->isChecked(), true);
+    if (screen.language(QStringLiteral("chi_sim"))) QCOMPARE(screen.languages(), QStringLiteral("chi_sim+eng"));
+    // Nothing ticked: refused before running.
+    for (const QString& code : tools::ocrLanguages())
+        if (QCheckBox* box = screen.language(code)) box->setChecked(false);
+    screen.runButton()->click();
+    QVERIFY(!screen.currentJob());
+    QVERIFY(!screen.formError().isEmpty());
+
+    // The pages hold text already: recognised only when forced.
+    screen.language(QStringLiteral("eng"))->setChecked(true);
+    QCOMPARE(screen.languages(), QStringLiteral("eng"));
+    screen.pagesField()->setText(QStringLiteral("3"));
+    tools::ToolResult result = runToEnd(screen);
+    QVERIFY2(result.ok(), qPrintable(result.message));
+    QCOMPARE(Opened(screen.outputFile()).text(2).count(QStringLiteral("quick")), 1);
+    screen.forceField()->setChecked(true);
+    result = runToEnd(screen);
+    QVERIFY2(result.ok(), qPrintable(result.message));
+    QCOMPARE(Opened(screen.outputFile()).text(2).count(QStringLiteral("quick")), 2);
 }
 
 void TestPdfToolForms::imagesBecomeOnePdf() {

@@ -192,16 +192,34 @@ void TestPdfTools::cardsOpenTheirFormsOnce() {
     screen.resize(1000, 700);
     screen.show();
     NewTabbedViewController& tabs = NewTabbedViewController::_instance();
-    const qsizetype before = tabs.controller().length();
-    QTest::mouseClick(card(screen, QStringLiteral("PDF OCR")), Qt::LeftButton);
-    QCOMPARE(tabs.controller().length(), before);
-    QTest::mouseClick(card(screen, QStringLiteral("PDF 合并")), Qt::LeftButton);
-    QTest::mouseClick(card(screen, QStringLiteral("PDF 合并")), Qt::LeftButton);
-    QCOMPARE(tabsTitled(QStringLiteral("PDF 合并")), 1);
-    QCOMPARE(tabs.controller().tabs()[tabs.controller().index()].title, QStringLiteral("PDF 合并"));
-    QTest::mouseClick(card(screen, QStringLiteral("PDF 分割")), Qt::LeftButton);
-    QCOMPARE(tabs.controller().tabs()[tabs.controller().index()].title, QStringLiteral("PDF 分割"));
-    QVERIFY(qobject_cast<PDFExtractScreen*>(tabs.controller().tabs()[tabs.controller().index()].screen));
+    const auto current = [&tabs] { return tabs.controller().tabs()[tabs.controller().index()]; };
+    // Every card opens its form in a tab named after it, once however often it is clicked.
+    QCOMPARE(screen.cards().size(), 12);
+    for (ToolCard* each : screen.cards()) {
+        const QString title = each->item().title;
+        QTest::mouseClick(each, Qt::LeftButton);
+        QTest::mouseClick(each, Qt::LeftButton);
+        QCOMPARE(tabsTitled(title), 1);
+        QCOMPARE(current().title, title);
+        QVERIFY2(current().screen, qPrintable(title));
+    }
+    const auto screenOf = [&tabs](const QString& title) {
+        for (const auto& tab : tabs.controller().tabs())
+            if (tab.title == title) return tab.screen.data();
+        return static_cast<QWidget*>(nullptr);
+    };
+    QVERIFY(qobject_cast<PDFExtractScreen*>(screenOf(QStringLiteral("PDF 分割"))));
+    QVERIFY(qobject_cast<PDFOcrScreen*>(screenOf(QStringLiteral("PDF OCR"))));
+    // The conversion cards open the conversion form on their format.
+    const std::pair<const char*, pdf::tools::ConvertFormat> conversions[] = {
+        {"PDF 转 Word", pdf::tools::ConvertFormat::docx},
+        {"PDF 转 Excel", pdf::tools::ConvertFormat::xlsx},
+        {"PDF 转 PPT", pdf::tools::ConvertFormat::pptx}};
+    for (const auto& [title, format] : conversions) {
+        auto* form = qobject_cast<PDFConvertScreen*>(screenOf(QString::fromUtf8(title)));
+        QVERIFY2(form, title);
+        QCOMPARE(form->format(), format);
+    }
 }
 
 void TestPdfTools::extractionForm() {

@@ -149,14 +149,17 @@ struct Watermark {
 ToolResult watermark(const Input& input, const QString& target, const Watermark& mark, const std::atomic<bool>* cancel = nullptr,
                      const Progress& progress = {});
 
-// Conversion to other formats. Documents: Word (.docx) and OpenDocument (.odt) by MuPDF's own
-// writer; plain text; Markdown and HTML, with headings found by font size, lists and paragraphs,
-// the page's images saved as PNG in a folder beside the file ("<name>_images"). Pictures: one PNG
+// Conversion to other formats. Documents: Word (.docx), OpenDocument (.odt), Markdown and HTML,
+// with headings found by font size, lists, paragraphs and pictures (Markdown and HTML keep the
+// pictures as PNG in a folder beside the file, "<name>_images"); plain text. Pictures: one PNG
 // or JPEG per page, the target naming the files with "%d" for the page number ("page-%d.png";
 // without it, "-<n>" goes before the extension).
 // PowerPoint (.pptx): a slide per page (16:9 or 4:3 by the first page's shape) holding the page
 // as a picture, with the page's text in the slide's notes.
-enum class ConvertFormat { docx, odt, text, markdown, html, png, jpeg, pptx };
+// Excel (.xlsx): a sheet per table found ("第N页-表M"), from ruling lines or from text set in
+// columns; numbers stay numbers. Pages without a table give no sheet; when no page has one,
+// nothing is written (ToolError::invalidOptions).
+enum class ConvertFormat { docx, odt, text, markdown, html, png, jpeg, pptx, xlsx };
 // The format a target's extension names, or nothing when it names none of them.
 std::optional<ConvertFormat> convertFormatOf(const QString& target);
 struct ConvertOptions {
@@ -173,5 +176,20 @@ ToolResult convert(const Input& input, const QString& target, ConvertFormat form
 enum class ImagePageSize { automatic, a4, letter };
 ToolResult imagesToPdf(const QStringList& images, const QString& target, ImagePageSize size,
                        const std::atomic<bool>* cancel = nullptr, const Progress& progress = {});
+
+// Recognising scanned pages with Tesseract ("chi_sim+eng": the languages' data files, from
+// Debian's tesseract-ocr-* packages) and laying the text over each page, invisible and word by
+// word, the page's own content left as it was. Pages that already hold text are left alone
+// unless `force`. Pages are recognised on every core. A language whose data is missing is
+// ToolError::invalidOptions, the message naming the package to install.
+struct OcrOptions {
+    QString languages = QStringLiteral("chi_sim+eng");
+    bool force = false;
+    QString pages;  // "" = every page
+};
+ToolResult ocr(const Input& input, const QString& target, const OcrOptions& options, const std::atomic<bool>* cancel = nullptr,
+               const Progress& progress = {});
+// The languages whose data is installed ("chi_sim", "eng"…).
+QStringList ocrLanguages();
 
 }  // namespace pagora::pdf::tools

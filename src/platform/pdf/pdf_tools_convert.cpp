@@ -15,7 +15,6 @@
 #include <QRegularExpression>
 
 #include <md4c-html.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -330,83 +329,6 @@ QString markdownOf(const QList<Item>& items, const std::vector<Picture>& picture
         }
     }
     return out.join(QStringLiteral("\n\n")) + QLatin1Char('\n');
-}
-
-QByteArray xmlEscaped(const QString& text) {
-    QString out = text.toHtmlEscaped();
-    // Characters XML 1.0 cannot hold at all.
-    out.removeIf([](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n'); });
-    return out.toUtf8();
-}
-
-// The parts of a zip package (a .docx, an .odt), deflated except the `stored` ones (an .odt's
-// "mimetype" must come first, stored). MuPDF 1.21's zip writer stores every entry uncompressed.
-QByteArray zipPackage(const QList<std::tuple<QByteArray, QByteArray, bool>>& parts) {
-    QByteArray out;
-    QByteArray central;
-    auto put16 = [](QByteArray& to, quint16 v) { to.append(static_cast<char>(v & 0xFF)).append(static_cast<char>(v >> 8)); };
-    auto put32 = [&put16](QByteArray& to, quint32 v) {
-        put16(to, static_cast<quint16>(v & 0xFFFF));
-        put16(to, static_cast<quint16>(v >> 16));
-    };
-    for (const auto& [name, data, stored] : parts) {
-        QByteArray packed = data;
-        if (!stored) {
-            // Raw deflate: zlib's own framing (2 bytes before, 4 after) is not zip's.
-            z_stream stream{};
-            deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-            packed.resize(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(data.size()))));
-            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-            stream.avail_in = static_cast<uInt>(data.size());
-            stream.next_out = reinterpret_cast<Bytef*>(packed.data());
-            stream.avail_out = static_cast<uInt>(packed.size());
-            deflate(&stream, Z_FINISH);
-            packed.resize(static_cast<qsizetype>(stream.total_out));
-            deflateEnd(&stream);
-        }
-        const quint32 crc = static_cast<quint32>(
-            crc32(0, reinterpret_cast<const Bytef*>(data.constData()), static_cast<uInt>(data.size())));
-        const quint32 offset = static_cast<quint32>(out.size());
-        const quint16 method = stored ? 0 : 8;
-        put32(out, 0x04034b50);
-        put16(out, 20);
-        put16(out, 0x0800);  // names in UTF-8
-        put16(out, method);
-        put16(out, 0);
-        put16(out, 0x21);  // 1980-01-01
-        put32(out, crc);
-        put32(out, static_cast<quint32>(packed.size()));
-        put32(out, static_cast<quint32>(data.size()));
-        put16(out, static_cast<quint16>(name.size()));
-        put16(out, 0);
-        out += name + packed;
-        put32(central, 0x02014b50);
-        put16(central, 20);
-        put16(central, 20);
-        put16(central, 0x0800);
-        put16(central, method);
-        put16(central, 0);
-        put16(central, 0x21);
-        put32(central, crc);
-        put32(central, static_cast<quint32>(packed.size()));
-        put32(central, static_cast<quint32>(data.size()));
-        put16(central, static_cast<quint16>(name.size()));
-        put32(central, 0);  // extra and comment lengths
-        put32(central, 0);  // disk, internal attributes
-        put32(central, 0);  // external attributes
-        put32(central, offset);
-        central += name;
-    }
-    const quint32 start = static_cast<quint32>(out.size());
-    out += central;
-    put32(out, 0x06054b50);
-    put32(out, 0);
-    put16(out, static_cast<quint16>(parts.size()));
-    put16(out, static_cast<quint16>(parts.size()));
-    put32(out, static_cast<quint32>(central.size()));
-    put32(out, start);
-    put16(out, 0);
-    return out;
 }
 
 // A picture's size in the document: as drawn on the page, in points, at most a page's text width.
@@ -842,7 +764,7 @@ std::optional<ConvertFormat> convertFormatOf(const QString& target) {
         {QStringLiteral("markdown"), ConvertFormat::markdown}, {QStringLiteral("html"), ConvertFormat::html},
         {QStringLiteral("htm"), ConvertFormat::html},      {QStringLiteral("png"), ConvertFormat::png},
         {QStringLiteral("jpg"), ConvertFormat::jpeg},      {QStringLiteral("jpeg"), ConvertFormat::jpeg},
-        {QStringLiteral("pptx"), ConvertFormat::pptx},
+        {QStringLiteral("pptx"), ConvertFormat::pptx},     {QStringLiteral("xlsx"), ConvertFormat::xlsx},
     };
     const auto it = formats.find(suffix);
     if (it == formats.end()) return std::nullopt;
@@ -960,6 +882,30 @@ ToolResult convert(const Input& input, const QString& target, ConvertFormat form
                 return result;
             }
             const QByteArray package = zipPackage(pptxParts(slides, size));
+            if (writeAtomically(ctx, target, cancel, result, [&](fz_output* out) { writeBytes(ctx, out, package); }))
+                job.finish();
+            return result;
+        }
+        case ConvertFormat::xlsx: {
+            QList<std::pair<QString, Table>> sheets;
+            try {
+                for (const int page : pages) {
+                    if (job.stopIfCancelled(result)) return result;
+                    int number = 0;
+                    for (const Table& table : tablesOnPage(ctx, doc, page - 1))
+                        sheets.append({tr("第%1页-表%2").arg(page).arg(++number), table});
+                    job.step();
+                }
+            } catch (const MuPdfError& error) {
+                fail(result, ToolError::failed, failedMessage(error));
+                return result;
+            }
+            // A workbook must hold a sheet; an empty one would say nothing.
+            if (sheets.isEmpty()) {
+                fail(result, ToolError::invalidOptions, tr("所选页面中没有找到表格"));
+                return result;
+            }
+            const QByteArray package = zipPackage(xlsxParts(sheets));
             if (writeAtomically(ctx, target, cancel, result, [&](fz_output* out) { writeBytes(ctx, out, package); }))
                 job.finish();
             return result;

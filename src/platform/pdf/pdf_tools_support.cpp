@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include <unistd.h>
+#include <zlib.h>
 
 namespace pagora::pdf::tools::detail {
 
@@ -733,6 +734,83 @@ void PageCopier::finish() {
                     pdf_array_delete(ctx, annots, i);
         });
     }
+}
+
+// ---- Office packages
+
+QByteArray xmlEscaped(const QString& text) {
+    QString out = text.toHtmlEscaped();
+    // Characters XML 1.0 cannot hold at all.
+    out.removeIf([](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n'); });
+    return out.toUtf8();
+}
+
+QByteArray zipPackage(const QList<std::tuple<QByteArray, QByteArray, bool>>& parts) {
+    QByteArray out;
+    QByteArray central;
+    auto put16 = [](QByteArray& to, quint16 v) { to.append(static_cast<char>(v & 0xFF)).append(static_cast<char>(v >> 8)); };
+    auto put32 = [&put16](QByteArray& to, quint32 v) {
+        put16(to, static_cast<quint16>(v & 0xFFFF));
+        put16(to, static_cast<quint16>(v >> 16));
+    };
+    for (const auto& [name, data, stored] : parts) {
+        QByteArray packed = data;
+        if (!stored) {
+            // Raw deflate: zlib's own framing (2 bytes before, 4 after) is not zip's.
+            z_stream stream{};
+            deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+            packed.resize(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(data.size()))));
+            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+            stream.avail_in = static_cast<uInt>(data.size());
+            stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+            stream.avail_out = static_cast<uInt>(packed.size());
+            deflate(&stream, Z_FINISH);
+            packed.resize(static_cast<qsizetype>(stream.total_out));
+            deflateEnd(&stream);
+        }
+        const quint32 crc = static_cast<quint32>(
+            crc32(0, reinterpret_cast<const Bytef*>(data.constData()), static_cast<uInt>(data.size())));
+        const quint32 offset = static_cast<quint32>(out.size());
+        const quint16 method = stored ? 0 : 8;
+        put32(out, 0x04034b50);
+        put16(out, 20);
+        put16(out, 0x0800);  // names in UTF-8
+        put16(out, method);
+        put16(out, 0);
+        put16(out, 0x21);  // 1980-01-01
+        put32(out, crc);
+        put32(out, static_cast<quint32>(packed.size()));
+        put32(out, static_cast<quint32>(data.size()));
+        put16(out, static_cast<quint16>(name.size()));
+        put16(out, 0);
+        out += name + packed;
+        put32(central, 0x02014b50);
+        put16(central, 20);
+        put16(central, 20);
+        put16(central, 0x0800);
+        put16(central, method);
+        put16(central, 0);
+        put16(central, 0x21);
+        put32(central, crc);
+        put32(central, static_cast<quint32>(packed.size()));
+        put32(central, static_cast<quint32>(data.size()));
+        put16(central, static_cast<quint16>(name.size()));
+        put32(central, 0);  // extra and comment lengths
+        put32(central, 0);  // disk, internal attributes
+        put32(central, 0);  // external attributes
+        put32(central, offset);
+        central += name;
+    }
+    const quint32 start = static_cast<quint32>(out.size());
+    out += central;
+    put32(out, 0x06054b50);
+    put32(out, 0);
+    put16(out, static_cast<quint16>(parts.size()));
+    put16(out, static_cast<quint16>(parts.size()));
+    put32(out, static_cast<quint32>(central.size()));
+    put32(out, start);
+    put16(out, 0);
+    return out;
 }
 
 }  // namespace pagora::pdf::tools::detail

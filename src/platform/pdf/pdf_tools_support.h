@@ -18,6 +18,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace pagora::pdf::tools::detail {
@@ -130,6 +131,26 @@ pdf_obj* ownResources(fz_context* ctx, pdf_document* doc, pdf_obj* page);
 // Adds `content` after the page's own content, which is put in q … Q first so that whatever
 // graphics state it leaves does not reach what is added.
 void appendContent(fz_context* ctx, pdf_document* doc, pdf_obj* page, const QByteArray& content);
+
+// ---- Office packages (.docx, .odt, .pptx, .xlsx)
+
+// Text for XML content and attribute values, without the characters XML cannot hold.
+QByteArray xmlEscaped(const QString& text);
+// The parts of a zip package: name, content, and whether it is stored rather than deflated (an
+// .odt's "mimetype" must come first, stored). MuPDF 1.21's zip writer stores every entry.
+QByteArray zipPackage(const QList<std::tuple<QByteArray, QByteArray, bool>>& parts);
+
+// A table found on a page: its rows of cells (text, "" for an empty cell) and how far down the
+// page it starts, in points.
+struct Table {
+    QList<QStringList> rows;
+    float top = 0;
+};
+// The tables on page `index` (0-based), top to bottom: grids of ruling lines, and lines of text
+// that break into the same columns. Throws MuPdfError.
+std::vector<Table> tablesOnPage(fz_context* ctx, pdf_document* doc, int index);
+// A workbook of one sheet per (name, table); numbers become numbers.
+QList<std::tuple<QByteArray, QByteArray, bool>> xlsxParts(const QList<std::pair<QString, Table>>& sheets);
 
 // A cookie whose `abort` follows the cancel flag, for MuPDF calls that take one (interpreting
 // and drawing pages): a watcher thread polls the flag every 20 ms while the object lives.

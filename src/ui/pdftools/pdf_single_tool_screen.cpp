@@ -764,6 +764,7 @@ const FormatText formats[] = {
     {tools::ConvertFormat::docx, "formatDocx", QT_TRANSLATE_NOOP("pagora::PDFConvertScreen", "Word 文档（.docx）"), "docx"},
     {tools::ConvertFormat::odt, "formatOdt", QT_TRANSLATE_NOOP("pagora::PDFConvertScreen", "OpenDocument 文本（.odt）"), "odt"},
     {tools::ConvertFormat::pptx, "formatPptx", QT_TRANSLATE_NOOP("pagora::PDFConvertScreen", "PowerPoint 演示文稿（.pptx）"), "pptx"},
+    {tools::ConvertFormat::xlsx, "formatXlsx", QT_TRANSLATE_NOOP("pagora::PDFConvertScreen", "Excel 表格（.xlsx），每个表格一张工作表"), "xlsx"},
     {tools::ConvertFormat::text, "formatText", QT_TRANSLATE_NOOP("pagora::PDFConvertScreen", "纯文本（.txt）"), "txt"},
     {tools::ConvertFormat::markdown, "formatMarkdown", QT_TRANSLATE_NOOP("pagora::PDFConvertScreen", "Markdown（.md）"), "md"},
     {tools::ConvertFormat::html, "formatHtml", QT_TRANSLATE_NOOP("pagora::PDFConvertScreen", "网页（.html）"), "html"},
@@ -820,7 +821,7 @@ PDFConvertScreen::PDFConvertScreen(QWidget* parent)
     QLabel* explanation = note(QStringLiteral("convertNote"), "onSurfaceVariant", this);
     explanation->setWordWrap(true);
     withText(explanation, [] {
-        return tr("文档按字号识别标题，保留段落、列表和图片；Markdown 和网页的图片存入旁边的“名称_images”文件夹。");
+        return tr("文档按字号识别标题，保留段落、列表和图片；Excel 为找到的每个表格建一张工作表；Markdown 和网页的图片存入旁边的“名称_images”文件夹。");
     });
     _aside->addWidget(explanation);
     if (openImagesToPdf) {
@@ -879,6 +880,102 @@ ToolJob::Work PDFConvertScreen::work(const tools::Input& input, const QString& t
     };
 }
 
+
+// ---- OCR
+
+namespace {
+
+// Tesseract's language codes, named for the user; the first ones are offered first.
+const std::pair<const char*, const char*> languageNames[] = {
+    {"chi_sim", QT_TRANSLATE_NOOP("pagora::PDFOcrScreen", "简体中文")},
+    {"chi_tra", QT_TRANSLATE_NOOP("pagora::PDFOcrScreen", "繁体中文")},
+    {"eng", QT_TRANSLATE_NOOP("pagora::PDFOcrScreen", "英语")},
+    {"jpn", QT_TRANSLATE_NOOP("pagora::PDFOcrScreen", "日语")},
+    {"kor", QT_TRANSLATE_NOOP("pagora::PDFOcrScreen", "韩语")},
+    {"deu", QT_TRANSLATE_NOOP("pagora::PDFOcrScreen", "德语")},
+    {"fra", QT_TRANSLATE_NOOP("pagora::PDFOcrScreen", "法语")},
+};
+
+}  // namespace
+
+PDFOcrScreen::PDFOcrScreen(QWidget* parent)
+    : PDFSingleToolScreen(QStringLiteral("pdfOcrScreen"), QStringLiteral("document_scanner"), [] { return tr("PDF OCR"); },
+                          QT_TRANSLATE_NOOP("pagora::PDFSingleToolScreen", "可搜索"), parent),
+      _force(new QCheckBox(this)), _pages(new QLineEdit(this)) {
+    _options->addWidget(withText(formHeading(QString(), this), [] { return tr("识别语言"); }));
+    QStringList installed = tools::ocrLanguages();
+    QStringList shown;
+    for (const auto& [code, name] : languageNames)
+        if (installed.removeAll(QString::fromLatin1(code))) shown << QString::fromLatin1(code);
+    shown += installed;
+    auto* grid = new QGridLayout();
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(8);
+    for (const QString& code : std::as_const(shown)) {
+        auto* choice = new QCheckBox(this);
+        choice->setObjectName(QStringLiteral("language_") + code);
+        choice->setProperty("code", code);
+        styleChoice(choice);
+        withText(choice, [code] {
+            for (const auto& [known, name] : languageNames)
+                if (code == QLatin1String(known)) return tr("%1（%2）").arg(tr(name), code);
+            return code;
+        });
+        choice->setChecked(code == QLatin1String("chi_sim") || code == QLatin1String("eng"));
+        grid->addWidget(choice, static_cast<int>(_languages.size()) / 2, static_cast<int>(_languages.size()) % 2);
+        _languages << choice;
+    }
+    _options->addLayout(grid);
+    if (_languages.isEmpty()) {
+        QLabel* missing = note(QStringLiteral("ocrNoLanguages"), "error", this);
+        missing->setWordWrap(true);
+        withText(missing, [] { return tr("没有安装文字识别的语言数据：请安装软件包 tesseract-ocr-chi-sim 和 tesseract-ocr-eng"); });
+        _options->addWidget(missing);
+    }
+    _force->setObjectName(QStringLiteral("ocrForce"));
+    styleChoice(_force);
+    withText(_force, [] { return tr("强制：已有文字的页面也识别"); });
+    _options->addSpacing(4);
+    _options->addWidget(_force);
+    _options->addWidget(withText(formHeading(QString(), this), [] { return tr("页面范围"); }));
+    _pages->setObjectName(QStringLiteral("ocrPages"));
+    _options->addWidget(_pages);
+    followLook(_pages, [this] { _pages->setPlaceholderText(tr("全部页面，或如 1,3,5-7")); });
+    QLabel* explanation = note(QStringLiteral("ocrNote"), "onSurfaceVariant", this);
+    explanation->setWordWrap(true);
+    withText(explanation, [] {
+        return tr("页面图像保持不变，识别出的文字作为不可见的一层放在上面，可以搜索、选择和复制。识别在本机进行，文件不会离开这台电脑。");
+    });
+    _aside->addWidget(explanation);
+    _aside->addStretch(1);
+}
+
+QString PDFOcrScreen::languages() const {
+    QStringList codes;
+    for (const QCheckBox* choice : _languages)
+        if (choice->isChecked()) codes << choice->property("code").toString();
+    return codes.join(QLatin1Char('+'));
+}
+
+QCheckBox* PDFOcrScreen::language(const QString& code) const {
+    for (QCheckBox* choice : _languages)
+        if (choice->property("code").toString() == code) return choice;
+    return nullptr;
+}
+
+ToolJob::Work PDFOcrScreen::work(const tools::Input& input, const QString& target, QString* error) {
+    tools::OcrOptions options;
+    options.languages = languages();
+    if (options.languages.isEmpty()) {
+        *error = tr("请选择至少一种识别语言");
+        return {};
+    }
+    options.force = _force->isChecked();
+    options.pages = _pages->text().trimmed();
+    return [input, target, options](const std::atomic<bool>* cancel, const tools::Progress& progress) {
+        return tools::ocr(input, target, options, cancel, progress);
+    };
+}
 
 }  // namespace pagora
 

@@ -226,4 +226,25 @@ private:
     QLineEdit* _pages;
 };
 
+// Recognising the text of scanned pages (Tesseract), for a searchable PDF: the languages installed
+// to choose from ("chi_sim+eng" by default), pages that already hold text skipped unless forced.
+class PDFOcrScreen : public PDFSingleToolScreen {
+    Q_OBJECT
+public:
+    explicit PDFOcrScreen(QWidget* parent = nullptr);
+    // "chi_sim+eng": the languages ticked, in the order shown.
+    QString languages() const;
+    QCheckBox* language(const QString& code) const;
+    QCheckBox* forceField() const { return _force; }
+    QLineEdit* pagesField() const { return _pages; }
+
+protected:
+    ToolJob::Work work(const pdf::tools::Input& input, const QString& target, QString* error) override;
+
+private:
+    QList<QCheckBox*> _languages;
+    QCheckBox* _force;
+    QLineEdit* _pages;
+};
+
 }  // namespace pagora

@@ -216,7 +216,12 @@ PDFToolsScreen::PDFToolsScreen(QWidget* parent) : QWidget(parent) {
              screen->setFormat(pdf::tools::ConvertFormat::docx);
              return screen;
          }, QT_TR_NOOP("PDF 转 Word")), QStringLiteral("转换工具")},
-        {QT_TR_NOOP("PDF 转 Excel"), QT_TR_NOOP("将 PDF 表格转换为可编辑的 Excel 电子表格"), QStringLiteral("table_chart"), QT_TR_NOOP("自动识别表格"), {}, QStringLiteral("转换工具")},
+        {QT_TR_NOOP("PDF 转 Excel"), QT_TR_NOOP("将 PDF 表格转换为可编辑的 Excel 电子表格"), QStringLiteral("table_chart"), QT_TR_NOOP("自动识别表格"),
+         open([] {
+             auto* screen = new PDFConvertScreen();
+             screen->setFormat(pdf::tools::ConvertFormat::xlsx);
+             return screen;
+         }, QT_TR_NOOP("PDF 转 Excel")), QStringLiteral("转换工具")},
         {QT_TR_NOOP("PDF 转 PPT"), QT_TR_NOOP("将 PDF 文件转换为可编辑的 PowerPoint 演示文稿"), QStringLiteral("slideshow"), QT_TR_NOOP("保留幻灯片布局"),
          open([] {
              auto* screen = new PDFConvertScreen();
@@ -229,7 +234,8 @@ PDFToolsScreen::PDFToolsScreen(QWidget* parent) : QWidget(parent) {
          open([] { return new PDFCompressScreen(); }, QT_TR_NOOP("PDF 压缩")), QStringLiteral("编辑工具")},
         {QT_TR_NOOP("页面编辑"), QT_TR_NOOP("旋转、删除或重新排序 PDF 文件中的页面"), QStringLiteral("auto_awesome_motion"), QT_TR_NOOP("批量处理页面"),
          open([] { return new PageEditorScreen(); }, QT_TR_NOOP("页面编辑")), QStringLiteral("编辑工具")},
-        {QT_TR_NOOP("PDF OCR"), QT_TR_NOOP("识别扫描文档中的文本，使其可搜索和编辑"), QStringLiteral("document_scanner"), QT_TR_NOOP("支持多种语言"), {}, QStringLiteral("编辑工具")},
+        {QT_TR_NOOP("PDF OCR"), QT_TR_NOOP("识别扫描文档中的文本，使其可搜索和编辑"), QStringLiteral("document_scanner"), QT_TR_NOOP("支持多种语言"),
+         open([] { return new PDFOcrScreen(); }, QT_TR_NOOP("PDF OCR")), QStringLiteral("编辑工具")},
     }));
     column->addWidget(_buildToolSection(QT_TR_NOOP("安全工具"), {
         {QT_TR_NOOP("PDF 加密"), QT_TR_NOOP("使用密码保护 PDF 文件，限制查看或编辑"), QStringLiteral("lock"), QT_TR_NOOP("高级加密选项"),
@@ -387,6 +393,7 @@ void openToolWithFile(const QString& tool, const QString& path) {
         {"decrypt", QT_TRANSLATE_NOOP("pagora::PDFToolsScreen", "PDF 解密"), [] { return new PDFDecryptScreen(); }, single},
         {"watermark", QT_TRANSLATE_NOOP("pagora::PDFToolsScreen", "PDF 水印"), [] { return new PDFWatermarkScreen(); }, single},
         {"convert", QT_TRANSLATE_NOOP("pagora::PDFToolsScreen", "PDF 转换"), [] { return new PDFConvertScreen(); }, single},
+        {"ocr", QT_TRANSLATE_NOOP("pagora::PDFToolsScreen", "PDF OCR"), [] { return new PDFOcrScreen(); }, single},
     };
     installToolHooks();
     NewTabbedViewController& tabs = NewTabbedViewController::_instance();

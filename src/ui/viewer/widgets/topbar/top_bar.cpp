@@ -182,7 +182,8 @@ const QList<std::pair<QString, const char*>>& TopBar::tools() {
         {QStringLiteral("merge"), QT_TR_NOOP("PDF 合并")},       {QStringLiteral("split"), QT_TR_NOOP("PDF 分割")},
         {QStringLiteral("pages"), QT_TR_NOOP("页面编辑")},       {QStringLiteral("compress"), QT_TR_NOOP("PDF 压缩")},
         {QStringLiteral("encrypt"), QT_TR_NOOP("PDF 加密")},     {QStringLiteral("decrypt"), QT_TR_NOOP("PDF 解密")},
-        {QStringLiteral("watermark"), QT_TR_NOOP("PDF 水印")},   {QStringLiteral("convert"), QT_TR_NOOP("PDF 转换")}};
+        {QStringLiteral("watermark"), QT_TR_NOOP("PDF 水印")},   {QStringLiteral("convert"), QT_TR_NOOP("PDF 转换")},
+        {QStringLiteral("ocr"), QT_TR_NOOP("PDF OCR")}};
     return all;
 }
 
