@@ -12,6 +12,8 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -58,6 +60,13 @@ struct PageImage {
     int height = 0;
     int stride = 0;
 };
+
+// Letters of scripts written without spaces between words (Chinese, Japanese kana, full-width forms).
+bool isWide(QChar c) {
+    const ushort u = c.unicode();
+    return (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF00 && u <= 0xFFEF) ||
+           (u >= 0x3000 && u <= 0x303F);
+}
 
 // Recognises pages on every core, one Tesseract per worker (it is not shared between threads).
 class Recogniser {
@@ -114,6 +123,10 @@ public:
 
 private:
     void work(tesseract::TessBaseAPI* api) {
+        // Pages run one per core; Tesseract's own OpenMP threads within a page only contend with
+        // them and spin (two to three times slower, even with one worker). The setting is this
+        // thread's.
+        omp_set_max_active_levels(0);
         for (;;) {
             PageImage page;
             {
@@ -140,14 +153,28 @@ private:
         monitor.cancel_this = const_cast<std::atomic<bool>*>(_cancel ? _cancel : &_never);
         std::vector<Word> words;
         std::unique_ptr<tesseract::ResultIterator> it(api->Recognize(&monitor) == 0 ? api->GetIterator() : nullptr);
+        bool lineStart = true;
         if (it) do {
+            lineStart = lineStart || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE);
             std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
             if (!text) continue;
             Word word;
             word.text = QString::fromUtf8(text.get()).trimmed();
             if (word.text.isEmpty() || !it->BoundingBox(tesseract::RIL_WORD, &word.x0, &word.y0, &word.x1, &word.y1))
                 continue;
-            words.push_back(word);
+            // Chinese and Japanese have no spaces between words: the recogniser's words on one line
+            // are laid as one run, or search would find "绝对 路径" and not "绝对路径".
+            if (!lineStart && !words.empty() && isWide(words.back().text.back()) && isWide(word.text.front())) {
+                Word& run = words.back();
+                run.text += word.text;
+                run.x0 = std::min(run.x0, word.x0);
+                run.y0 = std::min(run.y0, word.y0);
+                run.x1 = std::max(run.x1, word.x1);
+                run.y1 = std::max(run.y1, word.y1);
+            } else {
+                words.push_back(word);
+            }
+            lineStart = false;
         } while (it->Next(tesseract::RIL_WORD));
         it.reset();
         api->Clear();
@@ -169,9 +196,84 @@ private:
     bool _stopping = false;
 };
 
-// A font with no glyphs, for text that is never drawn: every code is a UTF-16 unit of the text
-// (Identity-H, and a ToUnicode map that gives each code back as itself), each 0.5 em wide, so any
-// language the recogniser reads can be laid, and the advance is known without a font program.
+// A TrueType font of two empty glyphs, 500 units wide: embedded so that no reader looks for a
+// font it cannot have (the text is never drawn).
+QByteArray emptyTrueType() {
+    auto put16 = [](QByteArray& to, int v) { to.append(static_cast<char>((v >> 8) & 0xFF)).append(static_cast<char>(v & 0xFF)); };
+    auto put32 = [&put16](QByteArray& to, quint32 v) {
+        put16(to, static_cast<int>(v >> 16));
+        put16(to, static_cast<int>(v & 0xFFFF));
+    };
+    QByteArray head;
+    put32(head, 0x00010000);  // version
+    put32(head, 0x00010000);  // revision
+    put32(head, 0);           // checksum adjustment, set below
+    put32(head, 0x5F0F3CF5);  // magic
+    put16(head, 0);           // flags
+    put16(head, 1000);        // units per em
+    head.append(16, '\0');    // created, modified
+    for (const int v : {0, -200, 500, 800}) put16(head, v);  // bounds
+    for (const int v : {0, 8, 2, 0, 0}) put16(head, v);  // style, smallest size, direction, short loca, glyph format
+    QByteArray hhea;
+    put32(hhea, 0x00010000);
+    for (const int v : {800, -200, 0, 500, 0, 0, 500, 1, 0, 0, 0, 0, 0, 0, 0, 1}) put16(hhea, v);
+    QByteArray maxp;
+    put32(maxp, 0x00010000);
+    for (const int v : {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0}) put16(maxp, v);
+    QByteArray hmtx;
+    for (const int v : {500, 0, 0}) put16(hmtx, v);  // one metric for both glyphs
+    QByteArray loca;
+    for (const int v : {0, 0, 6}) put16(loca, v);  // glyph 0 has no data, glyph 1 twelve bytes
+    QByteArray glyf;
+    for (int i = 0; i < 6; ++i) put16(glyf, 0);  // no contours, no bounds, no instructions
+    QByteArray post;
+    put32(post, 0x00030000);
+    put32(post, 0);
+    for (const int v : {-100, 50}) put16(post, v);
+    for (int i = 0; i < 5; ++i) put32(post, i == 0 ? 1 : 0);  // fixed pitch
+    const std::pair<const char*, QByteArray*> tables[] = {{"glyf", &glyf}, {"head", &head}, {"hhea", &hhea},
+                                                          {"hmtx", &hmtx}, {"loca", &loca}, {"maxp", &maxp},
+                                                          {"post", &post}};
+    const int count = static_cast<int>(std::size(tables));
+    auto checksum = [](const QByteArray& data) {
+        quint32 sum = 0;
+        for (qsizetype i = 0; i < data.size(); i += 4) {
+            quint32 word = 0;
+            for (qsizetype j = 0; j < 4; ++j)
+                word = (word << 8) | (i + j < data.size() ? static_cast<quint8>(data[i + j]) : 0u);
+            sum += word;
+        }
+        return sum;
+    };
+    QByteArray font;
+    put32(font, 0x00010000);
+    put16(font, count);
+    for (const int v : {64, 2, count * 16 - 64}) put16(font, v);  // search range, entry selector, range shift
+    quint32 offset = 12 + 16 * static_cast<quint32>(count);
+    QByteArray body;
+    qsizetype headAt = 0;
+    for (const auto& [tag, data] : tables) {
+        font.append(tag, 4);
+        put32(font, checksum(*data));
+        put32(font, offset);
+        put32(font, static_cast<quint32>(data->size()));
+        if (data == &head) headAt = offset;
+        QByteArray padded = *data;
+        while (padded.size() % 4) padded.append('\0');
+        body += padded;
+        offset += static_cast<quint32>(padded.size());
+    }
+    font += body;
+    const quint32 adjustment = 0xB1B0AFBA - checksum(font);
+    QByteArray value;
+    put32(value, adjustment);
+    font.replace(headAt + 8, 4, value);
+    return font;
+}
+
+// A font with no visible glyphs, for text that is never drawn: every code is a UTF-16 unit of the
+// text (Identity-H, and a ToUnicode map that gives each code back as itself), each 0.5 em wide, so
+// any language the recogniser reads can be laid and read back.
 pdf_obj* glyphlessFont(fz_context* ctx, pdf_document* doc) {
     static const char toUnicode[] =
         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
@@ -180,14 +282,38 @@ pdf_obj* glyphlessFont(fz_context* ctx, pdf_document* doc) {
         "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n"
         "1 beginbfrange\n<0000> <FFFF> <0000>\nendbfrange\n"
         "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    fz_buffer* buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(toUnicode),
-                                                       sizeof(toUnicode) - 1);
+    const QByteArray program = emptyTrueType();
+    // Every code draws glyph 1.
+    QByteArray glyphs(2 * 65536, '\0');
+    for (qsizetype i = 1; i < glyphs.size(); i += 2) glyphs[i] = 1;
+    fz_buffer* buffer = nullptr;
+    fz_buffer* programBuffer = nullptr;
+    fz_buffer* glyphBuffer = nullptr;
+    pdf_obj* file = nullptr;
+    pdf_obj* glyphMap = nullptr;
     pdf_obj* map = nullptr;
     pdf_obj* descriptor = nullptr;
     pdf_obj* cidFont = nullptr;
     pdf_obj* font = nullptr;
+    fz_var(buffer);
+    fz_var(programBuffer);
+    fz_var(glyphBuffer);
+    fz_var(file);
+    fz_var(glyphMap);
+    fz_var(map);
+    fz_var(descriptor);
+    fz_var(cidFont);
+    fz_var(font);
     fz_try(ctx) {
+        buffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(toUnicode), sizeof(toUnicode) - 1);
+        programBuffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(program.constData()),
+                                                       static_cast<size_t>(program.size()));
+        glyphBuffer = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(glyphs.constData()),
+                                                     static_cast<size_t>(glyphs.size()));
         map = pdf_add_stream(ctx, doc, buffer, nullptr, 0);
+        file = pdf_add_stream(ctx, doc, programBuffer, nullptr, 0);
+        pdf_dict_put_int(ctx, file, PDF_NAME(Length1), program.size());
+        glyphMap = pdf_add_stream(ctx, doc, glyphBuffer, nullptr, 0);
         descriptor = pdf_add_new_dict(ctx, doc, 8);
         pdf_dict_put(ctx, descriptor, PDF_NAME(Type), PDF_NAME(FontDescriptor));
         pdf_dict_put_name(ctx, descriptor, PDF_NAME(FontName), "GlyphLessFont");
@@ -198,6 +324,7 @@ pdf_obj* glyphlessFont(fz_context* ctx, pdf_document* doc) {
         pdf_dict_put_int(ctx, descriptor, PDF_NAME(Descent), -200);
         pdf_dict_put_int(ctx, descriptor, PDF_NAME(CapHeight), 700);
         pdf_dict_put_int(ctx, descriptor, PDF_NAME(StemV), 80);
+        pdf_dict_put(ctx, descriptor, PDF_NAME(FontFile2), file);
         cidFont = pdf_add_new_dict(ctx, doc, 8);
         pdf_dict_put(ctx, cidFont, PDF_NAME(Type), PDF_NAME(Font));
         pdf_dict_put(ctx, cidFont, PDF_NAME(Subtype), PDF_NAME(CIDFontType2));
@@ -208,7 +335,7 @@ pdf_obj* glyphlessFont(fz_context* ctx, pdf_document* doc) {
         pdf_dict_put_int(ctx, info, PDF_NAME(Supplement), 0);
         pdf_dict_put(ctx, cidFont, PDF_NAME(FontDescriptor), descriptor);
         pdf_dict_put_int(ctx, cidFont, PDF_NAME(DW), 500);
-        pdf_dict_put(ctx, cidFont, PDF_NAME(CIDToGIDMap), PDF_NAME(Identity));
+        pdf_dict_put(ctx, cidFont, PDF_NAME(CIDToGIDMap), glyphMap);
         font = pdf_add_new_dict(ctx, doc, 6);
         pdf_dict_put(ctx, font, PDF_NAME(Type), PDF_NAME(Font));
         pdf_dict_put(ctx, font, PDF_NAME(Subtype), PDF_NAME(Type0));
@@ -219,6 +346,10 @@ pdf_obj* glyphlessFont(fz_context* ctx, pdf_document* doc) {
     }
     fz_always(ctx) {
         fz_drop_buffer(ctx, buffer);
+        fz_drop_buffer(ctx, programBuffer);
+        fz_drop_buffer(ctx, glyphBuffer);
+        pdf_drop_obj(ctx, file);
+        pdf_drop_obj(ctx, glyphMap);
         pdf_drop_obj(ctx, map);
         pdf_drop_obj(ctx, descriptor);
         pdf_drop_obj(ctx, cidFont);
