@@ -402,6 +402,12 @@ private slots:
         QCOMPARE(empty.error, ToolError::invalidOptions);
         QVERIFY(!QFile::exists(none));
         QVERIFY(!convert(in(_book), none, ConvertFormat::xlsx, {}).ok());
+
+        // LibreOffice, when it is installed, reads the first sheet's cells, numbers as numbers.
+        if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) return;
+        const QString csv = officeConverted(target, QStringLiteral("csv"));
+        QCOMPARE(fileText(csv).split(QRegularExpression(QStringLiteral("\\r?\\n")), Qt::SkipEmptyParts),
+                 (QStringList{"Item,Qty,Price", "Apple,12,3.5", "Pear,7,1234.5", "Fig tree,,0.25"}));
     }
 
     // LibreOffice, when it is installed, opens what we write (it is not needed otherwise).
@@ -415,25 +421,11 @@ private slots:
     void officeOpensTheDocuments() {
         QFETCH(ConvertFormat, format);
         QFETCH(QString, name);
-        const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-        if (office.isEmpty()) QSKIP("LibreOffice is not installed");
+        if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) QSKIP("LibreOffice is not installed");
         const QString target = _dir->filePath(name);
         QVERIFY(convert(in(_book), target, format, {}).ok());
-        QProcess convert;
-        convert.setWorkingDirectory(_dir->path());
-        // A home and a profile of its own, in the test's folder, not the user's.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), _dir->filePath(QStringLiteral("office-home")));
-        environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
-        environment.remove(QStringLiteral("XDG_CACHE_HOME"));
-        convert.setProcessEnvironment(environment);
-        const QString profile = QUrl::fromLocalFile(_dir->filePath(QStringLiteral("office-profile"))).toString();
-        convert.start(office, {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
-                               QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
-                               _dir->filePath(QStringLiteral("office")), target});
-        QVERIFY(convert.waitForFinished(120000));
-        const QString back = _dir->filePath(QStringLiteral("office/") + QFileInfo(name).completeBaseName() + QStringLiteral(".pdf"));
-        QVERIFY2(QFile::exists(back), convert.readAllStandardError().constData());
+        const QString back = officeConverted(target, QStringLiteral("pdf"));
+        QVERIFY(QFile::exists(back));
         if (format == ConvertFormat::pptx)
             QCOMPARE(OpenedPdf(back).pageCount(), 2);  // a slide per page
         else
@@ -523,6 +515,28 @@ private slots:
     }
 
 private:
+    // `file` converted by LibreOffice to `format` in the folder "office", with a home and a
+    // profile of its own in the test's folder, not the user's; the path it wrote.
+    QString officeConverted(const QString& file, const QString& format) {
+        QProcess convert;
+        convert.setWorkingDirectory(_dir->path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), _dir->filePath(QStringLiteral("office-home")));
+        environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        environment.remove(QStringLiteral("XDG_CACHE_HOME"));
+        convert.setProcessEnvironment(environment);
+        const QString profile = QUrl::fromLocalFile(_dir->filePath(QStringLiteral("office-profile"))).toString();
+        convert.start(QStandardPaths::findExecutable(QStringLiteral("soffice")),
+                      {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+                       QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"),
+                       _dir->filePath(QStringLiteral("office")), file});
+        convert.waitForFinished(120000);
+        const QString back = _dir->filePath(QStringLiteral("office/") + QFileInfo(file).completeBaseName() +
+                                            QLatin1Char('.') + format);
+        if (!QFile::exists(back)) qWarning("%s", convert.readAllStandardError().constData());
+        return back;
+    }
+
     std::unique_ptr<QTemporaryDir> _dir;
     QString _book;
 };

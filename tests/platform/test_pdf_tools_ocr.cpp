@@ -7,6 +7,7 @@
 #include "platform/pdf/text_searcher.h"
 #include "support/opened_pdf.h"
 #include "support/pdf_builder.h"
+#include "support/scanned_page.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -23,67 +24,13 @@
 using namespace pagora::pdf;
 using namespace pagora::pdf::tools;
 using pagora::test::OpenedPdf;
-using pagora::test::PdfBuilder;
 
 namespace {
 
-const QStringList knownLines = {
-    QStringLiteral("Reading a scanned book is slow work."),
-    QStringLiteral("The quick brown fox jumps over the lazy dog."),
-    QStringLiteral("Pack my box with five dozen liquor jugs."),
-    QStringLiteral("Searching needs text that can be found."),
-};
-
-// Letter pages of the known lines in 16 pt Helvetica, or, when `scanned`, of nothing but a grey
-// picture of them as a scanner would give it.
-QByteArray textPage(bool scanned, const QByteArray& picture = {}, QSize pictureSize = {}, int pages = 1) {
-    PdfBuilder pdf;
-    const int catalog = pdf.reserve();
-    const int root = pdf.reserve();
-    QByteArray resources;
-    QByteArray content;
-    if (scanned) {
-        const QByteArray packed = qCompress(picture, 6).mid(4);
-        const int image = pdf.add("<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(pictureSize.width()) +
-                                  " /Height " + QByteArray::number(pictureSize.height()) +
-                                  " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode /Length " +
-                                  QByteArray::number(packed.size()) + " >>\nstream\n" + packed + "\nendstream");
-        resources = "<< /XObject << /Scan " + PdfBuilder::ref(image) + " >> >>";
-        content = "q 612 0 0 792 0 0 cm /Scan Do Q";
-    } else {
-        const int font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-        resources = "<< /Font << /F1 " + PdfBuilder::ref(font) + " >> >>";
-        content = "BT /F1 16 Tf 72 700 Td";
-        for (const QString& line : knownLines) content += " (" + line.toLatin1() + ") Tj 0 -30 Td";
-        content += " ET";
-    }
-    const int contents = pdf.add(PdfBuilder::stream(content));
-    QByteArray kids;
-    for (int i = 0; i < pages; ++i)
-        kids += PdfBuilder::ref(pdf.add("<< /Type /Page /Parent " + PdfBuilder::ref(root) +
-                                        " /MediaBox [0 0 612 792] /Resources " + resources + " /Contents " +
-                                        PdfBuilder::ref(contents) + " >>")) +
-                " ";
-    pdf.set(root, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>");
-    pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(root) + " >>");
-    return pdf.build(catalog);
-}
-
-// Page `index` drawn in grey at `dpi`, as rows of bytes.
+// Page `index` of the file drawn in grey at `dpi`, as rows of bytes.
 QByteArray drawGrey(const QString& path, int index, int dpi, QSize* size) {
-    OpenedPdf pdf(path);
-    QByteArray out;
-    fz_pixmap* pixmap = nullptr;
-    fz_try(pdf.ctx) {
-        pixmap = fz_new_pixmap_from_page_number(pdf.ctx, &pdf.doc->super, index, fz_scale(dpi / 72.0f, dpi / 72.0f),
-                                                fz_device_gray(pdf.ctx), 0);
-        for (int y = 0; y < pixmap->h; ++y)
-            out.append(reinterpret_cast<const char*>(pixmap->samples + y * pixmap->stride), pixmap->w);
-        *size = QSize(pixmap->w, pixmap->h);
-    }
-    fz_always(pdf.ctx) fz_drop_pixmap(pdf.ctx, pixmap);
-    fz_catch(pdf.ctx) out.clear();
-    return out;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? pagora::test::drawnGrey(file.readAll(), index, dpi, size) : QByteArray();
 }
 
 bool writeFile(const QString& path, const QByteArray& data) {
@@ -136,16 +83,14 @@ void TestPdfToolsOcr::initTestCase() {
     if (!ocrLanguages().contains(QStringLiteral("eng"))) QSKIP("Tesseract's English data is not installed");
     _dir = std::make_unique<QTemporaryDir>();
     _typed = _dir->filePath(QStringLiteral("typed.pdf"));
-    QVERIFY(writeFile(_typed, textPage(false)));
+    QVERIFY(writeFile(_typed, pagora::test::typedPage()));
     _scanned = scannedCopy(QStringLiteral("scanned.pdf"));
     QVERIFY(OpenedPdf(_scanned).text(0).trimmed().isEmpty());
 }
 
 QString TestPdfToolsOcr::scannedCopy(const QString& name, int pages) {
-    QSize size;
-    const QByteArray picture = drawGrey(_typed, 0, 300, &size);
     const QString path = _dir->filePath(name);
-    return !picture.isEmpty() && writeFile(path, textPage(true, picture, size, pages)) ? path : QString();
+    return writeFile(path, pagora::test::scannedPages(pages)) ? path : QString();
 }
 
 void TestPdfToolsOcr::recognisesAScannedPage() {
@@ -159,7 +104,7 @@ void TestPdfToolsOcr::recognisesAScannedPage() {
     QVERIFY(!done.isEmpty());
 
     OpenedPdf read(out);
-    const QString want = words(knownLines.join(QLatin1Char(' ')));
+    const QString want = words(pagora::test::scanLines().join(QLatin1Char(' ')));
     const QString got = words(read.text(0));
     const double cer = characterErrorRate(want, got);
     QVERIFY2(cer <= 3.0, qPrintable(QStringLiteral("CER %1 %: %2").arg(cer).arg(got)));

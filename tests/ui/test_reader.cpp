@@ -1,9 +1,11 @@
 // The reader tab offscreen: layout and zoom as pure functions, then the view with real PDFs.
 
+#include "platform/pdf/pdf_tools.h"
 #include "platform/pdf/text_searcher.h"
 #include "support/await.h"
 #include "support/capture_stdout.h"
 #include "support/pdf_builder.h"
+#include "support/scanned_page.h"
 #include "translation/controllers/translator_controller.h"
 #include "ui/overlay_canvas/vm/drawing_vm.h"
 #include "ui/overlay_marker/vm/marker_vm.h"
@@ -96,6 +98,7 @@ private slots:
     void exportWritesAnAnnotatedCopy();
     void damagedNotesAreToldAndNotExported();
     void theHandMovesThePagesOverText();
+    void aRecognisedScanIsSearchedSelectedAndTranslated();
 
 private:
     QTemporaryDir _dir;
@@ -830,6 +833,38 @@ void TestReader::theHandMovesThePagesOverText() {
     drag(again, tab.at(1, text->charBox(abc + 2).center()));
     QCOMPARE(bar->value(), before + 60);
     QVERIFY(!tab.viewer->selection().isEmpty());
+}
+
+// A scanned page, recognised, read as any book: the search finds its words, and a word double
+// clicked where the picture shows it is selected and goes to translation.
+void TestReader::aRecognisedScanIsSearchedSelectedAndTranslated() {
+    if (!pdf::tools::ocrLanguages().contains(QStringLiteral("eng"))) QSKIP("Tesseract's English data is not installed");
+    const QString scan = _dir.filePath(QStringLiteral("scan.pdf"));
+    const QString recognised = _dir.filePath(QStringLiteral("recognised.pdf"));
+    QVERIFY(pagora::test::writeFile(scan, pagora::test::scannedPages()));
+    pdf::tools::OcrOptions options;
+    options.languages = QStringLiteral("eng");
+    QVERIFY(pdf::tools::ocr({scan, {}, {}}, recognised, options).ok());
+
+    Tab tab(bookAt(recognised));
+    ReaderViewModel& reader = tab.screen->reader();
+    reader.toggleSearch(QStringLiteral("liquor jugs"));
+    pdf::PdfTextSearcher& searcher = reader.textSearcher();
+    QTRY_VERIFY_WITH_TIMEOUT(searcher.searchedQuery() == QStringLiteral("liquor jugs") && !searcher.isSearching(), 10000);
+    QCOMPARE(searcher.matches().size(), 1);
+    reader.toggleSearch(QString());
+
+    // The middle of "brown" on the typed page: 16 pt Helvetica from x = 72 on the second line
+    // (baseline 670), after "The quick " (4.613 em); "brown" is 2.723 em wide.
+    tab.waitForText(1);
+    const qreal x = 72 + 16 * (4.613 + 2.723 / 2);
+    QTest::mouseDClick(tab.viewer->viewport(), Qt::LeftButton, Qt::NoModifier, tab.at(1, QPointF(x, 792 - 670 - 5)));
+    QCOMPARE(tab.viewer->selectedText().trimmed(), QStringLiteral("brown"));
+    auto* card = tab.viewer->viewport()->findChild<CustomTextSelectionControls*>();
+    QTRY_VERIFY(card && card->isVisible());
+    test::CaptureStdout console;
+    QTest::mouseClick(card->button(QStringLiteral("翻译")), Qt::LeftButton);
+    QCOMPARE(translation::TranslatorController::_instance().textController.text().trimmed(), QStringLiteral("brown"));
 }
 
 QTEST_MAIN(TestReader)

@@ -68,6 +68,24 @@ bool isWide(QChar c) {
            (u >= 0x3000 && u <= 0x303F);
 }
 
+// The recogniser reads Chinese punctuation as its narrow forms ("包含(" for "包含（"): after a Chinese
+// letter (or before one, for an opening bracket) they are put back into their full-width forms.
+QString widePunctuation(const QString& text, QChar before) {
+    static const QString narrow = QStringLiteral(",:;?!)(");
+    static const QString wide = QStringLiteral("，：；？！）（");
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const qsizetype at = narrow.indexOf(out[i]);
+        if (at < 0) continue;
+        const QChar previous = i > 0 ? out[i - 1] : before;
+        const bool opening = out[i] == QLatin1Char('(');
+        const bool chinese = opening ? (i + 1 < out.size() && isWide(out[i + 1]) && !narrow.contains(out[i + 1]))
+                                     : (!previous.isNull() && isWide(previous) && !wide.contains(previous));
+        if (chinese) out[i] = wide[at];
+    }
+    return out;
+}
+
 // Recognises pages on every core, one Tesseract per worker (it is not shared between threads).
 class Recogniser {
 public:
@@ -162,6 +180,7 @@ private:
             word.text = QString::fromUtf8(text.get()).trimmed();
             if (word.text.isEmpty() || !it->BoundingBox(tesseract::RIL_WORD, &word.x0, &word.y0, &word.x1, &word.y1))
                 continue;
+            word.text = widePunctuation(word.text, lineStart || words.empty() ? QChar() : words.back().text.back());
             // Chinese and Japanese have no spaces between words: the recogniser's words on one line
             // are laid as one run, or search would find "绝对 路径" and not "绝对路径".
             if (!lineStart && !words.empty() && isWide(words.back().text.back()) && isWide(word.text.front())) {

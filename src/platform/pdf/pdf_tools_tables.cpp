@@ -310,8 +310,10 @@ std::vector<TextLine> linesOf(const std::vector<Word>& words) {
             line.top = std::min(line.top, word->box.y0);
             line.bottom = std::max(line.bottom, word->box.y1);
             line.size = std::max(line.size, word->size);
-            // Columns stand further apart than words do, even in a loosely set line.
-            if (line.cells.empty() || word->box.x0 - line.cells.back().x1 > 0.9f * word->size)
+            // Columns stand further apart than words do (a space is a quarter to a third of an em,
+            // seldom more than half in a justified line); a spreadsheet's columns can be as close
+            // as 0.8 em.
+            if (line.cells.empty() || word->box.x0 - line.cells.back().x1 > 0.6f * word->size)
                 line.cells.push_back({word->box.x0, word->box.x1, {}});
             line.cells.back().x1 = std::max(line.cells.back().x1, word->box.x1);
             line.cells.back().words.push_back(word);
