@@ -86,6 +86,17 @@ QString widePunctuation(const QString& text, QChar before) {
     return out;
 }
 
+// Letters a full em wide in the text layer's font: Chinese, Japanese and Korean, and full-width
+// forms; the rest are half an em.
+constexpr std::pair<ushort, ushort> fullWidthRanges[] = {
+    {0x2E80, 0x9FFF}, {0xAC00, 0xD7AF}, {0xF900, 0xFAFF}, {0xFF00, 0xFF60}, {0xFFE0, 0xFFEF}};
+
+bool isFullWidth(QChar c) {
+    for (const auto& [first, last] : fullWidthRanges)
+        if (c.unicode() >= first && c.unicode() <= last) return true;
+    return false;
+}
+
 // Recognises pages on every core, one Tesseract per worker (it is not shared between threads).
 class Recogniser {
 public:
@@ -215,8 +226,8 @@ private:
     bool _stopping = false;
 };
 
-// A TrueType font of two empty glyphs, 500 units wide: embedded so that no reader looks for a
-// font it cannot have (the text is never drawn).
+// A TrueType font of empty glyphs: glyph 1 half an em wide, glyph 2 a full em. Embedded so that
+// no reader looks for a font it cannot have (the text is never drawn).
 QByteArray emptyTrueType() {
     auto put16 = [](QByteArray& to, int v) { to.append(static_cast<char>((v >> 8) & 0xFF)).append(static_cast<char>(v & 0xFF)); };
     auto put32 = [&put16](QByteArray& to, quint32 v) {
@@ -235,16 +246,16 @@ QByteArray emptyTrueType() {
     for (const int v : {0, 8, 2, 0, 0}) put16(head, v);  // style, smallest size, direction, short loca, glyph format
     QByteArray hhea;
     put32(hhea, 0x00010000);
-    for (const int v : {800, -200, 0, 500, 0, 0, 500, 1, 0, 0, 0, 0, 0, 0, 0, 1}) put16(hhea, v);
+    for (const int v : {800, -200, 0, 1000, 0, 0, 1000, 1, 0, 0, 0, 0, 0, 0, 0, 3}) put16(hhea, v);
     QByteArray maxp;
     put32(maxp, 0x00010000);
-    for (const int v : {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0}) put16(maxp, v);
+    for (const int v : {3, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0}) put16(maxp, v);
     QByteArray hmtx;
-    for (const int v : {500, 0, 0}) put16(hmtx, v);  // one metric for both glyphs
+    for (const int v : {500, 0, 500, 0, 1000, 0}) put16(hmtx, v);
     QByteArray loca;
-    for (const int v : {0, 0, 6}) put16(loca, v);  // glyph 0 has no data, glyph 1 twelve bytes
+    for (const int v : {0, 0, 6, 12}) put16(loca, v);  // glyph 0 has no data, 1 and 2 twelve bytes each
     QByteArray glyf;
-    for (int i = 0; i < 6; ++i) put16(glyf, 0);  // no contours, no bounds, no instructions
+    for (int i = 0; i < 12; ++i) put16(glyf, 0);  // no contours, no bounds, no instructions
     QByteArray post;
     put32(post, 0x00030000);
     put32(post, 0);
@@ -291,8 +302,9 @@ QByteArray emptyTrueType() {
 }
 
 // A font with no visible glyphs, for text that is never drawn: every code is a UTF-16 unit of the
-// text (Identity-H, and a ToUnicode map that gives each code back as itself), each 0.5 em wide, so
-// any language the recogniser reads can be laid and read back.
+// text (Identity-H, and a ToUnicode map that gives each code back as itself), half an em wide or a
+// full em for the wide scripts, so any language the recogniser reads can be laid and read back,
+// each letter about where it is seen.
 pdf_obj* glyphlessFont(fz_context* ctx, pdf_document* doc) {
     static const char toUnicode[] =
         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
@@ -302,9 +314,9 @@ pdf_obj* glyphlessFont(fz_context* ctx, pdf_document* doc) {
         "1 beginbfrange\n<0000> <FFFF> <0000>\nendbfrange\n"
         "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
     const QByteArray program = emptyTrueType();
-    // Every code draws glyph 1.
+    // Wide letters draw glyph 2, the rest glyph 1: readers take a letter's width from its glyph.
     QByteArray glyphs(2 * 65536, '\0');
-    for (qsizetype i = 1; i < glyphs.size(); i += 2) glyphs[i] = 1;
+    for (int code = 0; code < 65536; ++code) glyphs[2 * code + 1] = isFullWidth(QChar(static_cast<char16_t>(code))) ? 2 : 1;
     fz_buffer* buffer = nullptr;
     fz_buffer* programBuffer = nullptr;
     fz_buffer* glyphBuffer = nullptr;
@@ -354,6 +366,12 @@ pdf_obj* glyphlessFont(fz_context* ctx, pdf_document* doc) {
         pdf_dict_put_int(ctx, info, PDF_NAME(Supplement), 0);
         pdf_dict_put(ctx, cidFont, PDF_NAME(FontDescriptor), descriptor);
         pdf_dict_put_int(ctx, cidFont, PDF_NAME(DW), 500);
+        pdf_obj* widths = pdf_dict_put_array(ctx, cidFont, PDF_NAME(W), 3 * static_cast<int>(std::size(fullWidthRanges)));
+        for (const auto& [first, last] : fullWidthRanges) {
+            pdf_array_push_int(ctx, widths, first);
+            pdf_array_push_int(ctx, widths, last);
+            pdf_array_push_int(ctx, widths, 1000);
+        }
         pdf_dict_put(ctx, cidFont, PDF_NAME(CIDToGIDMap), glyphMap);
         font = pdf_add_new_dict(ctx, doc, 6);
         pdf_dict_put(ctx, font, PDF_NAME(Type), PDF_NAME(Font));
@@ -435,7 +453,8 @@ void layText(fz_context* ctx, pdf_document* doc, int index, const std::vector<Wo
                 const double length = std::hypot(end.x - start.x, end.y - start.y);
                 const double size = std::hypot(top.x - start.x, top.y - start.y);
                 if (length <= 0 || size <= 0) continue;
-                const double ems = 0.5 * static_cast<double>(word.text.size());
+                double ems = 0;
+                for (const QChar c : word.text) ems += isFullWidth(c) ? 1.0 : 0.5;
                 const double dx = (end.x - start.x) / length;
                 const double dy = (end.y - start.y) / length;
                 content += '/' + name + ' ' + num(size) + " Tf " + num(100.0 * length / (size * std::max(ems, 0.5))) +
