@@ -785,12 +785,7 @@ ToolResult convert(const Input& input, const QString& target, ConvertFormat form
     if (!doc) return result;
     fz_context* ctx = job.ctx();
     QList<int> pages;
-    try {
-        if (!pagesOf(options.pages, pageCountOf(ctx, doc), pages, result)) return result;
-    } catch (const MuPdfError& error) {
-        fail(result, ToolError::failed, failedMessage(error));
-        return result;
-    }
+    if (!job.pagesIn(doc, options.pages, pages, result)) return result;
     job.setTotal(static_cast<int>(pages.size()) + 1);
 
     switch (format) {

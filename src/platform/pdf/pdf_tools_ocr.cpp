@@ -510,8 +510,8 @@ ToolResult ocr(const Input& input, const QString& target, const OcrOptions& opti
     fz_context* ctx = job.ctx();
     QList<int> pages;
     QList<int> recognised;
+    if (!job.pagesIn(doc, options.pages, pages, result)) return result;
     try {
-        if (!pagesOf(options.pages, pageCountOf(ctx, doc), pages, result)) return result;
         for (const int page : pages) {
             if (job.stopIfCancelled(result)) return result;
             if (options.force || !hasText(ctx, doc, page - 1)) recognised.append(page);

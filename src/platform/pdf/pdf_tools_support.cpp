@@ -92,6 +92,16 @@ pdf_document* Job::open(const Input& input, ToolResult& result) {
     return doc;
 }
 
+bool Job::pagesIn(pdf_document* doc, const QString& ranges, QList<int>& pages, ToolResult& result) {
+    int pageCount = 0;
+    try {
+        pageCount = pageCountOf(_ctx, doc);
+    } catch (const pagora::pdf::detail::MuPdfError& error) {
+        return fail(result, ToolError::damaged, failedMessage(error));
+    }
+    return pagesOf(ranges, pageCount, pages, result);
+}
+
 pdf_document* Job::create(ToolResult& result) {
     pdf_document* doc = nullptr;
     try {

@@ -58,6 +58,9 @@ public:
 
     // Opens `input` (see openInput); the document is the job's, dropped with it.
     pdf_document* open(const Input& input, ToolResult& result);
+    // The pages `ranges` names in `doc` (see pagesOf); a document whose pages cannot be counted is
+    // ToolError::damaged. False with the error in `result`.
+    bool pagesIn(pdf_document* doc, const QString& ranges, QList<int>& pages, ToolResult& result);
 
     // A new empty document, the job's.
     pdf_document* create(ToolResult& result);

@@ -737,15 +737,8 @@ ToolResult watermark(const Input& input, const QString& target, const Watermark&
     if (!doc) return result;
     fz_context* ctx = job.ctx();
 
-    int pageCount = 0;
-    try {
-        pageCount = pageCountOf(ctx, doc);
-    } catch (const MuPdfError& error) {
-        fail(result, ToolError::damaged, failedMessage(error));
-        return result;
-    }
     QList<int> pages;
-    if (!pagesOf(mark.pages, pageCount, pages, result)) return result;
+    if (!job.pagesIn(doc, mark.pages, pages, result)) return result;
     // Each page once, in page order, however the ranges named it.
     std::sort(pages.begin(), pages.end());
     pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
