@@ -2202,6 +2202,10 @@
         <source>所选页面中没有找到表格</source>
         <translation>No table was found on the pages chosen</translation>
     </message>
+    <message>
+        <source>所选页面都已有文字，没有写入文件；要重新识别，请选择“强制”（--force）</source>
+        <translation>Every chosen page already has text, so nothing was written; to recognise them again, choose &quot;Force&quot; (--force)</translation>
+    </message>
 </context>
 <context>
     <name>pagora::pdf::tools::detail</name>

@@ -155,12 +155,23 @@ void TestPdfToolsOcr::searchAndSelectionFindTheWordsWhereTheyAreSeen() {
 }
 
 void TestPdfToolsOcr::pagesWithTextAreLeftAloneUnlessForced() {
-    // The typed page holds text already: it is not recognised again unless forced.
+    // The typed page holds text already: it is not recognised again unless forced, and with
+    // nothing to recognise nothing is written.
     OcrOptions options;
     options.languages = QStringLiteral("eng");
     const QString skipped = _dir->filePath(QStringLiteral("skipped.pdf"));
-    QVERIFY(ocr(in(_typed), skipped, options).ok());
-    QCOMPARE(words(OpenedPdf(skipped).text(0)), words(OpenedPdf(_typed).text(0)));
+    const ToolResult nothing = ocr(in(_typed), skipped, options);
+    QVERIFY(nothing.ok());
+    QVERIFY(nothing.written.isEmpty());
+    QVERIFY(nothing.message.contains(QStringLiteral("--force")));
+    QVERIFY(!QFile::exists(skipped));
+    // Beside a scanned page, the typed one is kept as it was and the scan recognised.
+    const QString mixed = _dir->filePath(QStringLiteral("mixed.pdf"));
+    const QString both = _dir->filePath(QStringLiteral("both.pdf"));
+    QVERIFY(merge({in(_typed), in(_scanned)}, mixed).ok());
+    QVERIFY(ocr(in(mixed), both, options).ok());
+    QCOMPARE(words(OpenedPdf(both).text(0)), words(OpenedPdf(_typed).text(0)));
+    QVERIFY(OpenedPdf(both).text(1).contains(QStringLiteral("lazy")));
 
     options.force = true;
     const QString forced = _dir->filePath(QStringLiteral("forced.pdf"));

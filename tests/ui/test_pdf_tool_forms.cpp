@@ -387,13 +387,15 @@ void TestPdfToolForms::ocrRecognisesWithTheChosenLanguages() {
     QVERIFY(!screen.currentJob());
     QVERIFY(!screen.formError().isEmpty());
 
-    // The pages hold text already: recognised only when forced.
+    // The pages hold text already: recognised only when forced, and the panel says why nothing
+    // was written.
     screen.language(QStringLiteral("eng"))->setChecked(true);
     QCOMPARE(screen.languages(), QStringLiteral("eng"));
     screen.pagesField()->setText(QStringLiteral("3"));
     tools::ToolResult result = runToEnd(screen);
-    QVERIFY2(result.ok(), qPrintable(result.message));
-    QCOMPARE(Opened(screen.outputFile()).text(2).count(QStringLiteral("quick")), 1);
+    QVERIFY2(result.ok() && result.written.isEmpty(), qPrintable(result.message));
+    QVERIFY(!QFile::exists(screen.outputFile()));
+    QCOMPARE(screen.jobPanel()->statusText(), result.message);
     screen.forceField()->setChecked(true);
     result = runToEnd(screen);
     QVERIFY2(result.ok(), qPrintable(result.message));

@@ -180,7 +180,8 @@ ToolResult imagesToPdf(const QStringList& images, const QString& target, ImagePa
 // Recognising scanned pages with Tesseract ("chi_sim+eng": the languages' data files, from
 // Debian's tesseract-ocr-* packages) and laying the text over each page, invisible and word by
 // word, the page's own content left as it was. Pages that already hold text are left alone
-// unless `force`. Pages are recognised on every core. A language whose data is missing is
+// unless `force`; when every chosen page does, nothing is written (ok(), `message` saying so).
+// Pages are recognised on every core. A language whose data is missing is
 // ToolError::invalidOptions, the message naming the package to install.
 struct OcrOptions {
     QString languages = QStringLiteral("chi_sim+eng");

@@ -520,12 +520,18 @@ ToolResult ocr(const Input& input, const QString& target, const OcrOptions& opti
         fail(result, ToolError::failed, failedMessage(error));
         return result;
     }
+    // Nothing to recognise: a copy of the input would only look like a result.
+    if (recognised.isEmpty()) {
+        result.message = tr("所选页面都已有文字，没有写入文件；要重新识别，请选择“强制”（--force）");
+        job.finish();
+        return result;
+    }
     job.setTotal(static_cast<int>(recognised.size()) + 1);
 
     Recogniser recogniser(folder, wanted.join(QLatin1Char('+')), cancel);
     const int workers =
         std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::max(1, static_cast<int>(recognised.size())));
-    if (!recognised.isEmpty() && !recogniser.start(workers)) {
+    if (!recogniser.start(workers)) {
         fail(result, ToolError::failed, tr("无法启动文字识别（%1）").arg(options.languages));
         return result;
     }
