@@ -1,5 +1,7 @@
 #include "platform/database/translation_database.h"
 
+#include "platform/database/sqlite_support.h"
+
 #include <QDir>
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -10,31 +12,13 @@ namespace pagora {
 
 namespace {
 
+using sqlite::bindText;
+using sqlite::columnText;
+using sqlite::Statement;
+
 qint64 toMicros(const QDateTime& time) { return time.toUTC().toMSecsSinceEpoch() * 1000; }
 
 QDateTime fromMicros(qint64 micros) { return QDateTime::fromMSecsSinceEpoch(micros / 1000, Qt::LocalTime); }
-
-QString columnText(sqlite3_stmt* statement, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, column)) : QString();
-}
-
-void bindText(sqlite3_stmt* statement, int index, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(statement, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-}
-
-// A prepared statement that finalises itself.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &_statement, nullptr); }
-    ~Statement() { sqlite3_finalize(_statement); }
-    sqlite3_stmt* get() const { return _statement; }
-    explicit operator bool() const { return _statement != nullptr; }
-
-private:
-    sqlite3_stmt* _statement = nullptr;
-};
 
 const char* const schema =
     "CREATE TABLE IF NOT EXISTS TranslationItem (id INTEGER PRIMARY KEY AUTOINCREMENT, \"from\" TEXT, result TEXT,"
