@@ -7,6 +7,7 @@
 // "figure NAME VALUE UNIT".
 
 #include "bench_support.h"
+#include "support/character_error_rate.h"
 #include "support/pdf_builder.h"
 
 #include <QBuffer>
@@ -23,6 +24,7 @@
 #include <cstdio>
 
 using namespace pagora::bench;
+using pagora::test::characterErrorRate;
 using pagora::test::PdfBuilder;
 
 namespace {
@@ -178,23 +180,6 @@ QString letters(const QString& path, const QString& pages = {}) {
     QString text = QString::fromUtf8(process.readAllStandardOutput());
     text.removeIf([](QChar c) { return c.isSpace(); });
     return text;
-}
-
-// Edits to turn `got` into `want`, per letter of `want`, in percent.
-double characterErrorRate(const QString& want, const QString& got) {
-    std::vector<int> row(static_cast<size_t>(got.size()) + 1);
-    for (size_t j = 0; j < row.size(); ++j) row[j] = static_cast<int>(j);
-    for (qsizetype i = 1; i <= want.size(); ++i) {
-        int diagonal = row[0];
-        row[0] = static_cast<int>(i);
-        for (qsizetype j = 1; j <= got.size(); ++j) {
-            const int above = row[static_cast<size_t>(j)];
-            row[static_cast<size_t>(j)] = std::min({above + 1, row[static_cast<size_t>(j) - 1] + 1,
-                                                    diagonal + (want[i - 1] == got[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return want.isEmpty() ? 100.0 : 100.0 * row.back() / static_cast<double>(want.size());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/pdf/pdf_document.h"
 #include "platform/pdf/pdf_tools.h"
 #include "platform/pdf/text_searcher.h"
+#include "support/character_error_rate.h"
 #include "support/opened_pdf.h"
 #include "support/pdf_builder.h"
 #include "support/scanned_page.h"
@@ -39,22 +40,6 @@ bool writeFile(const QString& path, const QByteArray& data) {
 }
 
 QString words(const QString& text) { return text.simplified(); }
-
-// Edits needed to turn `got` into `want`, per character of `want`, in percent.
-double characterErrorRate(const QString& want, const QString& got) {
-    std::vector<int> row(got.size() + 1);
-    for (int j = 0; j <= got.size(); ++j) row[j] = j;
-    for (int i = 1; i <= want.size(); ++i) {
-        int diagonal = row[0];
-        row[0] = i;
-        for (int j = 1; j <= got.size(); ++j) {
-            const int above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (want[i - 1] == got[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return want.isEmpty() ? 0.0 : 100.0 * row[got.size()] / want.size();
-}
 
 Input in(const QString& path) { return Input{path, {}, {}}; }
 
@@ -106,7 +91,7 @@ void TestPdfToolsOcr::recognisesAScannedPage() {
     OpenedPdf read(out);
     const QString want = words(pagora::test::scanLines().join(QLatin1Char(' ')));
     const QString got = words(read.text(0));
-    const double cer = characterErrorRate(want, got);
+    const double cer = pagora::test::characterErrorRate(want, got);
     QVERIFY2(cer <= 3.0, qPrintable(QStringLiteral("CER %1 %: %2").arg(cer).arg(got)));
 
     // The text is invisible: the page looks exactly as the scan did.
@@ -138,7 +123,7 @@ void TestPdfToolsOcr::searchAndSelectionFindTheWordsWhereTheyAreSeen() {
     QCOMPARE(searcher.matches().size(), 1);
 
     // Pressing on a word where the picture shows it selects that word, as a double click does.
-    for (const QString word : {QStringLiteral("quick"), QStringLiteral("jumps"), QStringLiteral("dozen"),
+    for (const QString& word : {QStringLiteral("quick"), QStringLiteral("jumps"), QStringLiteral("dozen"),
                                QStringLiteral("Searching"), QStringLiteral("found")}) {
         const int at = typedText->text().indexOf(word);
         QVERIFY2(at >= 0, qPrintable(word));

@@ -68,12 +68,6 @@ struct TextLine {
     fz_rect box{};
 };
 
-bool isCjk(QChar c) {
-    const ushort u = c.unicode();
-    return (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF00 && u <= 0xFFEF) ||
-           (u >= 0x3000 && u <= 0x303F);
-}
-
 // Joins the lines of a paragraph: no space between Chinese characters, none after a hyphen MuPDF
 // kept, one space otherwise.
 QString joinLines(const QStringList& lines) {

@@ -61,13 +61,6 @@ struct PageImage {
     int stride = 0;
 };
 
-// Letters of scripts written without spaces between words (Chinese, Japanese kana, full-width forms).
-bool isWide(QChar c) {
-    const ushort u = c.unicode();
-    return (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF00 && u <= 0xFFEF) ||
-           (u >= 0x3000 && u <= 0x303F);
-}
-
 // The recogniser reads Chinese punctuation as its narrow forms ("包含(" for "包含（"): after a Chinese
 // letter (or before one, for an opening bracket) they are put back into their full-width forms.
 QString widePunctuation(const QString& text, QChar before) {
@@ -79,8 +72,8 @@ QString widePunctuation(const QString& text, QChar before) {
         if (at < 0) continue;
         const QChar previous = i > 0 ? out[i - 1] : before;
         const bool opening = out[i] == QLatin1Char('(');
-        const bool chinese = opening ? (i + 1 < out.size() && isWide(out[i + 1]) && !narrow.contains(out[i + 1]))
-                                     : (!previous.isNull() && isWide(previous) && !wide.contains(previous));
+        const bool chinese = opening ? (i + 1 < out.size() && isCjk(out[i + 1]) && !narrow.contains(out[i + 1]))
+                                     : (!previous.isNull() && isCjk(previous) && !wide.contains(previous));
         if (chinese) out[i] = wide[at];
     }
     return out;
@@ -194,7 +187,7 @@ private:
             word.text = widePunctuation(word.text, lineStart || words.empty() ? QChar() : words.back().text.back());
             // Chinese and Japanese have no spaces between words: the recogniser's words on one line
             // are laid as one run, or search would find "绝对 路径" and not "绝对路径".
-            if (!lineStart && !words.empty() && isWide(words.back().text.back()) && isWide(word.text.front())) {
+            if (!lineStart && !words.empty() && isCjk(words.back().text.back()) && isCjk(word.text.front())) {
                 Word& run = words.back();
                 run.text += word.text;
                 run.x0 = std::min(run.x0, word.x0);

@@ -135,6 +135,13 @@ pdf_obj* ownResources(fz_context* ctx, pdf_document* doc, pdf_obj* page);
 // graphics state it leaves does not reach what is added.
 void appendContent(fz_context* ctx, pdf_document* doc, pdf_obj* page, const QByteArray& content);
 
+// Letters of scripts written without spaces between words (Chinese, Japanese, full-width forms):
+// no space goes between two of them when text is joined.
+inline bool isCjk(QChar c) {
+    const ushort u = c.unicode();
+    return (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF00 && u <= 0xFFEF);
+}
+
 // ---- Office packages (.docx, .odt, .pptx, .xlsx)
 
 // Text for XML content and attribute values, without the characters XML cannot hold.

@@ -143,11 +143,6 @@ struct Word {
     float middleY() const { return (box.y0 + box.y1) / 2; }
 };
 
-bool isWide(int c) {
-    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF) ||
-           (c >= 0x3000 && c <= 0x303F);
-}
-
 // The page's words: runs of letters between spaces and gaps. Chinese text, which has no spaces,
 // breaks only at gaps.
 std::vector<Word> wordsOf(fz_stext_page* page) {
@@ -192,7 +187,7 @@ QString cellText(std::vector<const Word*> words) {
     });
     QString text;
     for (const Word* word : words) {
-        if (!text.isEmpty() && !(isWide(text.back().unicode()) && isWide(word->text.front().unicode())))
+        if (!text.isEmpty() && !(isCjk(text.back()) && isCjk(word->text.front())))
             text += QLatin1Char(' ');
         text += word->text;
     }
