@@ -1,3 +1,4 @@
+#include "app/ask_command.h"
 #include "app/launch.h"
 #include "app/launcher.h"
 #include "app/my_app.h"
@@ -30,6 +31,11 @@ int main(int argc, char* argv[]) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Pagora"));
         return pagora::runToolCommand(request.toolArguments);
+    }
+    if (request.ask) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Pagora"));
+        return pagora::runAskCommand(request.askArguments);
     }
     if (!request.error.isEmpty()) {
         std::fprintf(stderr, "pagora: %s\n%s", qPrintable(request.error), qPrintable(pagora::helpText()));

@@ -26,7 +26,7 @@ struct Options {
 
     Options() {
         parser.setApplicationDescription(
-            QStringLiteral("Pagora: a PDF reader and annotator.\n`pagora tool --help` lists the PDF tools for the command line."));
+            QStringLiteral("Pagora: a PDF reader and annotator.\n`pagora tool --help` lists the PDF tools for the command line;\n`pagora ask --help` tells how to ask a book a question."));
         parser.addOptions({page, help, version, exportAnnotated, trace});
         parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("PDF files to open."), QStringLiteral("[FILE…]"));
     }
@@ -40,6 +40,11 @@ LaunchRequest parseArguments(const QStringList& arguments) {
     if (arguments.size() > 1 && arguments.at(1) == QLatin1String("tool")) {
         request.tool = true;
         request.toolArguments = arguments.mid(2);
+        return request;
+    }
+    if (arguments.size() > 1 && arguments.at(1) == QLatin1String("ask")) {
+        request.ask = true;
+        request.askArguments = arguments.mid(2);
         return request;
     }
     Options options;
@@ -73,6 +78,14 @@ LaunchRequest parseArguments(const QStringList& arguments) {
         request.files << QDir::cleanPath(QFileInfo(file).absoluteFilePath());
     if (request.page && request.files.isEmpty()) request.error = QStringLiteral("--page needs a file to open");
     return request;
+}
+
+bool englishFromEnvironment() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QByteArray value = qgetenv(name);
+        if (!value.isEmpty()) return value.startsWith("en");
+    }
+    return false;
 }
 
 QString helpText() {

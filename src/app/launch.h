@@ -9,7 +9,8 @@
 namespace pagora {
 
 // What the command line asks for: `pagora [FILE…] [--page N]`, `--help`, `--version`, or
-// `pagora --export-annotated BOOK.pdf OUT.pdf`, or `pagora tool NAME …` (see tool_command.h).
+// `pagora --export-annotated BOOK.pdf OUT.pdf`, or `pagora tool NAME …` (see tool_command.h),
+// or `pagora ask BOOK.pdf QUESTION …` (see ask_command.h).
 struct LaunchRequest {
     QStringList files;        // absolute paths, in the order given
     std::optional<int> page;  // for the first file
@@ -25,11 +26,16 @@ struct LaunchRequest {
     // Run one of the PDF tools with the arguments after "tool", and quit.
     bool tool = false;
     QStringList toolArguments;
+    // Answer a question from a book with the arguments after "ask", and quit.
+    bool ask = false;
+    QStringList askArguments;
 };
 
 // `arguments` includes the program name, as QCoreApplication::arguments() gives it.
 LaunchRequest parseArguments(const QStringList& arguments);
 QString helpText();
+// The command line's language: English when the locale's variables ask for it, Chinese otherwise.
+bool englishFromEnvironment();
 QString versionText();
 
 // The request as one line of JSON, and back (for handing it to a running instance).

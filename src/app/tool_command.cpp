@@ -1,5 +1,7 @@
 #include "app/tool_command.h"
 
+#include "app/launch.h"
+
 #include "platform/pdf/pdf_document.h"
 #include "platform/preferences/app_settings.h"
 #include "ui/common/look.h"
@@ -640,14 +642,6 @@ void printOut(const QString& text) {
 }
 
 // What the locale asks for, as the C library reads it: LC_ALL, then LC_MESSAGES, then LANG.
-bool englishWanted() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const QByteArray value = qgetenv(name);
-        if (!value.isEmpty()) return value.startsWith("en");
-    }
-    return false;
-}
-
 // One line of standard input. On a terminal, `prompt` goes to standard error and what is typed
 // is not shown. Nothing when interrupted; an empty line at the end of the input.
 std::optional<QByteArray> readPassword(const QString& prompt) {
@@ -873,7 +867,7 @@ ExitStatus runTool(const ToolCommand& command) {
 }  // namespace
 
 int runToolCommand(const QStringList& arguments) {
-    if (englishWanted()) applyInterfaceLanguage(InterfaceLanguage::english);
+    if (englishFromEnvironment()) applyInterfaceLanguage(InterfaceLanguage::english);
     const ToolCommand command = parseToolCommand(arguments);
     if (command.help) {
         std::fputs(toolUsage(command.tool).toUtf8().constData(), stdout);

@@ -22,6 +22,9 @@ struct ChatSettings {
     QString apiKey;
     QString model = QStringLiteral("deepseek/deepseek-chat-v3-0324:free");
     double temperature = 0.7;
+    // What a question about a book may cost at most, in tokens counted roughly: passages,
+    // conversation and question together.
+    int contextTokens = 6000;
 };
 
 // Answers with status 503 are tried again: `retries` times after the first, waiting

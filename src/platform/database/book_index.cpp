@@ -95,13 +95,17 @@ sqlite3* openChecked(const QByteArray& path) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK ||
+        // Waits out a writer on another connection rather than taking its lock for damage.
+        sqlite3_busy_timeout(db, 5000) != SQLITE_OK ||
         sqlite3_exec(db, indexSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(db, "SELECT count(*) FROM passages; SELECT count(*) FROM indexed;", nullptr, nullptr, nullptr) !=
             SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, 5000);
+    // Questions are searched on a connection of their own while the book is still being indexed;
+    // an index lost in a crash is only made again.
+    sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
     return db;
 }
 
@@ -234,6 +238,33 @@ QList<int> BookIndex::pages() const {
     Statement select(_db, "SELECT page FROM indexed ORDER BY page");
     while (select && sqlite3_step(select.get()) == SQLITE_ROW) pages << sqlite3_column_int(select.get(), 0);
     return pages;
+}
+
+QList<Passage> BookIndex::passagesOn(int page) const {
+    QList<Passage> passages;
+    Statement select(_db, "SELECT start, finish, text FROM passages WHERE rowid >= ?1 AND rowid < ?2 ORDER BY rowid");
+    if (!select) return passages;
+    sqlite3_bind_int64(select.get(), 1, page * rowsPerPage);
+    sqlite3_bind_int64(select.get(), 2, (page + 1) * rowsPerPage);
+    while (sqlite3_step(select.get()) == SQLITE_ROW) {
+        Passage passage;
+        passage.page = page;
+        passage.start = sqlite3_column_int(select.get(), 0);
+        passage.end = sqlite3_column_int(select.get(), 1);
+        passage.text = columnText(select.get(), 2);
+        passages << passage;
+    }
+    return passages;
+}
+
+QStringList BookIndex::sample(int count) const {
+    QStringList texts;
+    Statement select(_db, "SELECT text FROM passages WHERE (rowid / ?1) % 10 = 1 LIMIT ?2");
+    if (!select) return texts;
+    sqlite3_bind_int64(select.get(), 1, rowsPerPage);
+    sqlite3_bind_int(select.get(), 2, count);
+    while (sqlite3_step(select.get()) == SQLITE_ROW) texts << columnText(select.get(), 0);
+    return texts;
 }
 
 QList<Passage> BookIndex::search(const QString& question, int limit, std::optional<std::pair<int, int>> pages) const {

@@ -54,6 +54,11 @@ public:
     // The pages indexed so far, in order.
     QList<int> pages() const;
 
+    // The passages of one page, in order.
+    QList<Passage> passagesOn(int page) const;
+    // Some passages' texts from across the book (every tenth page), enough to tell its language.
+    QStringList sample(int count) const;
+
     // The passages most relevant to `question`, best first, at most `limit`, from `pages` only
     // (first and last, inclusive) when given.
     QList<Passage> search(const QString& question, int limit, std::optional<std::pair<int, int>> pages = {}) const;

@@ -26,6 +26,7 @@ int readPageTexts(const QString& path, const QByteArray& password, int first, co
         if (cancel && cancel->load(std::memory_order_relaxed)) break;
         PageTextRead read;
         read.pageNumber = page;
+        read.pageCount = count;
         try {
             read.text = detail::extractText(opened.ctx, opened.doc, page - 1, false).text;
         } catch (const MuPdfError& failure) {

@@ -14,6 +14,7 @@ namespace pagora::pdf {
 // finds the same letters on the page), or why the page could not be read.
 struct PageTextRead {
     int pageNumber = 0;  // from 1
+    int pageCount = 0;   // the document's
     QString text;
     QString error;  // not empty: the page is damaged and has no text here
 };

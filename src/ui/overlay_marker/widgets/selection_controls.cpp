@@ -34,6 +34,7 @@ CustomTextSelectionControls::CustomTextSelectionControls(CustomPdfViewer* viewer
         {QT_TR_NOOP("删除线"), markupIcon(MarkerType::strikethrough)},
         {QT_TR_NOOP("复制"), QStringLiteral("content_copy")},
         {QT_TR_NOOP("翻译"), QStringLiteral("translate")},
+        {QT_TR_NOOP("问AI"), QStringLiteral("smart_toy")},
     };
     QList<QToolButton*> made;
     for (std::size_t i = 0; i < std::size(buttons); ++i) {
@@ -79,6 +80,11 @@ CustomTextSelectionControls::CustomTextSelectionControls(CustomPdfViewer* viewer
             return true;
         },
         [this] { return translate(); },
+        [this] {
+            const QList<PageTextRanges> selected = _viewer->selection();
+            emit askRequested(_viewer->selectedText(), selected.isEmpty() ? 0 : selected.first().pageNumber);
+            return true;
+        },
     };
     for (qsizetype i = 0; i < made.size(); ++i)
         connect(made[i], &QToolButton::clicked, this, [this, action = actions[i]] {

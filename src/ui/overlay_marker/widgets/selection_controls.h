@@ -13,7 +13,7 @@ class CustomPdfViewer;
 class MarkerViewModel;
 
 // The floating card over a finished text selection: highlight, underline, strikethrough, copy and
-// translate. It sits above the selection (below when there is no room above), follows it while the
+// translate, and ask the assistant about. It sits above the selection (below when there is no room above), follows it while the
 // view scrolls or zooms, and goes away after each action or when the selection does.
 class CustomTextSelectionControls : public QWidget {
     Q_OBJECT
@@ -27,6 +27,10 @@ public:
     static std::optional<QPoint> placement(const QList<QRectF>& lines, QSize widgetSize, QSize viewSize);
 
     QToolButton* button(const QString& label) const;
+
+signals:
+    // "问AI": the selected text, and the page it starts on.
+    void askRequested(const QString& text, int page);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

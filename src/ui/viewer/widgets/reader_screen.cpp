@@ -20,6 +20,7 @@
 #include "ui/viewer/widgets/lsb/left_expanded_sidebar.h"
 #include "ui/viewer/widgets/lsb/left_folded_sidebar.h"
 #include "ui/viewer/widgets/lsb/search_panel.h"
+#include "ui/viewer/widgets/rsb/book_chat.h"
 #include "ui/viewer/widgets/rsb/right_sidebar.h"
 #include "ui/viewer/widgets/split/split_viewer.h"
 #include "ui/viewer/widgets/topbar/top_bar.h"
@@ -46,6 +47,8 @@ namespace {
 
 const QColor searchYellow(255, 235, 59, 128);
 const QColor currentOrange(255, 152, 0, 128);
+const QColor citedBlue(65, 105, 225, 70);
+constexpr int citationShownMs = 3000;
 
 // The search's matches on one page, the current one in orange.
 void paintSearchMatches(QPainter& painter, const pdf::PdfTextSearcher& searcher, const pdf::PageText* text,
@@ -127,7 +130,15 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     area->setContentsMargins(0, 0, 0, 0);
     area->addWidget(_viewer);
     row->addWidget(_readingArea, 1);
-    row->addWidget(new RSideBar(side, this));
+    // The assistant's view of the book: it lives, and indexes, as long as the tab.
+    _bookChat = new BookChat(_book->path, this);
+    _bookChat->currentPage = [viewer = _viewer] { return viewer->currentPageNumber().value_or(0); };
+    _bookChat->selection = [viewer = _viewer] {
+        const QList<PageTextRanges> selected = viewer->selection();
+        return std::make_pair(viewer->selectedText(), selected.isEmpty() ? 0 : selected.first().pageNumber);
+    };
+    connect(_bookChat, &BookChat::citationOpened, this, &ReaderScreeninner::showCitation);
+    row->addWidget(new RSideBar(side, this, _bookChat));
     row->addWidget(new RightSidebar(side, this));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -150,7 +161,20 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     _viewer->addPageOverlay(new MarkerOverlayBuilder(_viewer, markers));
     // Strokes above the markups; while drawing, the pages take the pointer first.
     _viewer->addPageOverlay(new DrawingOverlay(_viewer, markers, drawing));
-    new CustomTextSelectionControls(_viewer, markers);
+    auto* card = new CustomTextSelectionControls(_viewer, markers);
+    // "问AI": the assistant opens with the selection quoted.
+    connect(card, &CustomTextSelectionControls::askRequested, this, [this, side](const QString& text, int page) {
+        _bookChat->askAbout(text, page);
+        if (!side->isRightOpen() || side->rightPanel() != RightPanel::aiChat) side->toggleROutline(RightPanel::aiChat);
+    });
+    // A cited passage, marked for a moment after its citation is followed.
+    _viewer->addPagePainter([this](QPainter& painter, int page, const QRectF& rect, qreal zoom) {
+        if (!_cited || _cited->page != page || _cited->end <= _cited->start) return;
+        const std::shared_ptr<const pdf::PageText> text = _viewer->loadedPageText(page);
+        if (!text) return;
+        for (const QRectF& box : text->lineBoxesOf(_cited->start, _cited->end))
+            painter.fillRect(QRectF(rect.topLeft() + box.topLeft() * zoom, box.size() * zoom), citedBlue);
+    });
 
     // The reader's keys, as the settings give them (the defaults in the comments): the search panel
     // with its field focused, the next and previous match, the selection highlighted with the
@@ -322,6 +346,27 @@ void ReaderScreeninner::showNotesDamage() {
     connect(close, &QPushButton::clicked, banner, &QWidget::deleteLater);
     row->addWidget(close, 0, Qt::AlignTop);
     area->insertWidget(0, banner);
+}
+
+void ReaderScreeninner::showCitation(const chat::CitationTarget& target) {
+    if (!_viewer->document() || target.page < 1 || target.page > _viewer->document()->pageCount()) return;
+    _cited = target;
+    const int shown = ++_citationsShown;
+    _viewer->jump([this, target] { _viewer->goToPage(target.page, false); });
+    // The passage's first line near the view's top, once the page's text is known.
+    if (target.end > target.start)
+        whenReady(_viewer->document()->pageText(target.page), this, [this, target, shown](std::shared_ptr<const pdf::PageText> text) {
+            if (shown != _citationsShown || !text) return;
+            const QList<QRectF> boxes = text->lineBoxesOf(target.start, target.end);
+            if (!boxes.isEmpty()) _viewer->goToPosition({target.page, boxes.first().top() - 24}, false);
+            _viewer->viewport()->update();
+        });
+    _viewer->viewport()->update();
+    QTimer::singleShot(citationShownMs, this, [this, shown] {
+        if (shown != _citationsShown) return;  // a later citation keeps its own time
+        _cited.reset();
+        _viewer->viewport()->update();
+    });
 }
 
 void ReaderScreeninner::followSplit() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat/book_question.h"
 #include "domain/models/book/book.h"
 
 #include <QCoro/QCoroTask>
@@ -8,9 +9,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace pagora {
 
+class BookChat;
 class CustomPdfViewer;
 class DrawingViewModel;
 class MarkerViewModel;
@@ -30,6 +33,12 @@ public:
     CustomPdfViewer* viewer() const { return _viewer; }
     // The split reading area while the split view is on; null otherwise.
     SplitPdfViewer* split() const { return _split; }
+    // What the assistant panel knows of the book.
+    BookChat* bookChat() const { return _bookChat; }
+    // Shows a cited page, its passage marked for a few seconds.
+    void showCitation(const chat::CitationTarget& target);
+    // The passage marked now, if any.
+    std::optional<chat::CitationTarget> citedPassage() const { return _cited; }
 
     // Asks where to write a copy of the book with its annotations (proposing `proposed`), then
     // writes it off the UI thread, with a progress dialog when it takes a while.
@@ -61,6 +70,9 @@ private:
     CustomPdfViewer* _viewer;
     QWidget* _readingArea;
     SplitPdfViewer* _split = nullptr;
+    BookChat* _bookChat = nullptr;
+    std::optional<chat::CitationTarget> _cited;
+    int _citationsShown = 0;
 };
 
 // One book's tab. It owns the tab's view models; its content, and with it the PDF, starts only

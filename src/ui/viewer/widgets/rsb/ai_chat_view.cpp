@@ -1,11 +1,13 @@
 #include "ui/viewer/widgets/rsb/ai_chat_view.h"
 
+#include "platform/pdf/pdf_tools.h"
 #include "platform/preferences/preferences.h"
 #include "platform/secrets/secret_store.h"
 #include "theme/app_theme.h"
 #include "ui/common/glyph_button.h"
 #include "ui/common/icon.h"
 #include "ui/common/look.h"
+#include "ui/viewer/widgets/rsb/book_chat.h"
 #include "ui/viewer/widgets/rsb/loading_skeleton.h"
 #include "ui/viewer/widgets/rsb/service_settings_dialog.h"
 #include "ui/viewer/widgets/split/markdown_render.h"
@@ -13,6 +15,11 @@
 #include "utils/logger.h"
 
 #include <QClipboard>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QRegularExpression>
@@ -48,6 +55,8 @@ QCoro::Task<chat::ChatSettings> settingsFromPreferences() {
     settings.apiKey = secrets.value(QStringLiteral("chatApiKey"));
     if (const auto model = preferences->getString(QStringLiteral("chatModel")); model && !model->isEmpty())
         settings.model = *model;
+    if (const auto budget = preferences->getInt(QStringLiteral("chatContextTokens")); budget && *budget >= 500)
+        settings.contextTokens = static_cast<int>(std::min<qint64>(*budget, 1'000'000));
     co_return settings;
 }
 
@@ -64,7 +73,10 @@ BubbleText::BubbleText(const QString& text, bool markdown, QWidget* parent) : QT
     document()->setDocumentMargin(10);  // the bubble's padding, inside the text's own layout
     setContent(text, markdown);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
-        if (link.scheme() != QLatin1String("copy-code")) return;
+        if (link.scheme() != QLatin1String("copy-code")) {
+            emit linkActivated(link);
+            return;
+        }
         bool ok = false;
         const int index = link.path().toInt(&ok);
         if (ok && index >= 0 && index < _codes.size()) QGuiApplication::clipboard()->setText(_codes[index]);
@@ -113,7 +125,10 @@ AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource setti
       _settings(settings ? std::move(settings) : SettingsSource(settingsFromPreferences)), _policy(policy),
       _scroll(new QScrollArea(this)), _bubbles(nullptr), _thinking(new QWidget(this)),
       _composer(new QPlainTextEdit(this)), _attach(new QToolButton(this)), _send(new QToolButton(this)),
-      _stop(glyphButton(QStringLiteral("stopButton"), QStringLiteral("stop_circle"), QString(), _thinking, "error")) {
+      _stop(glyphButton(QStringLiteral("stopButton"), QStringLiteral("stop_circle"), QString(), _thinking, "error")),
+      _indexRow(new QWidget(this)), _indexLabel(new QLabel(_indexRow)), _scopeRow(new QWidget(this)),
+      _scope(new QComboBox(_scopeRow)), _range(new QLineEdit(_scopeRow)), _quoteLabel(new QLabel(this)),
+      _history(glyphButton(QStringLiteral("historyButton"), QStringLiteral("history"), QString(), this)) {
     setAutoFillBackground(true);
 
     auto* column = new QVBoxLayout(this);
@@ -130,9 +145,24 @@ AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource setti
     connect(fresh, &QToolButton::clicked, this, &AiChatView::startNewConversation);
     header->addWidget(title);
     header->addStretch(1);
+    header->addWidget(_history);
     header->addWidget(fresh);
     header->addWidget(gear);
     column->addLayout(header);
+    // The stored conversations about the book: shown only with a book.
+    _history->hide();
+    connect(_history, &QToolButton::clicked, this, &AiChatView::showHistory);
+
+    // The book's indexing while it goes on: "正在处理PDF文档…", pages done, pages skipped.
+    _indexRow->setObjectName(QStringLiteral("indexRow"));
+    auto* indexLayout = new QHBoxLayout(_indexRow);
+    indexLayout->setContentsMargins(8, 2, 8, 2);
+    indexLayout->addWidget(new BusyRing(14, _indexRow), 0, Qt::AlignTop);
+    _indexLabel->setObjectName(QStringLiteral("indexStatus"));
+    _indexLabel->setWordWrap(true);
+    indexLayout->addWidget(_indexLabel, 1);
+    _indexRow->hide();
+    column->addWidget(_indexRow);
 
     auto* list = new QWidget();
     _bubbles = new QVBoxLayout(list);
@@ -161,6 +191,36 @@ AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource setti
     connect(_stop, &QToolButton::clicked, this, &AiChatView::stop);
     _thinking->hide();
     column->addWidget(_thinking);
+
+    // What the question is about (with a book): the whole book, the page in view, the selection,
+    // or pages typed in.
+    _quoteLabel->setObjectName(QStringLiteral("quotedSelection"));
+    _quoteLabel->setWordWrap(true);
+    _quoteLabel->setContentsMargins(10, 4, 10, 0);
+    _quoteLabel->hide();
+    column->addWidget(_quoteLabel);
+    _scopeRow->setObjectName(QStringLiteral("scopeRow"));
+    auto* scopeLayout = new QHBoxLayout(_scopeRow);
+    scopeLayout->setContentsMargins(6, 4, 6, 0);
+    scopeLayout->setSpacing(4);
+    _scope->setObjectName(QStringLiteral("scopeBox"));
+    for (int i = 0; i < 4; ++i) _scope->addItem(QString());
+    _range->setObjectName(QStringLiteral("scopeRange"));
+    _range->hide();
+    scopeLayout->addWidget(_scope);
+    scopeLayout->addWidget(_range, 1);
+    scopeLayout->addStretch(0);
+    connect(_scope, &QComboBox::currentIndexChanged, this, [this](int index) {
+        const auto choice = static_cast<ScopeChoice>(index);
+        _range->setVisible(choice == ScopeChoice::pages);
+        if (choice == ScopeChoice::pages) _range->setFocus();
+        if (choice != ScopeChoice::selection) {
+            _quote.reset();
+            _quoteLabel->hide();
+        }
+    });
+    _scopeRow->hide();
+    column->addWidget(_scopeRow);
 
     // The composer: attachment (not offered), the field, send.
     auto* composerRow = new QHBoxLayout();
@@ -191,6 +251,13 @@ AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource setti
         title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(themeColor("onSurface").name()));
         gear->setToolTip(tr("服务设置"));
         fresh->setToolTip(tr("新对话"));
+        _history->setToolTip(tr("历史对话"));
+        _scope->setItemText(static_cast<int>(ScopeChoice::wholeBook), tr("整本书"));
+        _scope->setItemText(static_cast<int>(ScopeChoice::currentPage), tr("当前页"));
+        _scope->setItemText(static_cast<int>(ScopeChoice::selection), tr("所选文本"));
+        _scope->setItemText(static_cast<int>(ScopeChoice::pages), tr("页码范围"));
+        _range->setPlaceholderText(tr("例如 1-5, 9"));
+        followIndexing();
         _stop->setToolTip(tr("停止"));
         _send->setToolTip(tr("发送"));
         thinking->setText(tr("AI正在思考中..."));
@@ -235,7 +302,7 @@ void AiChatView::restyleBubbles() {
         const bool mine = message.authorId == _userId;
         styleBubble(bubble, mine);
         // Replies are made again: their Markdown's colours and links follow the theme and language.
-        if (!mine) bubble->setContent(message.text, true);
+        if (!mine) bubble->setContent(shownText(message), true);
         bubble->fit(bubbleWidth);
     }
 }
@@ -258,7 +325,7 @@ void AiChatView::updateMessage(const QString& id, const QString& text) {
         _messages[i].text = text;
         QWidget* row = _scroll->widget()->findChild<QWidget*>(QStringLiteral("message%1").arg(i));
         if (auto* bubble = row ? row->findChild<BubbleText*>() : nullptr) {
-            bubble->setContent(text, _messages[i].authorId != _userId);
+            bubble->setContent(shownText(_messages[i]), _messages[i].authorId != _userId);
             bubble->fit(bubbleWidth);
         }
         // Following the reply as it grows, if the reader was at the end.
@@ -278,6 +345,8 @@ void AiChatView::startNewConversation() {
     _conversation.clear();
     _messages.clear();
     _ownTexts.clear();
+    _sources.clear();
+    _conversationId = 0;
     // Every bubble goes; the stretch that keeps them at the bottom stays.
     while (_bubbles->count() > 1) {
         QLayoutItem* item = _bubbles->takeAt(1);
@@ -375,8 +444,12 @@ QWidget* AiChatView::_buildTextMessage(const ChatMessage& message, int index, bo
     row->setObjectName(QStringLiteral("message%1").arg(index));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* bubble = new BubbleText(message.text, !own, row);
+    auto* bubble = new BubbleText(shownText(message), !own, row);
     bubble->setObjectName(own ? QStringLiteral("userBubble") : QStringLiteral("assistantBubble"));
+    connect(bubble, &BubbleText::linkActivated, this, [this](const QUrl& link) {
+        if (const std::optional<chat::CitationTarget> target = chat::citationTarget(link); target && _book)
+            _book->openCitation(*target);
+    });
     styleBubble(bubble, own);
     bubble->fit(bubbleWidth);
     if (own) layout->addStretch(1);
@@ -401,9 +474,173 @@ QWidget* AiChatView::_buildTextMessage(const ChatMessage& message, int index, bo
     return row;
 }
 
+QString AiChatView::shownText(const ChatMessage& message) const {
+    // Answers about the book (stored ones too) have their citations made links.
+    if (!_book || message.authorId == _userId || _ownTexts.contains(message.id)) return message.text;
+    return chat::linkCitations(message.text, _sources.value(message.id));
+}
+
+void AiChatView::setBook(BookChat* book) {
+    _book = book;
+    if (!book) return;
+    _history->show();
+    _scopeRow->show();
+    chat::BookIndexer& indexer = book->indexer();
+    connect(&indexer, &chat::BookIndexer::progressed, this, &AiChatView::followIndexing);
+    connect(&indexer, &chat::BookIndexer::pageDamaged, this, &AiChatView::followIndexing);
+    connect(&indexer, &chat::BookIndexer::ready, this, &AiChatView::followIndexing);
+    connect(&indexer, &chat::BookIndexer::failed, this, &AiChatView::followIndexing);
+    connect(book, &BookChat::quoteRequested, this, [this] {
+        if (!_book) return;
+        if (const auto quoted = _book->takeQuote()) quote(quoted->first, quoted->second);
+    });
+    if (const auto quoted = book->takeQuote()) quote(quoted->first, quoted->second);
+    followIndexing();
+}
+
+void AiChatView::followIndexing() {
+    if (!_book) return;
+    const chat::BookIndexer& indexer = _book->indexer();
+    QStringList lines;
+    if (indexer.state() == chat::BookIndexer::State::indexing) {
+        lines << tr("正在处理PDF文档…");
+        if (indexer.total() > 0) lines << tr("已处理 %1 / %2 页").arg(indexer.done()).arg(indexer.total());
+    } else if (indexer.state() == chat::BookIndexer::State::failed) {
+        lines << tr("无法为这本书建立索引：%1").arg(indexer.error());
+    }
+    QStringList skipped;
+    for (const chat::DamagedPage& page : indexer.damaged()) skipped << QString::number(page.page);
+    if (!skipped.isEmpty()) lines << tr("第 %1 页无法读取，已跳过").arg(skipped.join(QStringLiteral("、")));
+    _indexLabel->setText(lines.join(QLatin1Char('\n')));
+    _indexLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(themeColor("onSurfaceVariant").name()));
+    _indexRow->setVisible(!lines.isEmpty());
+    // The ring turns only while there is work.
+    if (auto* ring = _indexRow->findChild<BusyRing*>()) ring->setVisible(indexer.state() == chat::BookIndexer::State::indexing);
+}
+
+void AiChatView::quote(const QString& text, int page) {
+    _quote = std::make_pair(text, page);
+    _scope->setCurrentIndex(static_cast<int>(ScopeChoice::selection));
+    const QString shown = QFontMetrics(_quoteLabel->font()).elidedText(text.simplified(), Qt::ElideRight, 3 * 200);
+    _quoteLabel->setText(QStringLiteral("“%1”").arg(shown));
+    _quoteLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; border-left: 3px solid %2;")
+                                   .arg(themeColor("onSurfaceVariant").name(), themeColor("outline").name()));
+    _quoteLabel->show();
+    _composer->setFocus();
+}
+
+std::optional<chat::AskScope> AiChatView::scope(QString* problem) {
+    chat::AskScope asked;
+    switch (static_cast<ScopeChoice>(_scope->currentIndex())) {
+    case ScopeChoice::wholeBook:
+        break;
+    case ScopeChoice::currentPage: {
+        const int page = _book && _book->currentPage ? _book->currentPage() : 0;
+        if (page <= 0) {
+            *problem = tr("还不知道当前是第几页。");
+            return std::nullopt;
+        }
+        asked.kind = chat::AskScope::Kind::currentPage;
+        asked.pages = {{page, page}};
+        break;
+    }
+    case ScopeChoice::selection: {
+        std::pair<QString, int> selected = _quote ? *_quote : std::pair<QString, int>{};
+        if (selected.first.trimmed().isEmpty() && _book && _book->selection) selected = _book->selection();
+        if (selected.first.trimmed().isEmpty()) {
+            *problem = tr("没有选中的文本。请先在页面上选择文字，或换一个提问范围。");
+            return std::nullopt;
+        }
+        asked.kind = chat::AskScope::Kind::selection;
+        asked.selection = selected.first;
+        asked.selectionPage = selected.second;
+        break;
+    }
+    case ScopeChoice::pages: {
+        const int count = _book ? _book->indexer().total() : 0;
+        const pdf::tools::RangeParse parsed = pdf::tools::parseRanges(_range->text(), count > 0 ? count : 1'000'000);
+        if (parsed.error != pdf::tools::ToolError::none || parsed.pages.isEmpty()) {
+            *problem = parsed.pages.isEmpty() && parsed.message.isEmpty() ? tr("请填写页码范围，例如 1-5, 9。") : parsed.message;
+            return std::nullopt;
+        }
+        asked.kind = chat::AskScope::Kind::pages;
+        QList<int> pages = parsed.pages;
+        std::sort(pages.begin(), pages.end());
+        for (const int page : pages) {
+            if (!asked.pages.isEmpty() && page <= asked.pages.last().second + 1)
+                asked.pages.last().second = std::max(asked.pages.last().second, page);
+            else
+                asked.pages.append({page, page});
+        }
+        break;
+    }
+    }
+    return asked;
+}
+
+void AiChatView::saveTurns(const QString& question, const QString& answer) {
+    ConversationStore* store = _book ? _book->store() : nullptr;
+    if (!store) return;
+    if (!_conversationId) _conversationId = store->create(_book->book(), question.simplified().left(40));
+    if (!_conversationId) return;
+    store->append(_conversationId, StoredTurn::Role::user, question);
+    store->append(_conversationId, StoredTurn::Role::assistant, answer);
+}
+
+void AiChatView::loadConversation(qint64 id) {
+    ConversationStore* store = _book ? _book->store() : nullptr;
+    if (!store) return;
+    const QList<StoredTurn> turns = store->turns(id);
+    startNewConversation();
+    _conversationId = id;
+    for (const StoredTurn& turn : turns) {
+        const bool asked = turn.role == StoredTurn::Role::user;
+        insert({newId(), asked ? _userId : _assistantId, QDateTime::currentDateTime(), turn.content}, !asked);
+        _conversation << chat::Turn{asked ? chat::Turn::Role::user : chat::Turn::Role::assistant, turn.content};
+    }
+}
+
+void AiChatView::deleteConversation() {
+    ConversationStore* store = _book ? _book->store() : nullptr;
+    if (store && _conversationId) store->remove(_conversationId);
+    startNewConversation();
+}
+
+void AiChatView::showHistory() {
+    ConversationStore* store = _book ? _book->store() : nullptr;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QList<StoredConversation> stored = store ? store->conversations(_book->book()) : QList<StoredConversation>{};
+    if (stored.isEmpty()) menu->addAction(tr("还没有保存的对话"))->setEnabled(false);
+    for (const StoredConversation& conversation : stored) {
+        QAction* open = menu->addAction(QStringLiteral("%1  ·  %2").arg(
+            conversation.title, QLocale().toString(conversation.updated, QLocale::ShortFormat)));
+        open->setCheckable(true);
+        open->setChecked(conversation.id == _conversationId);
+        connect(open, &QAction::triggered, this, [this, id = conversation.id] { loadConversation(id); });
+    }
+    menu->addSeparator();
+    QAction* remove = menu->addAction(tr("删除当前对话"));
+    remove->setEnabled(_conversationId != 0);
+    connect(remove, &QAction::triggered, this, [this] {
+        if (QMessageBox::question(this, tr("删除对话"), tr("删除这段对话？删除后无法恢复。")) == QMessageBox::Yes)
+            deleteConversation();
+    });
+    menu->popup(_history->mapToGlobal(QPoint(0, _history->height())));
+}
+
 QCoro::Task<> AiChatView::_handleSendMessage(QString text) {
     if (text.trimmed().isEmpty()) co_return;
     const QPointer<AiChatView> self(this);
+    std::optional<chat::AskScope> asked;
+    if (_book) {
+        QString problem;
+        asked = scope(&problem);
+        if (!asked) {
+            say([problem] { return problem; });
+            co_return;
+        }
+    }
     setLoading(true);
     _stopped = false;
     insert({newId(), _userId, QDateTime::currentDateTime(), text});
@@ -420,30 +657,82 @@ QCoro::Task<> AiChatView::_handleSendMessage(QString text) {
                 showServiceMissing();
                 co_return;
             }
-            if (!_chatOpenAI) _chatOpenAI = std::make_shared<chat::ChatClient>(settings, _policy);
+            if (!_chatOpenAI) {
+                _chatOpenAI = std::make_shared<chat::ChatClient>(settings, _policy);
+                _chatSettings = settings;
+            }
         }
         const std::shared_ptr<chat::ChatClient> client = _chatOpenAI;
         // The conversation so far goes with the question; built apart: GCC 12 and co_await.
-        const QList<chat::Turn> earlier = _conversation;
+        QList<chat::Turn> earlier = _conversation;
+        QString system = systemPrompt;
+        auto sources = std::make_shared<QList<Passage>>();
+        if (asked) {
+            // Once per book: what leaves the machine, and where to.
+            if (ConversationStore* store = _book->store(); store && !store->noticeShown(_book->book())) {
+                store->markNoticeShown(_book->book());
+                const QString address = QUrl(_chatSettings.baseAddress).toString(QUrl::RemoveUserInfo);
+                say([address] { return tr("提问时，您的问题和书中与之相关的段落会发送到 %1。").arg(address); });
+            }
+            QStringList alsoSearch;
+            if (asked->kind != chat::AskScope::Kind::selection) {
+                // A question in the other language than the book's is searched in the book's too.
+                QCoro::Task<std::optional<bool>> judging = _book->bookIsChinese();
+                const std::optional<bool> chineseBook = co_await judging;
+                if (!self || _stopped) co_return;
+                if (chineseBook && *chineseBook != chat::isMostlyChinese(text)) {
+                    QCoro::Task<QString> translating = client->complete(chat::searchTranslationPrompt(*chineseBook), text);
+                    QString translated;
+                    try {
+                        translated = co_await translating;
+                    } catch (const chat::ChatCancelled&) {
+                        throw;
+                    } catch (const std::exception&) {
+                        // The question is still searched as it was asked.
+                    }
+                    if (!self || _stopped) co_return;
+                    if (!translated.trimmed().isEmpty()) alsoSearch << translated.trimmed().left(500);
+                }
+            }
+            QCoro::Task<QList<Passage>> finding = _book->findPassages(text, earlier, *asked, alsoSearch);
+            const QList<Passage> passages = co_await finding;
+            if (!self || _stopped) co_return;
+            const chat::BookIndexer& indexer = _book->indexer();
+            std::optional<std::pair<int, int>> partial;
+            if (indexer.state() == chat::BookIndexer::State::indexing && asked->kind != chat::AskScope::Kind::selection)
+                partial = std::make_pair(indexer.done(), indexer.total());
+            const chat::BookRequest request =
+                chat::bookRequest(text, passages, earlier, _chatSettings.contextTokens, partial);
+            system = request.system;
+            earlier = request.earlier;
+            *sources = request.passages;
+        }
         // The reply's bubble appears with its first words and grows as the rest streams in.
         streamed = std::make_shared<QString>();
-        chat::ReplyProgress growing = [self, streamed, assistant = _assistantId](const QString& soFar) {
+        chat::ReplyProgress growing = [self, streamed, sources, assistant = _assistantId](const QString& soFar) {
             if (!self || self->_stopped) return;
             if (streamed->isEmpty()) {
                 *streamed = newId();
+                self->_sources.insert(*streamed, *sources);
                 self->insert({*streamed, assistant, QDateTime::currentDateTime(), soFar}, true);
             } else {
                 self->updateMessage(*streamed, soFar);
             }
         };
-        QCoro::Task<QString> asking = client->complete(systemPrompt, text, earlier, growing);
+        QCoro::Task<QString> asking = client->complete(system, text, earlier, growing);
         const QString reply = co_await asking;
         if (!self) co_return;  // the panel is gone: nothing to show it in
         logger().d(QStringLiteral("AiChatView: reply received"));
         consolePrint(QStringLiteral("AI回复：") + reply);
         _conversation << chat::Turn{chat::Turn::Role::user, text} << chat::Turn{chat::Turn::Role::assistant, reply};
-        if (streamed->isEmpty()) insert({newId(), _assistantId, QDateTime::currentDateTime(), reply}, true);
-        else updateMessage(*streamed, reply);
+        if (streamed->isEmpty()) {
+            *streamed = newId();
+            _sources.insert(*streamed, *sources);
+            insert({*streamed, _assistantId, QDateTime::currentDateTime(), reply}, true);
+        } else {
+            updateMessage(*streamed, reply);
+        }
+        if (_book) saveTurns(text, reply);
         logger().d(QStringLiteral("AiChatView: reply shown"));
         setLoading(false);
     } catch (const chat::ChatCancelled&) {

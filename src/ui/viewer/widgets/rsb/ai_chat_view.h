@@ -1,24 +1,31 @@
 #pragma once
 
+#include "chat/book_question.h"
 #include "chat/chat_client.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QHash>
+#include <QPointer>
 #include <QStringList>
 #include <QTextBrowser>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
 namespace pagora {
+
+class BookChat;
 
 // One message of the conversation; all are text.
 struct ChatMessage {
@@ -48,6 +55,10 @@ public:
     void setContent(const QString& text, bool markdown);
     // The code blocks' texts, each copied by its "复制代码" link.
     const QStringList& codeBlocks() const { return _codes; }
+
+signals:
+    // A link other than a code block's copy link was clicked.
+    void linkActivated(const QUrl& link);
 
 private:
     QStringList _codes;
@@ -93,6 +104,25 @@ public:
     void startNewConversation();
     const QList<chat::Turn>& conversation() const { return _conversation; }
 
+    // The panel works on a book: questions are answered from its passages, citing their pages,
+    // with a choice of what to ask about; conversations are kept per book.
+    void setBook(BookChat* book);
+    // The scope choice, in the order of its items.
+    enum class ScopeChoice { wholeBook, currentPage, selection, pages };
+    QComboBox* scopeBox() const { return _scope; }
+    QLineEdit* rangeField() const { return _range; }
+    QLabel* indexStatus() const { return _indexLabel; }
+    QToolButton* historyButton() const { return _history; }
+    // The stored conversation shown, 0 for one not stored yet.
+    qint64 conversationId() const { return _conversationId; }
+    void loadConversation(qint64 id);
+    // Deletes the conversation shown from the store and starts afresh.
+    void deleteConversation();
+    // The passages sent with the question whose answer has `messageId`.
+    QList<Passage> sourcesOf(const QString& messageId) const { return _sources.value(messageId); }
+    // Quotes `text` (selected on `page`) and asks about it next.
+    void quote(const QString& text, int page);
+
     ChatAuthor _resolveUser(const QString& authorId) const;
     QCoro::Task<> _handleSendMessage(QString text);
 
@@ -122,16 +152,28 @@ private:
     void fitComposer();
     void showServiceMissing();
     void openSettings();
+    // A message's text as its bubble shows it: an answer's citations made links.
+    QString shownText(const ChatMessage& message) const;
+    void followIndexing();
+    void showHistory();
+    // What the next question is about; nothing, with `problem` set, when that cannot be told.
+    std::optional<chat::AskScope> scope(QString* problem);
+    void saveTurns(const QString& question, const QString& answer);
 
     QString _userId;
     QString _assistantId;
     SettingsSource _settings;
     chat::RetryPolicy _policy;
     std::shared_ptr<chat::ChatClient> _chatOpenAI;  // kept by a request under way, should the panel go
+    chat::ChatSettings _chatSettings;                // the client's
     QList<ChatMessage> _messages;
     QList<chat::Turn> _conversation;  // the questions answered so far and their answers
     QHash<QString, std::function<QString()>> _ownTexts;  // the panel's own messages, by id
     std::pair<bool, int> _restyledFor{false, -1};  // theme (dark) and language the bubbles were made for
+    QPointer<BookChat> _book;
+    qint64 _conversationId = 0;
+    std::optional<std::pair<QString, int>> _quote;  // the selection asked about
+    QHash<QString, QList<Passage>> _sources;  // by the answer's message id
     bool _isLoading = false;  // a request is outstanding (the first to end clears it)
     bool _stopped = false;
 
@@ -142,6 +184,13 @@ private:
     QToolButton* _attach;
     QToolButton* _send;
     QToolButton* _stop;
+    QWidget* _indexRow;
+    QLabel* _indexLabel;
+    QWidget* _scopeRow;
+    QComboBox* _scope;
+    QLineEdit* _range;
+    QLabel* _quoteLabel;
+    QToolButton* _history;
 };
 
 }  // namespace pagora

@@ -4,6 +4,7 @@
 #include "ui/viewer/vm/side_vm.h"
 #include "ui/viewer/widgets/lsb/side_panel_look.h"
 #include "ui/viewer/widgets/rsb/ai_chat_view.h"
+#include "ui/viewer/widgets/rsb/book_chat.h"
 #include "ui/viewer/widgets/rsb/translator.h"
 
 #include <QToolButton>
@@ -25,7 +26,8 @@ RightSidebar::RightSidebar(SideViewModel* side, QWidget* parent) : FoldedStrip(Q
     layout->addStretch(1);
 }
 
-RSideBar::RSideBar(SideViewModel* side, QWidget* parent) : QWidget(parent), _side(side), _layout(new QVBoxLayout(this)) {
+RSideBar::RSideBar(SideViewModel* side, QWidget* parent, BookChat* book)
+    : QWidget(parent), _side(side), _book(book), _layout(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("rightExpandedSideBar"));
     setFixedWidth(panelWidth);
     _layout->setContentsMargins(8, 8, 8, 8);
@@ -42,7 +44,11 @@ void RSideBar::rebuild() {
     delete _content;
     _content = nullptr;
     if (wanted == RightPanel::translation) _content = new Translator({}, this);
-    else if (wanted == RightPanel::aiChat) _content = new AiChatView(QStringLiteral("user123"), QStringLiteral("ai_assistant"), {}, {}, this);
+    else if (wanted == RightPanel::aiChat) {
+        auto* chat = new AiChatView(QStringLiteral("user123"), QStringLiteral("ai_assistant"), {}, {}, this);
+        if (_book) chat->setBook(_book);
+        _content = chat;
+    }
     if (_content) _layout->addWidget(_content);
 }
 

@@ -10,6 +10,7 @@ class QVBoxLayout;
 
 namespace pagora {
 
+class BookChat;
 class SideViewModel;
 
 // The narrow strip at the right of a reader tab (the folded side, despite its name): the
@@ -27,7 +28,8 @@ class RSideBar : public QWidget {
 public:
     static constexpr int panelWidth = 250;
 
-    explicit RSideBar(SideViewModel* side, QWidget* parent = nullptr);
+    // `book`: the book the assistant answers from (none: it answers on its own).
+    explicit RSideBar(SideViewModel* side, QWidget* parent = nullptr, BookChat* book = nullptr);
     QWidget* content() const { return _content; }
     void rebuild();
 
@@ -36,6 +38,7 @@ protected:
 
 private:
     QPointer<SideViewModel> _side;
+    QPointer<BookChat> _book;
     QVBoxLayout* _layout;
     QWidget* _content = nullptr;
     RightPanel::Code _shown = RightPanel::none;
