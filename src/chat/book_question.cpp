@@ -68,14 +68,20 @@ int approximateTokens(const QString& text) {
 bool isMostlyChinese(const QString& text) { return isMostlyChinese(QStringList{text}); }
 
 bool isMostlyChinese(const QStringList& texts) {
-    qsizetype chinese = 0, letters = 0;
-    for (const QString& text : texts)
+    // A Chinese letter says about as much as a word of another script: Chinese letters as many as
+    // the other words make a Chinese text (one that names a command or two among them, too).
+    qsizetype chinese = 0, words = 0;
+    for (const QString& text : texts) {
+        bool inWord = false;
         for (const QChar c : text) {
-            if (isChineseLetter(c)) ++chinese, ++letters;
-            else if (c.isLetter()) ++letters;
+            const bool chineseLetter = isChineseLetter(c);
+            if (chineseLetter) ++chinese;
+            const bool letter = !chineseLetter && c.isLetter();
+            if (letter && !inWord) ++words;
+            inWord = letter;
         }
-    // A Chinese letter says as much as a short word: a third of the letters is a Chinese text.
-    return letters > 0 && chinese * 3 >= letters;
+    }
+    return chinese > 0 && chinese >= words;
 }
 
 QString bookInstructions() {

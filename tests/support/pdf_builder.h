@@ -72,6 +72,29 @@ inline int helveticaResources(PdfBuilder& pdf) {
     return pdf.add("<< /Font << /F1 " + PdfBuilder::ref(font) + " >> >>");
 }
 
+// A page per text, each with the text as its one line. `damagedPage` (from 1; 0 for none) is a
+// branch of the page tree that holds itself, which MuPDF cannot load.
+inline QByteArray textPages(const QList<QByteArray>& texts, int damagedPage = 0) {
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int tree = pdf.reserve();
+    const int resources = helveticaResources(pdf);
+    QByteArray kids;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        int page = 0;
+        if (i + 1 == damagedPage) {
+            page = pdf.reserve();
+            pdf.set(page, "<< /Type /Pages /Parent " + PdfBuilder::ref(tree) + " /Count 1 /Kids [" + PdfBuilder::ref(page) + "] >>");
+        } else {
+            page = pdf.add(textPage(pdf, tree, resources, texts[i]));
+        }
+        kids += PdfBuilder::ref(page) + " ";
+    }
+    pdf.set(tree, "<< /Type /Pages /Count " + QByteArray::number(texts.size()) + " /Kids [" + kids + "] >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(tree) + " >>");
+    return pdf.build(catalog);
+}
+
 // `pages` pages of one line of text each ("Page N: ..."), in a page tree of `fanout` kids per node.
 inline QByteArray manyPages(int pages, int fanout = 64) {
     PdfBuilder pdf;

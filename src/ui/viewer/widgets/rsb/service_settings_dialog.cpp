@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QScrollBar>
 #include <QCoreApplication>
 #include <QTabWidget>
@@ -91,6 +92,16 @@ ServiceSettingsDialog::ServiceSettingsDialog(Preferences& preferences, SecretSto
     addField(chatForm, QT_TR_NOOP("服务地址"), QStringLiteral("chatBaseAddress"), false, QStringLiteral("https://openrouter.ai/api/v1"));
     addField(chatForm, QT_TR_NOOP("API 密钥"), QStringLiteral("chatApiKey"), true);
     addField(chatForm, QT_TR_NOOP("模型"), QStringLiteral("chatModel"), false, chat::ChatSettings().model);
+    // What one question about a book may send: passages, conversation and question.
+    _contextTokens = new QSpinBox(chat);
+    _contextTokens->setObjectName(QStringLiteral("chatContextTokens"));
+    _contextTokens->setRange(1000, 200000);
+    _contextTokens->setSingleStep(1000);
+    _contextTokens->setValue(static_cast<int>(std::clamp<qint64>(
+        preferences.getInt(QStringLiteral("chatContextTokens")).value_or(chat::ChatSettings().contextTokens), 1000, 200000)));
+    auto* budgetLabel = new QLabel(chat);
+    _fieldLabels.append({budgetLabel, QT_TR_NOOP("上下文预算（tokens）")});
+    chatForm->addRow(budgetLabel, _contextTokens);
     _tabs->addTab(chat, QString());
 
     // The translation services.
@@ -313,6 +324,8 @@ QCoro::Task<bool> ServiceSettingsDialog::save() {
         }
     }
     _preferences.setBool(QStringLiteral("useProxy"), _useProxy->isChecked());
+    if (_contextTokens->value() != _preferences.getInt(QStringLiteral("chatContextTokens")).value_or(chat::ChatSettings().contextTokens))
+        _preferences.setInt(QStringLiteral("chatContextTokens"), _contextTokens->value());
     _preferences.setBool(QStringLiteral("autoCopyTranslationsResult"), _autoCopy->isChecked());
     const QString copied = _autoCopyService->currentData().toString();
     if (copied.isEmpty()) _preferences.remove(QStringLiteral("autoCopyTranslationsService"));

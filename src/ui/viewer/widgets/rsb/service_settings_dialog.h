@@ -7,6 +7,7 @@
 #include <functional>
 
 class QCheckBox;
+class QSpinBox;
 class QComboBox;
 class QFormLayout;
 class QLabel;
@@ -58,6 +59,7 @@ private:
     QStringList _languageOrder;
     QStringList _serviceOrder;
     QCheckBox* _useProxy;
+    QSpinBox* _contextTokens = nullptr;
     QCheckBox* _autoCopy;
     QComboBox* _autoCopyService;
     QPlainTextEdit* _endpoints;
