@@ -4,10 +4,14 @@
 #include "support/capture_stdout.h"
 #include "support/fake_service.h"
 #include "theme/app_theme.h"
+#include "support/pdf_builder.h"
 #include "ui/viewer/widgets/rsb/ai_chat_view.h"
+#include "ui/viewer/widgets/rsb/book_chat.h"
 #include "ui/viewer/widgets/rsb/service_settings_dialog.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QPlainTextEdit>
 #include <QTcpServer>
 #include <QToolButton>
@@ -19,6 +23,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextTable>
+#include <QTextDocumentFragment>
 #include <nlohmann/json.hpp>
 #include <QtTest>
 
@@ -38,6 +43,8 @@ private slots:
     void aConversationHasTurnsAndStartsAfresh();
     void repliesGrowAsTheyStreamIn();
     void repliesFollowTheLanguageAndTheTheme();
+    void answersFromTheBookCiteTheirPages();
+    void questionsAboutABookAreScopedCarriedAndKept();
 };
 
 namespace {
@@ -51,6 +58,45 @@ AiChatView::SettingsSource at(const QString& base) {
         settings.apiKey = QStringLiteral("sk-test");
         co_return settings;
     };
+}
+
+// A book of five short facts, a page each, with its assistant's view of it, indexed.
+struct FactBook {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("facts.pdf"));
+    std::unique_ptr<BookChat> chat;
+
+    FactBook() {
+        test::writeFile(path, test::textPages({"Penguins live in the southern hemisphere and cannot fly.",
+                                               "The lighthouse keeper trimmed the wick of the lamp every evening.",
+                                               "Sourdough bread rises slowly because of wild yeast cultures.",
+                                               "Volcanic ash can ground aircraft for several days.",
+                                               "Glaciers carve valleys shaped like the letter U as they move downhill."}));
+        chat = std::make_unique<BookChat>(path, nullptr, dir.filePath(QStringLiteral("index")),
+                                          dir.filePath(QStringLiteral("conversations.sqlite")));
+    }
+    bool indexed() {
+        if (chat->indexer().state() == chat::BookIndexer::State::ready) return true;
+        QSignalSpy ready(&chat->indexer(), &chat::BookIndexer::ready);
+        return ready.wait(10000);
+    }
+};
+
+// The system message and the turns of a request's body.
+QString systemOf(const QByteArray& body) {
+    return QString::fromStdString(nlohmann::json::parse(body.toStdString())["messages"][0]["content"].get<std::string>());
+}
+QStringList turnsOf(const QByteArray& body) {
+    QStringList turns;
+    const nlohmann::json messages = nlohmann::json::parse(body.toStdString())["messages"];
+    for (size_t i = 1; i < messages.size(); ++i) turns << QString::fromStdString(messages[i]["content"].get<std::string>());
+    return turns;
+}
+QList<int> citedIn(const QString& system) {
+    QList<int> pages;
+    static const QRegularExpression line(QStringLiteral("^\\[第 (\\d+) 页\\]$"), QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(system); it.hasNext();) pages << it.next().captured(1).toInt();
+    return pages;
 }
 
 QByteArray replyWith(const QByteArray& content) {
@@ -365,6 +411,114 @@ void TestAiChat::repliesFollowTheLanguageAndTheTheme() {
     applyInterfaceLanguage(InterfaceLanguage::chinese);
     QCOMPARE(view.messages().last().text, AiChatView::stoppedMark);
     QVERIFY(bubble->toPlainText().contains(QStringLiteral("复制代码")));
+}
+
+
+void TestAiChat::answersFromTheBookCiteTheirPages() {
+    FactBook book;
+    QVERIFY(book.indexed());
+    test::StreamingChat service({QStringLiteral("Wild yeast works slowly "), QStringLiteral("[第 3 页]"), QStringLiteral(".")}, 30);
+    AiChatView view(QStringLiteral("user123"), QStringLiteral("ai_assistant"), at(service.base()));
+    view.setBook(book.chat.get());
+    view.show();
+    QVERIFY(view.scopeBox()->isVisible());
+    view._handleSendMessage(QStringLiteral("Why does sourdough bread rise so slowly?"));
+    QTRY_VERIFY(!view.isLoading());
+    QCOMPARE(service.bodies.size(), 1);
+    // The passage that answers goes first, under its page's line, after the instructions.
+    const QString system = systemOf(service.bodies.first());
+    QVERIFY(system.startsWith(chat::bookInstructions()));
+    QCOMPARE(citedIn(system).value(0), 3);
+    QVERIFY(system.contains(QStringLiteral("[第 3 页]\nSourdough bread rises slowly because of wild yeast cultures.")));
+    QCOMPARE(turnsOf(service.bodies.first()), QStringList{QStringLiteral("Why does sourdough bread rise so slowly?")});
+    // Once per book, the user is told what leaves the machine and where to.
+    const auto notices = [&view] {
+        return std::count_if(view.messages().cbegin(), view.messages().cend(),
+                             [](const ChatMessage& message) { return message.text.startsWith(QStringLiteral("提问时")); });
+    };
+    QCOMPARE(notices(), 1);
+    QVERIFY(std::any_of(view.messages().cbegin(), view.messages().cend(), [&service](const ChatMessage& message) {
+        return message.text.contains(service.base());
+    }));
+
+    // The streamed answer's citation is a link to the page and the passage's range on it.
+    QCOMPARE(view.messages().last().text, QStringLiteral("Wild yeast works slowly [第 3 页]."));
+    BubbleText* answer = view.findChildren<BubbleText*>(QStringLiteral("assistantBubble")).last();
+    static const QRegularExpression href(QStringLiteral("href=\"(pagora-cite:[^\"]+)\""));
+    const QRegularExpressionMatch link = href.match(answer->toHtml());
+    QVERIFY2(link.hasMatch(), qPrintable(answer->toHtml()));
+    QVERIFY(answer->toPlainText().contains(QStringLiteral("[第 3 页]")));
+    QSignalSpy opened(book.chat.get(), &BookChat::citationOpened);
+    emit answer->anchorClicked(QUrl(QTextDocumentFragment::fromHtml(link.captured(1)).toPlainText()));
+    QCOMPARE(opened.size(), 1);
+    const auto target = opened.first().first().value<chat::CitationTarget>();
+    QCOMPARE(target.page, 3);
+    QCOMPARE(target.start, 0);
+    QCOMPARE(target.end, QStringLiteral("Sourdough bread rises slowly because of wild yeast cultures.").size());
+
+    // A second question: no second notice.
+    view._handleSendMessage(QStringLiteral("And the lighthouse?"));
+    QTRY_COMPARE(service.bodies.size(), 2);
+    QTRY_VERIFY(!view.isLoading());
+    QCOMPARE(notices(), 1);
+}
+
+void TestAiChat::questionsAboutABookAreScopedCarriedAndKept() {
+    FactBook book;
+    QVERIFY(book.indexed());
+    test::StreamingChat service({QStringLiteral("From the pages given "), QStringLiteral("[第 4 页]")}, 10);
+    AiChatView view(QStringLiteral("user123"), QStringLiteral("ai_assistant"), at(service.base()));
+    view.setBook(book.chat.get());
+
+    // Pages 4–5 only: the penguins on page 1 are not sent, however well they match.
+    view.scopeBox()->setCurrentIndex(static_cast<int>(AiChatView::ScopeChoice::pages));
+    view.rangeField()->setText(QStringLiteral("4-5"));
+    view._handleSendMessage(QStringLiteral("Where do penguins live, and what grounds aircraft?"));
+    QTRY_VERIFY(!view.isLoading());
+    QCOMPARE(citedIn(systemOf(service.bodies.last())), QList<int>{4});
+
+    // A malformed range is said, and nothing is sent.
+    view.rangeField()->setText(QStringLiteral("9-"));
+    view._handleSendMessage(QStringLiteral("anything"));
+    QCOMPARE(service.bodies.size(), 1);
+    QVERIFY(view.messages().last().text.contains(QStringLiteral("9")));
+
+    // The whole book again; the earlier turns go with the next question.
+    view.scopeBox()->setCurrentIndex(static_cast<int>(AiChatView::ScopeChoice::wholeBook));
+    view._handleSendMessage(QStringLiteral("Tell me about glaciers."));
+    QTRY_VERIFY(!view.isLoading());
+    QCOMPARE(service.bodies.size(), 2);
+    QCOMPARE(turnsOf(service.bodies.last()),
+             (QStringList{QStringLiteral("Where do penguins live, and what grounds aircraft?"),
+                          QStringLiteral("From the pages given [第 4 页]"), QStringLiteral("Tell me about glaciers.")}));
+    QCOMPARE(citedIn(systemOf(service.bodies.last())).value(0), 5);
+
+    // "问AI" on a selection: quoted, and the question is about it alone.
+    book.chat->askAbout(QStringLiteral("wild yeast cultures"), 3);
+    QCOMPARE(view.scopeBox()->currentIndex(), static_cast<int>(AiChatView::ScopeChoice::selection));
+    view._handleSendMessage(QStringLiteral("What are these?"));
+    QTRY_VERIFY(!view.isLoading());
+    QCOMPARE(service.bodies.size(), 3);
+    QVERIFY(systemOf(service.bodies.last()).contains(QStringLiteral("[第 3 页]\nwild yeast cultures\n")));
+    QCOMPARE(citedIn(systemOf(service.bodies.last())), QList<int>{3});
+
+    // The conversation was kept: another panel on the book lists it and shows it again.
+    const qint64 kept = view.conversationId();
+    QVERIFY(kept != 0);
+    AiChatView later(QStringLiteral("user123"), QStringLiteral("ai_assistant"), at(service.base()));
+    later.setBook(book.chat.get());
+    const QList<StoredConversation> listed = book.chat->store()->conversations(book.path);
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed.first().title, QStringLiteral("Where do penguins live, and what grounds aircraft?").left(40));
+    later.loadConversation(kept);
+    QCOMPARE(later.conversation().size(), 6);
+    QCOMPARE(later.messages().size(), 7);  // the greeting and six turns
+    QCOMPARE(later.messages().at(2).text, QStringLiteral("From the pages given [第 4 页]"));
+    // Deleted, it is gone from the list, and the panel starts afresh.
+    later.deleteConversation();
+    QVERIFY(book.chat->store()->conversations(book.path).isEmpty());
+    QCOMPARE(later.conversationId(), 0);
+    QCOMPARE(later.messages().size(), 1);
 }
 
 QTEST_MAIN(TestAiChat)
