@@ -14,9 +14,13 @@
 #include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/widgets/reader_screen.h"
+#include "ui/viewer/vm/side_vm.h"
+#include "ui/viewer/widgets/rsb/ai_chat_view.h"
+#include "ui/viewer/widgets/rsb/book_chat.h"
 #include "ui/viewer/widgets/topbar/toolbar_widgets.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QClipboard>
 #include <QInputDialog>
 #include <QLabel>
@@ -85,6 +89,7 @@ private slots:
     void jumpNearAPageFootKeepsThatPage();
     void zoomKeys();
     void goToPageAndBackAgain();
+    void aCitationOpensItsPassageForAMoment();
     void lineAndPageSelection();
     void turnedPagesKeepTheirTextAndMarks();
     void searchWaitsForTyping();
@@ -336,6 +341,35 @@ void TestReader::goToPageAndBackAgain() {
     QTRY_COMPARE(viewer->currentPageNumber(), 15);
 }
 
+void TestReader::aCitationOpensItsPassageForAMoment() {
+    Tab tab(bookAt(_dir.filePath(QStringLiteral("twenty.pdf")), 1));
+    ReaderScreeninner* inner = tab.screen->inner();
+    const QString text = tab.viewer->document()->pageText(12).result()->text();
+    QVERIFY(text.size() > 8);
+    // The way the assistant's links go: the tab's book hears the citation.
+    inner->bookChat()->openCitation({12, 0, 8});
+    QTRY_COMPARE(tab.viewer->currentPageNumber().value_or(0), 12);
+    QVERIFY(inner->citedPassage());
+    QCOMPARE(inner->citedPassage()->page, 12);
+    // The passage is marked on the page: blue over its first letters.
+    tab.waitForText(12);
+    QTRY_VERIFY_WITH_TIMEOUT(tab.viewer->loadedPageText(12), 5000);
+    const QRectF box = tab.viewer->loadedPageText(12)->lineBoxesOf(0, 8).value(0);
+    QVERIFY(!box.isEmpty());
+    QTRY_VERIFY([&] {
+        const QImage shot = tab.viewer->viewport()->grab().toImage();
+        const QColor seen = shot.pixelColor(tab.at(12, box.center()) * shot.devicePixelRatio());
+        return seen.blue() > seen.red() + 20;
+    }());
+    // Back where the reader was with Alt+←, and the mark goes after a few seconds.
+    QTRY_VERIFY_WITH_TIMEOUT(!inner->citedPassage(), 5000);
+    tab.viewer->goBack();
+    QTRY_COMPARE(tab.viewer->currentPageNumber().value_or(0), 1);
+    // A page the book does not have is no citation.
+    inner->showCitation({40, 0, 0});
+    QVERIFY(!inner->citedPassage());
+}
+
 void TestReader::lineAndPageSelection() {
     Tab tab(bookAt(fixture("sample.pdf")));
     tab.waitForText(1);
@@ -578,6 +612,17 @@ void TestReader::selectionToolbar() {
     QCOMPARE(translation::TranslatorController::_instance().textController.text(), QStringLiteral("ABC"));
     QVERIFY(QString::fromUtf8(console.text()).contains(QStringLiteral("ABC")));
     QVERIFY(!toolbar->isVisible());
+
+    // "问AI": the assistant opens on the right with the selection quoted.
+    selectWord();
+    QTest::mouseClick(toolbar->button(QStringLiteral("问AI")), Qt::LeftButton);
+    QVERIFY(!toolbar->isVisible());
+    QCOMPARE(tab.screen->side().rightPanel(), RightPanel::aiChat);
+    QVERIFY(tab.screen->side().isRightOpen());
+    AiChatView* chat = nullptr;
+    QTRY_VERIFY((chat = tab.screen->findChild<AiChatView*>()));
+    QCOMPARE(chat->scopeBox()->currentIndex(), static_cast<int>(AiChatView::ScopeChoice::selection));
+    QVERIFY(chat->findChild<QLabel*>(QStringLiteral("quotedSelection"))->text().contains(QStringLiteral("ABC")));
 
     // A click elsewhere ends the selection; the card stays away.
     QTest::mouseClick(tab.viewer->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
