@@ -23,6 +23,10 @@
         <source>翻译</source>
         <translation>Translate</translation>
     </message>
+    <message>
+        <source>问AI</source>
+        <translation>Ask AI</translation>
+    </message>
 </context>
 <context>
     <name>pagora::DrawingOverlay</name>

@@ -14,6 +14,63 @@
     </message>
 </context>
 <context>
+    <name>pagora::AskCommand</name>
+    <message>
+        <source>用设置中的对话服务回答关于这本书的问题：先找到书中相关的段落，再把问题和段落发给服务。
+回答逐步输出，最后列出引用的页码。
+  --scope pages:RANGES  只在这些页中查找，例如 pages:1-20,35
+</source>
+        <translation>Answers a question about the book with the chat service of the settings: the book&apos;s relevant passages are found first, then the question and the passages are sent to the service.
+The answer is printed as it comes, then the pages it cites.
+  --scope pages:RANGES  search only these pages, e.g. pages:1-20,35
+</translation>
+    </message>
+    <message>
+        <source>--scope 后面缺少范围</source>
+        <translation>--scope needs a scope after it</translation>
+    </message>
+    <message>
+        <source>--scope 只接受 book 或 pages:页码范围</source>
+        <translation>--scope takes book or pages:RANGES</translation>
+    </message>
+    <message>
+        <source>不认识的选项：%1</source>
+        <translation>Unknown option: %1</translation>
+    </message>
+    <message>
+        <source>需要一本书和一个问题</source>
+        <translation>A book and a question are needed</translation>
+    </message>
+    <message>
+        <source>还没有设置对话服务：请在 Pagora 的服务设置中填写对话服务的地址。</source>
+        <translation>No chat service is set up: fill in the chat service&apos;s address in Pagora&apos;s service settings.</translation>
+    </message>
+    <message>
+        <source>已处理 %1 / %2 页</source>
+        <translation>%1 / %2 pages processed</translation>
+    </message>
+    <message>
+        <source>第 %1 页无法读取，已跳过：%2</source>
+        <translation>Page %1 cannot be read and was skipped: %2</translation>
+    </message>
+    <message>
+        <source>页码范围是空的</source>
+        <translation>The page range is empty</translation>
+    </message>
+    <message>
+        <source>引用的页：无</source>
+        <translation>Pages cited: none</translation>
+    </message>
+    <message>
+        <source>引用的页：%1</source>
+        <translation>Pages cited: %1</translation>
+    </message>
+    <message>
+        <source>回答在中途断开了</source>
+        <translation>The answer broke off midway</translation>
+    </message>
+</context>
+<context>
     <name>pagora::BookCard</name>
     <message>
         <source>%1（文件不存在）</source>

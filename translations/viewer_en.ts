@@ -67,6 +67,78 @@
         <source>输入消息</source>
         <translation>Type a message</translation>
     </message>
+    <message>
+        <source>历史对话</source>
+        <translation>Conversations</translation>
+    </message>
+    <message>
+        <source>整本书</source>
+        <translation>Whole book</translation>
+    </message>
+    <message>
+        <source>当前页</source>
+        <translation>Current page</translation>
+    </message>
+    <message>
+        <source>所选文本</source>
+        <translation>Selected text</translation>
+    </message>
+    <message>
+        <source>页码范围</source>
+        <translation>Page range</translation>
+    </message>
+    <message>
+        <source>例如 1-5, 9</source>
+        <translation>e.g. 1-5, 9</translation>
+    </message>
+    <message>
+        <source>正在处理PDF文档…</source>
+        <translation>Processing the PDF document…</translation>
+    </message>
+    <message>
+        <source>已处理 %1 / %2 页</source>
+        <translation>%1 / %2 pages processed</translation>
+    </message>
+    <message>
+        <source>无法为这本书建立索引：%1</source>
+        <translation>Cannot index this book: %1</translation>
+    </message>
+    <message>
+        <source>第 %1 页无法读取，已跳过</source>
+        <translation>Page %1 cannot be read and was skipped</translation>
+    </message>
+    <message>
+        <source>还不知道当前是第几页。</source>
+        <translation>The current page is not known yet.</translation>
+    </message>
+    <message>
+        <source>没有选中的文本。请先在页面上选择文字，或换一个提问范围。</source>
+        <translation>No text is selected. Select text on the page first, or choose another scope.</translation>
+    </message>
+    <message>
+        <source>请填写页码范围，例如 1-5, 9。</source>
+        <translation>Enter a page range, e.g. 1-5, 9.</translation>
+    </message>
+    <message>
+        <source>还没有保存的对话</source>
+        <translation>No saved conversations yet</translation>
+    </message>
+    <message>
+        <source>删除当前对话</source>
+        <translation>Delete this conversation</translation>
+    </message>
+    <message>
+        <source>删除对话</source>
+        <translation>Delete conversation</translation>
+    </message>
+    <message>
+        <source>删除这段对话？删除后无法恢复。</source>
+        <translation>Delete this conversation? It cannot be restored.</translation>
+    </message>
+    <message>
+        <source>提问时，您的问题和书中与之相关的段落会发送到 %1 。</source>
+        <translation>When you ask, your question and the passages of the book related to it are sent to %1 .</translation>
+    </message>
 </context>
 <context>
     <name>pagora::BubbleText</name>
@@ -417,6 +489,10 @@ bing=https://example.org</translation>
     <message>
         <source>部分凭据未能保存</source>
         <translation>Some credentials could not be saved</translation>
+    </message>
+    <message>
+        <source>上下文预算（tokens）</source>
+        <translation>Context budget (tokens)</translation>
     </message>
 </context>
 <context>

@@ -23,7 +23,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextTable>
-#include <QTextDocumentFragment>
 #include <nlohmann/json.hpp>
 #include <QtTest>
 
@@ -449,8 +448,13 @@ void TestAiChat::answersFromTheBookCiteTheirPages() {
     QVERIFY2(link.hasMatch(), qPrintable(answer->toHtml()));
     QVERIFY(answer->toPlainText().contains(QStringLiteral("[第 3 页]")));
     QSignalSpy opened(book.chat.get(), &BookChat::citationOpened);
-    emit answer->anchorClicked(QUrl(QTextDocumentFragment::fromHtml(link.captured(1)).toPlainText()));
-    QCOMPARE(opened.size(), 1);
+    // Clicked where it shows.
+    QTextCursor cited = answer->document()->find(QStringLiteral("第 3 页"));
+    QVERIFY(!cited.isNull());
+    cited.setPosition(cited.selectionStart() + 1);
+    const QPoint on = answer->cursorRect(cited).center() + QPoint(3, 0);
+    QTest::mouseClick(answer->viewport(), Qt::LeftButton, Qt::NoModifier, on);
+    QTRY_COMPARE(opened.size(), 1);
     const auto target = opened.first().first().value<chat::CitationTarget>();
     QCOMPARE(target.page, 3);
     QCOMPARE(target.start, 0);

@@ -66,7 +66,8 @@ BubbleText::BubbleText(const QString& text, bool markdown, QWidget* parent) : QT
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Links (citations, 复制代码) answer the mouse as well as the text selecting.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
     setOpenLinks(false);
     // A long address or word with no break in it wraps anywhere rather than being cut off.
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -672,7 +673,7 @@ QCoro::Task<> AiChatView::_handleSendMessage(QString text) {
             if (ConversationStore* store = _book->store(); store && !store->noticeShown(_book->book())) {
                 store->markNoticeShown(_book->book());
                 const QString address = QUrl(_chatSettings.baseAddress).toString(QUrl::RemoveUserInfo);
-                say([address] { return tr("提问时，您的问题和书中与之相关的段落会发送到 %1。").arg(address); });
+                say([address] { return tr("提问时，您的问题和书中与之相关的段落会发送到 %1 。").arg(QLatin1Char('<') + address + QLatin1Char('>')); });
             }
             QStringList alsoSearch;
             if (asked->kind != chat::AskScope::Kind::selection) {
