@@ -4,11 +4,10 @@
 
 #include "chat/book_indexer.h"
 #include "chat/book_question.h"
+#include "chat/chat_settings.h"
 #include "platform/database/book_index.h"
 #include "platform/pdf/pdf_tools.h"
 #include "platform/preferences/app_settings.h"
-#include "platform/preferences/preferences.h"
-#include "platform/secrets/secret_store.h"
 #include "ui/common/look.h"
 
 #include <QCoreApplication>
@@ -38,21 +37,6 @@ QString usageText() {
                                   "用设置中的对话服务回答关于这本书的问题：先找到书中相关的段落，再把问题和段落发给服务。\n"
                                   "回答逐步输出，最后列出引用的页码。\n"
                                   "  --scope pages:RANGES  只在这些页中查找，例如 pages:1-20,35\n")) ;
-}
-
-QCoro::Task<chat::ChatSettings> readSettings() {
-    Preferences* preferences = co_await Preferences::instance();
-    co_await preferences->ready();
-    chat::ChatSettings settings;
-    settings.baseAddress = preferences->getString(QStringLiteral("chatBaseAddress")).value_or(QString());
-    SecretStore& secrets = SecretStore::instance();
-    co_await secrets.load(*preferences);
-    settings.apiKey = secrets.value(QStringLiteral("chatApiKey"));
-    if (const auto model = preferences->getString(QStringLiteral("chatModel")); model && !model->isEmpty())
-        settings.model = *model;
-    if (const auto budget = preferences->getInt(QStringLiteral("chatContextTokens")); budget && *budget >= 500)
-        settings.contextTokens = static_cast<int>(std::min<qint64>(*budget, 1'000'000));
-    co_return settings;
 }
 
 struct AskArguments {
@@ -98,7 +82,7 @@ std::optional<AskArguments> parse(const QStringList& arguments, QString* error) 
 }
 
 QCoro::Task<int> ask(AskArguments arguments) {
-    const chat::ChatSettings settings = co_await readSettings();
+    const chat::ChatSettings settings = co_await chat::settingsFromPreferences();
     if (settings.baseAddress.trimmed().isEmpty()) {
         askError(said(QT_TRANSLATE_NOOP("pagora::AskCommand",
                                           "还没有设置对话服务：请在 Pagora 的服务设置中填写对话服务的地址。")));
@@ -141,14 +125,7 @@ QCoro::Task<int> ask(AskArguments arguments) {
             co_return usage;
         }
         scope.kind = chat::AskScope::Kind::pages;
-        QList<int> pages = parsed.pages;
-        std::sort(pages.begin(), pages.end());
-        for (const int page : pages) {
-            if (!scope.pages.isEmpty() && page <= scope.pages.last().second + 1)
-                scope.pages.last().second = std::max(scope.pages.last().second, page);
-            else
-                scope.pages.append({page, page});
-        }
+        scope.pages = chat::spansOf(parsed.pages);
     }
 
     chat::ChatClient client(settings);

@@ -58,6 +58,16 @@ QList<Passage> searchScope(const BookIndex& index, const QString& text, const QL
 
 }  // namespace
 
+QList<std::pair<int, int>> spansOf(QList<int> pages) {
+    std::sort(pages.begin(), pages.end());
+    QList<std::pair<int, int>> spans;
+    for (const int page : pages) {
+        if (!spans.isEmpty() && page <= spans.last().second + 1) spans.last().second = std::max(spans.last().second, page);
+        else spans.append({page, page});
+    }
+    return spans;
+}
+
 int approximateTokens(const QString& text) {
     int chinese = 0;
     for (const QChar c : text)

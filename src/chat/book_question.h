@@ -23,6 +23,9 @@ struct AskScope {
     int selectionPage = 0;
 };
 
+// Pages (in any order, repeats and all) as the fewest inclusive ranges, in order.
+QList<std::pair<int, int>> spansOf(QList<int> pages);
+
 // The tokens a text costs a chat model, roughly: a Chinese letter one, other text four
 // characters each. Enough to keep a request within a budget.
 int approximateTokens(const QString& text);

@@ -1,8 +1,7 @@
 #include "ui/viewer/widgets/rsb/ai_chat_view.h"
 
+#include "chat/chat_settings.h"
 #include "platform/pdf/pdf_tools.h"
-#include "platform/preferences/preferences.h"
-#include "platform/secrets/secret_store.h"
 #include "theme/app_theme.h"
 #include "ui/common/glyph_button.h"
 #include "ui/common/icon.h"
@@ -46,19 +45,6 @@ QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 constexpr int bubbleWidth = 220;
 
-QCoro::Task<chat::ChatSettings> settingsFromPreferences() {
-    Preferences* preferences = co_await Preferences::instance();
-    chat::ChatSettings settings;
-    settings.baseAddress = preferences->getString(QStringLiteral("chatBaseAddress")).value_or(QString());
-    SecretStore& secrets = SecretStore::instance();
-    co_await secrets.load(*preferences);
-    settings.apiKey = secrets.value(QStringLiteral("chatApiKey"));
-    if (const auto model = preferences->getString(QStringLiteral("chatModel")); model && !model->isEmpty())
-        settings.model = *model;
-    if (const auto budget = preferences->getInt(QStringLiteral("chatContextTokens")); budget && *budget >= 500)
-        settings.contextTokens = static_cast<int>(std::min<qint64>(*budget, 1'000'000));
-    co_return settings;
-}
 
 }  // namespace
 
@@ -123,7 +109,7 @@ void BubbleText::fit(int widest) {
 AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource settings, chat::RetryPolicy policy,
                        QWidget* parent)
     : QWidget(parent), _userId(std::move(userId)), _assistantId(std::move(assistantId)),
-      _settings(settings ? std::move(settings) : SettingsSource(settingsFromPreferences)), _policy(policy),
+      _settings(settings ? std::move(settings) : SettingsSource(chat::settingsFromPreferences)), _policy(policy),
       _scroll(new QScrollArea(this)), _bubbles(nullptr), _thinking(new QWidget(this)),
       _composer(new QPlainTextEdit(this)), _attach(new QToolButton(this)), _send(new QToolButton(this)),
       _stop(glyphButton(QStringLiteral("stopButton"), QStringLiteral("stop_circle"), QString(), _thinking, "error")),
@@ -565,14 +551,7 @@ std::optional<chat::AskScope> AiChatView::scope(QString* problem) {
             return std::nullopt;
         }
         asked.kind = chat::AskScope::Kind::pages;
-        QList<int> pages = parsed.pages;
-        std::sort(pages.begin(), pages.end());
-        for (const int page : pages) {
-            if (!asked.pages.isEmpty() && page <= asked.pages.last().second + 1)
-                asked.pages.last().second = std::max(asked.pages.last().second, page);
-            else
-                asked.pages.append({page, page});
-        }
+        asked.pages = chat::spansOf(parsed.pages);
         break;
     }
     }
