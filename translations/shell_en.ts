@@ -69,6 +69,14 @@ The answer is printed as it comes, then the pages it cites.
         <source>回答在中途断开了</source>
         <translation>The answer broke off midway</translation>
     </message>
+    <message>
+        <source>正在计算检索向量：%1 / %2 段</source>
+        <translation>Computing search vectors: %1 / %2 passages</translation>
+    </message>
+    <message>
+        <source>无法计算检索向量，只按关键词检索：%1</source>
+        <translation>Cannot compute search vectors; searching by words only: %1</translation>
+    </message>
 </context>
 <context>
     <name>pagora::BookCard</name>

@@ -139,6 +139,18 @@
         <source>提问时，您的问题和书中与之相关的段落会发送到 %1 。</source>
         <translation>When you ask, your question and the passages of the book related to it are sent to %1 .</translation>
     </message>
+    <message>
+        <source>正在计算检索向量：%1 / %2 段</source>
+        <translation>Computing search vectors: %1 / %2 passages</translation>
+    </message>
+    <message>
+        <source>无法计算检索向量，只按关键词检索：%1</source>
+        <translation>Cannot compute search vectors; searching by words only: %1</translation>
+    </message>
+    <message>
+        <source>提问时，您的问题和书中与之相关的段落会发送到 %1 。已开启嵌入向量：书中所有段落的文字也会发送到该服务一次，用于计算检索向量。</source>
+        <translation>When you ask, your question and the passages of the book related to it are sent to %1 . Embeddings are on: the text of every passage of the book is also sent to that service once, to compute search vectors.</translation>
+    </message>
 </context>
 <context>
     <name>pagora::BubbleText</name>
@@ -493,6 +505,18 @@ bing=https://example.org</translation>
     <message>
         <source>上下文预算（tokens）</source>
         <translation>Context budget (tokens)</translation>
+    </message>
+    <message>
+        <source>嵌入模型</source>
+        <translation>Embedding model</translation>
+    </message>
+    <message>
+        <source>用嵌入向量改进检索（全书文字会发给服务一次）</source>
+        <translation>Improve search with embeddings (the whole book's text is sent to the service once)</translation>
+    </message>
+    <message>
+        <source>对话服务需提供 /embeddings 接口</source>
+        <translation>The chat service must offer /embeddings</translation>
     </message>
 </context>
 <context>

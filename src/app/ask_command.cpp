@@ -2,6 +2,7 @@
 
 #include "app/launch.h"
 
+#include "chat/book_embeddings.h"
 #include "chat/book_indexer.h"
 #include "chat/book_question.h"
 #include "chat/chat_settings.h"
@@ -128,7 +129,7 @@ QCoro::Task<int> ask(AskArguments arguments) {
         scope.pages = chat::spansOf(parsed.pages);
     }
 
-    chat::ChatClient client(settings);
+    const auto client = std::make_shared<chat::ChatClient>(settings);
     try {
         // A question in the other language than the book's is searched in the book's language too.
         QStringList alsoSearch;
@@ -138,7 +139,7 @@ QCoro::Task<int> ask(AskArguments arguments) {
             if (chineseBook != chat::isMostlyChinese(arguments.question)) {
                 try {
                     QCoro::Task<QString> translating =
-                        client.complete(chat::searchTranslationPrompt(chineseBook), arguments.question);
+                        client->complete(chat::searchTranslationPrompt(chineseBook), arguments.question);
                     const QString translated = co_await translating;
                     if (!translated.trimmed().isEmpty()) alsoSearch << translated.trimmed().left(500);
                 } catch (const chat::ChatError&) {
@@ -146,7 +147,31 @@ QCoro::Task<int> ask(AskArguments arguments) {
                 }
             }
         }
-        const QList<Passage> passages = chat::findPassages(*index, arguments.question, {}, scope, 8, alsoSearch);
+        // With embeddings on, passages without a vector get one first; a service without
+        // embeddings leaves the ranking to BM25.
+        std::optional<chat::QuestionVector> similar;
+        if (settings.embeddings) {
+            try {
+                QCoro::Task<int> embedding = chat::embedPassages(indexPath, client, settings.embeddingModel, {},
+                    [terminal](int withVector, int all) {
+                        if (terminal)
+                            std::fprintf(stderr, "\r%s", said(QT_TRANSLATE_NOOP("pagora::AskCommand", "正在计算检索向量：%1 / %2 段"))
+                                                               .arg(withVector).arg(all).toUtf8().constData());
+                    });
+                co_await embedding;
+                QCoro::Task<std::optional<chat::QuestionVector>> asking =
+                    chat::questionVector(client, settings.embeddingModel, arguments.question);
+                similar = co_await asking;
+            } catch (const chat::ChatCancelled&) {
+                throw;
+            } catch (const chat::ChatError& failure) {
+                askError(said(QT_TRANSLATE_NOOP("pagora::AskCommand", "无法计算检索向量，只按关键词检索：%1"))
+                             .arg(QString::fromUtf8(failure.what())));
+            }
+            if (terminal) std::fputs("\r\033[K", stderr);
+        }
+        const QList<Passage> passages =
+            chat::findPassages(*index, arguments.question, {}, scope, 8, alsoSearch, similar ? &*similar : nullptr);
         const chat::BookRequest request = chat::bookRequest(arguments.question, passages, {}, settings.contextTokens);
         auto printed = std::make_shared<qsizetype>(0);
         chat::ReplyProgress streaming = [printed](const QString& soFar) {
@@ -155,7 +180,7 @@ QCoro::Task<int> ask(AskArguments arguments) {
             std::fflush(stdout);
             *printed = soFar.size();
         };
-        QCoro::Task<QString> asking = client.complete(request.system, request.question, {}, streaming);
+        QCoro::Task<QString> asking = client->complete(request.system, request.question, {}, streaming);
         const QString answer = co_await asking;
         streaming(answer);
         QStringList cited;

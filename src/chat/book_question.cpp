@@ -5,6 +5,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <numeric>
 
 namespace pagora::chat {
 
@@ -51,6 +52,43 @@ QList<Passage> searchScope(const BookIndex& index, const QString& text, const QL
     if (ranges.isEmpty()) return index.search(text, limit);
     QList<Passage> found;
     for (const std::pair<int, int>& range : ranges) found << index.search(text, limit, range);
+    std::stable_sort(found.begin(), found.end(), [](const Passage& a, const Passage& b) { return a.score > b.score; });
+    if (found.size() > limit) found.resize(limit);
+    return found;
+}
+
+// Two rankings as one: each passage scores 1 / (k + rank) in each ranking it is in.
+QList<Passage> fused(const QList<Passage>& first, const QList<Passage>& second) {
+    constexpr double k = 60;
+    QList<Passage> all;
+    QList<double> scores;
+    for (const QList<Passage>* ranking : {&first, &second})
+        for (qsizetype rank = 0; rank < ranking->size(); ++rank) {
+            const Passage& passage = ranking->at(rank);
+            qsizetype at = 0;
+            while (at < all.size() && !(all[at].page == passage.page && all[at].start == passage.start)) ++at;
+            if (at == all.size()) {
+                all << passage;
+                scores << 0;
+            }
+            scores[at] += 1.0 / (k + static_cast<double>(rank) + 1);
+        }
+    QList<qsizetype> order(all.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&scores](qsizetype a, qsizetype b) { return scores[a] > scores[b]; });
+    QList<Passage> ranked;
+    for (const qsizetype i : order) {
+        ranked << all[i];
+        ranked.last().score = scores[i];
+    }
+    return ranked;
+}
+
+QList<Passage> nearestInScope(const BookIndex& index, const QuestionVector& similar,
+                              const QList<std::pair<int, int>>& ranges, int limit) {
+    if (ranges.isEmpty()) return index.nearest(similar.model, similar.vector, limit);
+    QList<Passage> found;
+    for (const std::pair<int, int>& range : ranges) found << index.nearest(similar.model, similar.vector, limit, range);
     std::stable_sort(found.begin(), found.end(), [](const Passage& a, const Passage& b) { return a.score > b.score; });
     if (found.size() > limit) found.resize(limit);
     return found;
@@ -109,7 +147,8 @@ QString searchTranslationPrompt(bool intoChinese) {
 }
 
 QList<Passage> findPassages(const BookIndex& index, const QString& question, const QList<Turn>& earlier,
-                            const AskScope& scope, int limit, const QStringList& alsoSearch) {
+                            const AskScope& scope, int limit, const QStringList& alsoSearch,
+                            const QuestionVector* similar) {
     QList<Passage> found;
     if (scope.kind == AskScope::Kind::selection) {
         Passage selected;
@@ -121,7 +160,16 @@ QList<Passage> findPassages(const BookIndex& index, const QString& question, con
     }
     const QList<std::pair<int, int>> ranges =
         scope.kind == AskScope::Kind::wholeBook ? QList<std::pair<int, int>>{} : scope.pages;
-    addUnique(found, searchScope(index, question, ranges, limit), limit);
+    if (similar && !similar->vector.isEmpty()) {
+        // More candidates of each kind than are kept, so that the two rankings can meet.
+        constexpr int candidates = 30;
+        addUnique(found,
+                  fused(searchScope(index, question, ranges, candidates),
+                        nearestInScope(index, *similar, ranges, candidates)),
+                  limit);
+    } else {
+        addUnique(found, searchScope(index, question, ranges, limit), limit);
+    }
     for (const QString& text : alsoSearch) addUnique(found, searchScope(index, text, ranges, limit), limit);
     // A short follow-up ("为什么？", "and the second one?") is about what was asked before.
     for (auto turn = earlier.crbegin(); turn != earlier.crend() && found.size() < limit; ++turn)

@@ -45,8 +45,15 @@ QString searchTranslationPrompt(bool intoChinese);
 // question helps a short follow-up), best first, at most `limit`. A selection is its own passage.
 // `alsoSearch`: more texts to search with (the question in the book's language), their finds
 // after the question's own.
+// `similar`: the question's embedding vector; passages are then ranked by BM25 and by similarity
+// together (reciprocal rank fusion), among those that have vectors of that model.
+struct QuestionVector {
+    QString model;
+    QList<float> vector;
+};
 QList<Passage> findPassages(const BookIndex& index, const QString& question, const QList<Turn>& earlier,
-                            const AskScope& scope, int limit = 8, const QStringList& alsoSearch = {});
+                            const AskScope& scope, int limit = 8, const QStringList& alsoSearch = {},
+                            const QuestionVector* similar = nullptr);
 
 // A question ready for the chat service: the instructions with the passages (each under its
 // "[第 N 页]" line) as the system message, the conversation so far, the question.

@@ -117,10 +117,14 @@ bool isEventStream(QNetworkReply* reply) {
 
 }  // namespace
 
-QCoro::Task<ChatClient::Response> ChatClient::post(QByteArray body, int epoch, ReplyProgress progress) {
+QString ChatClient::shownAddress(const QString& path) const {
+    return QUrl(_settings.baseAddress + path).toString(QUrl::RemoveUserInfo);
+}
+
+QCoro::Task<ChatClient::Response> ChatClient::post(QString path, QByteArray body, int epoch, ReplyProgress progress) {
     if (epoch != _epoch) throw ChatCancelled();
     ++_attempts;
-    QNetworkRequest request(QUrl(_settings.baseAddress + QStringLiteral("/chat/completions")));
+    QNetworkRequest request(QUrl(_settings.baseAddress + path));
     request.setRawHeader("authorization", "Bearer " + _settings.apiKey.toUtf8());
     request.setRawHeader("content-type", "application/json");
     request.setRawHeader("accept", progress ? "text/event-stream, application/json" : "application/json");
@@ -178,12 +182,14 @@ QCoro::Task<QString> ChatClient::complete(QString systemPrompt, QString userText
     const QByteArray body = requestBody(systemPrompt, userText, earlier, static_cast<bool>(progress));
     // The transport retries, and the client retries the transport: two layers of one policy.
     const int epoch = _epoch;
-    std::function<QCoro::Task<Response>()> attempt = [this, body, epoch, progress]() { return post(body, epoch, progress); };
+    std::function<QCoro::Task<Response>()> attempt = [this, body, epoch, progress]() {
+        return post(QStringLiteral("/chat/completions"), body, epoch, progress);
+    };
     std::function<QCoro::Task<Response>()> transport = [this, attempt]() { return withRetries(attempt); };
     const Response response = co_await withRetries(transport);
     if (epoch != _epoch) throw ChatCancelled();
     if (response.status < 200 || response.status > 299) {
-        const QString address = QUrl(_settings.baseAddress + QStringLiteral("/chat/completions")).toString(QUrl::RemoveUserInfo);
+        const QString address = shownAddress(QStringLiteral("/chat/completions"));
         throw ChatError(QStringLiteral("POST %1 failed with status %2 %3: %4")
                             .arg(address)
                             .arg(response.status)
@@ -197,6 +203,59 @@ QCoro::Task<QString> ChatClient::complete(QString systemPrompt, QString userText
     const QString text = replyText(response.body);
     if (progress) progress(text);  // a service that does not stream: all of it at once
     co_return text;
+}
+
+QList<QList<float>> ChatClient::embeddingsOf(const QByteArray& body, qsizetype count) {
+    ordered_json json;
+    try {
+        json = ordered_json::parse(body.toStdString());
+    } catch (const std::exception&) {
+        throw ChatError("the embedding service's answer is not JSON: " + body.left(200).toStdString());
+    }
+    if (!json.is_object() || !json.contains("data") || !json["data"].is_array() ||
+        json["data"].size() != static_cast<size_t>(count))
+        throw ChatError("the embedding service's answer has no vector for each text");
+    QList<QList<float>> vectors(count);
+    size_t at = 0;
+    for (const ordered_json& item : json["data"]) {
+        // Each vector says which text it is for; without an index they come in order.
+        const size_t index = item.contains("index") && item["index"].is_number_unsigned() ? item["index"].get<size_t>() : at;
+        ++at;
+        if (index >= static_cast<size_t>(count) || !item.contains("embedding") || !item["embedding"].is_array())
+            throw ChatError("the embedding service's answer has a malformed vector");
+        QList<float> vector;
+        vector.reserve(static_cast<qsizetype>(item["embedding"].size()));
+        for (const ordered_json& value : item["embedding"]) {
+            if (!value.is_number()) throw ChatError("the embedding service's answer has a malformed vector");
+            vector << value.get<float>();
+        }
+        vectors[static_cast<qsizetype>(index)] = std::move(vector);
+    }
+    for (const QList<float>& vector : vectors)
+        if (vector.isEmpty() || vector.size() != vectors.first().size())
+            throw ChatError("the embedding service's answer has a malformed vector");
+    return vectors;
+}
+
+QCoro::Task<QList<QList<float>>> ChatClient::embed(QStringList texts, QString model) {
+    if (texts.isEmpty()) co_return QList<QList<float>>{};
+    ordered_json input = ordered_json::array();
+    for (const QString& text : texts) input.push_back(text.toStdString());
+    const QByteArray body =
+        QByteArray::fromStdString(ordered_json{{"model", model.toStdString()}, {"input", std::move(input)}}.dump());
+    const int epoch = _epoch;
+    std::function<QCoro::Task<Response>()> attempt = [this, body, epoch]() {
+        return post(QStringLiteral("/embeddings"), body, epoch, {});
+    };
+    const Response response = co_await withRetries(attempt);
+    if (epoch != _epoch) throw ChatCancelled();
+    if (response.status < 200 || response.status > 299)
+        throw ChatError(QStringLiteral("POST %1 failed with status %2 %3: %4")
+                            .arg(shownAddress(QStringLiteral("/embeddings")))
+                            .arg(response.status)
+                            .arg(response.reason, QString::fromUtf8(response.body.left(1000)))
+                            .toStdString());
+    co_return embeddingsOf(response.body, texts.size());
 }
 
 }  // namespace pagora::chat

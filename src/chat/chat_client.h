@@ -25,6 +25,10 @@ struct ChatSettings {
     // What a question about a book may cost at most, in tokens counted roughly: passages,
     // conversation and question together.
     int contextTokens = 6000;
+    // Passages are also ranked by embedding similarity, with vectors from baseAddress +
+    // "/embeddings" made by this model.
+    bool embeddings = false;
+    QString embeddingModel = QStringLiteral("text-embedding-3-small");
 };
 
 // Answers with status 503 are tried again: `retries` times after the first, waiting
@@ -84,6 +88,11 @@ public:
     QCoro::Task<QString> complete(QString systemPrompt, QString userText, QList<Turn> earlier = {},
                                   ReplyProgress progress = {});
 
+    // The embedding vectors of `texts`, in their order, from baseAddress + "/embeddings". Throws
+    // ChatError (a service without embeddings answers with an error status).
+    QCoro::Task<QList<QList<float>>> embed(QStringList texts, QString model);
+    static QList<QList<float>> embeddingsOf(const QByteArray& body, qsizetype count);
+
     // The request body, exactly as sent.
     QByteArray requestBody(const QString& systemPrompt, const QString& userText, const QList<Turn>& earlier = {},
                            bool stream = false) const;
@@ -105,7 +114,9 @@ private:
         QString text;           // their text, put together
         bool ended = false;     // the stream said it was over
     };
-    QCoro::Task<Response> post(QByteArray body, int epoch, ReplyProgress progress);
+    QCoro::Task<Response> post(QString path, QByteArray body, int epoch, ReplyProgress progress);
+    // The address of one of the service's operations, without any user information, for errors.
+    QString shownAddress(const QString& path) const;
     QCoro::Task<Response> withRetries(std::function<QCoro::Task<Response>()> send);
 
     ChatSettings _settings;

@@ -20,6 +20,9 @@ QCoro::Task<ChatSettings> settingsFromPreferences() {
     // A budget too small for the instructions and a passage would send nothing useful.
     if (const auto budget = preferences->getInt(QStringLiteral("chatContextTokens")); budget && *budget >= 500)
         settings.contextTokens = static_cast<int>(std::min<qint64>(*budget, 1'000'000));
+    settings.embeddings = preferences->getBool(QStringLiteral("chatEmbeddings")).value_or(false);
+    if (const auto model = preferences->getString(QStringLiteral("chatEmbeddingModel")); model && !model->isEmpty())
+        settings.embeddingModel = *model;
     co_return settings;
 }
 

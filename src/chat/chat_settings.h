@@ -6,8 +6,9 @@
 
 namespace pagora::chat {
 
-// The chat service as the user set it up: the preferences "chatBaseAddress", "chatModel" and
-// "chatContextTokens", and the key "chatApiKey" from the secret store.
+// The chat service as the user set it up: the preferences "chatBaseAddress", "chatModel",
+// "chatContextTokens", "chatEmbeddings" and "chatEmbeddingModel", and the key "chatApiKey" from the
+// secret store.
 QCoro::Task<ChatSettings> settingsFromPreferences();
 
 }  // namespace pagora::chat

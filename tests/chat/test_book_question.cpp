@@ -105,6 +105,37 @@ private slots:
         QCOMPARE(pagesOf(findPassages(*index, QStringLiteral("And why?"), earlier, {})).value(0), 1);
     }
 
+    void vectorsRankByMeaningAsWellAsByWords() {
+        const std::unique_ptr<BookIndex> index = factIndex(_dir.filePath(QStringLiteral("vectors.sqlite")));
+        const QString model = QStringLiteral("toy");
+        QCOMPARE(index->passageCount(), 5);
+        // A toy model of three meanings: birds, weather and fire, food.
+        const QList<QList<float>> meaning{{1, 0, 0}, {0, 0.3f, 0.2f}, {0, 0, 1}, {0, 1, 0.1f}, {0, 1, 0}};
+        QList<std::pair<qint64, QList<float>>> rows;
+        const QList<std::pair<qint64, QString>> missing = index->passagesWithoutVector(model, 10);
+        QCOMPARE(missing.size(), 5);
+        for (qsizetype i = 0; i < missing.size(); ++i) rows.append({missing[i].first, meaning[i]});
+        QVERIFY(index->putVectors(model, rows));
+        QCOMPARE(index->vectorCount(model), 5);
+        QVERIFY(index->passagesWithoutVector(model, 10).isEmpty());
+        QCOMPARE(pagesOf(index->nearest(model, {0.9f, 0, 0.1f}, 2)), (QList<int>{1, 3}));
+        QCOMPARE(pagesOf(index->nearest(model, {0.9f, 0, 0.1f}, 2, std::make_pair(2, 5))), (QList<int>{3, 2}));
+
+        // No word of the question is on the penguins' page: words alone miss it, meaning finds it.
+        const QString question = QStringLiteral("Which birds are flightless?");
+        QVERIFY(!pagesOf(findPassages(*index, question, {}, {}, 3)).contains(1));
+        const QuestionVector birds{model, {1, 0, 0.05f}};
+        QCOMPARE(pagesOf(findPassages(*index, question, {}, {}, 3, {}, &birds)).value(0), 1);
+        // Both agreeing beats either alone.
+        const QuestionVector food{model, {0, 0, 1}};
+        QCOMPARE(pagesOf(findPassages(*index, QStringLiteral("sourdough"), {}, {}, 3, {}, &food)).value(0), 3);
+
+        // A page indexed again loses its vectors; the others keep theirs.
+        QVERIFY(index->addPage(1, QStringLiteral("Emperor penguins huddle together in the cold.")));
+        QCOMPARE(index->vectorCount(model), 4);
+        QCOMPARE(index->passagesWithoutVector(model, 10).size(), 1);
+    }
+
     void theRequestKeepsWithinItsBudget() {
         const QList<Passage> passages{passage(7, 0, 10, QString(400, QLatin1Char('a'))),
                                       passage(8, 0, 10, QString(4000, QLatin1Char('b'))),

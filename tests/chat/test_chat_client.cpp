@@ -18,6 +18,8 @@ private slots:
     void a503IsRetriedByTwoLayers();
     void otherFailuresAreNotRetried();
     void answersStreamInAsTheyAreWritten();
+    void embeddingsComeInTheOrderOfTheTexts_data();
+    void embeddingsComeInTheOrderOfTheTexts();
 };
 
 namespace {
@@ -149,6 +151,41 @@ void TestChatClient::answersStreamInAsTheyAreWritten() {
         partial = error.partial;
     }
     QCOMPARE(partial, QStringLiteral("半句"));
+}
+
+void TestChatClient::embeddingsComeInTheOrderOfTheTexts_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QList<QList<float>>>("vectors");  // empty: the client throws
+    QTest::newRow("indexed, out of order")
+        << QByteArray(R"({"object":"list","data":[{"index":1,"embedding":[0,1]},{"index":0,"embedding":[1,0.5]}]})") << 200
+        << QList<QList<float>>{{1, 0.5f}, {0, 1}};
+    QTest::newRow("in order, without indexes")
+        << QByteArray(R"({"data":[{"embedding":[3,4]},{"embedding":[5,6]}]})") << 200 << QList<QList<float>>{{3, 4}, {5, 6}};
+    QTest::newRow("one vector short") << QByteArray(R"({"data":[{"index":0,"embedding":[1,2]}]})") << 200
+                                      << QList<QList<float>>{};
+    QTest::newRow("sizes that differ")
+        << QByteArray(R"({"data":[{"index":0,"embedding":[1,2]},{"index":1,"embedding":[1]}]})") << 200
+        << QList<QList<float>>{};
+    QTest::newRow("no embeddings here") << QByteArray(R"({"error":"not found"})") << 404 << QList<QList<float>>{};
+}
+
+void TestChatClient::embeddingsComeInTheOrderOfTheTexts() {
+    QFETCH(QByteArray, answer);
+    QFETCH(int, status);
+    QFETCH(QList<QList<float>>, vectors);
+    test::FakeService service;
+    service.answer(QStringLiteral("/v1/embeddings"), "application/json", answer, status);
+    ChatClient client(settings(service));
+    const QStringList texts{QStringLiteral("first"), QStringLiteral("第二")};
+    if (vectors.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(ChatError, test::await(client.embed(texts, QStringLiteral("m"))));
+        return;
+    }
+    QCOMPARE(test::await(client.embed(texts, QStringLiteral("m"))), vectors);
+    const test::RecordedRequest& request = service.requests.first();
+    QCOMPARE(request.body, QByteArray(R"({"model":"m","input":["first","第二"]})"));
+    QCOMPARE(request.header("authorization"), QByteArray("Bearer sk-secret"));
 }
 
 QTEST_GUILESS_MAIN(TestChatClient)

@@ -2,6 +2,7 @@
 
 #include "interface_texts.h"
 #include "support/capture_stdout.h"
+#include "support/await.h"
 #include "support/fake_service.h"
 #include "theme/app_theme.h"
 #include "support/pdf_builder.h"
@@ -44,6 +45,7 @@ private slots:
     void repliesFollowTheLanguageAndTheTheme();
     void answersFromTheBookCiteTheirPages();
     void questionsAboutABookAreScopedCarriedAndKept();
+    void passagesGetVectorsInTheBackground();
 };
 
 namespace {
@@ -523,6 +525,57 @@ void TestAiChat::questionsAboutABookAreScopedCarriedAndKept() {
     QVERIFY(book.chat->store()->conversations(book.path).isEmpty());
     QCOMPARE(later.conversationId(), 0);
     QCOMPARE(later.messages().size(), 1);
+}
+
+void TestAiChat::passagesGetVectorsInTheBackground() {
+    FactBook book;
+    QVERIFY(book.indexed());
+    // An embedding service of a toy model: one meaning for birds, one for bread, a little of neither.
+    QHttpServer server;
+    int requests = 0;
+    server.route(QStringLiteral("/embeddings"), [&requests](const QHttpServerRequest& request) {
+        ++requests;
+        const nlohmann::json asked = nlohmann::json::parse(request.body().toStdString());
+        nlohmann::json data = nlohmann::json::array();
+        int index = 0;
+        for (const auto& input : asked["input"]) {
+            const QString text = QString::fromStdString(input.get<std::string>()).toLower();
+            const bool birds = text.contains(QStringLiteral("penguin")) || text.contains(QStringLiteral("bird"));
+            const bool bread = text.contains(QStringLiteral("bread")) || text.contains(QStringLiteral("loaf"));
+            data.push_back({{"index", index++}, {"embedding", {birds ? 1.0 : 0.0, bread ? 1.0 : 0.0, 0.1}}});
+        }
+        return QHttpServerResponse(QByteArray("application/json"), QByteArray::fromStdString(nlohmann::json{{"data", data}}.dump()));
+    });
+    const quint16 port = server.listen(QHostAddress::LocalHost);
+    chat::ChatSettings settings;
+    settings.baseAddress = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    settings.embeddings = true;
+    settings.embeddingModel = QStringLiteral("toy");
+    QSignalSpy changed(book.chat.get(), &BookChat::embeddingChanged);
+    book.chat->startEmbedding(settings);
+    QVERIFY(book.chat->isEmbedding());
+    QTRY_VERIFY(!book.chat->isEmbedding());
+    QVERIFY(book.chat->embeddingError().isEmpty());
+    QCOMPARE(book.chat->embedded(), std::make_pair(5, 5));
+    QCOMPARE(requests, 1);  // five passages: one batch
+
+    // A question sharing no word with its page finds it by meaning.
+    const std::optional<chat::QuestionVector> similar = test::await(book.chat->questionVector(QStringLiteral("Which birds are flightless?")));
+    QVERIFY(similar);
+    const QList<Passage> found = test::await(book.chat->findPassages(QStringLiteral("Which birds are flightless?"), {}, {}, {}, similar));
+    QVERIFY(!found.isEmpty());
+    QCOMPARE(found.first().page, 1);
+
+    // A service without embeddings: said, and the ranking stays with words.
+    test::FakeService none;
+    none.answer(QStringLiteral("/embeddings"), "application/json", R"({"error":"no such endpoint"})", 404);
+    FactBook other;
+    QVERIFY(other.indexed());
+    settings.baseAddress = none.base();
+    other.chat->startEmbedding(settings);
+    QTRY_VERIFY(!other.chat->isEmbedding());
+    QVERIFY(other.chat->embeddingError().contains(QStringLiteral("404")));
+    QVERIFY(!test::await(other.chat->questionVector(QStringLiteral("birds"))));
 }
 
 QTEST_MAIN(TestAiChat)

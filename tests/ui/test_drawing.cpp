@@ -845,13 +845,13 @@ void TestDrawing::overlaysFollowTheLanguageAndTheTheme() {
         return all;
     };
     const QStringList chinese{QStringLiteral("高亮"), QStringLiteral("下划线"), QStringLiteral("删除线"),
-                              QStringLiteral("复制"), QStringLiteral("翻译")};
+                              QStringLiteral("复制"), QStringLiteral("翻译"), QStringLiteral("问AI")};
     QCOMPARE(cardTexts(), chinese);
     const QString lightInk = themeColor("onSurface").name();
     {
         const auto back = englishAndDark();
         // The selection card: its words and its colours follow at once.
-        QCOMPARE(cardTexts(), (QStringList{"Highlight", "Underline", "Strikethrough", "Copy", "Translate"}));
+        QCOMPARE(cardTexts(), (QStringList{"Highlight", "Underline", "Strikethrough", "Copy", "Translate", "Ask AI"}));
         for (const QToolButton* button : card->findChildren<QToolButton*>()) {
             QFont font = button->font();
             font.setPixelSize(12);

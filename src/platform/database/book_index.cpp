@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -88,7 +90,8 @@ const char* const indexSchema =
     "CREATE TABLE IF NOT EXISTS indexed(page INTEGER PRIMARY KEY);"
     "CREATE VIRTUAL TABLE IF NOT EXISTS passages USING fts5("
     "  terms, text UNINDEXED, page UNINDEXED, start UNINDEXED, finish UNINDEXED,"
-    "  tokenize = 'unicode61 remove_diacritics 2');";
+    "  tokenize = 'unicode61 remove_diacritics 2');"
+    "CREATE TABLE IF NOT EXISTS vectors(row INTEGER PRIMARY KEY, model TEXT NOT NULL, vector BLOB NOT NULL);";
 
 // Opens and checks the file; null when it is not a readable index.
 sqlite3* openChecked(const QByteArray& path) {
@@ -196,7 +199,7 @@ QString BookIndex::source() const {
 }
 
 void BookIndex::clear(const QString& source) {
-    sqlite3_exec(_db, "BEGIN; DELETE FROM passages; DELETE FROM indexed;", nullptr, nullptr, nullptr);
+    sqlite3_exec(_db, "BEGIN; DELETE FROM passages; DELETE FROM indexed; DELETE FROM vectors;", nullptr, nullptr, nullptr);
     Statement put(_db, "INSERT OR REPLACE INTO meta(key, value) VALUES('source', ?1)");
     bindText(put.get(), 1, source);
     sqlite3_step(put.get());
@@ -211,6 +214,11 @@ bool BookIndex::addPage(int page, const QString& text) {
         sqlite3_bind_int64(remove.get(), 1, page * rowsPerPage);
         sqlite3_bind_int64(remove.get(), 2, (page + 1) * rowsPerPage);
         ok = remove && sqlite3_step(remove.get()) == SQLITE_DONE;
+        // The page's passages are new: vectors of the old ones go.
+        Statement forget(_db, "DELETE FROM vectors WHERE row >= ?1 AND row < ?2");
+        sqlite3_bind_int64(forget.get(), 1, page * rowsPerPage);
+        sqlite3_bind_int64(forget.get(), 2, (page + 1) * rowsPerPage);
+        ok = ok && forget && sqlite3_step(forget.get()) == SQLITE_DONE;
         Statement insert(_db,
                          "INSERT INTO passages(rowid, terms, text, page, start, finish) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
         qint64 row = page * rowsPerPage;
@@ -293,6 +301,92 @@ QList<Passage> BookIndex::search(const QString& question, int limit, std::option
         passage.end = sqlite3_column_int(select.get(), 2);
         passage.text = columnText(select.get(), 3);
         passage.score = -sqlite3_column_double(select.get(), 4);  // BM25 is lower for better
+        found << passage;
+    }
+    return found;
+}
+
+int BookIndex::passageCount() const {
+    Statement count(_db, "SELECT count(*) FROM passages");
+    return count && sqlite3_step(count.get()) == SQLITE_ROW ? sqlite3_column_int(count.get(), 0) : 0;
+}
+
+int BookIndex::vectorCount(const QString& model) const {
+    Statement count(_db, "SELECT count(*) FROM vectors WHERE model = ?1");
+    if (!count) return 0;
+    bindText(count.get(), 1, model);
+    return sqlite3_step(count.get()) == SQLITE_ROW ? sqlite3_column_int(count.get(), 0) : 0;
+}
+
+QList<std::pair<qint64, QString>> BookIndex::passagesWithoutVector(const QString& model, int limit) const {
+    QList<std::pair<qint64, QString>> found;
+    Statement select(_db,
+                     "SELECT p.rowid, p.text FROM passages p LEFT JOIN vectors v ON v.row = p.rowid AND v.model = ?1 "
+                     "WHERE v.row IS NULL ORDER BY p.rowid LIMIT ?2");
+    if (!select) return found;
+    bindText(select.get(), 1, model);
+    sqlite3_bind_int(select.get(), 2, limit);
+    while (sqlite3_step(select.get()) == SQLITE_ROW)
+        found.append({sqlite3_column_int64(select.get(), 0), columnText(select.get(), 1)});
+    return found;
+}
+
+bool BookIndex::putVectors(const QString& model, const QList<std::pair<qint64, QList<float>>>& vectors) {
+    if (sqlite3_exec(_db, "BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    Statement put(_db, "INSERT OR REPLACE INTO vectors(row, model, vector) VALUES(?1, ?2, ?3)");
+    bool ok = static_cast<bool>(put);
+    for (const auto& [row, vector] : vectors) {
+        if (!ok) break;
+        sqlite3_reset(put.get());
+        sqlite3_bind_int64(put.get(), 1, row);
+        bindText(put.get(), 2, model);
+        sqlite3_bind_blob(put.get(), 3, vector.constData(), static_cast<int>(vector.size() * sizeof(float)), SQLITE_TRANSIENT);
+        ok = sqlite3_step(put.get()) == SQLITE_DONE;
+    }
+    sqlite3_exec(_db, ok ? "COMMIT;" : "ROLLBACK;", nullptr, nullptr, nullptr);
+    return ok;
+}
+
+QList<Passage> BookIndex::nearest(const QString& model, const QList<float>& query, int limit,
+                                  std::optional<std::pair<int, int>> pages) const {
+    QList<Passage> found;
+    double queryNorm = 0;
+    for (const float value : query) queryNorm += double(value) * value;
+    if (limit <= 0 || queryNorm <= 0) return found;
+    // Every vector is compared; only the best passages' texts are read.
+    std::vector<std::pair<double, qint64>> scored;
+    {
+        Statement select(_db, "SELECT row, vector FROM vectors WHERE model = ?1 AND row >= ?2 AND row < ?3");
+        if (!select) return found;
+        bindText(select.get(), 1, model);
+        sqlite3_bind_int64(select.get(), 2, pages ? pages->first * rowsPerPage : 0);
+        sqlite3_bind_int64(select.get(), 3, pages ? (pages->second + 1) * rowsPerPage : std::numeric_limits<qint64>::max());
+        while (sqlite3_step(select.get()) == SQLITE_ROW) {
+            const auto* values = static_cast<const float*>(sqlite3_column_blob(select.get(), 1));
+            const qsizetype size = sqlite3_column_bytes(select.get(), 1) / qsizetype(sizeof(float));
+            if (!values || size != query.size()) continue;  // made by another model's size: not comparable
+            double dot = 0, norm = 0;
+            for (qsizetype i = 0; i < size; ++i) {
+                dot += double(values[i]) * query[i];
+                norm += double(values[i]) * values[i];
+            }
+            if (norm > 0) scored.emplace_back(dot / std::sqrt(norm * queryNorm), sqlite3_column_int64(select.get(), 0));
+        }
+    }
+    const size_t kept = std::min<size_t>(scored.size(), static_cast<size_t>(limit));
+    std::partial_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(kept), scored.end(),
+                      [](const auto& a, const auto& b) { return a.first > b.first; });
+    Statement text(_db, "SELECT page, start, finish, text FROM passages WHERE rowid = ?1");
+    for (size_t i = 0; i < kept && text; ++i) {
+        sqlite3_reset(text.get());
+        sqlite3_bind_int64(text.get(), 1, scored[i].second);
+        if (sqlite3_step(text.get()) != SQLITE_ROW) continue;
+        Passage passage;
+        passage.page = sqlite3_column_int(text.get(), 0);
+        passage.start = sqlite3_column_int(text.get(), 1);
+        passage.end = sqlite3_column_int(text.get(), 2);
+        passage.text = columnText(text.get(), 3);
+        passage.score = scored[i].first;
         found << passage;
     }
     return found;

@@ -63,6 +63,16 @@ public:
     // (first and last, inclusive) when given.
     QList<Passage> search(const QString& question, int limit, std::optional<std::pair<int, int>> pages = {}) const;
 
+    // Embedding vectors of the passages, each made by a named model: the passages that lack one
+    // (their row and text, in order), storing vectors, and the passages nearest a question's vector
+    // by cosine similarity (score), best first. A page indexed again loses its vectors.
+    int passageCount() const;
+    int vectorCount(const QString& model) const;
+    QList<std::pair<qint64, QString>> passagesWithoutVector(const QString& model, int limit) const;
+    bool putVectors(const QString& model, const QList<std::pair<qint64, QList<float>>>& vectors);
+    QList<Passage> nearest(const QString& model, const QList<float>& query, int limit,
+                           std::optional<std::pair<int, int>> pages = {}) const;
+
 private:
     explicit BookIndex(sqlite3* db) : _db(db) {}
     sqlite3* _db;

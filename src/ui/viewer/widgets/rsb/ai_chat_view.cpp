@@ -477,6 +477,7 @@ void AiChatView::setBook(BookChat* book) {
     connect(&indexer, &chat::BookIndexer::pageDamaged, this, &AiChatView::followIndexing);
     connect(&indexer, &chat::BookIndexer::ready, this, &AiChatView::followIndexing);
     connect(&indexer, &chat::BookIndexer::failed, this, &AiChatView::followIndexing);
+    connect(book, &BookChat::embeddingChanged, this, &AiChatView::followIndexing);
     connect(book, &BookChat::quoteRequested, this, [this] {
         if (!_book) return;
         if (const auto quoted = _book->takeQuote()) quote(quoted->first, quoted->second);
@@ -498,11 +499,17 @@ void AiChatView::followIndexing() {
     QStringList skipped;
     for (const chat::DamagedPage& page : indexer.damaged()) skipped << QString::number(page.page);
     if (!skipped.isEmpty()) lines << tr("第 %1 页无法读取，已跳过").arg(skipped.join(QStringLiteral("、")));
+    const auto [withVector, passages] = _book->embedded();
+    if (_book->isEmbedding() && withVector < passages)
+        lines << tr("正在计算检索向量：%1 / %2 段").arg(withVector).arg(passages);
+    if (!_book->embeddingError().isEmpty())
+        lines << tr("无法计算检索向量，只按关键词检索：%1").arg(_book->embeddingError());
     _indexLabel->setText(lines.join(QLatin1Char('\n')));
     _indexLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(themeColor("onSurfaceVariant").name()));
     _indexRow->setVisible(!lines.isEmpty());
     // The ring turns only while there is work.
-    if (auto* ring = _indexRow->findChild<BusyRing*>()) ring->setVisible(indexer.state() == chat::BookIndexer::State::indexing);
+    if (auto* ring = _indexRow->findChild<BusyRing*>())
+        ring->setVisible(indexer.state() == chat::BookIndexer::State::indexing || (_book->isEmbedding() && withVector < passages));
 }
 
 void AiChatView::quote(const QString& text, int page) {
@@ -652,7 +659,12 @@ QCoro::Task<> AiChatView::_handleSendMessage(QString text) {
             if (ConversationStore* store = _book->store(); store && !store->noticeShown(_book->book())) {
                 store->markNoticeShown(_book->book());
                 const QString address = QUrl(_chatSettings.baseAddress).toString(QUrl::RemoveUserInfo);
-                say([address] { return tr("提问时，您的问题和书中与之相关的段落会发送到 %1 。").arg(QLatin1Char('<') + address + QLatin1Char('>')); });
+                const bool wholeText = _chatSettings.embeddings;
+                say([address, wholeText] {
+                    const QString shown = QLatin1Char('<') + address + QLatin1Char('>');
+                    return wholeText ? tr("提问时，您的问题和书中与之相关的段落会发送到 %1 。已开启嵌入向量：书中所有段落的文字也会发送到该服务一次，用于计算检索向量。").arg(shown)
+                                     : tr("提问时，您的问题和书中与之相关的段落会发送到 %1 。").arg(shown);
+                });
             }
             QStringList alsoSearch;
             if (asked->kind != chat::AskScope::Kind::selection) {
@@ -674,7 +686,15 @@ QCoro::Task<> AiChatView::_handleSendMessage(QString text) {
                     if (!translated.trimmed().isEmpty()) alsoSearch << translated.trimmed().left(500);
                 }
             }
-            QCoro::Task<QList<Passage>> finding = _book->findPassages(text, earlier, *asked, alsoSearch);
+            // With embeddings on, the passages get vectors in the background and the question one now.
+            std::optional<chat::QuestionVector> similar;
+            if (_chatSettings.embeddings && asked->kind != chat::AskScope::Kind::selection) {
+                _book->startEmbedding(_chatSettings);
+                QCoro::Task<std::optional<chat::QuestionVector>> embedding = _book->questionVector(text);
+                similar = co_await embedding;
+                if (!self || _stopped) co_return;
+            }
+            QCoro::Task<QList<Passage>> finding = _book->findPassages(text, earlier, *asked, alsoSearch, similar);
             const QList<Passage> passages = co_await finding;
             if (!self || _stopped) co_return;
             const chat::BookIndexer& indexer = _book->indexer();

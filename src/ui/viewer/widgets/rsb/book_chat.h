@@ -33,7 +33,18 @@ public:
 
     // The passages for a question, searched off the UI thread.
     QCoro::Task<QList<Passage>> findPassages(QString question, QList<chat::Turn> earlier, chat::AskScope scope,
-                                             QStringList alsoSearch = {});
+                                             QStringList alsoSearch = {},
+                                             std::optional<chat::QuestionVector> similar = std::nullopt);
+
+    // Embedding vectors for the passages, made in the background with `settings`' service as the
+    // index grows (when the user turned them on); again after a failure, not while at work.
+    void startEmbedding(const chat::ChatSettings& settings);
+    bool isEmbedding() const { return _embedding; }
+    // Passages with a vector, and all.
+    std::pair<int, int> embedded() const { return _embedded; }
+    QString embeddingError() const { return _embeddingError; }
+    // The question's vector, from the service the vectors come from; nothing when it fails.
+    QCoro::Task<std::optional<chat::QuestionVector>> questionVector(QString question);
     // Whether the book is mostly Chinese, judged from its index; nothing while too little is indexed.
     QCoro::Task<std::optional<bool>> bookIsChinese();
 
@@ -51,6 +62,7 @@ public:
 signals:
     void citationOpened(const chat::CitationTarget& target);
     void quoteRequested();
+    void embeddingChanged();
 
 private:
     QString _book;
@@ -61,6 +73,13 @@ private:
     bool _storeTried = false;
     std::optional<bool> _chinese;
     std::optional<std::pair<QString, int>> _quote;
+    std::shared_ptr<chat::ChatClient> _embedClient;
+    QString _embedModel;
+    bool _embedding = false;
+    std::pair<int, int> _embedded{0, 0};
+    QString _embeddingError;
+
+    QCoro::Task<> embedInBackground();
 };
 
 }  // namespace pagora

@@ -77,7 +77,7 @@ QCoro::Task<> openWhenRead(QPointer<QWidget> parent, std::function<void()> saved
 
 ServiceSettingsDialog::ServiceSettingsDialog(Preferences& preferences, SecretStore& secrets, Tab tab, QWidget* parent)
     : QDialog(parent), _preferences(preferences), _secrets(secrets), _tabs(new QTabWidget(this)),
-      _useProxy(new QCheckBox(this)), _autoCopy(new QCheckBox(this)), _autoCopyService(new QComboBox(this)),
+      _useProxy(new QCheckBox(this)), _embeddings(new QCheckBox(this)), _autoCopy(new QCheckBox(this)), _autoCopyService(new QComboBox(this)),
       _endpoints(new QPlainTextEdit(this)), _error(new QLabel(this)) {
     setObjectName(QStringLiteral("serviceSettingsDialog"));
     // Scrolling the form must not turn the service picker as the pointer passes over it.
@@ -102,6 +102,11 @@ ServiceSettingsDialog::ServiceSettingsDialog(Preferences& preferences, SecretSto
     auto* budgetLabel = new QLabel(chat);
     _fieldLabels.append({budgetLabel, QT_TR_NOOP("上下文预算（tokens）")});
     chatForm->addRow(budgetLabel, _contextTokens);
+    // Ranking by meaning as well as by words, when the service has embeddings.
+    _embeddings->setObjectName(QStringLiteral("chatEmbeddings"));
+    _embeddings->setChecked(preferences.getBool(QStringLiteral("chatEmbeddings")).value_or(false));
+    chatForm->addRow(_embeddings);
+    addField(chatForm, QT_TR_NOOP("嵌入模型"), QStringLiteral("chatEmbeddingModel"), false, chat::ChatSettings().embeddingModel);
     _tabs->addTab(chat, QString());
 
     // The translation services.
@@ -234,6 +239,8 @@ ServiceSettingsDialog::ServiceSettingsDialog(Preferences& preferences, SecretSto
         keysBox->setTitle(tr("服务凭据"));
         networkBox->setTitle(tr("网络"));
         _useProxy->setText(tr("使用代理"));
+        _embeddings->setText(tr("用嵌入向量改进检索（全书文字会发给服务一次）"));
+        _embeddings->setToolTip(tr("对话服务需提供 /embeddings 接口"));
         _endpoints->setPlaceholderText(tr("每行一个，例如：\nbing=https://example.org"));
         endpointsLabel->setText(tr("服务地址"));
         saveButton->setText(tr("保存"));
@@ -324,6 +331,7 @@ QCoro::Task<bool> ServiceSettingsDialog::save() {
         }
     }
     _preferences.setBool(QStringLiteral("useProxy"), _useProxy->isChecked());
+    _preferences.setBool(QStringLiteral("chatEmbeddings"), _embeddings->isChecked());
     if (_contextTokens->value() != _preferences.getInt(QStringLiteral("chatContextTokens")).value_or(chat::ChatSettings().contextTokens))
         _preferences.setInt(QStringLiteral("chatContextTokens"), _contextTokens->value());
     _preferences.setBool(QStringLiteral("autoCopyTranslationsResult"), _autoCopy->isChecked());

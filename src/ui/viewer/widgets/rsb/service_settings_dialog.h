@@ -59,6 +59,7 @@ private:
     QStringList _languageOrder;
     QStringList _serviceOrder;
     QCheckBox* _useProxy;
+    QCheckBox* _embeddings;
     QSpinBox* _contextTokens = nullptr;
     QCheckBox* _autoCopy;
     QComboBox* _autoCopyService;
