@@ -512,7 +512,7 @@ bing=https://example.org</translation>
     </message>
     <message>
         <source>用嵌入向量改进检索（全书文字会发给服务一次）</source>
-        <translation>Improve search with embeddings (the whole book's text is sent to the service once)</translation>
+        <translation>Improve search with embeddings (the whole book&apos;s text is sent to the service once)</translation>
     </message>
     <message>
         <source>对话服务需提供 /embeddings 接口</source>
