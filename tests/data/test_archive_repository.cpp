@@ -98,6 +98,13 @@ void TestArchiveRepository::saveThenLoadGivesTheSameArchive() {
         return json.dump();
     };
     QCOMPARE(withoutStrokeTimes(*loaded), withoutStrokeTimes(*archive));
+
+    // A book closed and opened again at once reads what its close saved, not the file before.
+    for (int round = 0; round < 20; ++round) {
+        archive->bookmarks.append({round + 1, QStringLiteral("round %1").arg(round), LocalDateTime::now()});
+        repository.saveArchive(book(), *archive);  // not waited for, as a closing tab does not
+        QCOMPARE(test::await(repository.loadArchive(book()))->bookmarks.size(), round + 1);
+    }
 }
 
 void TestArchiveRepository::damagedFileIsKeptAsideBeforeTheFirstSave() {

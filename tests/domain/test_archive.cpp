@@ -45,6 +45,7 @@ class TestArchive : public QObject {
 private slots:
     void writesTheExactForm();
     void textMatchesTheJsonTree();
+    void bookmarksAreKeptBesideTheAnnotations();
     void strokesRoundTrip_data();
     void strokesRoundTrip();
     void markersRoundTrip_data();
@@ -98,6 +99,32 @@ void TestArchive::textMatchesTheJsonTree() {
     const ArchivePtr tree = Archive::fromJson(archive.toJson());
     QCOMPARE(compact->strokes.value(9).last()->points, tree->strokes.value(9).last()->points);
     QCOMPARE(compact->strokes.value(9).last()->points, archive.strokes.value(9).last()->points);
+}
+
+void TestArchive::bookmarksAreKeptBesideTheAnnotations() {
+    Archive archive(LocalDateTime::now(), LocalDateTime::now());
+    archive.markers.append(2, marker(std::make_shared<HighlightMarkerTool>(), 2));
+    // A notes file without bookmarks is written as it always was.
+    QVERIFY(!archive.toJsonText().contains("bookmarks"));
+    QVERIFY(Archive::fromJsonText(archive.toJsonText())->bookmarks.isEmpty());
+
+    archive.bookmarks = {{12, QStringLiteral("第二章 · \"引号\"\n"), LocalDateTime::now()},
+                         {3, QStringLiteral("Preface"), LocalDateTime::now()}};
+    QCOMPARE(archive.toJsonText().toStdString(), archive.toJson().dump());
+    QCOMPARE(Archive::fromJsonText(archive.toJsonText())->bookmarks, archive.bookmarks);
+    QCOMPARE(Archive::fromJson(archive.toJson())->bookmarks, archive.bookmarks);
+    QCOMPARE(archive.snapshot()->bookmarks, archive.bookmarks);
+
+    // A bookmark that cannot be read: refused, or left out and told when the rest is wanted.
+    ordered_json damaged = archive.toJson();
+    damaged["bookmarks"][0]["page"] = "twelve";
+    QVERIFY_THROWS_EXCEPTION(std::exception, Archive::fromJson(damaged));
+    QStringList skipped;
+    const ArchivePtr rest = Archive::fromJson(damaged, &skipped);
+    QCOMPARE(rest->bookmarks, QList<Bookmark>{archive.bookmarks[1]});
+    QCOMPARE(rest->markers.value(2).size(), 1);
+    QCOMPARE(skipped.size(), 1);
+    QVERIFY(skipped.first().contains(QStringLiteral("bookmark 1")));
 }
 
 void TestArchive::strokesRoundTrip_data() {

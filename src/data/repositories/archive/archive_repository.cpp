@@ -87,8 +87,10 @@ QCoro::Task<ArchiveRepository::LoadedNotes> ArchiveRepository::loadNotes(const B
         QString keptAside;
     };
     // Read, and a damaged file copied aside at once (the next save replaces it with what could be
-    // read), on a worker: the copy of a large file is file work like the reading.
-    QFuture<Read> reading = QtConcurrent::run([path] {
+    // read), on the writer: after the saves already asked for (a tab closed and opened again at
+    // once reads what it saved, not the file before), and the copy of a large file is file work
+    // like the reading.
+    QFuture<Read> reading = QtConcurrent::run(&writer(), [path] {
         Read read{readNotes(path), {}};
         if (!read.result.error.isEmpty() || !read.result.skipped.isEmpty()) {
             const QString aside = path + QLatin1Char('.') + keptAsideSuffix();

@@ -105,10 +105,67 @@ ordered_json Archive::toJson() const {
     json["dateModified"] = dateModified ? ordered_json(json::text(dateModified->toIsoString())) : ordered_json(nullptr);
     json["markers"] = writePages(markers);
     json["strokes"] = writePages(strokes);
+    if (!bookmarks.isEmpty()) {
+        ordered_json list = ordered_json::array();
+        for (const Bookmark& bookmark : bookmarks)
+            list.push_back(ordered_json{{"page", bookmark.page},
+                                        {"name", json::text(bookmark.name)},
+                                        {"dateCreated", json::text(bookmark.dateCreated.toIsoString())}});
+        json["bookmarks"] = std::move(list);
+    }
     return json;
 }
 
 QByteArray Archive::toJsonText() const { return writeArchiveText(*this); }
+
+namespace {
+
+// The bookmarks in order; one that cannot be read throws, or with `skipped` is left out and told.
+QList<Bookmark> readBookmarks(const ordered_json& list, QStringList* skipped) {
+    QList<Bookmark> bookmarks;
+    const auto fault = [skipped](const std::string& why) {
+        if (!skipped) throw FormatError(why);
+        skipped->append(QString::fromStdString(why));
+    };
+    if (!list.is_array()) {
+        fault("\"bookmarks\" must be a list");
+        return bookmarks;
+    }
+    for (size_t i = 0; i < list.size(); ++i) {
+        const ordered_json& item = list[i];
+        const std::string where = "bookmark " + std::to_string(i + 1);
+        if (!item.is_object()) {
+            fault(where + " is not an object");
+            continue;
+        }
+        const ordered_json* page = json::find(item, "page");
+        const ordered_json* name = json::find(item, "name");
+        const ordered_json* created = json::find(item, "dateCreated");
+        if (!page || !page->is_number_integer() || page->get<qint64>() < 1 || page->get<qint64>() > 1'000'000) {
+            fault(where + ": \"page\" must be a page number");
+            continue;
+        }
+        if (!name || !name->is_string()) {
+            fault(where + ": \"name\" must be a string");
+            continue;
+        }
+        Bookmark bookmark;
+        bookmark.page = static_cast<int>(page->get<qint64>());
+        bookmark.name = QString::fromStdString(name->get<std::string>());
+        const std::optional<LocalDateTime> when =
+            created && created->is_string() ? LocalDateTime::parse(QString::fromStdString(created->get<std::string>()))
+                                            : std::nullopt;
+        if (!when) {
+            fault(where + ": unparsable \"dateCreated\"");
+            continue;
+        }
+        bookmark.dateCreated = *when;
+        bookmarks << bookmark;
+    }
+    return bookmarks;
+}
+
+}  // namespace
 
 ArchivePtr Archive::fromJson(const ordered_json& json, QStringList* skipped) {
     if (!json.is_object()) throw FormatError("the notes file must hold a JSON object");
@@ -128,6 +185,7 @@ ArchivePtr Archive::fromJson(const ordered_json& json, QStringList* skipped) {
     if (!markers) skipped->append(QStringLiteral("missing \"markers\""));
     if (const ordered_json* strokes = json::find(json, "strokes"))
         archive->strokes = readPages<Stroke>(*strokes, "strokes", skipped);
+    if (const ordered_json* bookmarks = json::find(json, "bookmarks")) archive->bookmarks = readBookmarks(*bookmarks, skipped);
     return archive;
 }
 
@@ -137,6 +195,7 @@ ArchivePtr Archive::fromJsonText(const QByteArray& text, QStringList* skipped) {
 ArchivePtr Archive::snapshot() const {
     auto copy = std::make_shared<Archive>(dateCreated, dateModified, copyPages(markers), copyPages(strokes));
     copy->version = version;
+    copy->bookmarks = bookmarks;
     return copy;
 }
 

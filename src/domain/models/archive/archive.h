@@ -15,6 +15,14 @@
 
 namespace pagora {
 
+// A place in the book the reader named, to come back to.
+struct Bookmark {
+    int page = 1;
+    QString name;
+    LocalDateTime dateCreated;
+    friend bool operator==(const Bookmark&, const Bookmark&) = default;
+};
+
 // One book's annotations: strokes and markers by page, in the order they were added.
 class Archive {
 public:
@@ -29,6 +37,9 @@ public:
     std::optional<LocalDateTime> dateModified;
     PageMap<Marker> markers;
     PageMap<Stroke> strokes;
+    // In the reader's order. Kept under a top-level "bookmarks" key, written only when there are
+    // some: readers that do not know it pass it by, and a book without any keeps the file it had.
+    QList<Bookmark> bookmarks;
 
     nlohmann::ordered_json toJson() const;
     // The notes file's text.

@@ -301,6 +301,25 @@ void writeArchive(Writer& w, const Archive& archive) {
     w.raw(",");
     w.key("strokes");
     w.pages(archive.strokes, [&](const Stroke& s) { w.stroke(s); });
+    if (!archive.bookmarks.isEmpty()) {
+        w.raw(",");
+        w.key("bookmarks");
+        w.raw("[");
+        for (qsizetype i = 0; i < archive.bookmarks.size(); ++i) {
+            const Bookmark& bookmark = archive.bookmarks[i];
+            w.raw(i ? ",{" : "{");
+            w.key("page");
+            w.integer(bookmark.page);
+            w.raw(",");
+            w.key("name");
+            w.string(bookmark.name);
+            w.raw(",");
+            w.key("dateCreated");
+            w.string(bookmark.dateCreated.toIsoString());
+            w.raw("}");
+        }
+        w.raw("]");
+    }
     w.raw("}");
 }
 
