@@ -1467,6 +1467,10 @@ The original is first renamed &quot;%2&quot; and kept in the same folder.</trans
         <source>重做</source>
         <translation>Redo</translation>
     </message>
+    <message>
+        <source>添加书签</source>
+        <translation>Add bookmark</translation>
+    </message>
 </context>
 <context>
     <name>pagora::TabCloseButton</name>

@@ -153,6 +153,37 @@
     </message>
 </context>
 <context>
+    <name>pagora::BookmarkPanel</name>
+    <message>
+        <source>第 %1 页</source>
+        <translation>Page %1</translation>
+    </message>
+    <message>
+        <source>书签</source>
+        <translation>Bookmarks</translation>
+    </message>
+    <message>
+        <source>还没有书签。按 Ctrl+D 或上面的按钮为当前页添加书签。</source>
+        <translation>No bookmarks yet. Press Ctrl+D or the button above to bookmark the current page.</translation>
+    </message>
+    <message>
+        <source>为当前页添加书签 (Ctrl+D)</source>
+        <translation>Bookmark the current page (Ctrl+D)</translation>
+    </message>
+    <message>
+        <source>转到</source>
+        <translation>Go to</translation>
+    </message>
+    <message>
+        <source>重命名</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+</context>
+<context>
     <name>pagora::BubbleText</name>
     <message>
         <source>复制代码</source>
@@ -183,13 +214,6 @@
     <message>
         <source>剪贴板历史</source>
         <translation>Clipboard history</translation>
-    </message>
-</context>
-<context>
-    <name>pagora::LeftExpandedSideBar</name>
-    <message>
-        <source>书签</source>
-        <translation>Bookmarks</translation>
     </message>
 </context>
 <context>
@@ -342,6 +366,10 @@ Error: %2</translation>
     <message>
         <source>知道了</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>已添加书签：%1</source>
+        <translation>Bookmark added: %1</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,8 @@
 #include "ui/viewer/vm/outline.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/vm/side_vm.h"
+#include "ui/overlay_marker/vm/marker_vm.h"
+#include "ui/viewer/widgets/lsb/bookmark_panel.h"
 #include "ui/viewer/widgets/lsb/left_expanded_sidebar.h"
 #include "ui/viewer/widgets/lsb/left_folded_sidebar.h"
 #include "ui/viewer/widgets/lsb/search_panel.h"
@@ -16,6 +18,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -37,6 +41,9 @@ private slots:
     void searchListScrollsLikeTheOutline();
     void resultLineAroundTheMatch();
     void searchAndThumbnailsInEnglishAndInTheDark();
+    void bookmarkNamesComeFromTheOutline_data();
+    void bookmarkNamesComeFromTheOutline();
+    void bookmarksAreAddedUsedAndKept();
 };
 
 void TestLeftSidebar::panelsToggleAndSwitch() {
@@ -327,6 +334,86 @@ void TestLeftSidebar::searchAndThumbnailsInEnglishAndInTheDark() {
     QVERIFY(qGray(list.pixel(12, 12)) > 230);
     applyInterfaceLanguage(InterfaceLanguage::chinese);
     QCOMPARE(thumbnails->accessibleName(), QStringLiteral("第 1 页"));
+}
+
+void TestLeftSidebar::bookmarkNamesComeFromTheOutline_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("an entry begins on the page") << 3 << QStringLiteral("1.1 Paths");
+    QTest::newRow("inside a section") << 5 << QStringLiteral("1.1 Paths · 第 5 页");
+    QTest::newRow("a chapter's first page") << 10 << QStringLiteral("2 Nodes");
+    QTest::newRow("before the first entry") << 1 << QStringLiteral("第 1 页");
+}
+
+void TestLeftSidebar::bookmarkNamesComeFromTheOutline() {
+    QFETCH(int, page);
+    QFETCH(QString, name);
+    const QList<pdf::OutlineNode> outline{
+        {QStringLiteral("1 Drawing"), pdf::PdfDest{2, std::nullopt}, {{QStringLiteral("1.1 Paths"), pdf::PdfDest{3, std::nullopt}, {}}}},
+        {QStringLiteral("Nowhere"), std::nullopt, {}},
+        {QStringLiteral("2  Nodes"), pdf::PdfDest{10, std::nullopt}, {}}};
+    QCOMPARE(BookmarkPanel::proposedName(outline, page), name);
+    QCOMPARE(BookmarkPanel::proposedName({}, page), QStringLiteral("第 %1 页").arg(page));
+}
+
+void TestLeftSidebar::bookmarksAreAddedUsedAndKept() {
+    QTemporaryDir dir;
+    QVERIFY(pagora::test::writeFile(dir.filePath(QStringLiteral("thirty.pdf")), pagora::test::manyPages(30)));
+    auto book = std::make_shared<Book>(QStringLiteral("b0000000000000000000000000000030"), QStringLiteral("t"),
+                                       dir.filePath(QStringLiteral("thirty.pdf")), QString());
+    {
+        ReaderScreen screen(book);
+        screen.resize(1000, 700);
+        screen.show();
+        CustomPdfViewer* viewer = screen.inner()->viewer();
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->isReady(), 20000);
+        MarkerViewModel& markers = screen.markers();
+        QTRY_VERIFY(markers.archive());
+        viewer->goToPage(5, false);
+        QTRY_COMPARE(screen.reader().viewerController.pageNumber().value_or(0), 5);
+        // Ctrl+D: a bookmark for the page in view.
+        QTest::keyClick(screen.inner(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(markers.bookmarks().size(), 1);
+        QCOMPARE(markers.bookmarks().first().page, 5);
+        QCOMPARE(markers.bookmarks().first().name, QStringLiteral("第 5 页"));
+
+        // The strip's button opens the panel, which lists it; its own button adds another.
+        screen.findChild<LeftFoldedSidebar*>()->findChild<QToolButton*>(QStringLiteral("panel_2"))->click();
+        BookmarkPanel* panel = nullptr;
+        QTRY_VERIFY((panel = screen.findChild<BookmarkPanel*>()) && panel->isVisible());
+        QCOMPARE(panel->list()->count(), 1);
+        viewer->goToPage(9, false);
+        QTRY_COMPARE(screen.reader().viewerController.pageNumber().value_or(0), 9);
+        panel->addButton()->click();
+        QCOMPARE(panel->list()->count(), 2);
+        QCOMPARE(panel->list()->item(1)->text(), QStringLiteral("第 9 页"));
+
+        // A click goes there.
+        panel->list()->itemClicked(panel->list()->item(0));
+        QTRY_COMPARE(viewer->currentPageNumber().value_or(0), 5);
+        // Renamed in place, reordered by dragging, deleted with Delete.
+        panel->list()->item(0)->setText(QStringLiteral("Where it starts"));
+        QCOMPARE(markers.bookmarks().first().name, QStringLiteral("Where it starts"));
+        QVERIFY(panel->list()->model()->moveRow(QModelIndex(), 1, QModelIndex(), 0));
+        QCOMPARE(markers.bookmarks().first().page, 9);
+        QCOMPARE(panel->list()->item(0)->text(), QStringLiteral("第 9 页"));
+        panel->list()->setCurrentRow(0);
+        QTest::keyClick(panel->list(), Qt::Key_Delete);
+        QCOMPARE(markers.bookmarks().size(), 1);
+        QCOMPARE(panel->list()->count(), 1);
+        markers.addBookmark(20, QStringLiteral("二十"));
+        QCOMPARE(panel->list()->count(), 2);  // the list follows the notes
+    }
+    // Kept with the notes: the book opened again has them, in their order.
+    ReaderScreen again(book);
+    again.resize(1000, 700);
+    again.show();
+    QTRY_VERIFY_WITH_TIMEOUT(again.markers().archive(), 20000);
+    const QList<Bookmark> kept = again.markers().bookmarks();
+    QCOMPARE(kept.size(), 2);
+    QCOMPARE(kept[0].name, QStringLiteral("Where it starts"));
+    QCOMPARE(kept[0].page, 5);
+    QCOMPARE(kept[1].page, 20);
 }
 
 QTEST_MAIN(TestLeftSidebar)

@@ -27,6 +27,7 @@ const QList<ShortcutInfo>& Shortcuts::all() {
         {Shortcut::nextPage, "nextPage", QT_TR_NOOP("导航操作"), QT_TR_NOOP("下一页"), {}},
         {Shortcut::goBack, "goBack", QT_TR_NOOP("导航操作"), QT_TR_NOOP("后退"), {keys(Qt::ALT | K::Key_Left)}},
         {Shortcut::goForward, "goForward", QT_TR_NOOP("导航操作"), QT_TR_NOOP("前进"), {keys(Qt::ALT | K::Key_Right)}},
+        {Shortcut::addBookmark, "addBookmark", QT_TR_NOOP("导航操作"), QT_TR_NOOP("添加书签"), {keys(Qt::CTRL | K::Key_D)}},
         {Shortcut::nextTab, "nextTab", QT_TR_NOOP("导航操作"), QT_TR_NOOP("下一个标签页"), {keys(Qt::CTRL | K::Key_Tab)}},
         {Shortcut::previousTab, "previousTab", QT_TR_NOOP("导航操作"), QT_TR_NOOP("上一个标签页"),
          {keys(Qt::CTRL | Qt::SHIFT | K::Key_Backtab), keys(Qt::CTRL | K::Key_Backtab)}},

@@ -22,6 +22,7 @@ enum class Shortcut {
     nextPage,
     goBack,
     goForward,
+    addBookmark,
     nextTab,
     previousTab,
     zoomIn,

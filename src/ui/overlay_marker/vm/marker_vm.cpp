@@ -72,6 +72,33 @@ void MarkerViewModel::archiveChanged() {
     notify();
 }
 
+void MarkerViewModel::addBookmark(int page, const QString& name) {
+    if (!_archive || page < 1) return;
+    _archive->bookmarks.append({page, name.trimmed(), LocalDateTime::now()});
+    archiveChanged();
+}
+
+void MarkerViewModel::renameBookmark(int index, const QString& name) {
+    if (!_archive || index < 0 || index >= _archive->bookmarks.size() || name.trimmed().isEmpty()) return;
+    if (_archive->bookmarks[index].name == name.trimmed()) return;
+    _archive->bookmarks[index].name = name.trimmed();
+    archiveChanged();
+}
+
+void MarkerViewModel::removeBookmark(int index) {
+    if (!_archive || index < 0 || index >= _archive->bookmarks.size()) return;
+    _archive->bookmarks.removeAt(index);
+    archiveChanged();
+}
+
+void MarkerViewModel::moveBookmark(int from, int to) {
+    if (!_archive) return;
+    const qsizetype count = _archive->bookmarks.size();
+    if (from < 0 || from >= count || to < 0 || to >= count || from == to) return;
+    _archive->bookmarks.move(from, to);
+    archiveChanged();
+}
+
 void MarkerViewModel::addStrokes(int pageNumber, const QList<StrokePtr>& strokes) {
     if (!_archive || strokes.isEmpty()) return;
     DrawAction group{DrawActionType::group, pageNumber};

@@ -86,6 +86,15 @@ public:
     void undo();
     void redo();
 
+    // The book's bookmarks, in the reader's order (none until the notes are read). Changes are
+    // saved with the notes; they are not undone with Ctrl+Z.
+    QList<Bookmark> bookmarks() const { return _archive ? _archive->bookmarks : QList<Bookmark>{}; }
+    void addBookmark(int page, const QString& name);
+    void renameBookmark(int index, const QString& name);
+    void removeBookmark(int index);
+    // Moves the bookmark at `from` to `to` (both in the list before the move).
+    void moveBookmark(int from, int to);
+
     // Saves at once if anything changed since the last save; a failed save leaves the change
     // unsaved, to be tried again at the next change or the close.
     void saveNow();

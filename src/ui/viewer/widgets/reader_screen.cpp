@@ -18,6 +18,7 @@
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/vm/side_vm.h"
 #include "ui/viewer/widgets/lsb/left_expanded_sidebar.h"
+#include "ui/viewer/widgets/lsb/bookmark_panel.h"
 #include "ui/viewer/widgets/lsb/left_folded_sidebar.h"
 #include "ui/viewer/widgets/lsb/search_panel.h"
 #include "ui/viewer/widgets/rsb/book_chat.h"
@@ -125,7 +126,7 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(new LeftFoldedSidebar(reader, side, _viewer, this));
-    row->addWidget(new LeftExpandedSideBar(side, outline, reader, this));
+    row->addWidget(new LeftExpandedSideBar(side, outline, reader, markers, this));
     auto* area = new QVBoxLayout(_readingArea);
     area->setContentsMargins(0, 0, 0, 0);
     area->addWidget(_viewer);
@@ -195,6 +196,10 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
         if (!_viewer->selection().isEmpty()) markers->applyMark(MarkerType::highlight);
     });
     bind(Shortcut::exportAnnotated, [this] { exportAnnotated(); });  // Ctrl+Shift+S
+    bind(Shortcut::addBookmark, [this, markers, outline, reader] {     // Ctrl+D
+        if (!addBookmarkHere(*markers, *outline, *reader)) return;
+        showNotice(this, tr("已添加书签：%1").arg(markers->bookmarks().last().name));
+    });
     // Zoom: in, out, 100 %, the page's width, the whole page (Ctrl+=, Ctrl+-, Ctrl+0, Ctrl+1, Ctrl+2).
     bind(Shortcut::zoomIn, [this] { _viewer->zoomUp(); });
     bind(Shortcut::zoomOut, [this] { _viewer->zoomDown(); });

@@ -1,5 +1,7 @@
 #include "ui/viewer/widgets/lsb/left_expanded_sidebar.h"
 
+#include "ui/viewer/widgets/lsb/bookmark_panel.h"
+
 #include "theme/app_theme.h"
 #include "ui/common/icon.h"
 #include "ui/common/look.h"
@@ -132,8 +134,8 @@ void OutlineView::buildRows(qsizetype upTo) {
 }
 
 LeftExpandedSideBar::LeftExpandedSideBar(SideViewModel* side, OutlineViewModel* outline, ReaderViewModel* reader,
-                                         QWidget* parent)
-    : QWidget(parent), _side(side), _outline(outline), _reader(reader), _layout(new QVBoxLayout(this)) {
+                                         MarkerViewModel* markers, QWidget* parent)
+    : QWidget(parent), _side(side), _outline(outline), _reader(reader), _markers(markers), _layout(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("leftExpandedSideBar"));
     setFixedWidth(panelWidth);
     _layout->setContentsMargins(0, 0, 1, 0);
@@ -153,13 +155,7 @@ void LeftExpandedSideBar::rebuild() {
         _content = new OutlineView(_outline, _reader, this);
         break;
     case LeftPanel::bookmarks: {
-        auto* label = new QLabel(this);
-        label->setAlignment(Qt::AlignCenter);
-        followLook(label, [label] {
-            label->setText(tr("书签"));
-            label->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(themeColor("onSurface").name()));
-        });
-        _content = label;
+        _content = new BookmarkPanel(_markers, _outline, _reader, this);
         break;
     }
     case LeftPanel::thumbnails:

@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace pagora {
 
+class MarkerViewModel;
 class OutlineViewModel;
 class ReaderViewModel;
 class SideViewModel;
@@ -47,7 +48,8 @@ class LeftExpandedSideBar : public QWidget {
 public:
     static constexpr int panelWidth = 250;
 
-    LeftExpandedSideBar(SideViewModel* side, OutlineViewModel* outline, ReaderViewModel* reader, QWidget* parent = nullptr);
+    LeftExpandedSideBar(SideViewModel* side, OutlineViewModel* outline, ReaderViewModel* reader,
+                        MarkerViewModel* markers, QWidget* parent = nullptr);
     // Shows the chosen panel (and hides itself while the side is closed).
     void rebuild();
 
@@ -58,6 +60,7 @@ private:
     QPointer<SideViewModel> _side;
     QPointer<OutlineViewModel> _outline;
     QPointer<ReaderViewModel> _reader;
+    QPointer<MarkerViewModel> _markers;
     QVBoxLayout* _layout;
     QWidget* _content = nullptr;
     std::optional<LeftPanel::Code> _shown;  // none before the first rebuild

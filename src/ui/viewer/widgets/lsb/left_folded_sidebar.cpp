@@ -54,7 +54,8 @@ LeftFoldedSidebar::LeftFoldedSidebar(ReaderViewModel* reader, SideViewModel* sid
     layout->setSpacing(2);
     auto add = [&](QWidget* widget) { layout->addWidget(widget, 0, Qt::AlignHCenter); };
     const std::pair<const char*, LeftPanel::Code> panels[] = {
-        {"search", LeftPanel::search}, {"toc", LeftPanel::outline}, {"grid_view", LeftPanel::thumbnails}};
+        {"search", LeftPanel::search}, {"toc", LeftPanel::outline}, {"grid_view", LeftPanel::thumbnails},
+        {"bookmarks", LeftPanel::bookmarks}};
     for (const auto& [icon, code] : panels) {
         QToolButton* button = stripButton(QStringLiteral("panel_%1").arg(code), QLatin1String(icon), content());
         connect(button, &QToolButton::clicked, side, [side, code = code] { side->toggleOutline(code); });
