@@ -11,6 +11,7 @@
 #include "platform/preferences/app_settings.h"
 #include "platform/preferences/preferences.h"
 #include "ui/export/annotated_export.h"
+#include "ui/export/notes_markdown.h"
 #include "ui/pdftools/tool_job.h"
 #include "ui/home/vm/dashboard_vm.h"
 
@@ -46,6 +47,17 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
+    if (!request.notesSource.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        QGuiApplication::setApplicationName(QStringLiteral("Pagora"));
+        const pagora::NotesExportResult result = pagora::exportNotesMarkdown(request.notesSource, request.notesTarget);
+        if (!result.written) {
+            std::fprintf(stderr, "pagora: %s\n", qPrintable(result.error));
+            return 1;
+        }
+        return 0;
+    }
     if (!request.exportSource.isEmpty()) {
         // No window: this runs in scripts, with or without a display.
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -265,6 +265,41 @@ It may have been moved, renamed or deleted.</translation>
     </message>
 </context>
 <context>
+    <name>pagora::NotesMarkdown</name>
+    <message>
+        <source>高亮</source>
+        <translation>Highlight</translation>
+    </message>
+    <message>
+        <source>下划线</source>
+        <translation>Underline</translation>
+    </message>
+    <message>
+        <source>删除线</source>
+        <translation>Strikethrough</translation>
+    </message>
+    <message>
+        <source>第 %1 页</source>
+        <translation>Page %1</translation>
+    </message>
+    <message>
+        <source>（无文字）</source>
+        <translation>(no text)</translation>
+    </message>
+    <message>
+        <source>文本框：</source>
+        <translation>Text box: </translation>
+    </message>
+    <message>
+        <source>无法读取笔记文件（%1）</source>
+        <translation>Cannot read the notes file (%1)</translation>
+    </message>
+    <message>
+        <source>无法写入 %1</source>
+        <translation>Cannot write %1</translation>
+    </message>
+</context>
+<context>
     <name>pagora::PDFCompressScreen</name>
     <message>
         <source>轻度</source>

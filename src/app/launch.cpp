@@ -1,8 +1,11 @@
 #include "app/launch.h"
 
+#include "ui/export/open_link.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,13 +24,17 @@ struct Options {
         QStringLiteral("export-annotated"),
         QStringLiteral("Write a copy of BOOK with its annotations as standard PDF annotations to the file given after it, then exit."),
         QStringLiteral("BOOK")};
+    QCommandLineOption exportNotes{
+        QStringLiteral("export-notes"),
+        QStringLiteral("Write BOOK's annotations as Markdown to the file given after it, then exit."),
+        QStringLiteral("BOOK")};
     QCommandLineOption trace{QStringLiteral("trace-first-page"),
                              QStringLiteral("Print the milliseconds from start to the first page on screen, then quit.")};
 
     Options() {
         parser.setApplicationDescription(
             QStringLiteral("Pagora: a PDF reader and annotator.\n`pagora tool --help` lists the PDF tools for the command line;\n`pagora ask --help` tells how to ask a book a question."));
-        parser.addOptions({page, help, version, exportAnnotated, trace});
+        parser.addOptions({page, help, version, exportAnnotated, exportNotes, trace});
         parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("PDF files to open."), QStringLiteral("[FILE…]"));
     }
 };
@@ -64,6 +71,16 @@ LaunchRequest parseArguments(const QStringList& arguments) {
         }
         request.page = page;
     }
+    if (options.parser.isSet(options.exportNotes)) {
+        const QStringList rest = options.parser.positionalArguments();
+        if (rest.size() != 1 || request.page || options.parser.isSet(options.exportAnnotated)) {
+            request.error = QStringLiteral("--export-notes takes a book and the file to write: BOOK.pdf OUT.md");
+            return request;
+        }
+        request.notesSource = QDir::cleanPath(QFileInfo(options.parser.value(options.exportNotes)).absoluteFilePath());
+        request.notesTarget = QDir::cleanPath(QFileInfo(rest.first()).absoluteFilePath());
+        return request;
+    }
     if (options.parser.isSet(options.exportAnnotated)) {
         const QStringList rest = options.parser.positionalArguments();
         if (rest.size() != 1 || request.page) {
@@ -74,8 +91,21 @@ LaunchRequest parseArguments(const QStringList& arguments) {
         request.exportTarget = QDir::cleanPath(QFileInfo(rest.first()).absoluteFilePath());
         return request;
     }
-    for (const QString& file : options.parser.positionalArguments())
-        request.files << QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+    for (const QString& file : options.parser.positionalArguments()) {
+        // A desktop passes files as addresses too, and a notes program pagora://open links.
+        const QUrl url(file);
+        if (url.scheme() == QLatin1String("pagora")) {
+            const std::optional<std::pair<QString, int>> opened = parseOpenLink(url);
+            if (!opened || !QFileInfo(opened->first).isAbsolute()) {
+                request.error = QStringLiteral("not a Pagora address: %1").arg(file);
+                return request;
+            }
+            request.files << QDir::cleanPath(opened->first);
+            if (request.files.size() == 1) request.page = opened->second;
+            continue;
+        }
+        request.files << QDir::cleanPath(QFileInfo(url.isLocalFile() ? url.toLocalFile() : file).absoluteFilePath());
+    }
     if (request.page && request.files.isEmpty()) request.error = QStringLiteral("--page needs a file to open");
     return request;
 }

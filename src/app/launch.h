@@ -20,6 +20,9 @@ struct LaunchRequest {
     // Write a copy of this book with its notes as PDF annotations to `exportTarget`, and quit.
     QString exportSource;
     QString exportTarget;
+    // Write this book's notes as Markdown to `notesTarget`, and quit.
+    QString notesSource;
+    QString notesTarget;
     // The program reports when the first page is on screen (milliseconds since it started) and
     // quits: for measurements.
     bool traceFirstPage = false;

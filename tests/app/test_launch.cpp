@@ -80,6 +80,15 @@ void TestLaunch::arguments_data() {
     QTest::newRow("--page without a file") << QStringList{"pagora", "--page", "5"} << QStringList() << 5 << true;
     QTest::newRow("--page 0") << QStringList{"pagora", "--page", "0", "/a.pdf"} << QStringList() << 0 << true;
     QTest::newRow("unknown option") << QStringList{"pagora", "--frobnicate"} << QStringList() << 0 << true;
+    // As a desktop hands them over: file addresses, and pagora:// links from a notes program.
+    QTest::newRow("a file address") << QStringList{"pagora", "file:///books/%E7%94%B2%20a.pdf"}
+                                    << QStringList{"/books/甲 a.pdf"} << 0 << false;
+    QTest::newRow("a pagora link") << QStringList{"pagora", "pagora://open?path=%2Fbooks%2F%E7%94%B2%20a%26b.pdf&page=12"}
+                                   << QStringList{"/books/甲 a&b.pdf"} << 12 << false;
+    QTest::newRow("a pagora link without a page") << QStringList{"pagora", "pagora://open?path=%2Fa.pdf"}
+                                                  << QStringList{"/a.pdf"} << 1 << false;
+    QTest::newRow("a pagora link to a relative path") << QStringList{"pagora", "pagora://open?path=a.pdf"} << QStringList() << 0 << true;
+    QTest::newRow("a pagora link of another kind") << QStringList{"pagora", "pagora://delete?path=%2Fa.pdf"} << QStringList() << 0 << true;
 }
 
 void TestLaunch::arguments() {
@@ -95,6 +104,10 @@ void TestLaunch::arguments() {
     QVERIFY(parseArguments({"pagora", "--help"}).help);
     QVERIFY(parseArguments({"pagora", "--version"}).version);
     QVERIFY(helpText().contains(QStringLiteral("pagora")));
+    const LaunchRequest notes = parseArguments({"pagora", "--export-notes", "/books/a.pdf", "/tmp/a.md"});
+    QCOMPARE(notes.notesSource, QStringLiteral("/books/a.pdf"));
+    QCOMPARE(notes.notesTarget, QStringLiteral("/tmp/a.md"));
+    QVERIFY(!parseArguments({"pagora", "--export-notes", "/books/a.pdf"}).error.isEmpty());
 }
 
 void TestLaunch::requestsTravelAsOneLine() {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "domain/models/archive/archive.h"
+#include "ui/export/open_link.h"
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace pagora {
+
+// The book's notes as Markdown: its title, then page by page, in order, each marked text as a
+// quote with its kind and colour, then each text box, every one with a link that opens the book
+// at its page. `textUnder` gives the text a markup covers (its boxes in PDF page space).
+QString notesMarkdown(const QString& title, const QString& bookPath, const Archive& archive,
+                      const std::function<QString(int page, const QList<QRectF>& pdfBoxes)>& textUnder);
+
+// The same without a window: the notes of the book's content, written to `target` as Markdown.
+// An error for the user otherwise. Blocks.
+struct NotesExportResult {
+    bool written = false;
+    QString error;
+};
+NotesExportResult exportNotesMarkdown(const QString& source, const QString& target);
+
+}  // namespace pagora
