@@ -291,10 +291,6 @@ It may have been moved, renamed or deleted.</translation>
         <translation>Text box: </translation>
     </message>
     <message>
-        <source>无法读取笔记文件（%1）</source>
-        <translation>Cannot read the notes file (%1)</translation>
-    </message>
-    <message>
         <source>无法写入 %1</source>
         <translation>Cannot write %1</translation>
     </message>

@@ -159,29 +159,39 @@ QCoro::Task<pdf::AnnotatedCopyResult> exportAnnotatedCopy(QString source, QStrin
     co_return co_await writing;
 }
 
-pdf::AnnotatedCopyResult exportFromNotes(const QString& source, const QString& target, const QFont& font) {
-    pdf::AnnotatedCopyResult result;
+NotesOfFile readNotesOfFile(const QString& source) {
+    NotesOfFile read;
     const pdf::OpenError problem = pdf::PdfDocument::checkFile(source);
     if (problem != pdf::OpenError::none) {
-        result.error = pdf::openErrorMessage(problem);
-        return result;
+        read.error = pdf::openErrorMessage(problem);
+        return read;
     }
     QString digest;
     try {
         digest = FileUtils::fileHashBlocking(source);
     } catch (const FileError&) {
-        result.error = pdf::openErrorMessage(pdf::OpenError::unreadable);
-        return result;
+        read.error = pdf::openErrorMessage(pdf::OpenError::unreadable);
+        return read;
     }
-    const Book book(digest, QFileInfo(source).completeBaseName(), source, QString());
-    const ArchiveRepository::LoadResult notes = ArchiveRepository::readNotes(ArchiveRepository().notesPath(book));
+    read.book = std::make_shared<Book>(digest, QFileInfo(source).completeBaseName(), source, QString());
+    const ArchiveRepository::LoadResult notes = ArchiveRepository::readNotes(ArchiveRepository().notesPath(*read.book));
     if (!notes.error.isEmpty() || !notes.skipped.isEmpty()) {
-        result.error = QCoreApplication::translate("pagora::AnnotatedExport", "无法读取笔记文件（%1）")
-                           .arg(notes.error.isEmpty() ? notes.skipped.join(QStringLiteral("; ")) : notes.error);
+        read.error = QCoreApplication::translate("pagora::AnnotatedExport", "无法读取笔记文件（%1）")
+                         .arg(notes.error.isEmpty() ? notes.skipped.join(QStringLiteral("; ")) : notes.error);
+        return read;
+    }
+    read.archive = notes.archive ? notes.archive : Archive::empty();
+    return read;
+}
+
+pdf::AnnotatedCopyResult exportFromNotes(const QString& source, const QString& target, const QFont& font) {
+    const NotesOfFile notes = readNotesOfFile(source);
+    if (!notes.archive) {
+        pdf::AnnotatedCopyResult result;
+        result.error = notes.error;
         return result;
     }
-    const ArchivePtr archive = notes.archive ? notes.archive : Archive::empty();
-    return pdf::writeAnnotatedCopy(source, target, annotationMarks(*archive, font));
+    return pdf::writeAnnotatedCopy(source, target, annotationMarks(*notes.archive, font));
 }
 
 }  // namespace pagora

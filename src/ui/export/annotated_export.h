@@ -27,6 +27,15 @@ QCoro::Task<pdf::AnnotatedCopyResult> exportAnnotatedCopy(QString source, QStrin
                                                           QList<pdf::AnnotationMark> marks, QByteArray password,
                                                           QObject* context, std::function<void(int, int)> progress);
 
+// The notes of a PDF file's content, as the reader keeps them (none yet: an empty archive), with
+// its book; an error for the user instead when the file or its notes cannot be read. Blocks.
+struct NotesOfFile {
+    BookPtr book;
+    ArchivePtr archive;
+    QString error;
+};
+NotesOfFile readNotesOfFile(const QString& source);
+
 // The same without a window: the notes file of the book's content, the copy written; an error
 // for the user otherwise. Blocks.
 pdf::AnnotatedCopyResult exportFromNotes(const QString& source, const QString& target, const QFont& font);

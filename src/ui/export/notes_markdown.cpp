@@ -1,9 +1,8 @@
 #include "ui/export/notes_markdown.h"
 
-#include "data/repositories/archive/archive_repository.h"
+#include "ui/export/annotated_export.h"
 #include "platform/pdf/page_text.h"
 #include "platform/pdf/pdf_document.h"
-#include "utils/file_utils.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -74,26 +73,12 @@ QString notesMarkdown(const QString& title, const QString& bookPath, const Archi
 
 NotesExportResult exportNotesMarkdown(const QString& source, const QString& target) {
     NotesExportResult result;
-    const pdf::OpenError problem = pdf::PdfDocument::checkFile(source);
-    if (problem != pdf::OpenError::none) {
-        result.error = pdf::openErrorMessage(problem);
+    const NotesOfFile notes = readNotesOfFile(source);
+    if (!notes.archive) {
+        result.error = notes.error;
         return result;
     }
-    QString digest;
-    try {
-        digest = FileUtils::fileHashBlocking(source);
-    } catch (const FileError&) {
-        result.error = pdf::openErrorMessage(pdf::OpenError::unreadable);
-        return result;
-    }
-    const Book book(digest, QFileInfo(source).completeBaseName(), source, QString());
-    const ArchiveRepository::LoadResult notes = ArchiveRepository::readNotes(ArchiveRepository().notesPath(book));
-    if (!notes.error.isEmpty() || !notes.skipped.isEmpty()) {
-        result.error = said(QT_TRANSLATE_NOOP("pagora::NotesMarkdown", "无法读取笔记文件（%1）"))
-                           .arg(notes.error.isEmpty() ? notes.skipped.join(QStringLiteral("; ")) : notes.error);
-        return result;
-    }
-    const ArchivePtr archive = notes.archive ? notes.archive : Archive::empty();
+    const ArchivePtr archive = notes.archive;
     const pdf::PdfDocument::OpenResult opened = pdf::PdfDocument::openBlocking(source);
     if (!opened.document) {
         result.error = pdf::openErrorMessage(opened.error);
@@ -122,7 +107,7 @@ NotesExportResult exportNotesMarkdown(const QString& source, const QString& targ
         }
         return found.simplified();
     };
-    const QString markdown = notesMarkdown(book.name, QFileInfo(source).absoluteFilePath(), *archive, textUnder);
+    const QString markdown = notesMarkdown(notes.book->name, QFileInfo(source).absoluteFilePath(), *archive, textUnder);
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly) || file.write(markdown.toUtf8()) < 0 || !file.commit()) {
         result.error = said(QT_TRANSLATE_NOOP("pagora::NotesMarkdown", "无法写入 %1")).arg(target);
