@@ -119,7 +119,8 @@ QCoro::Task<int> ask(AskArguments arguments) {
 
     chat::AskScope scope;
     if (!arguments.ranges.isEmpty()) {
-        const int pageCount = index->pages().isEmpty() ? 0 : index->pages().last();
+        const QList<int> indexed = index->pages();
+        const int pageCount = indexed.isEmpty() ? 0 : indexed.last();
         const pdf::tools::RangeParse parsed = pdf::tools::parseRanges(arguments.ranges, pageCount);
         if (parsed.error != pdf::tools::ToolError::none || parsed.pages.isEmpty()) {
             askError(parsed.message.isEmpty() ? said(QT_TRANSLATE_NOOP("pagora::AskCommand", "页码范围是空的")) : parsed.message);
@@ -133,19 +134,10 @@ QCoro::Task<int> ask(AskArguments arguments) {
     try {
         // A question in the other language than the book's is searched in the book's language too.
         QStringList alsoSearch;
-        const QStringList sample = index->sample(40);
-        if (sample.size() >= 3) {
-            const bool chineseBook = chat::isMostlyChinese(sample);
-            if (chineseBook != chat::isMostlyChinese(arguments.question)) {
-                try {
-                    QCoro::Task<QString> translating =
-                        client->complete(chat::searchTranslationPrompt(chineseBook), arguments.question);
-                    const QString translated = co_await translating;
-                    if (!translated.trimmed().isEmpty()) alsoSearch << translated.trimmed().left(500);
-                } catch (const chat::ChatError&) {
-                    // Searched as asked, then.
-                }
-            }
+        if (const QStringList sample = index->sample(40); sample.size() >= 3) {
+            QCoro::Task<std::optional<QString>> translating =
+                chat::questionInBookLanguage(client, arguments.question, chat::isMostlyChinese(sample));
+            if (const std::optional<QString> translated = co_await translating) alsoSearch << *translated;
         }
         // With embeddings on, passages without a vector get one first; a service without
         // embeddings leaves the ranking to BM25.

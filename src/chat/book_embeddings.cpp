@@ -50,6 +50,21 @@ QCoro::Task<int> embedPassages(QString indexPath, std::shared_ptr<ChatClient> cl
     }
 }
 
+QCoro::Task<std::optional<QString>> questionInBookLanguage(std::shared_ptr<ChatClient> client, QString question,
+                                                          bool chineseBook) {
+    if (isMostlyChinese(question) == chineseBook) co_return std::nullopt;
+    try {
+        QCoro::Task<QString> translating = client->complete(searchTranslationPrompt(chineseBook), question);
+        const QString translated = (co_await translating).trimmed();
+        if (translated.isEmpty()) co_return std::nullopt;
+        co_return translated.left(500);
+    } catch (const ChatCancelled&) {
+        throw;
+    } catch (const ChatError&) {
+        co_return std::nullopt;  // searched as it was asked, then
+    }
+}
+
 QCoro::Task<std::optional<QuestionVector>> questionVector(std::shared_ptr<ChatClient> client, QString model,
                                                          QString question) {
     try {

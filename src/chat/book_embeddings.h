@@ -21,6 +21,11 @@ QCoro::Task<int> embedPassages(QString indexPath, std::shared_ptr<ChatClient> cl
                                std::function<bool()> keepGoing = {},
                                std::function<void(int withVector, int all)> progress = {});
 
+// The question put into the book's language (Chinese or not) by the model, to be searched as
+// well; nothing when it is already in that language or the service cannot do it.
+QCoro::Task<std::optional<QString>> questionInBookLanguage(std::shared_ptr<ChatClient> client, QString question,
+                                                          bool chineseBook);
+
 // The question's vector for ranking by similarity; nothing when the service cannot give one.
 QCoro::Task<std::optional<QuestionVector>> questionVector(std::shared_ptr<ChatClient> client, QString model,
                                                          QString question);

@@ -5,6 +5,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 namespace pagora::chat {
@@ -47,14 +48,20 @@ void addUnique(QList<Passage>& into, const QList<Passage>& found, int limit) {
     }
 }
 
-QList<Passage> searchScope(const BookIndex& index, const QString& text, const QList<std::pair<int, int>>& ranges,
-                           int limit) {
-    if (ranges.isEmpty()) return index.search(text, limit);
+// The best `limit` passages of `rank` (the whole book, or one range) over the scope's ranges.
+QList<Passage> inScope(const QList<std::pair<int, int>>& ranges, int limit,
+                       const std::function<QList<Passage>(std::optional<std::pair<int, int>>)>& rank) {
+    if (ranges.isEmpty()) return rank(std::nullopt);
     QList<Passage> found;
-    for (const std::pair<int, int>& range : ranges) found << index.search(text, limit, range);
+    for (const std::pair<int, int>& range : ranges) found << rank(range);
     std::stable_sort(found.begin(), found.end(), [](const Passage& a, const Passage& b) { return a.score > b.score; });
     if (found.size() > limit) found.resize(limit);
     return found;
+}
+
+QList<Passage> searchScope(const BookIndex& index, const QString& text, const QList<std::pair<int, int>>& ranges,
+                           int limit) {
+    return inScope(ranges, limit, [&](std::optional<std::pair<int, int>> range) { return index.search(text, limit, range); });
 }
 
 // Two rankings as one: each passage scores 1 / (k + rank) in each ranking it is in.
@@ -86,12 +93,9 @@ QList<Passage> fused(const QList<Passage>& first, const QList<Passage>& second) 
 
 QList<Passage> nearestInScope(const BookIndex& index, const QuestionVector& similar,
                               const QList<std::pair<int, int>>& ranges, int limit) {
-    if (ranges.isEmpty()) return index.nearest(similar.model, similar.vector, limit);
-    QList<Passage> found;
-    for (const std::pair<int, int>& range : ranges) found << index.nearest(similar.model, similar.vector, limit, range);
-    std::stable_sort(found.begin(), found.end(), [](const Passage& a, const Passage& b) { return a.score > b.score; });
-    if (found.size() > limit) found.resize(limit);
-    return found;
+    return inScope(ranges, limit, [&](std::optional<std::pair<int, int>> range) {
+        return index.nearest(similar.model, similar.vector, limit, range);
+    });
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ui/viewer/widgets/rsb/ai_chat_view.h"
 
+#include "chat/book_embeddings.h"
 #include "chat/chat_settings.h"
 #include "platform/pdf/pdf_tools.h"
 #include "theme/app_theme.h"
@@ -672,18 +673,11 @@ QCoro::Task<> AiChatView::_handleSendMessage(QString text) {
                 QCoro::Task<std::optional<bool>> judging = _book->bookIsChinese();
                 const std::optional<bool> chineseBook = co_await judging;
                 if (!self || _stopped) co_return;
-                if (chineseBook && *chineseBook != chat::isMostlyChinese(text)) {
-                    QCoro::Task<QString> translating = client->complete(chat::searchTranslationPrompt(*chineseBook), text);
-                    QString translated;
-                    try {
-                        translated = co_await translating;
-                    } catch (const chat::ChatCancelled&) {
-                        throw;
-                    } catch (const std::exception&) {
-                        // The question is still searched as it was asked.
-                    }
+                if (chineseBook) {
+                    QCoro::Task<std::optional<QString>> translating = chat::questionInBookLanguage(client, text, *chineseBook);
+                    const std::optional<QString> translated = co_await translating;
                     if (!self || _stopped) co_return;
-                    if (!translated.trimmed().isEmpty()) alsoSearch << translated.trimmed().left(500);
+                    if (translated) alsoSearch << *translated;
                 }
             }
             // With embeddings on, the passages get vectors in the background and the question one now.
