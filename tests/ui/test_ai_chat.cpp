@@ -46,6 +46,7 @@ private slots:
     void answersFromTheBookCiteTheirPages();
     void questionsAboutABookAreScopedCarriedAndKept();
     void passagesGetVectorsInTheBackground();
+    void aQuestionInTheOtherLanguageIsSearchedTranslated();
 };
 
 namespace {
@@ -576,6 +577,30 @@ void TestAiChat::passagesGetVectorsInTheBackground() {
     QTRY_VERIFY(!other.chat->isEmbedding());
     QVERIFY(other.chat->embeddingError().contains(QStringLiteral("404")));
     QVERIFY(!test::await(other.chat->questionVector(QStringLiteral("birds"))));
+}
+
+void TestAiChat::aQuestionInTheOtherLanguageIsSearchedTranslated() {
+    FactBook book;
+    QVERIFY(book.indexed());
+    // The model translates the Chinese question (and answers the same text, which does no harm).
+    test::FakeService service;
+    service.answer(path, "application/json", replyWith(R"(,"content":"Why does sourdough bread rise so slowly?")"));
+    AiChatView view(QStringLiteral("user123"), QStringLiteral("ai_assistant"), at(service.base() + QStringLiteral("/v1")));
+    view.setBook(book.chat.get());
+    view._handleSendMessage(QStringLiteral("为什么酸面包发得这么慢？"));
+    QTRY_VERIFY(!view.isLoading());
+    QCOMPARE(service.requests.size(), 2);
+    QCOMPARE(systemOf(service.requests[0].body), chat::searchTranslationPrompt(false));
+    QCOMPARE(turnsOf(service.requests[0].body), QStringList{QStringLiteral("为什么酸面包发得这么慢？")});
+    // The English book's page is found through the translation; the question goes as asked.
+    QCOMPARE(citedIn(systemOf(service.requests[1].body)).value(0), 3);
+    QCOMPARE(turnsOf(service.requests[1].body), QStringList{QStringLiteral("为什么酸面包发得这么慢？")});
+
+    // A question in the book's own language is not translated.
+    view._handleSendMessage(QStringLiteral("Why does sourdough rise?"));
+    QTRY_COMPARE(service.requests.size(), 3);
+    QTRY_VERIFY(!view.isLoading());
+    QVERIFY(systemOf(service.requests[2].body).startsWith(chat::bookInstructions()));
 }
 
 QTEST_MAIN(TestAiChat)

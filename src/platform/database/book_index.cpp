@@ -267,7 +267,10 @@ QList<Passage> BookIndex::passagesOn(int page) const {
 
 QStringList BookIndex::sample(int count) const {
     QStringList texts;
-    Statement select(_db, "SELECT text FROM passages WHERE (rowid / ?1) % 10 = 1 LIMIT ?2");
+    // Every tenth page first, then the pages after those: a short book gives what it has.
+    Statement select(_db,
+                     "SELECT text FROM passages WHERE rowid IN "
+                     "(SELECT rowid FROM passages ORDER BY (rowid / ?1) % 10, rowid LIMIT ?2)");
     if (!select) return texts;
     sqlite3_bind_int64(select.get(), 1, rowsPerPage);
     sqlite3_bind_int(select.get(), 2, count);

@@ -56,7 +56,8 @@ public:
 
     // The passages of one page, in order.
     QList<Passage> passagesOn(int page) const;
-    // Some passages' texts from across the book (every tenth page), enough to tell its language.
+    // Some passages' texts from across the book (every tenth page, then more in a short book),
+    // enough to tell its language.
     QStringList sample(int count) const;
 
     // The passages most relevant to `question`, best first, at most `limit`, from `pages` only
