@@ -245,6 +245,9 @@ AiChatView::AiChatView(QString userId, QString assistantId, SettingsSource setti
         _scope->setItemText(static_cast<int>(ScopeChoice::selection), tr("所选文本"));
         _scope->setItemText(static_cast<int>(ScopeChoice::pages), tr("页码范围"));
         _range->setPlaceholderText(tr("例如 1-5, 9"));
+        _indexLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(themeColor("onSurfaceVariant").name()));
+        _quoteLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; border-left: 3px solid %2;")
+                                       .arg(themeColor("onSurfaceVariant").name(), themeColor("outline").name()));
         followIndexing();
         _stop->setToolTip(tr("停止"));
         _send->setToolTip(tr("发送"));
@@ -506,7 +509,6 @@ void AiChatView::followIndexing() {
     if (!_book->embeddingError().isEmpty())
         lines << tr("无法计算检索向量，只按关键词检索：%1").arg(_book->embeddingError());
     _indexLabel->setText(lines.join(QLatin1Char('\n')));
-    _indexLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(themeColor("onSurfaceVariant").name()));
     _indexRow->setVisible(!lines.isEmpty());
     // The ring turns only while there is work.
     if (auto* ring = _indexRow->findChild<BusyRing*>())
@@ -518,8 +520,6 @@ void AiChatView::quote(const QString& text, int page) {
     _scope->setCurrentIndex(static_cast<int>(ScopeChoice::selection));
     const QString shown = QFontMetrics(_quoteLabel->font()).elidedText(text.simplified(), Qt::ElideRight, 3 * 200);
     _quoteLabel->setText(QStringLiteral("“%1”").arg(shown));
-    _quoteLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; border-left: 3px solid %2;")
-                                   .arg(themeColor("onSurfaceVariant").name(), themeColor("outline").name()));
     _quoteLabel->show();
     _composer->setFocus();
 }
