@@ -429,20 +429,20 @@ void TestReader::pagingClampsAndStepsOnePage() {
     }
     QTRY_COMPARE(book->lastReadPage, 5);  // the last page, and no further
     QScrollBar* bar = tab.viewer->verticalScrollBar();
-    QCOMPARE(bar->value(), bar->maximum());  // its bottom at the bottom
+    QTRY_COMPARE(bar->value(), bar->maximum());  // its bottom at the bottom
     for (int i = 0; i < 7; ++i) {
         reader.goToPreviousPage();
         QTest::qWait(250);
     }
     QTRY_COMPARE(book->lastReadPage, 1);
-    QVERIFY(qAbs(tab.viewer->pageRectInView(1).top()) < 1);
+    QTRY_VERIFY(qAbs(tab.viewer->pageRectInView(1).top()) < 1);
 
     // ← at the left edge turns back a page; away from it, it scrolls.
     reader.viewerController.goToPage(3);
     QTRY_COMPARE(book->lastReadPage, 3);
     QTest::qWait(250);
     QScrollBar* across = tab.viewer->horizontalScrollBar();
-    QCOMPARE(across->value(), across->minimum());
+    QTRY_COMPARE(across->value(), across->minimum());
     QTest::keyClick(tab.viewer, Qt::Key_Left);
     QTRY_COMPARE(book->lastReadPage, 2);
     QTest::qWait(300);  // the page turn's scrolling is over

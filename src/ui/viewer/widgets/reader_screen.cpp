@@ -358,20 +358,30 @@ void ReaderScreeninner::showCitation(const chat::CitationTarget& target) {
     _cited = target;
     const int shown = ++_citationsShown;
     _viewer->jump([this, target] { _viewer->goToPage(target.page, false); });
-    // The passage's first line near the view's top, once the page's text is known.
-    if (target.end > target.start)
-        whenReady(_viewer->document()->pageText(target.page), this, [this, target, shown](std::shared_ptr<const pdf::PageText> text) {
-            if (shown != _citationsShown || !text) return;
-            const QList<QRectF> boxes = text->lineBoxesOf(target.start, target.end);
-            if (!boxes.isEmpty()) _viewer->goToPosition({target.page, boxes.first().top() - 24}, false);
+    // The mark's few seconds count from when it can be drawn, not from the click: a page whose
+    // text comes late would otherwise show it for a moment or not at all.
+    const auto fadeLater = [this, shown] {
+        QTimer::singleShot(citationShownMs, this, [this, shown] {
+            if (shown != _citationsShown) return;  // a later citation keeps its own time
+            _cited.reset();
             _viewer->viewport()->update();
         });
+    };
     _viewer->viewport()->update();
-    QTimer::singleShot(citationShownMs, this, [this, shown] {
-        if (shown != _citationsShown) return;  // a later citation keeps its own time
-        _cited.reset();
-        _viewer->viewport()->update();
-    });
+    if (target.end <= target.start) {
+        fadeLater();
+        return;
+    }
+    // The passage's first line near the view's top, once the page's text is known.
+    whenReady(_viewer->document()->pageText(target.page), this,
+              [this, target, shown, fadeLater](std::shared_ptr<const pdf::PageText> text) {
+                  if (shown != _citationsShown) return;
+                  fadeLater();
+                  if (!text) return;
+                  const QList<QRectF> boxes = text->lineBoxesOf(target.start, target.end);
+                  if (!boxes.isEmpty()) _viewer->goToPosition({target.page, boxes.first().top() - 24}, false);
+                  _viewer->viewport()->update();
+              });
 }
 
 void ReaderScreeninner::followSplit() {
