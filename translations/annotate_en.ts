@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>pagora::CommentEditor</name>
+    <message>
+        <source>评论</source>
+        <translation>Comment</translation>
+    </message>
+    <message>
+        <source>写下你对这段文字的想法…</source>
+        <translation>Write what you think of this passage…</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Ctrl+Enter</source>
+        <translation>Ctrl+Enter</translation>
+    </message>
+</context>
+<context>
     <name>pagora::CustomTextSelectionControls</name>
     <message>
         <source>高亮</source>
@@ -35,38 +58,6 @@
         <translation>Delete</translation>
     </message>
     <message>
-        <source>颜色</source>
-        <translation>Colour</translation>
-    </message>
-    <message>
-        <source>黑色</source>
-        <translation>Black</translation>
-    </message>
-    <message>
-        <source>红色</source>
-        <translation>Red</translation>
-    </message>
-    <message>
-        <source>橙色</source>
-        <translation>Orange</translation>
-    </message>
-    <message>
-        <source>黄色</source>
-        <translation>Yellow</translation>
-    </message>
-    <message>
-        <source>绿色</source>
-        <translation>Green</translation>
-    </message>
-    <message>
-        <source>蓝色</source>
-        <translation>Blue</translation>
-    </message>
-    <message>
-        <source>紫色</source>
-        <translation>Purple</translation>
-    </message>
-    <message>
         <source>粗细</source>
         <translation>Width</translation>
     </message>
@@ -76,6 +67,14 @@
     <message>
         <source>删除注释</source>
         <translation>Delete annotation</translation>
+    </message>
+    <message>
+        <source>添加评论</source>
+        <translation>Add comment</translation>
+    </message>
+    <message>
+        <source>编辑评论</source>
+        <translation>Edit comment</translation>
     </message>
 </context>
 <context>

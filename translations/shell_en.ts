@@ -178,6 +178,37 @@ It may have been moved, renamed or deleted.</translation>
     </message>
 </context>
 <context>
+    <name>pagora::ColourMenu</name>
+    <message>
+        <source>黑色</source>
+        <translation>Black</translation>
+    </message>
+    <message>
+        <source>红色</source>
+        <translation>Red</translation>
+    </message>
+    <message>
+        <source>橙色</source>
+        <translation>Orange</translation>
+    </message>
+    <message>
+        <source>黄色</source>
+        <translation>Yellow</translation>
+    </message>
+    <message>
+        <source>绿色</source>
+        <translation>Green</translation>
+    </message>
+    <message>
+        <source>蓝色</source>
+        <translation>Blue</translation>
+    </message>
+    <message>
+        <source>紫色</source>
+        <translation>Purple</translation>
+    </message>
+</context>
+<context>
     <name>pagora::DashboardScreen</name>
     <message>
         <source>PDF 工具</source>
@@ -293,6 +324,10 @@ It may have been moved, renamed or deleted.</translation>
     <message>
         <source>无法写入 %1</source>
         <translation>Cannot write %1</translation>
+    </message>
+    <message>
+        <source>评论：</source>
+        <translation>Comment: </translation>
     </message>
 </context>
 <context>

@@ -153,6 +153,113 @@
     </message>
 </context>
 <context>
+    <name>pagora::AnnotationListPanel</name>
+    <message>
+        <source>第 %1 页 · %2 条</source>
+        <translation>Page %1 · %2</translation>
+    </message>
+    <message>
+        <source>高亮</source>
+        <translation>Highlight</translation>
+    </message>
+    <message>
+        <source>下划线</source>
+        <translation>Underline</translation>
+    </message>
+    <message>
+        <source>删除线</source>
+        <translation>Strikethrough</translation>
+    </message>
+    <message>
+        <source>画笔</source>
+        <translation>Pen</translation>
+    </message>
+    <message>
+        <source>荧光笔</source>
+        <translation>Marker pen</translation>
+    </message>
+    <message>
+        <source>形状</source>
+        <translation>Shape</translation>
+    </message>
+    <message>
+        <source>文本框</source>
+        <translation>Text box</translation>
+    </message>
+    <message>
+        <source>图片</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>导出笔记为 Markdown…</source>
+        <translation>Export notes as Markdown…</translation>
+    </message>
+    <message>
+        <source>导入此 PDF 中的注释</source>
+        <translation>Import the annotations in this PDF</translation>
+    </message>
+    <message>
+        <source>注释</source>
+        <translation>Annotations</translation>
+    </message>
+    <message>
+        <source>搜索注释的文字和评论</source>
+        <translation>Search the annotations' text and comments</translation>
+    </message>
+    <message>
+        <source>更多</source>
+        <translation>More</translation>
+    </message>
+    <message>
+        <source>全部类型</source>
+        <translation>All kinds</translation>
+    </message>
+    <message>
+        <source>这本书还没有注释。选中文字后高亮、划线，或用画笔和形状标注，它们都会列在这里。</source>
+        <translation>This book has no annotations yet. Highlight or underline selected text, or draw with the pen and shapes: every annotation is listed here.</translation>
+    </message>
+    <message>
+        <source>没有符合条件的注释。</source>
+        <translation>No annotation matches.</translation>
+    </message>
+    <message>
+        <source>全部颜色</source>
+        <translation>All colours</translation>
+    </message>
+    <message>
+        <source>转到</source>
+        <translation>Go to</translation>
+    </message>
+    <message>
+        <source>添加评论</source>
+        <translation>Add comment</translation>
+    </message>
+    <message>
+        <source>编辑评论</source>
+        <translation>Edit comment</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>%1（笔记）.md</source>
+        <translation>%1 (notes).md</translation>
+    </message>
+    <message>
+        <source>导出笔记为 Markdown</source>
+        <translation>Export notes as Markdown</translation>
+    </message>
+    <message>
+        <source>Markdown 文件 (*.md)</source>
+        <translation>Markdown files (*.md)</translation>
+    </message>
+    <message>
+        <source>笔记已导出到 %1</source>
+        <translation>Notes exported to %1</translation>
+    </message>
+</context>
+<context>
     <name>pagora::BookmarkPanel</name>
     <message>
         <source>第 %1 页</source>
@@ -257,6 +364,26 @@
     <message>
         <source>顺时针旋转</source>
         <translation>Rotate clockwise</translation>
+    </message>
+    <message>
+        <source>搜索</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>目录</source>
+        <translation>Contents</translation>
+    </message>
+    <message>
+        <source>缩略图</source>
+        <translation>Thumbnails</translation>
+    </message>
+    <message>
+        <source>书签</source>
+        <translation>Bookmarks</translation>
+    </message>
+    <message>
+        <source>注释列表</source>
+        <translation>Annotation list</translation>
     </message>
 </context>
 <context>

@@ -93,12 +93,17 @@ void TestArchive::textMatchesTheJsonTree() {
     archive.strokes.value(9).last()->points = {{0.1, 1.0 / 3}, {-2.5e-5, 123456789012345678.0}, {0, -0.0}};
     archive.markers.append(2, marker(std::make_shared<StrikethroughMarkerTool>(), 2));
     archive.markers.append(2, marker(std::make_shared<HighlightMarkerTool>(), 2));
+    archive.markers.value(2).last()->comment = tricky;
     QCOMPARE(archive.toJsonText().toStdString(), archive.toJson().dump());
     // And the compact reader gives back what the tree reader gives.
     const ArchivePtr compact = Archive::fromJsonText(archive.toJsonText());
     const ArchivePtr tree = Archive::fromJson(archive.toJson());
     QCOMPARE(compact->strokes.value(9).last()->points, tree->strokes.value(9).last()->points);
     QCOMPARE(compact->strokes.value(9).last()->points, archive.strokes.value(9).last()->points);
+    QCOMPARE(compact->markers.value(2).last()->comment, tricky);
+    QCOMPARE(tree->markers.value(2).last()->comment, tricky);
+    // Without a comment, no key: files of markers without comments stay as they were.
+    QVERIFY(!compact->markers.value(2).first()->toJson().contains("comment"));
 }
 
 void TestArchive::bookmarksAreKeptBesideTheAnnotations() {
@@ -277,6 +282,7 @@ void TestArchive::rejects_data() {
     QTest::newRow("unknown marker tool") << markerWith(R"("type":"underline","style":"solid")", R"("type":"box")")
                                          << QStringLiteral("Unknown tool type");
     QTest::newRow("unknown underline style") << markerWith(R"("style":"solid")", R"("style":"double")") << QString();
+    QTest::newRow("comment not a text") << markerWith(R"("pageNumber":1)", R"("pageNumber":1,"comment":7)") << QString();
     QTest::newRow("unparsable marker time") << markerWith("2024-03-05 14:07:09.120455", "soon") << QString();
     QTest::newRow("page key not a number") << strokeWith(R"({"paint")", R"({"paint")").replace(R"("1":[)", R"("x":[)")
                                            << QString();

@@ -8,6 +8,7 @@
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/vm/side_vm.h"
 #include "ui/overlay_marker/vm/marker_vm.h"
+#include "ui/viewer/widgets/lsb/annotation_list.h"
 #include "ui/viewer/widgets/lsb/bookmark_panel.h"
 #include "ui/viewer/widgets/lsb/left_expanded_sidebar.h"
 #include "ui/viewer/widgets/lsb/left_folded_sidebar.h"
@@ -16,7 +17,9 @@
 #include "ui/viewer/widgets/reader_screen.h"
 #include "ui/viewer/widgets/rsb/right_sidebar.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -44,6 +47,7 @@ private slots:
     void bookmarkNamesComeFromTheOutline_data();
     void bookmarkNamesComeFromTheOutline();
     void bookmarksAreAddedUsedAndKept();
+    void annotationListGroupsFiltersAndEdits();
 };
 
 void TestLeftSidebar::panelsToggleAndSwitch() {
@@ -414,6 +418,112 @@ void TestLeftSidebar::bookmarksAreAddedUsedAndKept() {
     QCOMPARE(kept[0].name, QStringLiteral("Where it starts"));
     QCOMPARE(kept[0].page, 5);
     QCOMPARE(kept[1].page, 20);
+}
+
+void TestLeftSidebar::annotationListGroupsFiltersAndEdits() {
+    QTemporaryDir dir;
+    QVERIFY(pagora::test::writeFile(dir.filePath(QStringLiteral("thirty.pdf")), pagora::test::manyPages(30)));
+    auto book = std::make_shared<Book>(QStringLiteral("b0000000000000000000000000000031"), QStringLiteral("t"),
+                                       dir.filePath(QStringLiteral("thirty.pdf")), QString());
+    ReaderScreen screen(book);
+    screen.resize(1000, 700);
+    screen.show();
+    CustomPdfViewer* viewer = screen.inner()->viewer();
+    QTRY_VERIFY_WITH_TIMEOUT(viewer->isReady(), 20000);
+    MarkerViewModel& markers = screen.markers();
+    QTRY_VERIFY(markers.archive());
+    // Markups over words of the page's text ("Page N: the quick brown fox ..."), a pen line, a text box.
+    const auto markup = [&](int page, std::shared_ptr<MarkerTool> tool, quint32 colour, const QString& word) {
+        const auto text = viewer->document()->pageText(page).result();
+        const int start = static_cast<int>(text->text().indexOf(word));
+        StrokePaint paint;
+        paint.color = colour;
+        auto marker = std::make_shared<Marker>(LocalDateTime::now(), paint, page,
+                                               Marker::pointsOfLines(text->pdfLineBoxesOf(start, start + static_cast<int>(word.size()))),
+                                               std::move(tool));
+        markers.addMarker(marker);
+        return marker;
+    };
+    const MarkerPtr quick = markup(3, std::make_shared<HighlightMarkerTool>(), 0xCCFFEB3B, QStringLiteral("quick brown"));
+    const MarkerPtr lazy = markup(7, std::make_shared<UnderlineMarkerTool>(), 0xFF2196F3, QStringLiteral("lazy dog"));
+    lazy->comment = QStringLiteral("记得复习");
+    StrokePaint red;
+    red.color = 0xFFF44336;
+    red.strokeWidth = 2;
+    markers.addStroke(std::make_shared<Stroke>(QList<QPointF>{{20, 20}, {80, 60}, {140, 30}}, 3, red, std::make_shared<Pen>()), 3);
+    markers.addStroke(std::make_shared<Stroke>(QList<QPointF>{{50, 300}}, 12, red,
+                                               std::make_shared<TextTool>(QStringLiteral("总结 of the chapter"), 14, 0xFF000000)), 12);
+
+    screen.findChild<LeftFoldedSidebar*>()->findChild<QToolButton*>(QStringLiteral("panel_5"))->click();
+    AnnotationListPanel* panel = nullptr;
+    QTRY_VERIFY((panel = screen.findChild<AnnotationListPanel*>()) && panel->isVisible());
+    AnnotationListModel* model = panel->model();
+    // Grouped by page, in page order: a heading, then the page's annotations.
+    const auto rows = [model] {
+        QStringList seen;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row);
+            seen << (index.data(AnnotationListModel::headingRole).toBool()
+                         ? index.data().toString()
+                         : annotationKindName(model->entryAt(row)->kind) + QLatin1Char(':') + index.data().toString());
+        }
+        return seen;
+    };
+    QTRY_COMPARE(rows(), (QStringList{QStringLiteral("第 3 页 · 2 条"), QStringLiteral("高亮:quick brown"), QStringLiteral("画笔:"),
+                                      QStringLiteral("第 7 页 · 1 条"), QStringLiteral("下划线:lazy dog"),
+                                      QStringLiteral("第 12 页 · 1 条"), QStringLiteral("文本框:总结 of the chapter")}));
+    QVERIFY(!model->index(2).data(AnnotationListModel::pictureRole).value<QPixmap>().isNull());  // the pen line, drawn small
+
+    // Filters: by kind, by colour, and a search in the texts and the comments.
+    panel->kindFilter()->setCurrentIndex(panel->kindFilter()->findText(QStringLiteral("高亮")));
+    QCOMPARE(rows(), (QStringList{QStringLiteral("第 3 页 · 1 条"), QStringLiteral("高亮:quick brown")}));
+    panel->kindFilter()->setCurrentIndex(0);
+    panel->colourFilter()->setCurrentIndex(panel->colourFilter()->findData(0xF44336u));
+    QCOMPARE(rows(), (QStringList{QStringLiteral("第 3 页 · 1 条"), QStringLiteral("画笔:")}));  // a text box goes by its text's colour
+    panel->colourFilter()->setCurrentIndex(0);
+    panel->searchField()->setText(QStringLiteral("复习"));
+    QTRY_COMPARE(rows(), (QStringList{QStringLiteral("第 7 页 · 1 条"), QStringLiteral("下划线:lazy dog")}));
+    panel->searchField()->setText(QStringLiteral("BROWN"));
+    QTRY_COMPARE(rows(), (QStringList{QStringLiteral("第 3 页 · 1 条"), QStringLiteral("高亮:quick brown")}));
+    panel->searchField()->clear();
+    QTRY_COMPARE(model->rowCount(), 7);
+
+    // A click goes to the annotation and flashes it.
+    panel->showEntry(4);
+    QTRY_COMPARE(viewer->currentPageNumber().value_or(0), 7);
+    QVERIFY(viewer->flashedArea());
+    QCOMPARE(viewer->flashedArea()->first, 7);
+
+    // Right click: a new colour, then deletion, each one undo step; the list follows.
+    const auto menuFor = [&](int row) {
+        panel->list()->scrollTo(model->index(row));
+        emit panel->list()->customContextMenuRequested(panel->list()->visualRect(model->index(row)).center());
+        // The menu shown now, not one closed before (it goes on the next turn).
+        QMenu* menu = nullptr;
+        QTest::qWaitFor([&] {
+            for (QMenu* each : panel->findChildren<QMenu*>(QStringLiteral("annotationEntryMenu")))
+                if (each->isVisible()) menu = each;
+            return menu != nullptr;
+        });
+        return menu;
+    };
+    QMenu* menu = menuFor(4);
+    QVERIFY(menu);
+    menu->findChild<QMenu*>(QStringLiteral("annotationColours"))->actions().first()->trigger();  // black
+    menu->close();
+    QCOMPARE(lazy->paint.color, 0xFF000000u);
+    markers.undo();
+    QCOMPARE(lazy->paint.color, 0xFF2196F3u);
+    QCOMPARE(lazy->comment, QStringLiteral("记得复习"));
+    menu = menuFor(1);
+    QVERIFY(menu);
+    menu->findChild<QAction*>(QStringLiteral("removeAnnotation"))->trigger();
+    menu->close();
+    QVERIFY(!markers.archive()->markers.value(3).contains(quick));
+    QTRY_COMPARE(model->rowCount(), 6);
+    markers.undo();
+    QVERIFY(markers.archive()->markers.value(3).contains(quick));
+    QTRY_COMPARE(model->rowCount(), 7);
 }
 
 QTEST_MAIN(TestLeftSidebar)

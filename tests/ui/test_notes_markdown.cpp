@@ -38,6 +38,7 @@ private slots:
     void everyKindInItsPlace() {
         Archive archive(LocalDateTime::now(), LocalDateTime::now());
         archive.markers.append(7, markerAt(7, std::make_shared<UnderlineMarkerTool>(UnderlineStyle::wavy), 0xFF2196F3, {10, 700, 100, 12}));
+        archive.markers.value(7).last()->comment = QStringLiteral("读者的评论\n第二行 *原样*");
         archive.markers.append(2, markerAt(2, std::make_shared<HighlightMarkerTool>(), 0x80FFEB3B, {10, 600, 100, 12}));
         archive.markers.append(2, markerAt(2, std::make_shared<StrikethroughMarkerTool>(), 0xFFF44336, {10, 500, 100, 12}));
         archive.markers.append(3, markerAt(3, std::make_shared<HighlightMarkerTool>(), 0xFFFFEB3B, {10, 400, 100, 12}));

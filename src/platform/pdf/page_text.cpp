@@ -33,6 +33,28 @@ QString PageText::textOf(int start, int end) const {
     return _text.mid(start, end - start);
 }
 
+QString PageText::textInPdfBoxes(const QList<QRectF>& pdfBoxes) const {
+    QList<QRectF> boxes;
+    QRectF around;
+    for (const QRectF& box : pdfBoxes) {
+        boxes << _geometry.pdfToPage(box);
+        around |= boxes.last();
+    }
+    QString found;
+    for (qsizetype i = 0; i < _text.size(); ++i) {
+        const Box& b = _boxes[static_cast<size_t>(i)];
+        if (!hasArea(b)) {
+            if (!found.isEmpty() && !found.endsWith(QLatin1Char(' '))) found += QLatin1Char(' ');
+            continue;
+        }
+        const QPointF middle((b[0] + b[2]) / 2.0, (b[1] + b[3]) / 2.0);
+        if (!around.contains(middle)) continue;
+        if (std::any_of(boxes.cbegin(), boxes.cend(), [&middle](const QRectF& box) { return box.contains(middle); }))
+            found += _text[i];
+    }
+    return found.simplified();
+}
+
 QRectF PageText::charBox(int index) const {
     if (index < 0 || index >= _text.size()) return {};
     const Box& b = _boxes[static_cast<size_t>(index)];

@@ -34,6 +34,9 @@ public:
     // One box per line that the range touches, for painting a selection (page space).
     QList<QRectF> lineBoxesOf(int start, int end) const;
     QList<QRectF> pdfLineBoxesOf(int start, int end) const;  // the same boxes in PDF page space
+    // The letters whose middle lies in one of the boxes (PDF page space), in reading order, a
+    // line break or gap as one space: the text under a markup.
+    QString textInPdfBoxes(const QList<QRectF>& pdfBoxes) const;
     // The character nearest to a point in page space; -1 for a page without text.
     int charIndexAt(QPointF point) const;
     // The word around a character (for double-click selection), as [start, end).

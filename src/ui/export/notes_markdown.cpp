@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <map>
 
@@ -39,6 +40,9 @@ QString quoted(const QString& text) {
     return lines.join(QLatin1Char('\n'));
 }
 
+// Several lines as one paragraph that keeps its line breaks.
+QString lineBreaks(QString text) { return text.replace(QLatin1Char('\n'), QStringLiteral("  \n")); }
+
 }  // namespace
 
 QString notesMarkdown(const QString& title, const QString& bookPath, const Archive& archive,
@@ -52,16 +56,21 @@ QString notesMarkdown(const QString& title, const QString& bookPath, const Archi
     for (const auto& [page, markers] : archive.markers.entries())
         for (const MarkerPtr& marker : markers) {
             const QString text = textUnder ? textUnder(page, marker->pdfBoxes()).trimmed() : QString();
-            pages[page] << QStringLiteral("%1\n>\n> — %2 %3 · %4")
-                               .arg(quoted(text.isEmpty() ? said(QT_TRANSLATE_NOOP("pagora::NotesMarkdown", "（无文字）")) : text),
-                                    kindOf(marker->tool->type()), colourOf(marker->paint.color), link(page));
+            QString entry = QStringLiteral("%1\n>\n> — %2 %3 · %4")
+                                .arg(quoted(text.isEmpty() ? said(QT_TRANSLATE_NOOP("pagora::NotesMarkdown", "（无文字）")) : text),
+                                     kindOf(marker->tool->type()), colourOf(marker->paint.color), link(page));
+            // The reader's comment below its quote, in the reader's own words (Markdown and all).
+            if (!marker->comment.trimmed().isEmpty())
+                entry += QStringLiteral("\n\n%1%2").arg(said(QT_TRANSLATE_NOOP("pagora::NotesMarkdown", "评论：")),
+                                                        lineBreaks(marker->comment.trimmed()));
+            pages[page] << entry;
         }
     for (const auto& [page, strokes] : archive.strokes.entries())
         for (const StrokePtr& stroke : strokes) {
             const auto* box = dynamic_cast<const TextTool*>(stroke->tool.get());
             if (!box || box->text.trimmed().isEmpty()) continue;
             pages[page] << QStringLiteral("%1%2 · %3")
-                               .arg(said(QT_TRANSLATE_NOOP("pagora::NotesMarkdown", "文本框：")), box->text.trimmed().replace(QLatin1Char('\n'), QStringLiteral("  \n")), link(page));
+                               .arg(said(QT_TRANSLATE_NOOP("pagora::NotesMarkdown", "文本框：")), lineBreaks(box->text.trimmed()), link(page));
         }
     QString out = QStringLiteral("# %1\n").arg(title);
     for (const auto& [page, entries] : pages) {
@@ -71,6 +80,29 @@ QString notesMarkdown(const QString& title, const QString& bookPath, const Archi
     return out;
 }
 
+namespace {
+
+// The Markdown of the notes, each markup's text read from the document. Blocks.
+QString markdownOf(const QString& title, const QString& bookPath, const Archive& archive, pdf::PdfDocument& document) {
+    // A markup's text: the letters whose middle lies in one of its boxes.
+    const auto textUnder = [&document](int page, const QList<QRectF>& pdfBoxes) {
+        if (page < 1 || page > document.pageCount()) return QString();
+        const std::shared_ptr<const pdf::PageText> text = document.pageText(page).result();
+        return text ? text->textInPdfBoxes(pdfBoxes) : QString();
+    };
+    return notesMarkdown(title, bookPath, archive, textUnder);
+}
+
+// Writes the text whole or not at all; an error for the user.
+QString writeWhole(const QString& target, const QString& markdown) {
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(markdown.toUtf8()) < 0 || !file.commit())
+        return said(QT_TRANSLATE_NOOP("pagora::NotesMarkdown", "无法写入 %1")).arg(target);
+    return {};
+}
+
+}  // namespace
+
 NotesExportResult exportNotesMarkdown(const QString& source, const QString& target) {
     NotesExportResult result;
     const NotesOfFile notes = readNotesOfFile(source);
@@ -78,43 +110,23 @@ NotesExportResult exportNotesMarkdown(const QString& source, const QString& targ
         result.error = notes.error;
         return result;
     }
-    const ArchivePtr archive = notes.archive;
     const pdf::PdfDocument::OpenResult opened = pdf::PdfDocument::openBlocking(source);
     if (!opened.document) {
         result.error = pdf::openErrorMessage(opened.error);
         return result;
     }
-    const pdf::PdfDocumentPtr document = opened.document;
-    // A markup's text: the letters whose middle lies in one of its boxes.
-    const auto textUnder = [&document](int page, const QList<QRectF>& pdfBoxes) {
-        if (page < 1 || page > document->pageCount()) return QString();
-        const std::shared_ptr<const pdf::PageText> text = document->pageText(page).result();
-        const pdf::PageGeometry geometry = document->geometry(page);
-        if (!text) return QString();
-        QList<QRectF> boxes;
-        for (const QRectF& box : pdfBoxes) boxes << geometry.pdfToPage(box);
-        QString found;
-        const QString letters = text->text();
-        for (int i = 0; i < letters.size(); ++i) {
-            const QRectF letter = text->charBox(i);
-            if (letter.isEmpty()) {
-                if (!found.isEmpty() && !found.endsWith(QLatin1Char(' '))) found += QLatin1Char(' ');
-                continue;
-            }
-            const QPointF middle = letter.center();
-            if (std::any_of(boxes.cbegin(), boxes.cend(), [&middle](const QRectF& box) { return box.contains(middle); }))
-                found += letters[i];
-        }
-        return found.simplified();
-    };
-    const QString markdown = notesMarkdown(notes.book->name, QFileInfo(source).absoluteFilePath(), *archive, textUnder);
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(markdown.toUtf8()) < 0 || !file.commit()) {
-        result.error = said(QT_TRANSLATE_NOOP("pagora::NotesMarkdown", "无法写入 %1")).arg(target);
-        return result;
-    }
-    result.written = true;
+    result.error = writeWhole(target, markdownOf(notes.book->name, QFileInfo(source).absoluteFilePath(), *notes.archive,
+                                                 *opened.document));
+    result.written = result.error.isEmpty();
     return result;
+}
+
+QFuture<QString> writeNotesMarkdown(QString title, QString bookPath, ArchivePtr archive, pdf::PdfDocumentPtr document,
+                                    QString target) {
+    return QtConcurrent::run([title, bookPath, archive, document, target] {
+        if (!archive || !document) return said(QT_TRANSLATE_NOOP("pagora::NotesMarkdown", "无法写入 %1")).arg(target);
+        return writeWhole(target, markdownOf(title, bookPath, *archive, *document));
+    });
 }
 
 }  // namespace pagora

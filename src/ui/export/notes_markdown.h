@@ -1,8 +1,10 @@
 #pragma once
 
 #include "domain/models/archive/archive.h"
+#include "platform/pdf/pdf_document.h"
 #include "ui/export/open_link.h"
 
+#include <QFuture>
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -25,5 +27,11 @@ struct NotesExportResult {
     QString error;
 };
 NotesExportResult exportNotesMarkdown(const QString& source, const QString& target);
+
+// The notes of an open book written to `target` as Markdown, off the UI thread: `archive` is read
+// there (pass a snapshot), the marked texts come from `document`. The future gives an error for
+// the user, or nothing when the file was written.
+QFuture<QString> writeNotesMarkdown(QString title, QString bookPath, ArchivePtr archive, pdf::PdfDocumentPtr document,
+                                    QString target);
 
 }  // namespace pagora

@@ -23,6 +23,10 @@ void PdfViewerController::goToDest(const pdf::PdfDest& dest, Travel travel) {
     if (isReady()) emit goToDestRequested(dest, travel);
 }
 
+void PdfViewerController::showArea(int pageNumber, const QRectF& pageArea) {
+    if (isReady() && pageNumber >= 1 && pageNumber <= pageCount()) emit showAreaRequested(pageNumber, pageArea);
+}
+
 void PdfViewerController::zoomUp() {
     if (isReady()) emit zoomUpRequested();
 }

@@ -3,6 +3,7 @@
 #include "platform/pdf/pdf_document.h"
 
 #include <QObject>
+#include <QRectF>
 
 #include <optional>
 
@@ -32,6 +33,9 @@ public:
 
     void goToPage(int pageNumber, Travel travel = Travel::step);
     void goToDest(const pdf::PdfDest& dest, Travel travel = Travel::jump);
+    // Jumps to a place on a page (page space) and flashes it for a moment: an annotation found
+    // in a list, say.
+    void showArea(int pageNumber, const QRectF& pageArea);
     void zoomUp();
     void zoomDown();
 
@@ -41,6 +45,7 @@ signals:
     // For the view.
     void goToPageRequested(int pageNumber, pagora::Travel travel);
     void goToDestRequested(const pdf::PdfDest& dest, pagora::Travel travel);
+    void showAreaRequested(int pageNumber, const QRectF& pageArea);
     void zoomUpRequested();
     void zoomDownRequested();
 

@@ -70,6 +70,17 @@ CustomPdfViewer::CustomPdfViewer(PageViewOptions options, PdfViewerController* c
         _turnFrom = QPixmap();
         viewport()->update();
     });
+    // Long enough to be found by the eye, pulsing twice, then gone.
+    _flash.setDuration(1600);
+    _flash.setStartValue(1.0);
+    _flash.setKeyValueAt(0.25, 0.35);
+    _flash.setKeyValueAt(0.5, 1.0);
+    _flash.setEndValue(0.0);
+    connect(&_flash, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&_flash, &QVariantAnimation::finished, this, [this] {
+        _flashPage = 0;
+        viewport()->update();
+    });
 
     connect(&AppSettings::instance(), &AppSettings::changed, this, [this](AppSettings::Setting setting) {
         if (setting == AppSettings::Setting::pageColor) setTone(settingsPageTone());
@@ -86,6 +97,7 @@ CustomPdfViewer::CustomPdfViewer(PageViewOptions options, PdfViewerController* c
             if (travel == Travel::jump) jump([this, dest] { goToDest(dest); });
             else goToDest(dest);
         });
+        connect(_controller, &PdfViewerController::showAreaRequested, this, &CustomPdfViewer::showArea);
         connect(_controller, &PdfViewerController::zoomUpRequested, this, &CustomPdfViewer::zoomUp);
         connect(_controller, &PdfViewerController::zoomDownRequested, this, &CustomPdfViewer::zoomDown);
     }
@@ -493,6 +505,21 @@ void CustomPdfViewer::goToPosition(const Position& position, bool animate) {
     const qreal top = single() ? singleArea().top() : 0;
     const qreal y = (_layout.pages[page - 1].top() + position.offset - top) * _zoom;
     scrollTo(QPointF(horizontalScrollBar()->value(), y), animate, page);
+}
+
+void CustomPdfViewer::showArea(int pageNumber, const QRectF& pageArea) {
+    if (!_document || pageNumber < 1 || pageNumber > _document->pageCount()) return;
+    const qreal lead = viewport()->height() / 3.0 / _zoom;
+    jump([&] { goToPosition({pageNumber, std::max(0.0, pageArea.top() - lead)}); });
+    _flashPage = pageNumber;
+    _flashArea = pageArea;
+    _flash.stop();
+    _flash.start();
+}
+
+std::optional<std::pair<int, QRectF>> CustomPdfViewer::flashedArea() const {
+    if (!_flashPage) return std::nullopt;
+    return std::make_pair(_flashPage, _flashArea);
 }
 
 void CustomPdfViewer::jump(const std::function<void()>& go) {

@@ -155,6 +155,11 @@ public:
     // Brings `position` to the view's top.
     void goToPosition(const Position& position, bool animate = true);
 
+    // Jumps to an area of a page (page space), a third down the view, and flashes it.
+    void showArea(int pageNumber, const QRectF& pageArea);
+    // The area flashing now, if any.
+    std::optional<std::pair<int, QRectF>> flashedArea() const;
+
     // A jump remembers where it left, for going back (Alt+←, Backspace, the mouse's back button)
     // and forward again.
     void jump(const std::function<void()>& go);
@@ -335,6 +340,9 @@ private:
     QList<PagePainter> _painters;
     QList<PageOverlay*> _overlays;
     QVariantAnimation _scrollAnimation;
+    QVariantAnimation _flash;  // the shown area's outline, from opaque to gone
+    int _flashPage = 0;
+    QRectF _flashArea;
     // Where a jump to a page came to rest: while the view stays there that page is current, even
     // when a destination near its foot leaves most of the view to the next one.
     struct Landing {

@@ -261,6 +261,20 @@ void CustomPdfViewer::paintEvent(QPaintEvent*) {
                     painter.fillRect(QRectF(upright.topLeft() + box.topLeft() * _zoom, box.size() * _zoom), colour);
         }
         for (PageOverlay* overlay : std::as_const(_overlays)) overlay->paint(painter, page, upright);
+        if (page == _flashPage) {
+            // A shown area: a ring around it in the theme's accent, fading.
+            QColor ring = themeColor("primary");
+            ring.setAlphaF(std::clamp(_flash.currentValue().toReal(), 0.0, 1.0));
+            QColor wash = ring;
+            wash.setAlphaF(ring.alphaF() * 0.15);
+            const QRectF area(upright.topLeft() + _flashArea.topLeft() * _zoom, _flashArea.size() * _zoom);
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(ring, 2.5));
+            painter.setBrush(wash);
+            painter.drawRoundedRect(area.adjusted(-4, -4, 4, 4), 4, 4);
+            painter.restore();
+        }
         painter.restore();
     }
     // Stand-ins are kept only for the pages in sight, at the zoom they are shown at: zooming

@@ -26,6 +26,10 @@ void apply(const DrawAction& step, Archive& archive, bool forward) {
     case DrawActionType::editStroke:
         if (step.stroke && (forward ? step.after : step.before)) (forward ? step.after : step.before)->applyTo(*step.stroke);
         return;
+    case DrawActionType::editMarker:
+        if (step.marker && (forward ? step.markerAfter : step.markerBefore))
+            (forward ? step.markerAfter : step.markerBefore)->applyTo(*step.marker);
+        return;
     default: break;
     }
     // Undoing an addition removes; undoing a removal adds back; redo does the step itself.

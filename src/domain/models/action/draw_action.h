@@ -8,7 +8,7 @@
 
 namespace pagora {
 
-enum class DrawActionType { addStroke, removeStroke, addMarker, removeMarker, editStroke, group };
+enum class DrawActionType { addStroke, removeStroke, addMarker, removeMarker, editStroke, editMarker, group };
 
 // What an edit in place changes of a stroke (the lasso's moves and turns, a new colour or width).
 struct StrokeState {
@@ -20,8 +20,20 @@ struct StrokeState {
     void applyTo(Stroke& stroke) const;
 };
 
-// One undoable step: a record added to or removed from a page's list, a stroke changed in place,
-// or several steps the user took as one.
+// What an edit in place changes of a marker: its colour and its comment.
+struct MarkerState {
+    StrokePaint paint;
+    QString comment;
+
+    static MarkerState of(const Marker& marker) { return {marker.paint, marker.comment}; }
+    void applyTo(Marker& marker) const {
+        marker.paint = paint;
+        marker.comment = comment;
+    }
+};
+
+// One undoable step: a record added to or removed from a page's list, a stroke or a marker changed
+// in place, or several steps the user took as one.
 struct DrawAction {
     DrawActionType type;
     int pageNumber = 0;
@@ -29,6 +41,8 @@ struct DrawAction {
     MarkerPtr marker;  // for the two marker steps
     std::shared_ptr<const StrokeState> before;  // editStroke
     std::shared_ptr<const StrokeState> after;   // editStroke
+    std::shared_ptr<const MarkerState> markerBefore;  // editMarker
+    std::shared_ptr<const MarkerState> markerAfter;   // editMarker
     std::vector<DrawAction> steps;              // group: done in order, undone in reverse
 };
 

@@ -106,6 +106,7 @@ ordered_json Marker::toJson() const {
     json["points"] = pointsToJson(points);
     json["pageNumber"] = pageNumber;
     json["tool"] = tool ? tool->toJson() : ordered_json(nullptr);
+    if (!comment.isEmpty()) json["comment"] = json::text(comment);
     return json;
 }
 
@@ -117,8 +118,9 @@ MarkerPtr Marker::fromJson(const ordered_json& json) {
     QList<QPointF> points = pointsFromJson(json::require(json, "points"));
     const int pageNumber = json::requireInt(json, "pageNumber");
     std::shared_ptr<MarkerTool> tool = MarkerTool::fromJson(json::requireObject(json, "tool"));
-    return std::make_shared<Marker>(*timestamp, paint, pageNumber, std::move(points),
-                                    std::move(tool));
+    auto marker = std::make_shared<Marker>(*timestamp, paint, pageNumber, std::move(points), std::move(tool));
+    if (json::find(json, "comment")) marker->comment = json::requireString(json, "comment");
+    return marker;
 }
 
 MarkerPtr Marker::clone() const {

@@ -93,6 +93,9 @@ public:
     QList<QPointF> points;
     std::shared_ptr<MarkerTool> tool;
     std::optional<PageTextRanges> textRanges;  // only in memory, never written
+    // The reader's note on the marked text. Written as "comment" only when there is one, so that
+    // files without comments stay as they were and readers that do not know the key pass it by.
+    QString comment;
 
     // The boxes to mark, PDF page space: one per line, or the one box of a marker with a single
     // pair of points (from an older file); none with fewer than two points.

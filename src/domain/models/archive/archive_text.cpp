@@ -236,6 +236,11 @@ public:
         raw(",");
         key("tool");
         markerTool(marker.tool.get());
+        if (!marker.comment.isEmpty()) {
+            raw(",");
+            key("comment");
+            string(marker.comment);
+        }
         raw("}");
     }
     void stroke(const Stroke& stroke) {

@@ -1,6 +1,7 @@
 #include "ui/overlay_canvas/widgets/drawing_overlay.h"
 
 #include "theme/app_theme.h"
+#include "ui/common/colour_menu.h"
 #include "ui/common/icon.h"
 #include "ui/common/rounded_menu.h"
 #include "ui/overlay_canvas/painters/stroke_painter.h"
@@ -236,33 +237,9 @@ bool DrawingOverlay::secondaryPress(int pageNumber, const QRectF& page, QMouseEv
                     tr("删除"), menu, [markers, hit, pageNumber] {
                         if (markers) markers->removeStroke(pageNumber, hit);
                     });
-    QMenu* colours = menu->addMenu(tr("颜色"));
-    colours->setObjectName(QStringLiteral("strokeColours"));
-    const std::pair<quint32, QString> palette[] = {
-        {0xFF000000, tr("黑色")}, {0xFFF44336, tr("红色")}, {0xFFFF9800, tr("橙色")}, {0xFFFFEB3B, tr("黄色")},
-        {0xFF4CAF50, tr("绿色")}, {0xFF2196F3, tr("蓝色")}, {0xFF9C27B0, tr("紫色")}};
-    for (const auto& [colour, name] : palette) {
-        QPixmap swatch(16, 16);
-        swatch.fill(Qt::transparent);
-        QPainter paint(&swatch);
-        paint.setPen(themeColor("outline"));  // black shows on a dark menu too
-        paint.setBrush(QColor::fromRgba(colour));
-        paint.drawRect(QRectF(0.5, 0.5, 15, 15));
-        paint.end();
-        colours->addAction(QIcon(swatch), name, menu, [edit, colour = colour] {
-            edit([colour](Stroke& stroke) {
-                // Each keeps its own opacity: a marker pen stays see-through.
-                const auto with = [colour](quint32 old) { return (colour & 0x00FFFFFFu) | (old & 0xFF000000u); };
-                if (auto* text = dynamic_cast<TextTool*>(stroke.tool.get())) {
-                    auto recoloured = std::make_shared<TextTool>(*text);
-                    recoloured->color = with(text->color);
-                    stroke.tool = recoloured;
-                } else {
-                    stroke.paint.color = with(stroke.paint.color);
-                }
-            });
-        });
-    }
+    addColourMenu(menu, QStringLiteral("strokeColours"), [markers, hit, pageNumber](quint32 colour) {
+        if (markers) markers->recolorStroke(pageNumber, hit, colour);
+    });
     if (!hit->tool || hit->tool->type() != ToolType::text) {
         QMenu* widths = menu->addMenu(tr("粗细"));
         widths->setObjectName(QStringLiteral("strokeWidths"));

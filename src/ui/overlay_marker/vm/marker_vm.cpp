@@ -137,6 +137,33 @@ void MarkerViewModel::strokesEdited(int pageNumber, const QList<StrokePtr>& stro
     archiveChanged();
 }
 
+void MarkerViewModel::editMarker(const MarkerPtr& marker, const MarkerState& state) {
+    if (!_archive || !marker) return;
+    const MarkerState before = MarkerState::of(*marker);
+    if (before.paint == state.paint && before.comment == state.comment) return;
+    DrawAction edit{DrawActionType::editMarker, marker->pageNumber, nullptr, marker};
+    edit.markerBefore = std::make_shared<const MarkerState>(before);
+    edit.markerAfter = std::make_shared<const MarkerState>(state);
+    state.applyTo(*marker);
+    _history.record(std::move(edit));
+    archiveChanged();
+}
+
+void MarkerViewModel::recolorStroke(int pageNumber, const StrokePtr& stroke, quint32 rgb) {
+    if (!_archive || !stroke) return;
+    const StrokeState before = StrokeState::of(*stroke);
+    // Each keeps its own opacity: a marker pen stays see-through.
+    const auto with = [rgb](quint32 old) { return (rgb & 0x00FFFFFFu) | (old & 0xFF000000u); };
+    if (auto* text = dynamic_cast<TextTool*>(stroke->tool.get())) {
+        auto recoloured = std::make_shared<TextTool>(*text);
+        recoloured->color = with(text->color);
+        stroke->tool = recoloured;
+    } else {
+        stroke->paint.color = with(stroke->paint.color);
+    }
+    strokesEdited(pageNumber, {stroke}, {before});
+}
+
 void MarkerViewModel::replaceStroke(int pageNumber, const StrokePtr& stroke, const QList<StrokePtr>& pieces) {
     if (!_archive || !_archive->strokes.remove(pageNumber, stroke)) return;
     DrawAction group{DrawActionType::group, pageNumber};

@@ -53,6 +53,10 @@ public:
     // Strokes of the page were changed in place (moved, resized, turned, restyled); `before` holds
     // each one's state from before, in the same order.
     void strokesEdited(int pageNumber, const QList<StrokePtr>& strokes, const QList<StrokeState>& before);
+    // The marker's colour or comment changes, as one undo step; nothing happens when neither does.
+    void editMarker(const MarkerPtr& marker, const MarkerState& state);
+    // A stroke, shape or text box takes a new colour (its opacity kept), as one undo step.
+    void recolorStroke(int pageNumber, const StrokePtr& stroke, quint32 rgb);
     // A stroke gives way to pieces of it (a part of it erased).
     void replaceStroke(int pageNumber, const StrokePtr& stroke, const QList<StrokePtr>& pieces);
 

@@ -3,17 +3,98 @@
 #include "ui/common/icon.h"
 #include "ui/common/rounded_menu.h"
 #include "ui/overlay_marker/painters/marker_painter.h"
+#include "ui/overlay_marker/widgets/comment_editor.h"
 #include "ui/overlay_marker/vm/marker_vm.h"
 #include "utils/console.h"
 
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QToolTip>
 
 namespace pagora {
 
-MarkerOverlayBuilder::MarkerOverlayBuilder(CustomPdfViewer* viewer, MarkerViewModel* markers)
-    : QObject(viewer), _viewer(viewer), _markers(markers) {}
+MarkerOverlayBuilder::MarkerOverlayBuilder(CustomPdfViewer* viewer, MarkerViewModel* markers,
+                                           std::function<bool()> pointerTaken)
+    : QObject(viewer), _viewer(viewer), _markers(markers), _pointerTaken(std::move(pointerTaken)) {}
+
+QRectF MarkerOverlayBuilder::noteMarkRect(const QList<QRectF>& boxes) {
+    if (boxes.isEmpty()) return {};
+    const QRectF& last = boxes.last();
+    return QRectF(last.right() + 1, last.top() - 7, 14, 14);
+}
+
+void MarkerOverlayBuilder::paint(QPainter& painter, int pageNumber, const QRectF& page) {
+    if (!_markers || !_markers->archive() || !_viewer->document()) return;
+    const pdf::PageGeometry& geometry = _viewer->document()->geometry(pageNumber);
+    for (const MarkerPtr& marker : _markers->archive()->markers.value(pageNumber)) {
+        if (marker->comment.isEmpty()) continue;
+        const QRectF mark = noteMarkRect(markerRectsInDisplay(*marker, geometry, page));
+        if (mark.isEmpty()) continue;
+        // A folded note in the marker's own colour, solid so that it shows on any page.
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor colour = QColor::fromRgba(marker->paint.color);
+        colour.setAlpha(255);
+        painter.setPen(QPen(colour.darker(160), 1));
+        painter.setBrush(colour);
+        painter.drawRoundedRect(mark.adjusted(0.5, 0.5, -0.5, -0.5), 2.5, 2.5);
+        painter.setPen(QPen(colour.lightness() > 140 ? QColor(0x42, 0x42, 0x42) : Qt::white, 1.2));
+        for (const qreal y : {0.35, 0.55, 0.75})
+            painter.drawLine(QPointF(mark.left() + 3.5, mark.top() + mark.height() * y),
+                             QPointF(mark.right() - 3.5, mark.top() + mark.height() * y));
+        painter.restore();
+    }
+}
+
+std::optional<MarkerOverlayBuilder::Area> MarkerOverlayBuilder::areaAt(int pageNumber, const QRectF& page,
+                                                                       const QPointF& at) const {
+    const QList<Area> all = areas(pageNumber, page);
+    for (auto it = all.crbegin(); it != all.crend(); ++it)
+        if (it->rect.contains(at)) return *it;
+    // The note mark stands beside its marker's last line.
+    if (_markers && _markers->archive() && _viewer->document()) {
+        const pdf::PageGeometry& geometry = _viewer->document()->geometry(pageNumber);
+        const QList<MarkerPtr>& markers = _markers->archive()->markers.value(pageNumber);
+        for (auto it = markers.crbegin(); it != markers.crend(); ++it) {
+            if ((*it)->comment.isEmpty()) continue;
+            const QList<QRectF> boxes = markerRectsInDisplay(**it, geometry, page);
+            if (noteMarkRect(boxes).contains(at)) return Area{boxes.last(), *it};
+        }
+    }
+    return std::nullopt;
+}
+
+bool MarkerOverlayBuilder::mousePress(int pageNumber, const QRectF& page, QMouseEvent* event) {
+    if (event->type() != QEvent::MouseButtonDblClick || event->button() != Qt::LeftButton) return false;
+    if (_pointerTaken && _pointerTaken()) return false;
+    const std::optional<Area> area = areaAt(pageNumber, page, event->position());
+    if (!area) return false;
+    editComment(area->marker, area->rect.bottomLeft());
+    return true;
+}
+
+bool MarkerOverlayBuilder::mouseHover(int pageNumber, const QRectF& page, QMouseEvent* event) {
+    const std::optional<Area> area = areaAt(pageNumber, page, event->position());
+    if (area && !area->marker->comment.isEmpty()) {
+        QWidget* viewport = _viewer->viewport();
+        QToolTip::showText(event->globalPosition().toPoint(), area->marker->comment, viewport,
+                           area->rect.toAlignedRect());
+    }
+    return false;  // the view still sets its pointer
+}
+
+void MarkerOverlayBuilder::editComment(const MarkerPtr& marker, const QPointF& viewportAt) {
+    if (!_markers || !marker) return;
+    QWidget* viewport = _viewer->viewport();
+    const QPoint at = viewport->mapToGlobal(viewportAt.toPoint() + QPoint(0, 6));
+    CommentEditor::open(viewport, at, marker->comment, [markers = _markers, marker](const QString& text) {
+        if (!markers) return;
+        MarkerState state = MarkerState::of(*marker);
+        state.comment = text;
+        markers->editMarker(marker, state);
+    });
+}
 
 QList<MarkerOverlayBuilder::Area> MarkerOverlayBuilder::areas(int pageNumber, const QRectF& page) const {
     QList<Area> result;
@@ -25,14 +106,11 @@ QList<MarkerOverlayBuilder::Area> MarkerOverlayBuilder::areas(int pageNumber, co
 }
 
 bool MarkerOverlayBuilder::secondaryPress(int pageNumber, const QRectF& page, QMouseEvent* event) {
-    const QList<Area> all = areas(pageNumber, page);
-    for (auto it = all.crbegin(); it != all.crend(); ++it) {
-        if (!it->rect.contains(event->position())) continue;
-        consolePrint(QStringLiteral("右键点击位置: %1").arg(pointText(event->globalPosition())));
-        _showMarkerOptions(*it);
-        return true;
-    }
-    return false;
+    const std::optional<Area> area = areaAt(pageNumber, page, event->position());
+    if (!area) return false;
+    consolePrint(QStringLiteral("右键点击位置: %1").arg(pointText(event->globalPosition())));
+    _showMarkerOptions(*area);
+    return true;
 }
 
 void MarkerOverlayBuilder::_showMarkerOptions(const Area& area) {
@@ -48,10 +126,15 @@ void MarkerOverlayBuilder::_showMarkerOptions(const Area& area) {
     QMenu* menu = roundedMenu(viewport);
     menu->setObjectName(QStringLiteral("markerMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    const MarkerPtr marker = area.marker;
+    QAction* comment = menu->addAction(
+        glyphIcon(QStringLiteral("comment"), viewport->palette().color(QPalette::Text), 20, viewport->devicePixelRatioF()),
+        marker->comment.isEmpty() ? tr("添加评论") : tr("编辑评论"));
+    comment->setObjectName(QStringLiteral("commentMarker"));
+    connect(comment, &QAction::triggered, this, [this, marker, rect = area.rect] { editComment(marker, rect.bottomLeft()); });
     QAction* remove = menu->addAction(
         glyphIcon(QStringLiteral("delete"), QColor(0xF4, 0x43, 0x36), 20, viewport->devicePixelRatioF()),
         tr("删除注释"));
-    const MarkerPtr marker = area.marker;
     connect(remove, &QAction::triggered, this, [this, marker] {
         consolePrint(QStringLiteral("Delete marker tapped"));
         if (!_markers) return;

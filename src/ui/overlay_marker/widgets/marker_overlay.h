@@ -7,19 +7,33 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+#include <optional>
+
 namespace pagora {
 
 class MarkerViewModel;
 
-// Invisible right-click areas over the markers of the pages in view (those with two points), each
-// offering to remove its marker.
+// Invisible areas over the markers of the pages in view (those with two points): a right click
+// offers to comment on its marker or remove it, a double click opens its comment. A marker with a
+// comment shows a small note mark at its end, which tells the comment when the pointer rests on it.
 class MarkerOverlayBuilder : public QObject, public PageOverlay {
     Q_OBJECT
 public:
-    MarkerOverlayBuilder(CustomPdfViewer* viewer, MarkerViewModel* markers);
+    // `pointerTaken`: whether another tool (drawing) has the pointer now, so that a double click
+    // is its own and opens nothing here.
+    MarkerOverlayBuilder(CustomPdfViewer* viewer, MarkerViewModel* markers,
+                         std::function<bool()> pointerTaken = {});
 
-    void paint(QPainter&, int, const QRectF&) override {}
+    void paint(QPainter& painter, int pageNumber, const QRectF& page) override;
+    bool mousePress(int pageNumber, const QRectF& page, QMouseEvent* event) override;
+    bool mouseHover(int pageNumber, const QRectF& page, QMouseEvent* event) override;
     bool secondaryPress(int pageNumber, const QRectF& page, QMouseEvent* event) override;
+
+    // Opens the note editor for the marker's comment, beside `viewportAt`.
+    void editComment(const MarkerPtr& marker, const QPointF& viewportAt);
+    // Where a marker's note mark is, given its boxes in the view.
+    static QRectF noteMarkRect(const QList<QRectF>& boxes);
 
     struct Area {
         QRectF rect;  // viewport coordinates
@@ -34,8 +48,12 @@ public:
 private:
     void _showMarkerOptions(const Area& area);
 
+    // The area under `at`, the topmost first; none when there is no marker there.
+    std::optional<Area> areaAt(int pageNumber, const QRectF& page, const QPointF& at) const;
+
     CustomPdfViewer* _viewer;
     QPointer<MarkerViewModel> _markers;
+    std::function<bool()> _pointerTaken;
     QPointer<QMenu> _menu;
 };
 

@@ -6,7 +6,7 @@ namespace pagora {
 
 // The side panels' codes; the numbers are the ones the reader has always used (none: nothing chosen yet).
 namespace LeftPanel {
-enum Code : int { none = -1, outline = 0, bookmarks = 2, thumbnails = 3, search = 4 };
+enum Code : int { none = -1, outline = 0, bookmarks = 2, thumbnails = 3, search = 4, annotations = 5 };
 }
 namespace RightPanel {
 enum Code : int { none = -1, translation = 0, aiChat = 1 };

@@ -159,7 +159,8 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     _viewer->addPagePainter([viewer = _viewer, markers](QPainter& painter, int page, const QRectF& rect, qreal) {
         markers->paintMarkers(painter, rect, page, viewer->document()->geometry(page), viewer->loadedPageText(page).get());
     });
-    _viewer->addPageOverlay(new MarkerOverlayBuilder(_viewer, markers));
+    _viewer->addPageOverlay(new MarkerOverlayBuilder(
+        _viewer, markers, [drawing = QPointer(drawing)] { return drawing && drawing->isDrawingMode(); }));
     // Strokes above the markups; while drawing, the pages take the pointer first.
     _viewer->addPageOverlay(new DrawingOverlay(_viewer, markers, drawing));
     auto* card = new CustomTextSelectionControls(_viewer, markers);

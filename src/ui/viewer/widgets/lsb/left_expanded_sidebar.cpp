@@ -1,5 +1,6 @@
 #include "ui/viewer/widgets/lsb/left_expanded_sidebar.h"
 
+#include "ui/viewer/widgets/lsb/annotation_list.h"
 #include "ui/viewer/widgets/lsb/bookmark_panel.h"
 
 #include "theme/app_theme.h"
@@ -156,6 +157,12 @@ void LeftExpandedSideBar::rebuild() {
         break;
     case LeftPanel::bookmarks: {
         _content = new BookmarkPanel(_markers, _outline, _reader, this);
+        break;
+    }
+    case LeftPanel::annotations: {
+        auto* list = new AnnotationListPanel(_markers, _reader, this);
+        list->importAnnotations = importAnnotations;
+        _content = list;
         break;
     }
     case LeftPanel::thumbnails:

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -42,7 +43,8 @@ private:
     qsizetype _built = 0;
 };
 
-// The 250-wide panel beside the folded strip: outline, bookmarks, thumbnails or search.
+// The 250-wide panel beside the folded strip: outline, bookmarks, thumbnails, search or the
+// annotation list.
 class LeftExpandedSideBar : public QWidget {
     Q_OBJECT
 public:
@@ -52,6 +54,8 @@ public:
                         MarkerViewModel* markers, QWidget* parent = nullptr);
     // Shows the chosen panel (and hides itself while the side is closed).
     void rebuild();
+    // Given to the annotation list: brings in the annotations of the book's PDF.
+    std::function<void()> importAnnotations;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

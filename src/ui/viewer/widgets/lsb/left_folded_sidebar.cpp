@@ -55,11 +55,13 @@ LeftFoldedSidebar::LeftFoldedSidebar(ReaderViewModel* reader, SideViewModel* sid
     auto add = [&](QWidget* widget) { layout->addWidget(widget, 0, Qt::AlignHCenter); };
     const std::pair<const char*, LeftPanel::Code> panels[] = {
         {"search", LeftPanel::search}, {"toc", LeftPanel::outline}, {"grid_view", LeftPanel::thumbnails},
-        {"bookmarks", LeftPanel::bookmarks}};
+        {"bookmarks", LeftPanel::bookmarks}, {"edit_note", LeftPanel::annotations}};
+    QList<QToolButton*> panelButtons;
     for (const auto& [icon, code] : panels) {
         QToolButton* button = stripButton(QStringLiteral("panel_%1").arg(code), QLatin1String(icon), content());
         connect(button, &QToolButton::clicked, side, [side, code = code] { side->toggleOutline(code); });
         add(button);
+        panelButtons << button;
     }
     layout->addStretch();
     auto* separator = new QWidget(content());
@@ -122,7 +124,9 @@ LeftFoldedSidebar::LeftFoldedSidebar(ReaderViewModel* reader, SideViewModel* sid
         if (setting == AppSettings::Setting::pageColor) refresh();
     });
     // Each tip names the keys the settings give its action.
-    const auto tips = [this, width, whole, turn] {
+    const auto tips = [this, width, whole, turn, panelButtons] {
+        const QString panelTips[] = {tr("搜索"), tr("目录"), tr("缩略图"), tr("书签"), tr("注释列表")};
+        for (qsizetype i = 0; i < panelButtons.size(); ++i) panelButtons[i]->setToolTip(panelTips[i]);
         _page->setToolTip(Shortcuts::withKeys(tr("跳转到页"), Shortcut::goToPage));
         width->setToolTip(Shortcuts::withKeys(tr("适合宽度"), Shortcut::fitWidth));
         whole->setToolTip(Shortcuts::withKeys(tr("适合页面"), Shortcut::fitPage));
