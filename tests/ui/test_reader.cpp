@@ -9,6 +9,9 @@
 #include "translation/controllers/translator_controller.h"
 #include "ui/overlay_canvas/vm/drawing_vm.h"
 #include "ui/overlay_marker/vm/marker_vm.h"
+#include "ui/overlay_marker/painters/marker_painter.h"
+#include "ui/overlay_marker/widgets/comment_editor.h"
+#include "ui/overlay_marker/widgets/marker_overlay.h"
 #include "ui/overlay_marker/widgets/selection_controls.h"
 #include "ui/pageview/page_layout.h"
 #include "ui/pageview/pdfviewer.h"
@@ -28,6 +31,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -97,6 +101,7 @@ private slots:
     void selectionAcrossAPageBreak();
     void selectionToolbar();
     void markerMenuRemovesThatMarker();
+    void aMarkupTakesAComment();
     void damagedFileShowsTheError();
     void passwordIsAskedAgainUntilRightOrCancelled();
     void closingWhilePagesRender();
@@ -654,9 +659,10 @@ void TestReader::markerMenuRemovesThatMarker() {
     QMenu* menu = tab.viewer->viewport()->findChild<QMenu*>(QStringLiteral("markerMenu"));
     QVERIFY(menu);
     QTRY_VERIFY(menu->isVisible());
-    QCOMPARE(menu->actions().size(), 1);
-    QCOMPARE(menu->actions().first()->text(), QStringLiteral("删除注释"));
-    menu->actions().first()->trigger();
+    QCOMPARE(menu->actions().size(), 2);
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("添加评论"));
+    QCOMPARE(menu->actions().last()->text(), QStringLiteral("删除注释"));
+    menu->actions().last()->trigger();
     menu->close();  // as choosing an entry does
     QTRY_VERIFY(!tab.viewer->viewport()->findChild<QMenu*>(QStringLiteral("markerMenu")));
     const QString printed = QString::fromUtf8(console.text());
@@ -681,6 +687,71 @@ void TestReader::markerMenuRemovesThatMarker() {
     // A right click beside the markers opens nothing.
     QTest::mouseClick(tab.viewer->viewport(), Qt::RightButton, Qt::NoModifier, tab.at(1, QPointF(20, 20)));
     QVERIFY(!tab.viewer->viewport()->findChild<QMenu*>(QStringLiteral("markerMenu")));
+}
+
+void TestReader::aMarkupTakesAComment() {
+    Tab tab(std::make_shared<Book>(QStringLiteral("a0000000000000000000000000000003"), QStringLiteral("m"),
+                                   fixture("sample.pdf"), QString()));
+    MarkerViewModel& markers = tab.screen->markers();
+    QTRY_VERIFY(markers.archive());
+    StrokePaint paint;
+    paint.color = 0xB3FFEB3B;
+    const auto marker = std::make_shared<Marker>(LocalDateTime::now(), paint, 1, QList<QPointF>{{100, 720}, {300, 700}},
+                                                 std::make_shared<HighlightMarkerTool>());
+    markers.addMarker(marker);
+    const QPoint inside = tab.at(1, tab.viewer->document()->geometry(1).pdfToPage(QPointF(200, 710)));
+    const auto openEditor = [&] {
+        CommentEditor* editor = nullptr;
+        QTest::qWaitFor([&] {
+            for (CommentEditor* each : tab.viewer->viewport()->findChildren<CommentEditor*>())
+                if (each->isVisible()) editor = each;
+            return editor != nullptr;
+        });
+        return editor;
+    };
+
+    // From the marker's menu: written, then kept with Ctrl+Enter.
+    QTest::mouseClick(tab.viewer->viewport(), Qt::RightButton, Qt::NoModifier, inside);
+    QMenu* menu = tab.viewer->viewport()->findChild<QMenu*>(QStringLiteral("markerMenu"));
+    QVERIFY(menu);
+    menu->findChild<QAction*>(QStringLiteral("commentMarker"))->trigger();
+    menu->close();
+    CommentEditor* editor = openEditor();
+    QVERIFY(editor);
+    editor->field()->insertPlainText(QStringLiteral("重要的定义"));
+    QTest::keyClick(editor->field(), Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(marker->comment, QStringLiteral("重要的定义"));
+    // A note mark at the markup's end, in its colour.
+    const QList<QRectF> boxes = markerRectsInDisplay(*marker, tab.viewer->document()->geometry(1), tab.viewer->pageRectInView(1));
+    const QPointF mark = MarkerOverlayBuilder::noteMarkRect(boxes).topLeft() + QPointF(2, 2);
+    QTRY_VERIFY([&] {
+        const QImage shot = tab.viewer->viewport()->grab().toImage();
+        const QColor seen = shot.pixelColor((mark * shot.devicePixelRatio()).toPoint());
+        return seen.red() > 200 && seen.green() > 200 && seen.blue() < 120;
+    }());
+    // One undo step.
+    markers.undo();
+    QVERIFY(marker->comment.isEmpty());
+    markers.redo();
+    QCOMPARE(marker->comment, QStringLiteral("重要的定义"));
+
+    // A double click opens it too; Esc leaves the comment as it was.
+    QTest::mouseDClick(tab.viewer->viewport(), Qt::LeftButton, Qt::NoModifier, inside);
+    editor = openEditor();
+    QVERIFY(editor);
+    QCOMPARE(editor->field()->toPlainText(), QStringLiteral("重要的定义"));
+    editor->field()->selectAll();
+    editor->field()->insertPlainText(QStringLiteral("别的"));
+    QTest::keyClick(editor->field(), Qt::Key_Escape);
+    QCOMPARE(marker->comment, QStringLiteral("重要的定义"));
+    QTRY_VERIFY(!editor->isVisible() || editor->isHidden());
+    // Emptied and kept: the comment goes.
+    QTest::mouseDClick(tab.viewer->viewport(), Qt::LeftButton, Qt::NoModifier, inside);
+    editor = openEditor();
+    QVERIFY(editor);
+    editor->field()->clear();
+    editor->accept();
+    QVERIFY(marker->comment.isEmpty());
 }
 
 void TestReader::damagedFileShowsTheError() {
