@@ -204,7 +204,7 @@
     </message>
     <message>
         <source>搜索注释的文字和评论</source>
-        <translation>Search the annotations' text and comments</translation>
+        <translation>Search the annotations&apos; text and comments</translation>
     </message>
     <message>
         <source>更多</source>

@@ -164,6 +164,94 @@ AnnotationMark mark(Kind kind, QList<QPointF> points, quint32 color, AnnotationM
     return m;
 }
 
+QString describe(const AnnotationMark& m) {
+    QStringList points;
+    for (const QPointF& p : m.points) points << QStringLiteral("(%1 %2)").arg(p.x()).arg(p.y());
+    QStringList lines;
+    for (const QRectF& r : m.lines)
+        lines << QStringLiteral("[%1 %2 %3 %4]").arg(r.left()).arg(r.top()).arg(r.right()).arg(r.bottom());
+    return QStringLiteral("kind %1 page %2 points %3 lines %4 colour %5 fill %6 width %7 text '%8' size %9 "
+                          "box %10x%11 comment '%12'")
+        .arg(static_cast<int>(m.kind))
+        .arg(m.pageNumber)
+        .arg(points.join(QLatin1Char(' ')), lines.join(QLatin1Char(' ')))
+        .arg(m.color, 8, 16)
+        .arg(m.fill ? QString::number(*m.fill, 16) : QStringLiteral("none"))
+        .arg(m.width)
+        .arg(m.text)
+        .arg(m.fontSize)
+        .arg(m.textSize.width())
+        .arg(m.textSize.height())
+        .arg(m.comment);
+}
+
+bool sameColour(quint32 a, quint32 b) {
+    const QColor x = QColor::fromRgba(a), y = QColor::fromRgba(b);
+    return x.rgb() == y.rgb() && std::abs(x.alpha() - y.alpha()) <= 1;
+}
+
+// Whether a mark read back is the one written. Coordinates within 0.01 pt: MuPDF keeps them as
+// floats. Squares, circles and markups are compared by their box (any two opposite corners make
+// one); widths only where the annotation keeps one (a markup's is MuPDF's to choose).
+bool sameMark(const AnnotationMark& read, const AnnotationMark& written) {
+    const auto near = [](QPointF a, QPointF b) {
+        return std::abs(a.x() - b.x()) <= 0.01 && std::abs(a.y() - b.y()) <= 0.01;
+    };
+    const auto nearRect = [&near](const QRectF& a, const QRectF& b) {
+        return near(a.topLeft(), b.topLeft()) && near(a.bottomRight(), b.bottomRight());
+    };
+    const Kind kind = written.kind;
+    if (read.kind != kind || read.pageNumber != written.pageNumber || read.space != AnnotationMark::Space::pdf)
+        return false;
+    const bool boxed = kind == Kind::square || kind == Kind::circle || kind == Kind::highlight ||
+                       kind == Kind::underline || kind == Kind::squiggly || kind == Kind::strikeOut;
+    if (boxed) {
+        if (!nearRect(QPolygonF(read.points).boundingRect(), QPolygonF(written.points).boundingRect())) return false;
+    } else {
+        if (read.points.size() != written.points.size()) return false;
+        for (qsizetype i = 0; i < read.points.size(); ++i)
+            if (!near(read.points[i], written.points[i])) return false;
+    }
+    if (read.lines.size() != written.lines.size()) return false;
+    for (qsizetype i = 0; i < read.lines.size(); ++i)
+        if (!nearRect(read.lines[i], written.lines[i].normalized())) return false;
+    if (!sameColour(read.color, written.color) || read.fill.has_value() != written.fill.has_value()) return false;
+    if (read.fill && !sameColour(*read.fill, *written.fill)) return false;
+    const bool stroked = kind == Kind::ink || kind == Kind::square || kind == Kind::circle || kind == Kind::line ||
+                         kind == Kind::arrow || kind == Kind::polygon;
+    if (stroked && std::abs(read.width - written.width) > 0.01) return false;
+    if (kind == Kind::freeText && (std::abs(read.fontSize - written.fontSize) > 0.01 ||
+                                   std::abs(read.textSize.width() - written.textSize.width()) > 0.01 ||
+                                   std::abs(read.textSize.height() - written.textSize.height()) > 0.01))
+        return false;
+    return read.text == written.text && read.comment == written.comment;
+}
+
+AnnotationMark pdfMark(Kind kind, QList<QPointF> points, quint32 color, double width = 2, int page = 1) {
+    AnnotationMark m = mark(kind, std::move(points), color, AnnotationMark::Space::pdf);
+    m.width = width;
+    m.pageNumber = page;
+    return m;
+}
+
+// A text markup over the given lines (PDF page space), its points the corners of their box.
+AnnotationMark markup(Kind kind, QList<QRectF> lines, quint32 color, int page = 1) {
+    QRectF box;
+    for (const QRectF& line : lines) box |= line;
+    AnnotationMark m = pdfMark(kind, {box.topLeft(), box.bottomRight()}, color, 1, page);
+    m.lines = std::move(lines);
+    return m;
+}
+
+AnnotationMark textMark(const QString& text, QPointF corner, double fontSize, QSizeF size, quint32 color,
+                        int page = 1) {
+    AnnotationMark m = pdfMark(Kind::freeText, {corner}, color, 1, page);
+    m.text = text;
+    m.fontSize = fontSize;
+    m.textSize = size;
+    return m;
+}
+
 }  // namespace
 
 class TestAnnotatedCopy : public QObject {
@@ -411,6 +499,198 @@ private slots:
         QVERIFY(!result.written);
         QCOMPARE(result.error, openErrorMessage(OpenError::fileMissing));
         QVERIFY(!QFile::exists(target(QStringLiteral("x.pdf"))));
+    }
+
+    // Every kind of mark written into a copy comes back from it as it was given, in PDF page space:
+    // also on a page shown turned, whose PDF page space stays unturned.
+    void readBackWhatWasWritten() {
+        const QRectF first(QPointF(72, 716), QPointF(200, 730)), second(QPointF(72, 700), QPointF(180, 714));
+        QList<AnnotationMark> marks;
+        const Kind markups[] = {Kind::highlight, Kind::underline, Kind::squiggly, Kind::strikeOut};
+        for (const Kind kind : markups) {
+            marks << markup(kind, {first}, 0xFFF44336);
+            marks << markup(kind, {first, second}, 0x80FFEB3B);
+        }
+        marks[1].comment = QStringLiteral("两行都重要");
+        marks << pdfMark(Kind::ink, {{100, 100}, {150, 120.5}, {200, 110.25}}, 0xFF000000, 2.5);
+        marks << pdfMark(Kind::ink, {{100, 150}, {300, 150}}, 0x80FFEB3B, 12);
+        marks.last().comment = QStringLiteral("marker pen");
+        marks << pdfMark(Kind::square, {{100, 200}, {200, 300}}, 0xFFF44336, 3);
+        // Fill and outline of one opacity, then of two (drawn by the copy's own appearance).
+        marks << pdfMark(Kind::square, {{220, 300}, {320, 200}}, 0x802196F3, 4);
+        marks.last().fill = 0x804CAF50;
+        marks << pdfMark(Kind::square, {{340, 200}, {440, 300}}, 0xFFF44336, 4);
+        marks.last().fill = 0x4D2196F3;
+        marks << pdfMark(Kind::circle, {{300, 320}, {400, 380}}, 0xFF4CAF50, 3);
+        marks << pdfMark(Kind::circle, {{420, 320}, {500, 400}}, 0xFF4CAF50, 1);
+        marks.last().fill = 0x334CAF50;
+        marks.last().comment = QStringLiteral("a ring");
+        marks << pdfMark(Kind::line, {{100, 400}, {300, 420}}, 0xFF000000, 2);
+        marks << pdfMark(Kind::arrow, {{300, 450}, {100, 450}}, 0xFF9C27B0, 3);
+        marks << pdfMark(Kind::polygon, {{150, 500}, {200, 600}, {100, 600}}, 0xFF9C27B0, 2);
+        marks.last().fill = 0x339C27B0;
+        marks.last().comment = QStringLiteral("triangle\nof two lines");
+        marks << textMark(QStringLiteral("你好，世界"), {100, 680}, 16, {80, 20}, 0xFF336699);
+        marks << textMark(QStringLiteral("Two\nlines"), {300, 680}, 10.5, {40, 26}, 0x80000000);
+        marks << pdfMark(Kind::note, {{500, 700}}, 0xFF4CAF50);
+        marks.last().comment = QStringLiteral("读到这里");
+        // Page 2 is shown turned by 90°.
+        marks << markup(Kind::highlight, {first, second}, 0xB3FFEB3B, 2);
+        marks << pdfMark(Kind::ink, {{100, 100}, {150, 120}, {200, 110}}, 0xFF000000, 2, 2);
+        marks << pdfMark(Kind::square, {{100, 200}, {200, 300}}, 0xFFF44336, 4, 2);
+        marks.last().fill = 0x4D2196F3;
+        marks << textMark(QStringLiteral("turned"), {300, 500}, 12, {50, 14}, 0xFF000000, 2);
+        marks << pdfMark(Kind::note, {{40, 60}}, 0xFFFFEB3B, 1, 2);
+        // Drawn on the page as shown: it comes back in PDF page space.
+        AnnotationMark shown = mark(Kind::ink, {{100, 100}, {160, 130}}, 0xFF2196F3);
+        shown.pageNumber = 2;
+        marks << shown;
+
+        const QString out = target(QStringLiteral("round-trip.pdf"));
+        const AnnotatedCopyResult written = writeAnnotatedCopy(_book, out, marks);
+        QVERIFY2(written.written, qPrintable(written.error));
+        const auto opened = PdfDocument::openBlocking(out);
+        QVERIFY(opened.document);
+        marks.last().space = AnnotationMark::Space::pdf;
+        for (QPointF& point : marks.last().points) point = opened.document->geometry(2).pageToPdf(point);
+
+        const ReadAnnotations read = readAnnotations(out);
+        QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+        QCOMPARE(read.unsupported, 0);
+        // The note the page held already comes first.
+        QCOMPARE(read.marks.size(), marks.size() + 1);
+        const AnnotationMark& kept = read.marks.first();
+        QCOMPARE(kept.kind, Kind::note);
+        QCOMPARE(kept.comment, QStringLiteral("kept"));
+        QCOMPARE(kept.points, QList<QPointF>{QPointF(400, 720)});
+        QCOMPARE(kept.color, 0xFFFFFF00);
+        for (qsizetype i = 0; i < marks.size(); ++i) {
+            const QString seen = QStringLiteral("mark %1\n read    %2\n written %3")
+                                     .arg(i)
+                                     .arg(describe(read.marks[i + 1]), describe(marks[i]));
+            QVERIFY2(sameMark(read.marks[i + 1], marks[i]), qPrintable(seen));
+        }
+
+        // What was read is written again as it was.
+        const QString again = target(QStringLiteral("round-trip-again.pdf"));
+        QVERIFY(writeAnnotatedCopy(_book, again, read.marks.mid(1)).written);
+        const ReadAnnotations reread = readAnnotations(again);
+        QCOMPARE(reread.marks.size(), read.marks.size());
+        for (qsizetype i = 1; i < read.marks.size(); ++i)
+            QVERIFY2(sameMark(reread.marks[i], read.marks[i]), qPrintable(describe(reread.marks[i])));
+    }
+
+    // A mark's comment is its annotation's /Contents, which other viewers show as its pop-up note;
+    // a free text's /Contents stays its text, and a mark without a comment has none.
+    void commentsAreTheContents() {
+        const QString out = target(QStringLiteral("comments.pdf"));
+        AnnotationMark highlight = markup(Kind::highlight, {QRectF(QPointF(72, 716), QPointF(200, 730))}, 0x80FFEB3B);
+        highlight.comment = QStringLiteral("值得再读一遍");
+        AnnotationMark square = pdfMark(Kind::square, {{100, 200}, {200, 300}}, 0xFFF44336);
+        square.comment = QStringLiteral("figure 3");
+        AnnotationMark text = textMark(QStringLiteral("A note"), {100, 650}, 12, {60, 20}, 0xFF000000);
+        text.comment = QStringLiteral("not written");
+        const AnnotationMark ink = pdfMark(Kind::ink, {{100, 100}, {200, 100}}, 0xFF000000);
+        QVERIFY(writeAnnotatedCopy(_book, out, {highlight, square, text, ink}).written);
+        const QList<Read> read = annotationsOf(out, 1);
+        QCOMPARE(read.size(), 5);
+        QCOMPARE(read[1].type, QStringLiteral("Highlight"));
+        QCOMPARE(read[1].contents, highlight.comment);
+        QCOMPARE(read[2].contents, square.comment);
+        QCOMPARE(read[3].contents, QStringLiteral("A note"));
+        QCOMPARE(read[4].contents, QString());
+    }
+
+    // Annotations from elsewhere: links, form fields and pop-ups are passed over, kinds with no mark
+    // counted, hidden and damaged ones skipped while the rest are read.
+    void readForeignAnnotations() {
+        PdfBuilder pdf;
+        const int catalog = pdf.reserve();
+        const int root = pdf.reserve();
+        const int page = pdf.reserve();
+        const QByteArray annot = "/Type /Annot /Rect [100 100 200 200] ";
+        const int ink = pdf.add("<< " + annot + "/Subtype /Ink /C [1 0 0] /BS << /W 3 >> /Contents (two strokes) "
+                                "/InkList [[10 10 20 20] [5 5] [30 30 40 40 50 30]] >>");
+        const QList<QByteArray> annots = {
+            "<< " + annot + "/Subtype /Link /A << /S /URI /URI (https://example.org) >> >>",
+            "<< " + annot + "/Subtype /Widget /FT /Btn >>",
+            "<< " + annot + "/Subtype /Popup /Open false >>",
+            "<< " + annot + "/Subtype /Stamp /Name /Approved >>",
+            "<< " + annot + "/Subtype /FileAttachment /FS (a.txt) >>",
+            "<< " + annot + "/Subtype /Ink /F 2 /InkList [[0 0 10 10]] >>",  // hidden
+            "<< /Type /Annot /Subtype /Square /C [1 0 0] >>",                 // no rectangle
+            "<< " + annot + "/Subtype /Highlight /QuadPoints [1 2 3 4 5 6 7] >>",
+            "<< " + annot + "/Subtype /Highlight /QuadPoints [1 2 3 4 5 6 7 /x] >>",
+            "<< " + annot + "/Subtype /Line /L [1 2 3] >>",
+            PdfBuilder::ref(99),    // no such object
+            PdfBuilder::ref(page),  // not an annotation
+            PdfBuilder::ref(ink),
+            PdfBuilder::ref(ink),  // listed twice, one annotation
+            "<< " + annot + "/Subtype /PolyLine /C [0] /Vertices [1 1 2 2 3 1] >>",
+            "<< /Type /Annot /Subtype /Circle /Rect [100 100 200 200] /RD [2 2 2 2] /Border [0 0 4] /C [0 0 0 1] "
+            "/IC [0.5] /CA 0.5 >>",
+            "<< " + annot + "/Subtype /Line /L [10 10 90 90] /LE [/ClosedArrow /None] /C [0 0 1] >>",
+        };
+        QByteArray list;
+        for (const QByteArray& a : annots) list += (a.startsWith("<<") ? PdfBuilder::ref(pdf.add(a)) : a) + ' ';
+        pdf.set(page, "<< /Type /Page /Parent " + PdfBuilder::ref(root) + " /MediaBox [0 0 612 792] /Annots [" + list +
+                          "] >>");
+        // The page tree claims far more pages than the file holds.
+        pdf.set(root, "<< /Type /Pages /Kids [" + PdfBuilder::ref(page) + "] /Count 2000000000 >>");
+        pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(root) + " >>");
+        const QString file = target(QStringLiteral("foreign.pdf"));
+        QVERIFY(pagora::test::writeFile(file, pdf.build(catalog)));
+
+        const ReadAnnotations read = readAnnotations(file);
+        QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+        QCOMPARE(read.unsupported, 2);
+        QCOMPARE(read.marks.size(), 5);
+        for (const AnnotationMark& m : read.marks) QCOMPARE(m.pageNumber, 1);
+        // One mark per stroke that draws something, each with the annotation's colour and comment.
+        QCOMPARE(read.marks[0].kind, Kind::ink);
+        QCOMPARE(read.marks[0].points, (QList<QPointF>{{10, 10}, {20, 20}}));
+        QCOMPARE(read.marks[1].points, (QList<QPointF>{{30, 30}, {40, 40}, {50, 30}}));
+        for (const AnnotationMark& stroke : read.marks.mid(0, 2)) {
+            QCOMPARE(stroke.color, 0xFFFF0000);
+            QCOMPARE(stroke.width, 3.0);
+            QCOMPARE(stroke.comment, QStringLiteral("two strokes"));
+        }
+        // A polyline is an open stroke.
+        QCOMPARE(read.marks[2].kind, Kind::ink);
+        QCOMPARE(read.marks[2].points, (QList<QPointF>{{1, 1}, {2, 2}, {3, 1}}));
+        QCOMPARE(read.marks[2].color, 0xFF000000);
+        // The circle's outline lies inside /Rect less /RD, by half its width; grey and CMYK colours.
+        const AnnotationMark& circle = read.marks[3];
+        QCOMPARE(circle.kind, Kind::circle);
+        QCOMPARE(circle.points, (QList<QPointF>{{104, 104}, {196, 196}}));
+        QCOMPARE(circle.color, 0x80000000);
+        QCOMPARE(circle.fill, std::optional<quint32>(0x80808080));
+        // An arrow's head comes second.
+        QCOMPARE(read.marks[4].kind, Kind::arrow);
+        QCOMPARE(read.marks[4].points, (QList<QPointF>{{90, 90}, {10, 10}}));
+    }
+
+    // Files that cannot be read say why, with no marks; none of them brings the reader down.
+    void unreadableFilesSayWhy() {
+        const QString fixtures = QStringLiteral(PAGORA_TEST_PDF_DIR "/");
+        const ReadAnnotations locked = readAnnotations(fixtures + QStringLiteral("protected.pdf"));
+        QCOMPARE(locked.error, openErrorMessage(OpenError::passwordRequired));
+        const ReadAnnotations wrong = readAnnotations(fixtures + QStringLiteral("protected.pdf"), "wrong");
+        QCOMPARE(wrong.error, openErrorMessage(OpenError::wrongPassword));
+        QVERIFY(wrong.marks.isEmpty());
+        QVERIFY(readAnnotations(fixtures + QStringLiteral("protected.pdf"), "secret").error.isEmpty());
+        for (const char* name : {"broken.pdf", "not_a_pdf.pdf", "missing.pdf"}) {
+            const ReadAnnotations read = readAnnotations(fixtures + QLatin1String(name));
+            QVERIFY2(!read.error.isEmpty(), name);
+            QVERIFY(read.marks.isEmpty());
+        }
+        // A damaged file MuPDF repairs, and one with links only: read, with nothing to show.
+        for (const char* name : {"damaged.pdf", "sample.pdf"}) {
+            const ReadAnnotations read = readAnnotations(fixtures + QLatin1String(name));
+            QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+            QVERIFY(read.marks.isEmpty());
+            QCOMPARE(read.unsupported, 0);
+        }
     }
 };
 

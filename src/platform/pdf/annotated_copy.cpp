@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QPolygonF>
 #include <QRectF>
+#include <QSet>
 #include <QTemporaryFile>
 
 #include <mupdf/pdf.h>
@@ -97,7 +98,24 @@ struct Appearance {
     QRectF bbox;  // PDF page space
     std::optional<double> strokeAlpha;
     std::optional<double> fillAlpha;
+    // How far the bbox lies outside a square's or circle's outline (its /RD), so that the shape
+    // itself can be told from the rectangle.
+    double shapeMargin = 0;
 };
+
+// A free text's box is roomier than the reader's text: viewers lay it out in fonts of their own,
+// with a margin, and no line should wrap. textSizeIn undoes it.
+QSizeF textBoxSize(QSizeF textSize, double fontSize) {
+    return {textSize.width() * 1.3 + fontSize, textSize.height() + fontSize * 0.6};
+}
+
+QSizeF textSizeIn(QSizeF box, double fontSize) {
+    return {std::max(0.0, (box.width() - fontSize) / 1.3), std::max(0.0, box.height() - fontSize * 0.6)};
+}
+
+// MuPDF draws a sticky note's icon this many points square, centred in the rectangle it is given:
+// a rectangle of this size stays where it is put.
+constexpr double noteIconSize = 18;
 
 QByteArray num(double value) { return QByteArray::number(value, 'f', 3); }
 
@@ -150,6 +168,7 @@ Appearance shapeAppearance(const AnnotationMark& mark, const QList<QPointF>& pdf
         ap.content += "q /Stroke gs " + rgb(mark.color) + " RG " + num(mark.width) + " w 1 J 1 j\n" + path + "S\nQ\n";
     const double margin = mark.width / 2 + 1;
     ap.bbox = boundsOf(pdfPoints).adjusted(-margin, -margin, margin, margin);
+    if (mark.kind != Kind::polygon) ap.shapeMargin = margin - mark.width / 2;
     return ap;
 }
 
@@ -200,6 +219,11 @@ void setAppearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot, const A
         pdf_obj* dict = pdf_dict_put_dict(ctx, obj, PDF_NAME(AP), 1);
         pdf_dict_put(ctx, dict, PDF_NAME(N), xobject);
         pdf_dict_put_rect(ctx, obj, PDF_NAME(Rect), bbox);
+        if (ap.shapeMargin > 0) {
+            pdf_obj* differences = pdf_new_array(ctx, doc, 4);
+            pdf_dict_puts_drop(ctx, obj, "RD", differences);
+            for (int i = 0; i < 4; ++i) pdf_array_push_real(ctx, differences, ap.shapeMargin);
+        }
     }
     fz_always(ctx) {
         fz_drop_buffer(ctx, buffer);
@@ -353,6 +377,7 @@ enum pdf_annot_type annotType(const AnnotationMark& mark) {
     case Kind::arrow: return PDF_ANNOT_LINE;
     case Kind::polygon: return PDF_ANNOT_POLYGON;
     case Kind::freeText: return PDF_ANNOT_FREE_TEXT;
+    case Kind::note: return PDF_ANNOT_TEXT;
     }
     return PDF_ANNOT_INK;
 }
@@ -371,6 +396,7 @@ struct Prepared {
     bool hasFill = false;
     float opacity = 1;
     QByteArray text;
+    QByteArray comment;
     bool chinese = false;
     std::optional<Appearance> appearance;
 };
@@ -382,6 +408,8 @@ void addMark(fz_context* ctx, pdf_document* doc, pdf_page* page, const Annotatio
             // A text box's /C would be its background: its colour is the text's, set below.
             if (mark.kind != Kind::freeText) pdf_set_annot_color(ctx, annot, 3, p.color);
             pdf_set_annot_opacity(ctx, annot, p.opacity);
+            if (mark.kind != Kind::freeText && !p.comment.isEmpty())
+                pdf_set_annot_contents(ctx, annot, p.comment.constData());
             switch (mark.kind) {
             case Kind::highlight:
             case Kind::underline:
@@ -420,6 +448,12 @@ void addMark(fz_context* ctx, pdf_document* doc, pdf_page* page, const Annotatio
                 if (p.chinese) pdf_set_annot_language(ctx, annot, FZ_LANG_zh_Hans);
                 pdf_set_annot_default_appearance(ctx, annot, "Helv", static_cast<float>(mark.fontSize), 3, p.color);
                 pdf_set_annot_border(ctx, annot, 0);
+                break;
+            case Kind::note:
+                pdf_set_annot_rect(ctx, annot, p.rect);
+                // MuPDF opens a new note's pop-up by the corner of the page where it first puts the
+                // icon: it belongs beside the icon.
+                pdf_set_annot_popup(ctx, annot, fz_make_rect(p.rect.x1, p.rect.y0, p.rect.x1 + 200, p.rect.y0 + 100));
                 break;
             }
             pdf_update_annot(ctx, annot);
@@ -528,6 +562,7 @@ AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& tar
                                                                                       : pageGeometry.pageToPdf(point));
                         Prepared prepared;
                         toRgb(mark->color, prepared.color);
+                        prepared.comment = mark->comment.toUtf8();
                         prepared.opacity = static_cast<float>(alphaOf(mark->color));
                         if (mark->fill && alphaOf(*mark->fill) > 0) {
                             prepared.hasFill = true;
@@ -570,19 +605,23 @@ AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& tar
                                 prepared.appearance = shapeAppearance(*mark, pdfPoints);
                         } else if (mark->kind == Kind::freeText) {
                             if (mark->text.isEmpty()) continue;
-                            // Viewers lay the text out in fonts of their own, with a margin: the
-                            // box is made roomier than the reader's text so that no line wraps.
-                            const QSizeF room(mark->textSize.width() * 1.3 + mark->fontSize,
-                                              mark->textSize.height() + mark->fontSize * 0.6);
-                            const QRectF area(mark->points.first(), room);
-                            const QRectF pdfRect =
-                                mark->space == AnnotationMark::Space::page ? pageGeometry.pageToPdf(area) : area;
+                            const QSizeF room = textBoxSize(mark->textSize, mark->fontSize);
+                            // In PDF page space y grows upwards: the top-left corner is the box's highest.
+                            const QPointF corner = pdfPoints.first();
+                            const QRectF pdfRect = mark->space == AnnotationMark::Space::page
+                                                       ? pageGeometry.pageToPdf(QRectF(mark->points.first(), room))
+                                                       : QRectF(QPointF(corner.x(), corner.y() - room.height()), room);
                             prepared.rect = fz_transform_rect(
                                 fz_make_rect(pdfRect.left(), pdfRect.top(), pdfRect.right(), pdfRect.bottom()), pdfToFitz);
                             prepared.text = mark->text.toUtf8();
                             prepared.chinese = std::any_of(mark->text.begin(), mark->text.end(), [](QChar c) {
                                 return c.script() == QChar::Script_Han;
                             });
+                        } else if (mark->kind == Kind::note) {
+                            const QPointF corner = pdfPoints.first();
+                            prepared.rect = fz_transform_rect(fz_make_rect(corner.x(), corner.y() - noteIconSize,
+                                                                           corner.x() + noteIconSize, corner.y()),
+                                                              pdfToFitz);
                         }
                         addMark(ctx, doc, page, *mark, prepared);
                     }
@@ -656,6 +695,324 @@ AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& tar
     if (progress) progress(total, total);
     result.written = true;
     return result;
+}
+
+namespace {
+
+// A file can name one long path many times over, at little cost to its size: reading stops after
+// this many points.
+constexpr qsizetype maxReadPoints = qsizetype(1) << 22;
+
+struct AnnotationReading {
+    ReadAnnotations result;
+    qsizetype budget = maxReadPoints;  // points still to be read
+};
+
+pdf_obj* entryOf(fz_context* ctx, pdf_obj* dict, pdf_obj* key) {
+    return guardedValue<pdf_obj*>(ctx, [&] { return pdf_dict_get(ctx, dict, key); });
+}
+
+// The numbers of a PDF array; none when it is not an array of finite numbers, or longer than `limit`.
+std::optional<std::vector<double>> numbersOf(fz_context* ctx, pdf_obj* array, qsizetype limit) {
+    const int count = guardedValue<int>(ctx, [&] { return pdf_is_array(ctx, array) ? pdf_array_len(ctx, array) : -1; });
+    if (count < 0 || count > limit) return std::nullopt;
+    std::vector<double> values(static_cast<size_t>(count));
+    bool numbers = true;
+    guarded(ctx, [&] {
+        for (int i = 0; i < count && numbers; ++i) {
+            pdf_obj* item = pdf_array_get(ctx, array, i);
+            numbers = pdf_is_number(ctx, item);
+            values[static_cast<size_t>(i)] = pdf_to_real(ctx, item);
+        }
+    });
+    const bool finite = std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+    if (!numbers || !finite) return std::nullopt;
+    return values;
+}
+
+std::optional<QRectF> rectOf(const std::optional<std::vector<double>>& v) {
+    if (!v || v->size() != 4) return std::nullopt;
+    const std::vector<double>& r = *v;
+    return QRectF(QPointF(r[0], r[1]), QPointF(r[2], r[3])).normalized();
+}
+
+// Grey, RGB or CMYK components as ARGB; none for any other count (an empty /C: no colour).
+std::optional<quint32> argbOf(const std::optional<std::vector<double>>& components, double alpha) {
+    if (!components) return std::nullopt;
+    const std::vector<double>& c = *components;
+    double r = 0, g = 0, b = 0;
+    switch (c.size()) {
+    case 1: r = g = b = c[0]; break;
+    case 3: r = c[0], g = c[1], b = c[2]; break;
+    case 4: r = (1 - c[0]) * (1 - c[3]), g = (1 - c[1]) * (1 - c[3]), b = (1 - c[2]) * (1 - c[3]); break;
+    default: return std::nullopt;
+    }
+    const auto byte = [](double v) { return static_cast<quint32>(std::clamp(std::lround(v * 255), 0L, 255L)); };
+    return byte(alpha) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
+}
+
+// The box a square, circle or free text is drawn in: the rectangle less its /RD.
+QRectF innerRect(fz_context* ctx, pdf_obj* annot, const QRectF& rect) {
+    const auto rd = numbersOf(ctx, guardedValue<pdf_obj*>(ctx, [&] { return pdf_dict_gets(ctx, annot, "RD"); }), 4);
+    if (!rd || rd->size() != 4 || std::any_of(rd->begin(), rd->end(), [](double v) { return v < 0; })) return rect;
+    const QRectF inner = rect.adjusted((*rd)[0], (*rd)[1], -(*rd)[2], -(*rd)[3]);
+    return inner.width() >= 0 && inner.height() >= 0 ? inner : rect;
+}
+
+std::optional<Kind> kindOfSubtype(const QByteArray& subtype) {
+    static const std::map<QByteArray, Kind> kinds = {
+        {"Highlight", Kind::highlight}, {"Underline", Kind::underline}, {"Squiggly", Kind::squiggly},
+        {"StrikeOut", Kind::strikeOut}, {"Ink", Kind::ink},
+        // A polyline is an open path with no inside, as a stroke of the pen is; a polygon would
+        // close it.
+        {"PolyLine", Kind::ink}, {"Square", Kind::square}, {"Circle", Kind::circle}, {"Line", Kind::line},
+        {"Polygon", Kind::polygon}, {"FreeText", Kind::freeText}, {"Text", Kind::note},
+    };
+    const auto it = kinds.find(subtype);
+    return it == kinds.end() ? std::nullopt : std::optional<Kind>(it->second);
+}
+
+QList<QPointF> pointsOf(const std::vector<double>& numbers) {
+    QList<QPointF> points;
+    points.reserve(static_cast<qsizetype>(numbers.size() / 2));
+    for (size_t i = 0; i + 1 < numbers.size(); i += 2) points.append(QPointF(numbers[i], numbers[i + 1]));
+    return points;
+}
+
+void keep(AnnotationReading& reading, AnnotationMark mark) {
+    reading.budget -= mark.points.size() + mark.lines.size() + 1;
+    reading.result.marks.append(std::move(mark));
+}
+
+// Reads one annotation into `reading`. Throws MuPdfError for a damaged one.
+void readAnnotation(fz_context* ctx, pdf_obj* annot, int pageNumber, AnnotationReading& reading) {
+    char subtype[32] = {};
+    int flags = 0;
+    guarded(ctx, [&] {
+        if (!pdf_is_dict(ctx, annot)) return;
+        fz_strlcpy(subtype, pdf_to_name(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype))), sizeof subtype);
+        flags = pdf_dict_get_int(ctx, annot, PDF_NAME(F));
+    });
+    const QByteArray type(subtype);
+    // Links, form fields and pop-ups (a comment's window) are the document's, not a reader's marks.
+    if (type.isEmpty() || type == "Link" || type == "Widget" || type == "Popup") return;
+    if (flags & PDF_ANNOT_IS_HIDDEN) return;
+    const std::optional<Kind> kind = kindOfSubtype(type);
+    if (!kind) {
+        ++reading.result.unsupported;
+        return;
+    }
+    const std::optional<QRectF> rect = rectOf(numbersOf(ctx, entryOf(ctx, annot, PDF_NAME(Rect)), 4));
+    if (!rect) return;
+    const qsizetype limit = 2 * reading.budget;
+
+    double opacity = 1;
+    double width = 1;
+    const char* contents = nullptr;
+    guarded(ctx, [&] {
+        pdf_obj* ca = pdf_dict_get(ctx, annot, PDF_NAME(CA));
+        if (pdf_is_number(ctx, ca)) opacity = pdf_to_real(ctx, ca);
+        pdf_obj* w = pdf_dict_getp(ctx, annot, "BS/W");
+        if (!pdf_is_number(ctx, w)) w = pdf_array_get(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Border)), 2);
+        if (pdf_is_number(ctx, w)) width = pdf_to_real(ctx, w);
+        contents = pdf_dict_get_text_string(ctx, annot, PDF_NAME(Contents));
+    });
+    opacity = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0;
+    width = std::isfinite(width) ? std::max(width, 0.0) : 1.0;
+    // The copy keeps a filled shape's outline and fill opacities apart in its own appearance (see
+    // shapeAppearance), where /CA holds only the lighter of the two.
+    double strokeAlpha = opacity;
+    double fillAlpha = opacity;
+    if (*kind == Kind::square || *kind == Kind::circle || *kind == Kind::polygon)
+        guarded(ctx, [&] {
+            pdf_obj* states = pdf_dict_getp(ctx, annot, "AP/N/Resources/ExtGState");
+            pdf_obj* stroke = pdf_dict_getp(ctx, states, "Stroke/CA");
+            pdf_obj* fill = pdf_dict_getp(ctx, states, "Fill/ca");
+            if (pdf_is_number(ctx, stroke)) strokeAlpha = pdf_to_real(ctx, stroke);
+            if (pdf_is_number(ctx, fill)) fillAlpha = pdf_to_real(ctx, fill);
+        });
+    strokeAlpha = std::isfinite(strokeAlpha) ? std::clamp(strokeAlpha, 0.0, 1.0) : opacity;
+    fillAlpha = std::isfinite(fillAlpha) ? std::clamp(fillAlpha, 0.0, 1.0) : opacity;
+
+    AnnotationMark mark;
+    mark.kind = *kind;
+    mark.pageNumber = pageNumber;
+    mark.space = AnnotationMark::Space::pdf;
+    mark.width = width;
+    mark.comment = QString::fromUtf8(contents);
+    mark.comment.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // Without a colour of its own a mark shows no outline; a note's icon is yellow.
+    const auto color = argbOf(numbersOf(ctx, entryOf(ctx, annot, PDF_NAME(C)), 4), strokeAlpha);
+    mark.color = color.value_or(*kind == Kind::note ? argbOf(std::vector<double>{1, 1, 0}, strokeAlpha).value() : 0);
+
+    switch (*kind) {
+    case Kind::highlight:
+    case Kind::underline:
+    case Kind::squiggly:
+    case Kind::strikeOut: {
+        const auto quads = numbersOf(ctx, entryOf(ctx, annot, PDF_NAME(QuadPoints)), limit);
+        if (!quads || quads->empty() || quads->size() % 8 != 0) return;
+        const QList<QPointF> corners = pointsOf(*quads);
+        QRectF all;
+        for (qsizetype i = 0; i < corners.size(); i += 4) {
+            mark.lines.append(boundsOf(corners.mid(i, 4)));
+            all |= mark.lines.last();
+        }
+        mark.points = {all.topLeft(), all.bottomRight()};
+        keep(reading, std::move(mark));
+        return;
+    }
+    case Kind::ink: {
+        if (type == "PolyLine") {
+            const auto vertices = numbersOf(ctx, entryOf(ctx, annot, PDF_NAME(Vertices)), limit);
+            if (!vertices || vertices->size() < 4 || vertices->size() % 2 != 0) return;
+            mark.points = pointsOf(*vertices);
+            keep(reading, std::move(mark));
+            return;
+        }
+        pdf_obj* paths = entryOf(ctx, annot, PDF_NAME(InkList));
+        const int count = guardedValue<int>(ctx, [&] { return pdf_array_len(ctx, paths); });
+        for (int i = 0; i < count && reading.budget > 0; ++i) {
+            pdf_obj* path = guardedValue<pdf_obj*>(ctx, [&] { return pdf_array_get(ctx, paths, i); });
+            const auto numbers = numbersOf(ctx, path, 2 * reading.budget);
+            // A single point draws nothing.
+            if (!numbers || numbers->size() < 4 || numbers->size() % 2 != 0) continue;
+            AnnotationMark stroke = mark;
+            stroke.points = pointsOf(*numbers);
+            keep(reading, std::move(stroke));
+        }
+        return;
+    }
+    case Kind::square:
+    case Kind::circle: {
+        // The outline runs along the inside of the box, half of its width from the edge.
+        const QRectF box = innerRect(ctx, annot, *rect);
+        const double half = std::min({width / 2, box.width() / 2, box.height() / 2});
+        const QRectF shape = box.adjusted(half, half, -half, -half);
+        mark.points = {shape.topLeft(), shape.bottomRight()};
+        mark.fill = argbOf(numbersOf(ctx, entryOf(ctx, annot, PDF_NAME(IC)), 4), fillAlpha);
+        keep(reading, std::move(mark));
+        return;
+    }
+    case Kind::line:
+    case Kind::arrow: {
+        const auto ends = numbersOf(ctx, entryOf(ctx, annot, PDF_NAME(L)), 4);
+        if (!ends || ends->size() != 4) return;
+        mark.points = pointsOf(*ends);
+        char endings[2][32] = {};
+        guarded(ctx, [&] {
+            pdf_obj* styles = pdf_dict_get(ctx, annot, PDF_NAME(LE));
+            for (int i = 0; i < 2; ++i)
+                fz_strlcpy(endings[i], pdf_to_name(ctx, pdf_array_get(ctx, styles, i)), sizeof endings[i]);
+        });
+        const auto arrowhead = [](const char* name) {
+            return !std::strcmp(name, "OpenArrow") || !std::strcmp(name, "ClosedArrow");
+        };
+        if (arrowhead(endings[0]) || arrowhead(endings[1])) {
+            mark.kind = Kind::arrow;
+            // An arrow's head is at its second end.
+            if (!arrowhead(endings[1])) std::swap(mark.points[0], mark.points[1]);
+        }
+        keep(reading, std::move(mark));
+        return;
+    }
+    case Kind::polygon: {
+        const auto vertices = numbersOf(ctx, entryOf(ctx, annot, PDF_NAME(Vertices)), limit);
+        if (!vertices || vertices->size() < 4 || vertices->size() % 2 != 0) return;
+        mark.points = pointsOf(*vertices);
+        mark.fill = argbOf(numbersOf(ctx, entryOf(ctx, annot, PDF_NAME(IC)), 4), fillAlpha);
+        keep(reading, std::move(mark));
+        return;
+    }
+    case Kind::freeText: {
+        mark.text = mark.comment;
+        mark.comment.clear();
+        if (mark.text.isEmpty()) return;
+        // The text's colour and size are in its default appearance; its /C is a background.
+        const char* appearance = nullptr;
+        guarded(ctx, [&] { appearance = pdf_dict_get_text_string(ctx, annot, PDF_NAME(DA)); });
+        const char* font = nullptr;
+        float size = 0;
+        int n = 0;
+        float components[4] = {};
+        try {
+            guarded(ctx, [&] { pdf_parse_default_appearance(ctx, appearance, &font, &size, &n, components); });
+        } catch (const MuPdfError&) {
+            n = 0;
+            size = 0;
+        }
+        if (std::isfinite(size) && size > 0) mark.fontSize = size;
+        const std::vector<double> textColour(components, components + std::clamp(n, 0, 4));
+        mark.color = argbOf(textColour, opacity).value_or(argbOf(std::vector<double>{0}, opacity).value());
+        const QRectF box = innerRect(ctx, annot, *rect);
+        mark.points = {QPointF(box.left(), box.bottom())};
+        mark.textSize = textSizeIn(box.size(), mark.fontSize);
+        keep(reading, std::move(mark));
+        return;
+    }
+    case Kind::note:
+        mark.points = {QPointF(rect->left(), rect->bottom())};
+        keep(reading, std::move(mark));
+        return;
+    }
+}
+
+}  // namespace
+
+ReadAnnotations readAnnotations(const QString& path, const QByteArray& password) {
+    AnnotationReading reading;
+    ReadAnnotations& result = reading.result;
+    detail::OpenedDocument opened = detail::OpenedDocument::open(path, password, FZ_STORE_DEFAULT / 4);
+    if (opened.error != OpenError::none) {
+        result.error = openErrorMessage(opened.error);
+        return result;
+    }
+    fz_context* ctx = opened.ctx;
+    pdf_document* doc = pdf_specifics(ctx, opened.doc);
+    if (!doc) {
+        result.error = openErrorMessage(OpenError::notPdf);
+        return result;
+    }
+    int pages = 0;
+    try {
+        // A page tree whose counts lie claims more pages than the file has objects.
+        pages = guardedValue<int>(ctx, [&] { return std::min(pdf_count_pages(ctx, doc), pdf_xref_len(ctx, doc)); });
+    } catch (const MuPdfError&) {
+        result.error = openErrorMessage(OpenError::damaged);
+        return result;
+    }
+    for (int index = 0; index < pages && reading.budget > 0; ++index) {
+        pdf_obj* annots = nullptr;
+        int count = 0;
+        try {
+            guarded(ctx, [&] {
+                annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, index), PDF_NAME(Annots));
+                count = pdf_array_len(ctx, annots);
+            });
+        } catch (const MuPdfError&) {
+            continue;  // a page that cannot be found has nothing to read
+        }
+        // An annotation listed twice on a page is one.
+        QSet<int> seen;
+        for (int i = 0; i < count && reading.budget > 0; ++i) {
+            try {
+                pdf_obj* annot = nullptr;
+                int number = 0;
+                guarded(ctx, [&] {
+                    annot = pdf_array_get(ctx, annots, i);
+                    number = pdf_to_num(ctx, annot);
+                });
+                if (number > 0) {
+                    if (seen.contains(number)) continue;
+                    seen.insert(number);
+                }
+                readAnnotation(ctx, annot, index + 1, reading);
+            } catch (const MuPdfError&) {
+                // A damaged annotation is passed over; the others are read.
+            }
+        }
+    }
+    return std::move(reading.result);
 }
 
 }  // namespace pagora::pdf

@@ -12,9 +12,12 @@
 
 namespace pagora::pdf {
 
-// One mark to be written into a copy of a PDF as a standard annotation.
+// One mark to be written into a copy of a PDF as a standard annotation, or read from a PDF's.
 struct AnnotationMark {
-    enum class Kind { highlight, underline, squiggly, strikeOut, ink, square, circle, line, arrow, polygon, freeText };
+    // `note`: a sticky note, the icon a comment hangs on.
+    enum class Kind {
+        highlight, underline, squiggly, strikeOut, ink, square, circle, line, arrow, polygon, freeText, note
+    };
     // Where `points` are: PDF page space, or page space as displayed (see PageGeometry).
     enum class Space { pdf, page };
     enum class Dash { solid, dashed, dotted };
@@ -23,8 +26,9 @@ struct AnnotationMark {
     int pageNumber = 1;
     Space space = Space::page;
     // Text markup: two opposite corners of the marked text's box; ink: the stroke; square and
-    // circle: two opposite corners of the shape; line and arrow: the two ends; polygon: the
-    // vertices; free text: the text's top-left corner.
+    // circle: two opposite corners of the shape; line and arrow: the two ends (an arrow's head at
+    // the second); polygon: the vertices; free text: the text's top-left corner; note: the top-left
+    // corner of its icon.
     QList<QPointF> points;
     // Text markup: the boxes of the marked lines, in PDF page space, when the reader knows them;
     // otherwise the box is split over the page's text lines.
@@ -36,6 +40,9 @@ struct AnnotationMark {
     QString text;                    // free text
     double fontSize = 14.0;
     QSizeF textSize;                 // the laid-out text's extent in page space
+    // What the reader wrote about the mark; written as the annotation's /Contents, which viewers
+    // show as its pop-up note (a free text's /Contents is its text: it has no comment).
+    QString comment;
 };
 
 struct AnnotatedCopyResult {
@@ -51,5 +58,24 @@ using AnnotatedCopyProgress = std::function<void(int done, int total)>;
 // target naming the source (also through a link) is refused. Blocks: call it off the UI thread.
 AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& target, const QList<AnnotationMark>& marks,
                                        const QByteArray& password = {}, const AnnotatedCopyProgress& progress = {});
+
+// The annotations of a PDF as marks.
+struct ReadAnnotations {
+    // Page by page, each page's in the file's order; every mark in PDF page space (Space::pdf).
+    QList<AnnotationMark> marks;
+    // Annotations of kinds no mark stands for (stamps, attachments, sounds, ...). Links, form
+    // fields and pop-ups are not counted: no reader drew them.
+    int unsupported = 0;
+    QString error;  // for the user, when the file could not be read; there are no marks then
+};
+
+// Reads the annotations of the PDF at `path` that a reader may have drawn: text markups (with one
+// line box per quad), ink (a mark per path), squares, circles, lines, arrows, polygons, free text
+// and sticky notes, with colour and opacity, fill, width and /Contents as comment. Marks written
+// by writeAnnotatedCopy in PDF page space come back as they were given. Hidden annotations and
+// damaged ones (no rectangle, broken coordinates) are passed over; the others are still read.
+// Throws nothing: a file that cannot be opened (missing, damaged, password needed or wrong) gives
+// `error`. Blocks while it reads every page's annotations; call it off the UI thread (any thread).
+ReadAnnotations readAnnotations(const QString& path, const QByteArray& password = {});
 
 }  // namespace pagora::pdf
