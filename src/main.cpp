@@ -11,6 +11,7 @@
 #include "platform/preferences/app_settings.h"
 #include "platform/preferences/preferences.h"
 #include "ui/export/annotated_export.h"
+#include "ui/export/annotation_import.h"
 #include "ui/export/notes_markdown.h"
 #include "ui/pdftools/tool_job.h"
 #include "ui/home/vm/dashboard_vm.h"
@@ -56,6 +57,23 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "pagora: %s\n", qPrintable(result.error));
             return 1;
         }
+        return 0;
+    }
+    if (!request.importSource.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        QGuiApplication::setApplicationName(QStringLiteral("Pagora"));
+        const pagora::ImportResult result = pagora::importAnnotationsOfFile(request.importSource);
+        if (!result.error.isEmpty()) {
+            std::fprintf(stderr, "pagora: %s\n", qPrintable(result.error));
+            return 1;
+        }
+        if (result.alreadyDecided)
+            std::puts(qPrintable(QCoreApplication::translate("pagora::AnnotationImport", "这本书的 PDF 注释已经处理过，未再导入")));
+        else if (result.imported == 0)
+            std::puts(qPrintable(QCoreApplication::translate("pagora::AnnotationImport", "此 PDF 中没有可导入的注释")));
+        else
+            std::puts(qPrintable(QCoreApplication::translate("pagora::AnnotationImport", "已导入 %n 条注释", nullptr, result.imported)));
         return 0;
     }
     if (!request.exportSource.isEmpty()) {

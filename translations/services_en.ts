@@ -2261,6 +2261,14 @@
         <source>“%1”：%2</source>
         <translation>&quot;%1&quot;: %2</translation>
     </message>
+    <message>
+        <source>没有要打印的页面</source>
+        <translation>No pages to print</translation>
+    </message>
+    <message>
+        <source>第 %1 页超出范围（共 %2 页）</source>
+        <translation>Page %1 is out of range (%2 pages)</translation>
+    </message>
 </context>
 <context>
     <name>pagora::pdf::tools::detail::Job</name>

@@ -14,6 +14,13 @@
     </message>
 </context>
 <context>
+    <name>pagora::AnnotationImport</name>
+    <message>
+        <source>无法写入笔记文件 %1</source>
+        <translation>Cannot write the notes file %1</translation>
+    </message>
+</context>
+<context>
     <name>pagora::AskCommand</name>
     <message>
         <source>用设置中的对话服务回答关于这本书的问题：先找到书中相关的段落，再把问题和段落发给服务。
@@ -1536,6 +1543,10 @@ The original is first renamed &quot;%2&quot; and kept in the same folder.</trans
     <message>
         <source>添加书签</source>
         <translation>Add bookmark</translation>
+    </message>
+    <message>
+        <source>打印</source>
+        <translation>Print</translation>
     </message>
 </context>
 <context>

@@ -260,6 +260,65 @@
     </message>
 </context>
 <context>
+    <name>pagora::BookPrinter</name>
+    <message>
+        <source>无法启动打印服务（%1）</source>
+        <translation>Cannot start the print service (%1)</translation>
+    </message>
+    <message>
+        <source>打印机没有接受这份文档</source>
+        <translation>The printer did not accept the document</translation>
+    </message>
+    <message>
+        <source>打印机没有接受这份文档：%1</source>
+        <translation>The printer did not accept the document: %1</translation>
+    </message>
+    <message>
+        <source>无法开始打印</source>
+        <translation>Cannot start printing</translation>
+    </message>
+    <message>
+        <source>无法创建临时文件</source>
+        <translation>Cannot create a temporary file</translation>
+    </message>
+    <message>
+        <source>打印</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>注释</source>
+        <translation>Annotations</translation>
+    </message>
+    <message>
+        <source>打印注释（高亮、划线、笔迹、形状和文本框）</source>
+        <translation>Print the annotations (highlights, underlines, ink, shapes and text boxes)</translation>
+    </message>
+    <message>
+        <source>正在准备打印…</source>
+        <translation>Preparing to print…</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>正在打印…</source>
+        <translation>Printing…</translation>
+    </message>
+    <message>
+        <source>打印失败</source>
+        <translation>Printing failed</translation>
+    </message>
+    <message>
+        <source>已发送到打印机 %1</source>
+        <translation>Sent to the printer %1</translation>
+    </message>
+    <message>
+        <source>已打印到 %1</source>
+        <translation>Printed to %1</translation>
+    </message>
+</context>
+<context>
     <name>pagora::BookmarkPanel</name>
     <message>
         <source>第 %1 页</source>
@@ -497,6 +556,43 @@ Error: %2</translation>
     <message>
         <source>已添加书签：%1</source>
         <translation>Bookmark added: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>这个 PDF 带有 %n 条其他程序做的注释。导入后可以像自己的注释一样编辑、查找和导出。</source>
+        <translation>
+            <numerusform>This PDF carries %n annotation made by another program. Imported, it can be edited, found and exported like your own.</numerusform>
+            <numerusform>This PDF carries %n annotations made by other programs. Imported, they can be edited, found and exported like your own.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>Import</translation>
+    </message>
+    <message numerus="yes">
+        <source>导入此 PDF 中的 %n 条注释</source>
+        <translation>
+            <numerusform>Import the %n annotation in this PDF</numerusform>
+            <numerusform>Import the %n annotations in this PDF</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>不导入</source>
+        <translation>Don&apos;t import</translation>
+    </message>
+    <message>
+        <source>此 PDF 中的注释已经导入</source>
+        <translation>This PDF&apos;s annotations are already imported</translation>
+    </message>
+    <message>
+        <source>此 PDF 中没有可导入的注释</source>
+        <translation>This PDF has no annotations to import</translation>
+    </message>
+    <message numerus="yes">
+        <source>已导入 %n 条注释</source>
+        <translation>
+            <numerusform>Imported %n annotation</numerusform>
+            <numerusform>Imported %n annotations</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -903,6 +999,10 @@ bing=https://example.org</translation>
     <message>
         <source>PDF OCR</source>
         <translation>PDF OCR</translation>
+    </message>
+    <message>
+        <source>打印</source>
+        <translation>Print</translation>
     </message>
 </context>
 <context>

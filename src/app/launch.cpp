@@ -28,13 +28,17 @@ struct Options {
         QStringLiteral("export-notes"),
         QStringLiteral("Write BOOK's annotations as Markdown to the file given after it, then exit."),
         QStringLiteral("BOOK")};
+    QCommandLineOption importAnnotations{
+        QStringLiteral("import-annotations"),
+        QStringLiteral("Bring the standard annotations in BOOK (highlights, ink, shapes, notes, ...) into its Pagora notes, then exit."),
+        QStringLiteral("BOOK")};
     QCommandLineOption trace{QStringLiteral("trace-first-page"),
                              QStringLiteral("Print the milliseconds from start to the first page on screen, then quit.")};
 
     Options() {
         parser.setApplicationDescription(
             QStringLiteral("Pagora: a PDF reader and annotator.\n`pagora tool --help` lists the PDF tools for the command line;\n`pagora ask --help` tells how to ask a book a question."));
-        parser.addOptions({page, help, version, exportAnnotated, exportNotes, trace});
+        parser.addOptions({page, help, version, exportAnnotated, exportNotes, importAnnotations, trace});
         parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("PDF files to open."), QStringLiteral("[FILE…]"));
     }
 };
@@ -70,6 +74,15 @@ LaunchRequest parseArguments(const QStringList& arguments) {
             return request;
         }
         request.page = page;
+    }
+    if (options.parser.isSet(options.importAnnotations)) {
+        if (!options.parser.positionalArguments().isEmpty() || request.page || options.parser.isSet(options.exportNotes) ||
+            options.parser.isSet(options.exportAnnotated)) {
+            request.error = QStringLiteral("--import-annotations takes one book: BOOK.pdf");
+            return request;
+        }
+        request.importSource = QDir::cleanPath(QFileInfo(options.parser.value(options.importAnnotations)).absoluteFilePath());
+        return request;
     }
     if (options.parser.isSet(options.exportNotes)) {
         const QStringList rest = options.parser.positionalArguments();

@@ -23,6 +23,8 @@ struct LaunchRequest {
     // Write this book's notes as Markdown to `notesTarget`, and quit.
     QString notesSource;
     QString notesTarget;
+    // Bring this book's own PDF annotations into its notes, and quit.
+    QString importSource;
     // The program reports when the first page is on screen (milliseconds since it started) and
     // quits: for measurements.
     bool traceFirstPage = false;

@@ -108,6 +108,8 @@ void TestLaunch::arguments() {
     QCOMPARE(notes.notesSource, QStringLiteral("/books/a.pdf"));
     QCOMPARE(notes.notesTarget, QStringLiteral("/tmp/a.md"));
     QVERIFY(!parseArguments({"pagora", "--export-notes", "/books/a.pdf"}).error.isEmpty());
+    QCOMPARE(parseArguments({"pagora", "--import-annotations", "/books/a.pdf"}).importSource, QStringLiteral("/books/a.pdf"));
+    QVERIFY(!parseArguments({"pagora", "--import-annotations", "/books/a.pdf", "/books/b.pdf"}).error.isEmpty());
 }
 
 void TestLaunch::requestsTravelAsOneLine() {

@@ -120,6 +120,18 @@ void TestArchive::bookmarksAreKeptBesideTheAnnotations() {
     QCOMPARE(Archive::fromJson(archive.toJson())->bookmarks, archive.bookmarks);
     QCOMPARE(archive.snapshot()->bookmarks, archive.bookmarks);
 
+    // What became of the PDF's own annotations: no key until decided, then kept by both readers;
+    // a word it does not know leaves the question open.
+    QVERIFY(!archive.toJsonText().contains("pdfAnnotations"));
+    archive.pdfAnnotations = Archive::PdfAnnotations::imported;
+    QCOMPARE(archive.toJsonText().toStdString(), archive.toJson().dump());
+    QCOMPARE(Archive::fromJsonText(archive.toJsonText())->pdfAnnotations, Archive::PdfAnnotations::imported);
+    QCOMPARE(archive.snapshot()->pdfAnnotations, Archive::PdfAnnotations::imported);
+    ordered_json later = archive.toJson();
+    later["pdfAnnotations"] = "merged";
+    QCOMPARE(Archive::fromJson(later)->pdfAnnotations, Archive::PdfAnnotations::undecided);
+    archive.pdfAnnotations = Archive::PdfAnnotations::undecided;
+
     // A bookmark that cannot be read: refused, or left out and told when the rest is wanted.
     ordered_json damaged = archive.toJson();
     damaged["bookmarks"][0]["page"] = "twelve";

@@ -670,6 +670,73 @@ private slots:
         QCOMPARE(read.marks[4].points, (QList<QPointF>{{90, 90}, {10, 10}}));
     }
 
+    // A book whose own annotations are in the reader's notes: the copy holds them once, as the new
+    // marks. What the reader never imported (links, stamps, hidden ones, the stamp's pop-up) stays,
+    // on pages without new marks too.
+    void replacingTheFilesOwnMarks() {
+        PdfBuilder pdf;
+        const int catalog = pdf.reserve();
+        const int root = pdf.reserve();
+        const int first = pdf.reserve();
+        const int second = pdf.reserve();
+        const int highlight = pdf.reserve();
+        const int stamp = pdf.reserve();
+        const QByteArray rect = "/Type /Annot /Rect [72 716 200 730] ";
+        const int highlightPopup = pdf.add("<< /Type /Annot /Subtype /Popup /Rect [300 600 400 700] /Parent " +
+                                           PdfBuilder::ref(highlight) + " >>");
+        const int stampPopup = pdf.add("<< /Type /Annot /Subtype /Popup /Rect [300 400 400 500] /Parent " +
+                                       PdfBuilder::ref(stamp) + " >>");
+        pdf.set(highlight, "<< " + rect +
+                               "/Subtype /Highlight /F 4 /C [1 1 0] "
+                               "/QuadPoints [72 730 200 730 72 716 200 716] /Popup " +
+                               PdfBuilder::ref(highlightPopup) + " >>");
+        pdf.set(stamp, "<< " + rect + "/Subtype /Stamp /Name /Approved /Popup " + PdfBuilder::ref(stampPopup) + " >>");
+        const int link = pdf.add("<< " + rect + "/Subtype /Link /A << /S /URI /URI (https://example.org) >> >>");
+        const int hidden = pdf.add("<< " + rect + "/Subtype /Ink /F 2 /InkList [[72 720 200 720]] >>");
+        const int ink = pdf.add("<< " + rect + "/Subtype /Ink /F 4 /C [0 0 1] /InkList [[72 720 200 725]] >>");
+        QByteArray firstList;
+        for (const int annot : {highlight, highlightPopup, link, stamp, stampPopup, hidden})
+            firstList += PdfBuilder::ref(annot) + ' ';
+        const QByteArray page =
+            "<< /Type /Page /Parent " + PdfBuilder::ref(root) + " /MediaBox [0 0 612 792] /Annots [";
+        pdf.set(first, page + firstList + "] >>");
+        pdf.set(second, page + PdfBuilder::ref(ink) + "] >>");
+        pdf.set(root,
+                "<< /Type /Pages /Kids [" + PdfBuilder::ref(first) + " " + PdfBuilder::ref(second) + "] /Count 2 >>");
+        pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(root) + " >>");
+        const QString source = target(QStringLiteral("own-marks.pdf"));
+        QVERIFY(pagora::test::writeFile(source, pdf.build(catalog)));
+        const AnnotationMark square = pdfMark(Kind::square, {{100, 200}, {200, 300}}, 0xFFF44336);
+
+        const auto typesOn = [](const QString& path, int pageNumber) {
+            QStringList types;
+            for (const Read& r : annotationsOf(path, pageNumber)) types << r.type;
+            return types;
+        };
+        const QString replaced = target(QStringLiteral("replaced.pdf"));
+        AnnotatedCopyResult result =
+            writeAnnotatedCopy(source, replaced, {square}, {}, {}, SourceAnnotations::replaceReadable);
+        QVERIFY2(result.written, qPrintable(result.error));
+        ReadAnnotations read = readAnnotations(replaced);
+        QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+        QCOMPARE(read.marks.size(), 1);
+        QVERIFY(sameMark(read.marks[0], square));
+        QCOMPARE(read.unsupported, 1);
+        QCOMPARE(typesOn(replaced, 1), (QStringList{"Link", "Stamp", "Popup", "Ink", "Square"}));
+        QCOMPARE(typesOn(replaced, 2), QStringList());
+
+        const QString kept = target(QStringLiteral("kept.pdf"));
+        result = writeAnnotatedCopy(source, kept, {square});
+        QVERIFY2(result.written, qPrintable(result.error));
+        read = readAnnotations(kept);
+        QCOMPARE(read.marks.size(), 3);
+        QCOMPARE(read.marks[0].kind, Kind::highlight);
+        QVERIFY(sameMark(read.marks[1], square));
+        QCOMPARE(read.marks[2].kind, Kind::ink);
+        QCOMPARE(read.marks[2].pageNumber, 2);
+        QCOMPARE(typesOn(kept, 1), (QStringList{"Highlight", "Popup", "Link", "Stamp", "Popup", "Ink", "Square"}));
+    }
+
     // Files that cannot be read say why, with no marks; none of them brings the reader down.
     void unreadableFilesSayWhy() {
         const QString fixtures = QStringLiteral(PAGORA_TEST_PDF_DIR "/");

@@ -566,8 +566,14 @@ void TestReader::selectionToolbar() {
     QScrollBar* bar = tab.viewer->verticalScrollBar();
     // The word well inside the view, with room above it for the card.
     bar->setValue(bar->value() + tab.at(1, text->charBox(abc).center()).y() - 300);
+    // Dragged over, not double-clicked: a double click on a word already marked opens its comment.
     const auto selectWord = [&] {
-        QTest::mouseDClick(tab.viewer->viewport(), Qt::LeftButton, Qt::NoModifier, tab.at(1, text->charBox(abc).center()));
+        const QPoint from = tab.at(1, QPointF(text->charBox(abc).left() + 0.5, text->charBox(abc).center().y()));
+        const QPoint to = tab.at(1, QPointF(text->charBox(abc + 2).right() - 0.5, text->charBox(abc + 2).center().y()));
+        QTest::mousePress(tab.viewer->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(tab.viewer->viewport(), (from + to) / 2);
+        QTest::mouseMove(tab.viewer->viewport(), to);
+        QTest::mouseRelease(tab.viewer->viewport(), Qt::LeftButton, Qt::NoModifier, to);
         QTRY_VERIFY(toolbar->isVisible());
         QVERIFY(!tab.viewer->selectedText().isEmpty());
     };

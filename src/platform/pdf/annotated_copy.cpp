@@ -504,10 +504,15 @@ void putBackAnnotations(fz_context* ctx, pdf_page* page, pdf_obj* kept) {
     pdf_drop_obj(ctx, added);
 }
 
+// Takes the annotations readAnnotations would read off every page (see SourceAnnotations). Throws
+// MuPdfError.
+void leaveOutReadable(fz_context* ctx, pdf_document* doc);
+
 }  // namespace
 
 AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& target, const QList<AnnotationMark>& marks,
-                                       const QByteArray& password, const AnnotatedCopyProgress& progress) {
+                                       const QByteArray& password, const AnnotatedCopyProgress& progress,
+                                       SourceAnnotations existing) {
     AnnotatedCopyResult result;
     if (sameFile(source, target)) {
         result.error =
@@ -541,7 +546,10 @@ AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& tar
     if (!markupPages.empty()) lineReader.emplace(source, password, std::move(markupPages));
     int done = 0;
     try {
-        // Only the pages with marks are looked at: a long book's page tree is never walked whole.
+        // Left out first, so that the pages with marks put back only what is kept.
+        if (existing == SourceAnnotations::replaceReadable) leaveOutReadable(ctx, doc);
+        // Only the pages with marks are looked at: a long book's page tree is never walked whole
+        // (unless the source's own annotations are left out).
         const int pageCount = guardedValue<int>(ctx, [&] { return pdf_count_pages(ctx, doc); });
         for (auto it = byPage.cbegin(); it != byPage.cend(); ++it) {
             const int index = it.key() - 1;
@@ -957,6 +965,89 @@ void readAnnotation(fz_context* ctx, pdf_obj* annot, int pageNumber, AnnotationR
     }
 }
 
+struct PageAnnotations {
+    pdf_obj* page = nullptr;
+    pdf_obj* annots = nullptr;
+    int count = 0;
+};
+
+// A page's list of annotations: none when the page cannot be found or has no list.
+PageAnnotations annotationsOfPage(fz_context* ctx, pdf_document* doc, int index) {
+    PageAnnotations found;
+    try {
+        guarded(ctx, [&] {
+            found.page = pdf_lookup_page_obj(ctx, doc, index);
+            found.annots = pdf_dict_get(ctx, found.page, PDF_NAME(Annots));
+            found.count = pdf_array_len(ctx, found.annots);
+        });
+    } catch (const MuPdfError&) {
+        return {};  // a page that cannot be found has nothing to read
+    }
+    return found;
+}
+
+// A page tree whose counts lie claims more pages than the file has objects.
+int pagesToRead(fz_context* ctx, pdf_document* doc) {
+    return guardedValue<int>(ctx, [&] { return std::min(pdf_count_pages(ctx, doc), pdf_xref_len(ctx, doc)); });
+}
+
+void leaveOutReadable(fz_context* ctx, pdf_document* doc) {
+    const int pages = pagesToRead(ctx, doc);
+    for (int index = 0; index < pages; ++index) {
+        const PageAnnotations found = annotationsOfPage(ctx, doc, index);
+        pdf_obj* page = found.page;
+        pdf_obj* annots = found.annots;
+        const int count = found.count;
+        if (count == 0) continue;
+        // What readAnnotations would make a mark of goes, decided the same way: hidden and damaged
+        // annotations were never imported, so they stay rather than be lost.
+        std::vector<bool> leave(static_cast<size_t>(count), false);
+        QSet<int> left;    // object numbers of the annotations left out
+        QSet<int> popups;  // and of their pop-ups
+        for (int i = 0; i < count; ++i) {
+            AnnotationReading probe;
+            pdf_obj* annot = nullptr;
+            try {
+                annot = guardedValue<pdf_obj*>(ctx, [&] { return pdf_array_get(ctx, annots, i); });
+                readAnnotation(ctx, annot, index + 1, probe);
+            } catch (const MuPdfError&) {
+                continue;
+            }
+            if (probe.result.marks.isEmpty()) continue;
+            leave[static_cast<size_t>(i)] = true;
+            int number = 0;
+            int popup = 0;
+            guarded(ctx, [&] {
+                number = pdf_to_num(ctx, annot);
+                popup = pdf_to_num(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Popup)));
+            });
+            if (number) left.insert(number);
+            if (popup) popups.insert(popup);
+        }
+        if (std::find(leave.begin(), leave.end(), true) == leave.end()) continue;
+        guarded(ctx, [&] {
+            // A pop-up names its annotation as /Parent, its annotation it as /Popup: either will do.
+            for (int i = 0; i < count; ++i) {
+                pdf_obj* annot = pdf_array_get(ctx, annots, i);
+                const bool popup = pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Popup));
+                if (leave[static_cast<size_t>(i)] || !popup) continue;
+                const int parent = pdf_to_num(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Parent)));
+                leave[static_cast<size_t>(i)] =
+                    popups.contains(pdf_to_num(ctx, annot)) || (parent && left.contains(parent));
+            }
+            // A list of the page's own: the old one may be shared with other pages.
+            pdf_obj* kept = pdf_new_array(ctx, doc, count);
+            fz_try(ctx) {
+                for (int i = 0; i < count; ++i)
+                    if (!leave[static_cast<size_t>(i)]) pdf_array_push(ctx, kept, pdf_array_get(ctx, annots, i));
+                pdf_dict_put(ctx, page, PDF_NAME(Annots), kept);
+            }
+            fz_always(ctx) pdf_drop_obj(ctx, kept);
+            fz_catch(ctx) fz_rethrow(ctx);
+        });
+    }
+}
+
 }  // namespace
 
 ReadAnnotations readAnnotations(const QString& path, const QByteArray& password) {
@@ -975,23 +1066,15 @@ ReadAnnotations readAnnotations(const QString& path, const QByteArray& password)
     }
     int pages = 0;
     try {
-        // A page tree whose counts lie claims more pages than the file has objects.
-        pages = guardedValue<int>(ctx, [&] { return std::min(pdf_count_pages(ctx, doc), pdf_xref_len(ctx, doc)); });
+        pages = pagesToRead(ctx, doc);
     } catch (const MuPdfError&) {
         result.error = openErrorMessage(OpenError::damaged);
         return result;
     }
     for (int index = 0; index < pages && reading.budget > 0; ++index) {
-        pdf_obj* annots = nullptr;
-        int count = 0;
-        try {
-            guarded(ctx, [&] {
-                annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, index), PDF_NAME(Annots));
-                count = pdf_array_len(ctx, annots);
-            });
-        } catch (const MuPdfError&) {
-            continue;  // a page that cannot be found has nothing to read
-        }
+        const PageAnnotations found = annotationsOfPage(ctx, doc, index);
+        pdf_obj* annots = found.annots;
+        const int count = found.count;
         // An annotation listed twice on a page is one.
         QSet<int> seen;
         for (int i = 0; i < count && reading.budget > 0; ++i) {

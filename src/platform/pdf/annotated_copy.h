@@ -53,11 +53,23 @@ struct AnnotatedCopyResult {
 // Called with the pages done and the pages in all (the last step, writing the file, counts as one).
 using AnnotatedCopyProgress = std::function<void(int done, int total)>;
 
+// What becomes of the annotations the source holds already.
+enum class SourceAnnotations {
+    keep,
+    // Those readAnnotations turns into marks are left out of the copy, on every page: a book whose
+    // annotations were imported into the reader's notes gets them back from `marks`, and would
+    // otherwise show each twice. Links, form fields, other kinds (stamps, attachments), hidden
+    // annotations and damaged ones (which readAnnotations passes over) stay, and so do pop-ups,
+    // except those of the annotations left out.
+    replaceReadable,
+};
+
 // Writes a copy of `source` with `marks` added as annotations (with appearance streams) to
 // `target`, atomically: either the whole file is there or nothing is. The source is only read; a
 // target naming the source (also through a link) is refused. Blocks: call it off the UI thread.
 AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& target, const QList<AnnotationMark>& marks,
-                                       const QByteArray& password = {}, const AnnotatedCopyProgress& progress = {});
+                                       const QByteArray& password = {}, const AnnotatedCopyProgress& progress = {},
+                                       SourceAnnotations existing = SourceAnnotations::keep);
 
 // The annotations of a PDF as marks.
 struct ReadAnnotations {

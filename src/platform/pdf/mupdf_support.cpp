@@ -423,7 +423,25 @@ ExtractedText extractText(fz_context* ctx, fz_document* doc, int pageIndex, bool
     return out;
 }
 
-fz_display_list* recordDisplayList(fz_context* ctx, fz_document* doc, int pageIndex, fz_cookie* cookie) {
+bool isReadableMarkup(enum pdf_annot_type type) {
+    switch (type) {
+    case PDF_ANNOT_HIGHLIGHT:
+    case PDF_ANNOT_UNDERLINE:
+    case PDF_ANNOT_SQUIGGLY:
+    case PDF_ANNOT_STRIKE_OUT:
+    case PDF_ANNOT_INK:
+    case PDF_ANNOT_SQUARE:
+    case PDF_ANNOT_CIRCLE:
+    case PDF_ANNOT_LINE:
+    case PDF_ANNOT_POLYGON:
+    case PDF_ANNOT_POLY_LINE:
+    case PDF_ANNOT_FREE_TEXT:
+    case PDF_ANNOT_TEXT: return true;
+    default: return false;
+    }
+}
+
+fz_display_list* recordDisplayList(fz_context* ctx, fz_document* doc, int pageIndex, fz_cookie* cookie, bool markups) {
     fz_page* page = nullptr;
     fz_display_list* list = nullptr;
     fz_device* device = nullptr;
@@ -432,7 +450,17 @@ fz_display_list* recordDisplayList(fz_context* ctx, fz_document* doc, int pageIn
             page = fz_load_page(ctx, doc, pageIndex);
             list = fz_new_display_list(ctx, fz_bound_page(ctx, page));
             device = fz_new_list_device(ctx, list);
-            fz_run_page(ctx, page, device, fz_identity, cookie);
+            pdf_page* pdfPage = markups ? nullptr : pdf_page_from_fz_page(ctx, page);
+            if (!pdfPage) {
+                fz_run_page(ctx, page, device, fz_identity, cookie);
+            } else {
+                // The page's content, the annotations the reader does not draw itself, then the
+                // form fields: fz_run_page's order, less the markups.
+                fz_run_page_contents(ctx, page, device, fz_identity, cookie);
+                for (pdf_annot* annot = pdf_first_annot(ctx, pdfPage); annot; annot = pdf_next_annot(ctx, annot))
+                    if (!isReadableMarkup(pdf_annot_type(ctx, annot))) pdf_run_annot(ctx, annot, device, fz_identity, cookie);
+                fz_run_page_widgets(ctx, page, device, fz_identity, cookie);
+            }
             fz_close_device(ctx, device);
         });
     } catch (const MuPdfError&) {

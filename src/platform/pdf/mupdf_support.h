@@ -106,7 +106,14 @@ struct ExtractedText {
 ExtractedText extractText(fz_context* ctx, fz_document* doc, int pageIndex, bool withBoxes, fz_cookie* cookie = nullptr);
 
 // A page's display list, recorded with `cookie` so that it can be aborted. Throws MuPdfError,
-// also when aborted (an incomplete list must never be kept).
-fz_display_list* recordDisplayList(fz_context* ctx, fz_document* doc, int pageIndex, fz_cookie* cookie);
+// also when aborted (an incomplete list must never be kept). Without `markups`, the page's
+// annotations of the kinds a reader can take over (isReadableMarkup) are left out; the others,
+// form fields among them, are drawn.
+fz_display_list* recordDisplayList(fz_context* ctx, fz_document* doc, int pageIndex, fz_cookie* cookie,
+                                   bool markups = true);
+
+// The annotation kinds that are read into the reader's own notes: text markups, ink, shapes,
+// lines, polygons, free text and sticky notes.
+bool isReadableMarkup(enum pdf_annot_type type);
 
 }  // namespace pagora::pdf::detail

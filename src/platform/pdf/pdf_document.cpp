@@ -12,6 +12,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -58,6 +59,7 @@ struct DocumentState {
     QString path;
     QList<PageGeometry> pages;
     std::shared_ptr<RenderCache> cache;
+    std::atomic<bool> markups{true};  // set on the home thread, read when a render is asked for
     std::unique_ptr<QObject> home;  // on the document's thread
     std::shared_ptr<Mailbox> mailbox;
 
@@ -343,9 +345,9 @@ QImage newPageImage(QSize size, qint64* cost) {
 }
 
 QImage renderTile(Worker& worker, JobControl& control, int pageIndex, float scale, const QRect& tile, PageTone tone,
-                  qint64* cost) {
+                  bool markups, qint64* cost) {
     fz_context* ctx = worker.ctx();
-    fz_display_list* list = worker.displayList(pageIndex, &control.cookie);
+    fz_display_list* list = worker.displayList(pageIndex, &control.cookie, markups);
     if (control.cancelled.load()) return {};
     const fz_matrix ctm = fz_scale(scale, scale);
     const fz_irect page = fz_round_rect(fz_transform_rect(fz_bound_display_list(ctx, list), ctm));
@@ -504,6 +506,10 @@ const PageGeometry& PdfDocument::geometry(int pageNumber) const {
     return _state->pages.at(std::clamp(pageNumber, 1, pageCount()) - 1);
 }
 
+void PdfDocument::setMarkupsShown(bool shown) { _state->markups.store(shown); }
+
+bool PdfDocument::markupsShown() const { return _state->markups.load(); }
+
 int PdfDocument::workerCount() const { return _state->pool->workerCount(); }
 
 bool PdfDocument::waitUntilWorkersReady(int timeoutMs) { return _state->pool->waitUntilOpen(timeoutMs); }
@@ -535,7 +541,8 @@ RenderCache::Key cacheKey(const PdfDocument& document, const RenderRequest& requ
     const QRect whole = document.renderRect(request.pageNumber, scale);
     const QRect tile = request.tile.isNull() ? whole : request.tile.intersected(whole);
     return {request.pageNumber, static_cast<int>(std::lround(std::clamp(scale, 0.0, 1e6) * 1000)),
-            static_cast<int>(std::lround(std::clamp(request.devicePixelRatio, 0.0, 1e3) * 1000)), tile, request.tone};
+            static_cast<int>(std::lround(std::clamp(request.devicePixelRatio, 0.0, 1e3) * 1000)), tile, request.tone,
+            document.markupsShown()};
 }
 
 bool tooLarge(const QRect& tile) {
@@ -561,7 +568,7 @@ std::optional<QImage> PdfDocument::bestCachedImage(int pageNumber, qreal scale, 
     std::optional<QImage> best;
     qreal bestScale = 0;
     for (const auto& [key, image] : _state->cache->imagesOfPage(pageNumber)) {
-        if (key.tone != tone) continue;
+        if (key.tone != tone || key.markups != markupsShown()) continue;
         const qreal held = key.scaleMilli / 1000.0;
         // A tile is not the whole page (the key's scale is rounded: allow a pixel).
         const QRect whole = renderRect(pageNumber, held);
@@ -603,7 +610,7 @@ RenderTicket PdfDocument::render(const RenderRequest& request, QObject* receiver
             qint64 cost = 0;
             if (!refused) {
                 try {
-                    image = renderTile(worker, *control, pageIndex, scale, key.tile, tone, &cost);
+                    image = renderTile(worker, *control, pageIndex, scale, key.tile, tone, key.markups, &cost);
                 } catch (const MuPdfError&) {
                 }
             }

@@ -135,6 +135,13 @@ public:
     // The whole-page image in `tone` held for the page that comes closest to `scale` (the smallest
     // one at least as sharp, else the sharpest), to show scaled while the right one is drawn.
     std::optional<QImage> bestCachedImage(int pageNumber, qreal scale, PageTone tone = PageTone::normal) const;
+
+    // Whether renders draw the pages' own markup annotations (highlights, ink, shapes, free text,
+    // notes: the kinds readAnnotations reads); off once the reader has taken them into its notes
+    // and draws them itself. Other annotations and form fields are drawn either way. Renders
+    // asked for from now on follow it; images made before stay cached under their own setting.
+    void setMarkupsShown(bool shown);
+    bool markupsShown() const;
     // Keeps an image drawn elsewhere (a preview of the page) as the render of `request`, when it
     // has that render's size.
     void adoptImage(const RenderRequest& request, const QImage& image);

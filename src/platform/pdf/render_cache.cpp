@@ -4,7 +4,7 @@ namespace pagora::pdf {
 
 size_t qHash(const RenderCache::Key& key, size_t seed) {
     return qHashMulti(seed, key.pageNumber, key.scaleMilli, key.dprMilli, key.tile.x(), key.tile.y(),
-                      key.tile.width(), key.tile.height(), static_cast<int>(key.tone));
+                      key.tile.width(), key.tile.height(), static_cast<int>(key.tone), key.markups);
 }
 
 QList<std::pair<RenderCache::Key, QImage>> RenderCache::imagesOfPage(int pageNumber) const {

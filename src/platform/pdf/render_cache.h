@@ -24,6 +24,7 @@ public:
         int dprMilli = 1000;
         QRect tile;          // in device pixels of the whole page at that scale
         PageTone tone = PageTone::normal;
+        bool markups = true;  // the page's own markup annotations drawn (see PdfDocument::setMarkupsShown)
         friend bool operator==(const Key&, const Key&) = default;
     };
 

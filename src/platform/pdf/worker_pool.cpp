@@ -47,17 +47,18 @@ bool Worker::hasDisplayList(int pageIndex) const {
     return std::any_of(_lists.begin(), _lists.end(), [&](const CachedList& c) { return c.pageIndex == pageIndex; });
 }
 
-fz_display_list* Worker::displayList(int pageIndex, fz_cookie* cookie) {
-    const auto found =
-        std::find_if(_lists.begin(), _lists.end(), [&](const CachedList& c) { return c.pageIndex == pageIndex; });
+fz_display_list* Worker::displayList(int pageIndex, fz_cookie* cookie, bool markups) {
+    const auto found = std::find_if(_lists.begin(), _lists.end(), [&](const CachedList& c) {
+        return c.pageIndex == pageIndex && c.markups == markups;
+    });
     if (found != _lists.end()) {
         const CachedList hit = *found;
         _lists.erase(found);
         _lists.push_front(hit);
         return hit.list;
     }
-    fz_display_list* list = recordDisplayList(ctx(), doc(), pageIndex, cookie);
-    _lists.push_front({pageIndex, list});
+    fz_display_list* list = recordDisplayList(ctx(), doc(), pageIndex, cookie, markups);
+    _lists.push_front({pageIndex, markups, list});
     while (_lists.size() > maxLists) {
         fz_drop_display_list(ctx(), _lists.back().list);
         _lists.pop_back();

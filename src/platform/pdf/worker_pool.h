@@ -51,9 +51,9 @@ public:
     fz_document* doc() const { return document.doc; }
     bool isOpen() const { return document.doc && document.error == OpenError::none; }
 
-    // The page's display list (0-based index), recorded on first use; `cookie` aborts the
-    // recording. Throws MuPdfError.
-    fz_display_list* displayList(int pageIndex, fz_cookie* cookie = nullptr);
+    // The page's display list (0-based index), with or without its markups (see
+    // recordDisplayList), recorded on first use; `cookie` aborts the recording. Throws MuPdfError.
+    fz_display_list* displayList(int pageIndex, fz_cookie* cookie = nullptr, bool markups = true);
     bool hasDisplayList(int pageIndex) const;
 
     OpenedDocument document;
@@ -61,6 +61,7 @@ public:
 private:
     struct CachedList {
         int pageIndex;
+        bool markups;
         fz_display_list* list;
     };
     std::deque<CachedList> _lists;  // most recent first

@@ -21,6 +21,7 @@ const QList<ShortcutInfo>& Shortcuts::all() {
         {Shortcut::closeTab, "closeTab", QT_TR_NOOP("文件操作"), QT_TR_NOOP("关闭标签页"), {keys(Qt::CTRL | K::Key_W)}},
         {Shortcut::exportAnnotated, "exportAnnotated", QT_TR_NOOP("文件操作"), QT_TR_NOOP("导出带注释的 PDF"),
          {keys(Qt::CTRL | Qt::SHIFT | K::Key_S)}},
+        {Shortcut::print, "print", QT_TR_NOOP("文件操作"), QT_TR_NOOP("打印"), {QKeySequence(QKeySequence::Print)}},
         {Shortcut::goToPage, "goToPage", QT_TR_NOOP("导航操作"), QT_TR_NOOP("跳转到页"), {keys(Qt::CTRL | K::Key_G)}},
         // The view's own keys (arrows, PgUp, PgDn, Space) keep turning and scrolling; these are more.
         {Shortcut::previousPage, "previousPage", QT_TR_NOOP("导航操作"), QT_TR_NOOP("上一页"), {}},

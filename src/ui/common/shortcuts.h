@@ -17,6 +17,7 @@ enum class Shortcut {
     openFile,
     closeTab,
     exportAnnotated,
+    print,
     goToPage,
     previousPage,
     nextPage,

@@ -30,6 +30,7 @@ std::optional<AnnotationMark> markOf(const Marker& marker) {
     if (marker.points.size() >= 4) mark.lines = marker.pdfBoxes();
     mark.color = marker.paint.color;
     mark.width = marker.paint.strokeWidth;
+    mark.comment = marker.comment;
     switch (marker.tool->type()) {
     case MarkerType::highlight: mark.kind = Kind::highlight; break;
     case MarkerType::strikethrough: mark.kind = Kind::strikeOut; break;
@@ -134,6 +135,11 @@ QList<AnnotationMark> annotationMarks(const Archive& archive, const QFont& font)
     return marks;
 }
 
+pdf::SourceAnnotations existingAnnotations(const Archive& archive) {
+    return archive.pdfAnnotations == Archive::PdfAnnotations::imported ? pdf::SourceAnnotations::replaceReadable
+                                                                       : pdf::SourceAnnotations::keep;
+}
+
 QString proposedExportPath(const Book& book) {
     QString name = book.name.isEmpty() ? QFileInfo(book.path).completeBaseName() : book.name;
     if (name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) name.chop(4);
@@ -145,7 +151,8 @@ QString proposedExportPath(const Book& book) {
 
 QCoro::Task<pdf::AnnotatedCopyResult> exportAnnotatedCopy(QString source, QString target, QList<AnnotationMark> marks,
                                                           QByteArray password, QObject* context,
-                                                          std::function<void(int, int)> progress) {
+                                                          std::function<void(int, int)> progress,
+                                                          pdf::SourceAnnotations existing) {
     QPointer<QObject> receiver(context);
     auto report = [receiver, progress](int done, int total) {
         if (!progress || !receiver) return;
@@ -155,7 +162,7 @@ QCoro::Task<pdf::AnnotatedCopyResult> exportAnnotatedCopy(QString source, QStrin
     };
     QFuture<pdf::AnnotatedCopyResult> writing = QtConcurrent::run(
         [source = std::move(source), target = std::move(target), marks = std::move(marks), password = std::move(password),
-         report] { return pdf::writeAnnotatedCopy(source, target, marks, password, report); });
+         report, existing] { return pdf::writeAnnotatedCopy(source, target, marks, password, report, existing); });
     co_return co_await writing;
 }
 
@@ -191,7 +198,8 @@ pdf::AnnotatedCopyResult exportFromNotes(const QString& source, const QString& t
         result.error = notes.error;
         return result;
     }
-    return pdf::writeAnnotatedCopy(source, target, annotationMarks(*notes.archive, font));
+    return pdf::writeAnnotatedCopy(source, target, annotationMarks(*notes.archive, font), {}, {},
+                                   existingAnnotations(*notes.archive));
 }
 
 }  // namespace pagora

@@ -18,6 +18,10 @@ namespace pagora {
 // page space; text boxes are measured in `font`, the font the reader draws them in.
 QList<pdf::AnnotationMark> annotationMarks(const Archive& archive, const QFont& font);
 
+// What a copy keeps of the PDF's own annotations: those brought into the notes are there as the
+// notes' own, so the file's are left out; otherwise all are kept.
+pdf::SourceAnnotations existingAnnotations(const Archive& archive);
+
 // "{book name}（注释）.pdf" beside the book's file.
 QString proposedExportPath(const Book& book);
 
@@ -25,7 +29,8 @@ QString proposedExportPath(const Book& book);
 // and the steps in all.
 QCoro::Task<pdf::AnnotatedCopyResult> exportAnnotatedCopy(QString source, QString target,
                                                           QList<pdf::AnnotationMark> marks, QByteArray password,
-                                                          QObject* context, std::function<void(int, int)> progress);
+                                                          QObject* context, std::function<void(int, int)> progress,
+                                                          pdf::SourceAnnotations existing = pdf::SourceAnnotations::keep);
 
 // The notes of a PDF file's content, as the reader keeps them (none yet: an empty archive), with
 // its book; an error for the user instead when the file or its notes cannot be read. Blocks.

@@ -178,6 +178,7 @@ QCoro::Task<> CustomPdfViewer::open(QByteArray password) {
         co_return;
     }
     _document = std::move(result.document);
+    _document->setMarkupsShown(_markupsShown);
     _password = password;
     _opening = false;
     _layout = layoutPages(pageSizes(), _mode == ReadingMode::doublePage);
@@ -255,6 +256,19 @@ void CustomPdfViewer::setTone(pdf::PageTone tone) {
     if (tone == _tone) return;
     _tone = tone;
     // What was asked for in the other tone is not wanted any more; the document keeps renders by tone.
+    for (pdf::RenderTicket& ticket : _pending) ticket.cancel();
+    _pending.clear();
+    _failed.clear();
+    _standIns.clear();
+    viewport()->update();
+}
+
+void CustomPdfViewer::setMarkupsShown(bool shown) {
+    if (shown == _markupsShown) return;
+    _markupsShown = shown;
+    if (!_document) return;  // set as it opens
+    _document->setMarkupsShown(shown);
+    // Renders of the pages as they were are not wanted any more.
     for (pdf::RenderTicket& ticket : _pending) ticket.cancel();
     _pending.clear();
     _failed.clear();

@@ -141,6 +141,10 @@ public:
     // last page "next" and at the first "previous" do nothing. `atBottom`: the page shown from its
     // foot (turning back while reading upwards).
     void turnPage(int step, bool atBottom = false);
+    // Whether the pages' own markup annotations are drawn: off once the reader has taken them
+    // into its notes and draws them itself (see PdfDocument::setMarkupsShown).
+    void setMarkupsShown(bool shown);
+    bool markupsShown() const { return _markupsShown; }
     // The colours pages are drawn in (the settings' page colour).
     pdf::PageTone pageTone() const { return _tone; }
 
@@ -340,6 +344,7 @@ private:
     QList<PagePainter> _painters;
     QList<PageOverlay*> _overlays;
     QVariantAnimation _scrollAnimation;
+    bool _markupsShown = true;
     QVariantAnimation _flash;  // the shown area's outline, from opaque to gone
     int _flashPage = 0;
     QRectF _flashArea;

@@ -113,6 +113,8 @@ ordered_json Archive::toJson() const {
                                         {"dateCreated", json::text(bookmark.dateCreated.toIsoString())}});
         json["bookmarks"] = std::move(list);
     }
+    if (pdfAnnotations != PdfAnnotations::undecided)
+        json["pdfAnnotations"] = pdfAnnotations == PdfAnnotations::imported ? "imported" : "declined";
     return json;
 }
 
@@ -186,6 +188,11 @@ ArchivePtr Archive::fromJson(const ordered_json& json, QStringList* skipped) {
     if (const ordered_json* strokes = json::find(json, "strokes"))
         archive->strokes = readPages<Stroke>(*strokes, "strokes", skipped);
     if (const ordered_json* bookmarks = json::find(json, "bookmarks")) archive->bookmarks = readBookmarks(*bookmarks, skipped);
+    // Another word here than the two known leaves the question open: asked again, nothing lost.
+    if (const ordered_json* decided = json::find(json, "pdfAnnotations"); decided && decided->is_string()) {
+        if (*decided == "imported") archive->pdfAnnotations = PdfAnnotations::imported;
+        else if (*decided == "declined") archive->pdfAnnotations = PdfAnnotations::declined;
+    }
     return archive;
 }
 
@@ -196,6 +203,7 @@ ArchivePtr Archive::snapshot() const {
     auto copy = std::make_shared<Archive>(dateCreated, dateModified, copyPages(markers), copyPages(strokes));
     copy->version = version;
     copy->bookmarks = bookmarks;
+    copy->pdfAnnotations = pdfAnnotations;
     return copy;
 }
 

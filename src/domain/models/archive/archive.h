@@ -40,6 +40,11 @@ public:
     // In the reader's order. Kept under a top-level "bookmarks" key, written only when there are
     // some: readers that do not know it pass it by, and a book without any keeps the file it had.
     QList<Bookmark> bookmarks;
+    // What became of the annotations the PDF itself carries: brought into these notes (the reader
+    // then draws them, the page renderer does not), or left in the file at the reader's word.
+    // Written as "pdfAnnotations" only once decided.
+    enum class PdfAnnotations { undecided, imported, declined };
+    PdfAnnotations pdfAnnotations = PdfAnnotations::undecided;
 
     nlohmann::ordered_json toJson() const;
     // The notes file's text.

@@ -325,6 +325,12 @@ void writeArchive(Writer& w, const Archive& archive) {
         }
         w.raw("]");
     }
+    if (archive.pdfAnnotations != Archive::PdfAnnotations::undecided) {
+        w.raw(",");
+        w.key("pdfAnnotations");
+        w.string(archive.pdfAnnotations == Archive::PdfAnnotations::imported ? QStringLiteral("imported")
+                                                                              : QStringLiteral("declined"));
+    }
     w.raw("}");
 }
 

@@ -51,6 +51,21 @@ QCoro::Task<> MarkerViewModel::loadArchive(BookPtr book) {
         if (!_disposed) emit damageFound();
     }
     notify();
+    if (!_disposed) emit notesLoaded();
+}
+
+void MarkerViewModel::adoptImported(const QList<MarkerPtr>& markers, const QList<StrokePtr>& strokes) {
+    if (!_archive) return;
+    for (const MarkerPtr& marker : markers) _archive->markers.append(marker->pageNumber, marker);
+    for (const StrokePtr& stroke : strokes) _archive->strokes.append(stroke->pageNumber, stroke);
+    _archive->pdfAnnotations = Archive::PdfAnnotations::imported;
+    archiveChanged();
+}
+
+void MarkerViewModel::declinePdfAnnotations() {
+    if (!_archive || _archive->pdfAnnotations != Archive::PdfAnnotations::undecided) return;
+    _archive->pdfAnnotations = Archive::PdfAnnotations::declined;
+    archiveChanged();
 }
 
 QString MarkerViewModel::damageNotice() const {

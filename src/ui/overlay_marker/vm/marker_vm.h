@@ -99,6 +99,17 @@ public:
     // Moves the bookmark at `from` to `to` (both in the list before the move).
     void moveBookmark(int from, int to);
 
+    // What became of the annotations the PDF itself carries (undecided until the notes are read).
+    Archive::PdfAnnotations pdfAnnotations() const {
+        return _archive ? _archive->pdfAnnotations : Archive::PdfAnnotations::undecided;
+    }
+    // Records made of the PDF's own annotations join the notes, and the PDF's are taken as
+    // brought in (the pages stop drawing them). Saved; not an undo step: undoing it would leave
+    // the annotations drawn by nobody.
+    void adoptImported(const QList<MarkerPtr>& markers, const QList<StrokePtr>& strokes);
+    // The reader does not want the PDF's annotations brought in; it is not asked again.
+    void declinePdfAnnotations();
+
     // Saves at once if anything changed since the last save; a failed save leaves the change
     // unsaved, to be tried again at the next change or the close.
     void saveNow();
@@ -110,6 +121,8 @@ signals:
     void changed();
     // The notes were read, but not whole (see notesDamaged).
     void damageFound();
+    // The notes were read (whole or not): archive() is there from now on.
+    void notesLoaded();
     // Strokes of the page changed in place (an edit, or its undoing): pictures of them are stale.
     void strokesReshaped(int pageNumber);
 

@@ -8,12 +8,14 @@
 #include "ui/common/shortcuts.h"
 #include "ui/common/notice.h"
 #include "ui/export/annotated_export.h"
+#include "ui/export/annotation_import.h"
 #include "ui/overlay_canvas/vm/drawing_vm.h"
 #include "ui/overlay_canvas/widgets/drawing_overlay.h"
 #include "ui/overlay_marker/vm/marker_vm.h"
 #include "ui/overlay_marker/widgets/marker_overlay.h"
 #include "ui/overlay_marker/widgets/selection_controls.h"
 #include "ui/pageview/pdfviewer.h"
+#include "ui/print/print_book.h"
 #include "ui/viewer/vm/outline.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/vm/side_vm.h"
@@ -41,6 +43,9 @@
 #include <QFrame>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 namespace pagora {
 
@@ -117,6 +122,10 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     // Queued: the notes may be read before this screen has finished building itself.
     connect(markers, &MarkerViewModel::damageFound, this, &ReaderScreeninner::showNotesDamage, Qt::QueuedConnection);
     markers->loadArchive(_book);  // not waited for: the notes appear when they are read
+    // The PDF's own annotations, once both the notes and the document are there.
+    connect(markers, &MarkerViewModel::notesLoaded, this, [this] { followPdfAnnotations(); }, Qt::QueuedConnection);
+    connect(&reader->viewerController, &PdfViewerController::readyChanged, this, [this] { followPdfAnnotations(); },
+            Qt::QueuedConnection);
     reader->currentBook = _book;
     // Opening the book is reading it: the card's "last reading" date follows.
     _book->lastReadTime = LocalDateTime::now();
@@ -126,7 +135,9 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(new LeftFoldedSidebar(reader, side, _viewer, this));
-    row->addWidget(new LeftExpandedSideBar(side, outline, reader, markers, this));
+    auto* expanded = new LeftExpandedSideBar(side, outline, reader, markers, this);
+    expanded->importAnnotations = [this] { importPdfAnnotations(); };
+    row->addWidget(expanded);
     auto* area = new QVBoxLayout(_readingArea);
     area->setContentsMargins(0, 0, 0, 0);
     area->addWidget(_viewer);
@@ -146,6 +157,7 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     column->setSpacing(0);
     auto* bar = new TopBar(reader, markers, drawing, this);
     connect(bar, &TopBar::exportRequested, this, &ReaderScreeninner::exportAnnotated);
+    connect(bar, &TopBar::printRequested, this, &ReaderScreeninner::printBook);
     connect(bar, &TopBar::toolRequested, this, [this](const QString& tool) {
         if (openTool) openTool(tool, _book->path);
     });
@@ -197,6 +209,7 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
         if (!_viewer->selection().isEmpty()) markers->applyMark(MarkerType::highlight);
     });
     bind(Shortcut::exportAnnotated, [this] { exportAnnotated(); });  // Ctrl+Shift+S
+    bind(Shortcut::print, [this] { printBook(); });                    // Ctrl+P
     bind(Shortcut::addBookmark, [this, markers, outline, reader] {     // Ctrl+D
         if (!addBookmarkHere(*markers, *outline, *reader)) return;
         showNotice(this, tr("已添加书签：%1").arg(markers->bookmarks().last().name));
@@ -306,7 +319,8 @@ QCoro::Task<> ReaderScreeninner::exportAnnotated() {
     };
     // Built apart from the co_await: GCC 12 mishandles temporaries inside it.
     QCoro::Task<pdf::AnnotatedCopyResult> writing =
-        exportAnnotatedCopy(_book->path, target, std::move(marks), password, progress, std::move(step));
+        exportAnnotatedCopy(_book->path, target, std::move(marks), password, progress, std::move(step),
+                            existingAnnotations(*_markers->archive()));
     const pdf::AnnotatedCopyResult result = co_await writing;
     if (watch) watch->deleteLater();
     if (!self) co_return;
@@ -320,6 +334,13 @@ QCoro::Task<> ReaderScreeninner::exportAnnotated() {
     }
 }
 
+void ReaderScreeninner::printBook() {
+    const pdf::PdfDocumentPtr document = _viewer->document();
+    if (!document || !_markers) return;
+    BookPrinter::print(this, _book, _viewer->password(), _markers->archive() ? _markers->archive()->snapshot() : nullptr,
+                       _viewer->currentPageNumber().value_or(1), document->pageCount());
+}
+
 void ReaderScreeninner::exportFailed(const QString& why) {
     auto* box = new QMessageBox(QMessageBox::Warning, tr("导出失败"), why, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -327,31 +348,108 @@ void ReaderScreeninner::exportFailed(const QString& why) {
     emit exportFinished(false, why);
 }
 
-void ReaderScreeninner::showNotesDamage() {
+QFrame* ReaderScreeninner::addBanner(const QString& name, const QString& text, const char* ground, const char* ink) {
     auto* area = qobject_cast<QVBoxLayout*>(_readingArea->layout());
-    if (!_markers || !area || findChild<QFrame*>(QStringLiteral("notesDamage"))) return;
+    if (!area || findChild<QFrame*>(name)) return nullptr;
     auto* banner = new QFrame(_readingArea);
-    banner->setObjectName(QStringLiteral("notesDamage"));
+    banner->setObjectName(name);
     banner->setAutoFillBackground(true);
-    followLook(banner, [banner] {
+    followLook(banner, [banner, ground, ink] {
         QPalette p = banner->palette();
-        p.setColor(QPalette::Window, themeColor("errorContainer"));
-        p.setColor(QPalette::WindowText, themeColor("onErrorContainer"));
+        p.setColor(QPalette::Window, themeColor(ground));
+        p.setColor(QPalette::WindowText, themeColor(ink));
         banner->setPalette(p);
     });
     auto* row = new QHBoxLayout(banner);
     row->setContentsMargins(16, 8, 8, 8);
-    auto* text = new QLabel(_markers->damageNotice(), banner);
-    text->setWordWrap(true);
-    text->setTextFormat(Qt::PlainText);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);  // the path can be copied
-    row->addWidget(text, 1);
-    auto* close = new QPushButton(banner);
-    followLook(close, [close] { close->setText(tr("知道了")); });
-    close->setCursor(Qt::PointingHandCursor);
-    connect(close, &QPushButton::clicked, banner, &QWidget::deleteLater);
-    row->addWidget(close, 0, Qt::AlignTop);
+    auto* label = new QLabel(text, banner);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);  // a path in it can be copied
+    row->addWidget(label, 1);
     area->insertWidget(0, banner);
+    return banner;
+}
+
+QPushButton* ReaderScreeninner::addBannerButton(QFrame* banner, const char* text) {
+    auto* button = new QPushButton(banner);
+    followLook(button, [button, text] { button->setText(tr(text)); });
+    button->setCursor(Qt::PointingHandCursor);
+    static_cast<QHBoxLayout*>(banner->layout())->addWidget(button, 0, Qt::AlignTop);
+    return button;
+}
+
+void ReaderScreeninner::showNotesDamage() {
+    if (!_markers) return;
+    QFrame* banner = addBanner(QStringLiteral("notesDamage"), _markers->damageNotice(), "errorContainer", "onErrorContainer");
+    if (!banner) return;
+    connect(addBannerButton(banner, QT_TR_NOOP("知道了")), &QPushButton::clicked, banner, &QWidget::deleteLater);
+}
+
+QCoro::Task<> ReaderScreeninner::followPdfAnnotations() {
+    if (_pdfAnnotationsFollowed || !_markers || !_markers->archive() || !_viewer->document()) co_return;
+    _pdfAnnotationsFollowed = true;
+    switch (_markers->pdfAnnotations()) {
+    case Archive::PdfAnnotations::imported: _viewer->setMarkupsShown(false); co_return;
+    case Archive::PdfAnnotations::declined: co_return;
+    case Archive::PdfAnnotations::undecided: break;
+    }
+    QPointer<ReaderScreeninner> self(this);
+    QFuture<pdf::ReadAnnotations> reading = QtConcurrent::run(pdf::readAnnotations, _book->path, _viewer->password());
+    const pdf::ReadAnnotations read = co_await reading;
+    if (!self || !_markers || read.marks.isEmpty() || _markers->pdfAnnotations() != Archive::PdfAnnotations::undecided)
+        co_return;
+    _pdfMarks = read.marks;
+    const int count = static_cast<int>(read.marks.size());
+    QFrame* banner = addBanner(QStringLiteral("pdfAnnotations"),
+                               tr("这个 PDF 带有 %n 条其他程序做的注释。导入后可以像自己的注释一样编辑、查找和导出。", nullptr, count),
+                               "secondaryContainer", "onSecondaryContainer");
+    if (!banner) co_return;
+    QPushButton* take = addBannerButton(banner, QT_TR_NOOP("导入"));
+    take->setObjectName(QStringLiteral("importPdfAnnotations"));
+    followLook(take, [take, count] { take->setText(tr("导入此 PDF 中的 %n 条注释", nullptr, count)); });
+    QPushButton* leave = addBannerButton(banner, QT_TR_NOOP("不导入"));
+    leave->setObjectName(QStringLiteral("declinePdfAnnotations"));
+    connect(take, &QPushButton::clicked, this, [this, banner] {
+        banner->deleteLater();
+        importPdfAnnotations();
+    });
+    connect(leave, &QPushButton::clicked, this, [this, banner] {
+        banner->deleteLater();
+        if (_markers) _markers->declinePdfAnnotations();
+    });
+}
+
+QCoro::Task<> ReaderScreeninner::importPdfAnnotations() {
+    if (!_markers || !_markers->archive() || !_viewer->document()) co_return;
+    if (_markers->pdfAnnotations() == Archive::PdfAnnotations::imported) {
+        showNotice(this, tr("此 PDF 中的注释已经导入"));
+        co_return;
+    }
+    QPointer<ReaderScreeninner> self(this);
+    QList<pdf::AnnotationMark> marks = _pdfMarks;
+    if (marks.isEmpty()) {
+        QFuture<pdf::ReadAnnotations> reading = QtConcurrent::run(pdf::readAnnotations, _book->path, _viewer->password());
+        const pdf::ReadAnnotations read = co_await reading;
+        if (!self || !_markers || !_viewer->document()) co_return;
+        if (!read.error.isEmpty()) {
+            showNotice(this, read.error);
+            co_return;
+        }
+        marks = read.marks;
+    }
+    if (marks.isEmpty()) {
+        showNotice(this, tr("此 PDF 中没有可导入的注释"));
+        co_return;
+    }
+    if (_markers->pdfAnnotations() == Archive::PdfAnnotations::imported) co_return;  // brought in meanwhile
+    const pdf::PdfDocumentPtr document = _viewer->document();
+    const ImportedRecords records = importedRecords(marks, [&document](int page) { return document->geometry(page); });
+    _markers->adoptImported(records.markers, records.strokes);
+    _viewer->setMarkupsShown(false);
+    _pdfMarks.clear();
+    if (auto* banner = findChild<QFrame*>(QStringLiteral("pdfAnnotations"))) banner->deleteLater();
+    showNotice(this, tr("已导入 %n 条注释", nullptr, records.count()));
 }
 
 void ReaderScreeninner::showCitation(const chat::CitationTarget& target) {

@@ -2,6 +2,7 @@
 
 #include "chat/book_question.h"
 #include "domain/models/book/book.h"
+#include "platform/pdf/annotated_copy.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -10,6 +11,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QFrame;
+class QPushButton;
 
 namespace pagora {
 
@@ -43,6 +47,8 @@ public:
     // Asks where to write a copy of the book with its annotations (proposing `proposed`), then
     // writes it off the UI thread, with a progress dialog when it takes a while.
     QCoro::Task<> exportAnnotated();
+    // The print dialog, then the chosen pages to the printer or a PDF file.
+    void printBook();
     // Replaces the save dialog (tests): the path chosen, or empty for none.
     static inline std::function<QString(QWidget*, const QString& proposed)> chooseExportPath;
     // Set by the program: opens the PDF tool named `tool` (see TopBar::tools) with the book's file.
@@ -58,8 +64,16 @@ protected:
 private:
     // Puts the book's view into the split area, or back on its own, as the reader state says.
     void followSplit();
+    // A bar above the pages saying `text` in the theme's colours `ground` and `ink`; none when
+    // one of that name is shown already.
+    QFrame* addBanner(const QString& name, const QString& text, const char* ground, const char* ink);
+    QPushButton* addBannerButton(QFrame* banner, const char* text);
     // A bar above the pages: the notes could not be read whole, and where the file is kept.
     void showNotesDamage();
+    // Once the notes and the document are there: pages whose annotations were brought in stop
+    // drawing them; a PDF with annotations not yet decided on offers to bring them in.
+    QCoro::Task<> followPdfAnnotations();
+    QCoro::Task<> importPdfAnnotations();
     // Says why no copy was written, in a box, and tells the listeners.
     void exportFailed(const QString& why);
 
@@ -72,6 +86,8 @@ private:
     SplitPdfViewer* _split = nullptr;
     BookChat* _bookChat = nullptr;
     std::optional<chat::CitationTarget> _cited;
+    bool _pdfAnnotationsFollowed = false;
+    QList<pdf::AnnotationMark> _pdfMarks;  // read for the offer, until it is answered
     int _citationsShown = 0;
 };
 

@@ -166,6 +166,7 @@ TopBar::TopBar(ReaderViewModel* reader, MarkerViewModel* markers, DrawingViewMod
     });
     add(QStringLiteral("exportAnnotated"), QStringLiteral("picture_as_pdf"), QT_TR_NOOP("导出带注释的 PDF"),
         [this](BarButton*) { emit exportRequested(); });
+    add(QStringLiteral("print"), QStringLiteral("print"), QT_TR_NOOP("打印"), [this](BarButton*) { emit printRequested(); });
 
     if (reader) connect(reader, &ReaderViewModel::changed, this, &TopBar::refresh);
     if (markers) connect(markers, &MarkerViewModel::changed, this, &TopBar::refresh);
@@ -196,6 +197,7 @@ void TopBar::paintEvent(QPaintEvent*) {
 void TopBar::refresh() {
     const QColor black = ink();
     button(QStringLiteral("exportAnnotated"))->setLook(black);
+    button(QStringLiteral("print"))->setLook(black);
     button(QStringLiteral("tools"))->setLook(black);
     if (_reader) {
         const bool split = _reader->isSplitViewMode();

@@ -37,6 +37,7 @@ public:
 
 signals:
     void exportRequested();
+    void printRequested();
     // "工具": the book is to be opened in that tool.
     void toolRequested(const QString& tool);
 
