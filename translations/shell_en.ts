@@ -214,6 +214,10 @@ It may have been moved, renamed or deleted.</translation>
         <source>紫色</source>
         <translation>Purple</translation>
     </message>
+    <message>
+        <source>颜色</source>
+        <translation>Color</translation>
+    </message>
 </context>
 <context>
     <name>pagora::DashboardScreen</name>

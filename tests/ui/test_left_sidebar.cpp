@@ -31,6 +31,17 @@
 
 using namespace pagora;
 
+namespace {
+
+// A book of 30 pages of text in `dir`, with notes of its own under `id`; null if it cannot be written.
+BookPtr thirtyPages(const QTemporaryDir& dir, const char* id) {
+    const QString path = dir.filePath(QStringLiteral("thirty.pdf"));
+    if (!pagora::test::writeFile(path, pagora::test::manyPages(30))) return nullptr;
+    return std::make_shared<Book>(QLatin1String(id), QStringLiteral("t"), path, QString());
+}
+
+}  // namespace
+
 class TestLeftSidebar : public QObject {
     Q_OBJECT
 private slots:
@@ -362,9 +373,8 @@ void TestLeftSidebar::bookmarkNamesComeFromTheOutline() {
 
 void TestLeftSidebar::bookmarksAreAddedUsedAndKept() {
     QTemporaryDir dir;
-    QVERIFY(pagora::test::writeFile(dir.filePath(QStringLiteral("thirty.pdf")), pagora::test::manyPages(30)));
-    auto book = std::make_shared<Book>(QStringLiteral("b0000000000000000000000000000030"), QStringLiteral("t"),
-                                       dir.filePath(QStringLiteral("thirty.pdf")), QString());
+    const BookPtr book = thirtyPages(dir, "b0000000000000000000000000000030");
+    QVERIFY(book);
     {
         ReaderScreen screen(book);
         screen.resize(1000, 700);
@@ -422,9 +432,8 @@ void TestLeftSidebar::bookmarksAreAddedUsedAndKept() {
 
 void TestLeftSidebar::annotationListGroupsFiltersAndEdits() {
     QTemporaryDir dir;
-    QVERIFY(pagora::test::writeFile(dir.filePath(QStringLiteral("thirty.pdf")), pagora::test::manyPages(30)));
-    auto book = std::make_shared<Book>(QStringLiteral("b0000000000000000000000000000031"), QStringLiteral("t"),
-                                       dir.filePath(QStringLiteral("thirty.pdf")), QString());
+    const BookPtr book = thirtyPages(dir, "b0000000000000000000000000000031");
+    QVERIFY(book);
     ReaderScreen screen(book);
     screen.resize(1000, 700);
     screen.show();

@@ -34,6 +34,20 @@ using Kind = AnnotationMark::Kind;
 
 namespace {
 
+// The PDF at `path` opened into `opened`; null, with the reason for the user in `error`, when it
+// cannot be opened or is no PDF.
+pdf_document* openMarkedPdf(const QString& path, const QByteArray& password, size_t storeBytes,
+                            detail::OpenedDocument& opened, QString& error) {
+    opened = detail::OpenedDocument::open(path, password, storeBytes);
+    if (opened.error != OpenError::none) {
+        error = openErrorMessage(opened.error);
+        return nullptr;
+    }
+    pdf_document* doc = pdf_specifics(opened.ctx, opened.doc);
+    if (!doc) error = openErrorMessage(OpenError::notPdf);
+    return doc;
+}
+
 // Whether two paths name the same file (also through links), or the same path when neither exists.
 bool sameFile(const QString& a, const QString& b) {
     const QFileInfo first(a);
@@ -521,17 +535,10 @@ AnnotatedCopyResult writeAnnotatedCopy(const QString& source, const QString& tar
     }
     detail::FileStamp before;
     detail::checkFile(source, &before);
-    detail::OpenedDocument opened = detail::OpenedDocument::open(source, password, FZ_STORE_DEFAULT);
-    if (opened.error != OpenError::none) {
-        result.error = openErrorMessage(opened.error);
-        return result;
-    }
+    detail::OpenedDocument opened;
+    pdf_document* doc = openMarkedPdf(source, password, FZ_STORE_DEFAULT, opened, result.error);
+    if (!doc) return result;
     fz_context* ctx = opened.ctx;
-    pdf_document* doc = pdf_specifics(ctx, opened.doc);
-    if (!doc) {
-        result.error = openErrorMessage(OpenError::notPdf);
-        return result;
-    }
 
     QMap<int, QList<const AnnotationMark*>> byPage;
     for (const AnnotationMark& mark : marks) byPage[mark.pageNumber].append(&mark);
@@ -1053,17 +1060,10 @@ void leaveOutReadable(fz_context* ctx, pdf_document* doc) {
 ReadAnnotations readAnnotations(const QString& path, const QByteArray& password) {
     AnnotationReading reading;
     ReadAnnotations& result = reading.result;
-    detail::OpenedDocument opened = detail::OpenedDocument::open(path, password, FZ_STORE_DEFAULT / 4);
-    if (opened.error != OpenError::none) {
-        result.error = openErrorMessage(opened.error);
-        return result;
-    }
+    detail::OpenedDocument opened;
+    pdf_document* doc = openMarkedPdf(path, password, FZ_STORE_DEFAULT / 4, opened, result.error);
+    if (!doc) return result;
     fz_context* ctx = opened.ctx;
-    pdf_document* doc = pdf_specifics(ctx, opened.doc);
-    if (!doc) {
-        result.error = openErrorMessage(OpenError::notPdf);
-        return result;
-    }
     int pages = 0;
     try {
         pages = pagesToRead(ctx, doc);

@@ -11,7 +11,7 @@ namespace pagora {
 
 QMenu* addColourMenu(QMenu* menu, const QString& objectName, std::function<void(quint32 colour)> chosen) {
     const auto tr = [](const char* text) { return QCoreApplication::translate("pagora::ColourMenu", text); };
-    QMenu* colours = menu->addMenu(tr(QT_TRANSLATE_NOOP("pagora::ColourMenu", "颜色")));
+    QMenu* colours = menu->addMenu(QCoreApplication::translate("pagora::ColourMenu", "颜色"));
     colours->setObjectName(objectName);
     const std::pair<quint32, const char*> palette[] = {
         {0xFF000000, QT_TRANSLATE_NOOP("pagora::ColourMenu", "黑色")}, {0xFFF44336, QT_TRANSLATE_NOOP("pagora::ColourMenu", "红色")},

@@ -4,6 +4,7 @@
 #include "platform/pdf/pdf_document.h"
 #include "ui/export/annotated_export.h"
 #include "ui/overlay_canvas/painters/stroke_painter.h"
+#include "ui/overlay_canvas/vm/handlers/stroke_handler.h"
 
 #include <QCoreApplication>
 
@@ -13,15 +14,6 @@ namespace {
 
 using Kind = pdf::AnnotationMark::Kind;
 
-StrokePaint lineOf(quint32 colour, double width) {
-    StrokePaint paint;
-    paint.color = colour;
-    paint.style = PaintingStyle::stroke;
-    paint.strokeWidth = width > 0 ? width : 1.0;
-    paint.cap = StrokeCap::round;
-    paint.join = StrokeJoin::round;
-    return paint;
-}
 
 // The reader's shape whose outline these corners are, with the two points it was drawn between;
 // none when no shape of the reader's draws them. An unturned shape's corners are the same mix of
@@ -80,6 +72,13 @@ ImportedRecords importedRecords(const QList<pdf::AnnotationMark>& marks,
         };
         QList<QPointF> points;
         for (const QPointF& point : mark.points) points << toPage(point);
+        const StrokePaint line = linePaint(mark.color, mark.width > 0 ? mark.width : 1.0);
+        std::optional<StrokePaint> fill;
+        if (mark.fill) {
+            fill = StrokePaint();
+            fill->color = *mark.fill;
+            fill->style = PaintingStyle::fill;
+        }
         switch (mark.kind) {
         case Kind::highlight:
         case Kind::underline:
@@ -113,7 +112,7 @@ ImportedRecords importedRecords(const QList<pdf::AnnotationMark>& marks,
             std::shared_ptr<Tool> tool;
             if (qAlpha(mark.color) < 255) tool = std::make_shared<MTool>();
             else tool = std::make_shared<Pen>();
-            records.strokes << std::make_shared<Stroke>(points, page, lineOf(mark.color, mark.width), std::move(tool));
+            records.strokes << std::make_shared<Stroke>(points, page, line, std::move(tool));
             continue;
         }
         case Kind::square:
@@ -125,33 +124,21 @@ ImportedRecords importedRecords(const QList<pdf::AnnotationMark>& marks,
                                    : mark.kind == Kind::circle ? ShapeType::circle
                                    : mark.kind == Kind::line   ? ShapeType::line
                                                                : ShapeType::arrow;
-            std::optional<StrokePaint> fill;
-            if (mark.fill) {
-                fill = StrokePaint();
-                fill->color = *mark.fill;
-                fill->style = PaintingStyle::fill;
-            }
             records.strokes << std::make_shared<Stroke>(QList<QPointF>{points.first(), points.last()}, page,
-                                                        lineOf(mark.color, mark.width), std::make_shared<Shape>(type, fill));
+                                                        line, std::make_shared<Shape>(type, fill));
             continue;
         }
         case Kind::polygon: {
             if (points.size() < 2) continue;
             if (const auto shape = shapeOfOutline(QPolygonF(points))) {
                 const auto& [type, a, b] = *shape;
-                std::optional<StrokePaint> fill;
-                if (mark.fill) {
-                    fill = StrokePaint();
-                    fill->color = *mark.fill;
-                    fill->style = PaintingStyle::fill;
-                }
-                records.strokes << std::make_shared<Stroke>(QList<QPointF>{a, b}, page, lineOf(mark.color, mark.width),
+                records.strokes << std::make_shared<Stroke>(QList<QPointF>{a, b}, page, line,
                                                             std::make_shared<Shape>(type, fill));
             } else {
                 // No shape of the reader's: its outline, closed, by hand.
                 QList<QPointF> closed = points;
                 closed << points.first();
-                records.strokes << std::make_shared<Stroke>(closed, page, lineOf(mark.color, mark.width), std::make_shared<Pen>());
+                records.strokes << std::make_shared<Stroke>(closed, page, line, std::make_shared<Pen>());
             }
             continue;
         }
