@@ -38,7 +38,7 @@ ArchivePtr twoThousand() {
     ArchivePtr archive = Archive::empty();
     const quint32 colours[] = {0xCCFFEB3B, 0xFF2196F3, 0xFFF44336, 0xFF4CAF50};
     for (int i = 0; i < 1400; ++i) {
-        const int page = 1 + (i * 7) % 700;
+        const int page = 1 + (i * 37) % 700;
         StrokePaint paint;
         paint.color = colours[i % 4];
         std::shared_ptr<MarkerTool> tool;
@@ -98,16 +98,9 @@ int main(int argc, char* argv[]) {
                 screen.side().toggleOutline(LeftPanel::annotations);
                 panel = screen.findChild<AnnotationListPanel*>();
                 panel->list()->viewport()->repaint();
-                waitFor([&] {
-                    const QListView* list = panel->list();
-                    const AnnotationListModel* model = panel->model();
-                    for (int row = list->indexAt(QPoint(10, 10)).row(); row >= 0 && row < model->rowCount(); ++row) {
-                        if (list->visualRect(model->index(row)).top() > list->viewport()->height()) break;
-                        const AnnotationEntry* entry = model->entryAt(row);
-                        if (entry && entry->marker && model->textOf(*entry).isEmpty()) return false;
-                    }
-                    return true;
-                });
+                // The rows in sight read their pages' texts at once when the list is opened.
+                waitFor([&] { return panel->model()->textsAsked() > 0 && panel->model()->textsPending() == 0; });
+                QCoreApplication::processEvents();  // the texts shown together
                 panel->list()->viewport()->repaint();
             }));
             if (run == 0) {

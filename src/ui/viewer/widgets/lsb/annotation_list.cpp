@@ -93,6 +93,16 @@ class EntryDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // A kind's glyph in a colour, drawn once: shaping an icon font's ligature for every row of
+    // every frame would cost more than the rest of the row.
+    QPixmap glyphPixmap(const QString& glyph, const QColor& colour, int size, qreal ratio) const {
+        const QString key = QStringLiteral("%1/%2/%3/%4").arg(glyph).arg(colour.rgba()).arg(size).arg(ratio);
+        auto found = _glyphs.constFind(key);
+        if (found == _glyphs.cend())
+            found = _glyphs.insert(key, glyphIcon(glyph, colour, size, ratio).pixmap(QSize(size, size), ratio));
+        return *found;
+    }
+
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         if (index.data(AnnotationListModel::headingRole).toBool()) return {option.rect.width(), headingHeight};
         const auto* entry = static_cast<const AnnotationEntry*>(index.data(AnnotationListModel::entryRole).value<const void*>());
@@ -133,7 +143,8 @@ public:
         painter->drawRoundedRect(QRect(card.left(), card.top(), 4, card.height()), 2, 2);
 
         const QRect glyph(card.left() + 10, card.top() + 6, 18, 18);
-        drawIcon(*painter, glyph, glyphOf(entry->kind), 16, colour.lightness() > 200 ? colour.darker(140) : colour);
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        painter->drawPixmap(glyph.topLeft(), glyphPixmap(glyphOf(entry->kind), colour.lightness() > 200 ? colour.darker(140) : colour, 16, ratio));
         QFont small = option.font;
         small.setPixelSize(11);
         painter->setFont(small);
@@ -159,12 +170,15 @@ public:
             painter->setFont(small);
             painter->setPen(themeColor("primary"));
             const QRect under(body.left(), body.bottom() + 2, body.width(), commentHeight);
-            drawIcon(*painter, QRect(under.left(), under.top(), 14, 14), QStringLiteral("comment"), 12, themeColor("primary"));
+            painter->drawPixmap(under.topLeft(), glyphPixmap(QStringLiteral("comment"), themeColor("primary"), 12, ratio));
             painter->drawText(under.adjusted(18, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                               painter->fontMetrics().elidedText(comment.simplified(), Qt::ElideRight, under.width() - 18));
         }
         painter->restore();
     }
+
+private:
+    mutable QHash<QString, QPixmap> _glyphs;
 };
 
 QString pageHeading(int page, int count) {
@@ -218,10 +232,18 @@ AnnotationListModel::AnnotationListModel(QObject* parent) : QAbstractListModel(p
     _arrivals.setSingleShot(true);
     _arrivals.setInterval(30);
     connect(&_arrivals, &QTimer::timeout, this, [this] {
+        const QSet<int> pages = std::exchange(_arrivedPages, {});
         if (!_filter.text.isEmpty()) {
             rebuildRows();
-        } else if (!_rows.isEmpty()) {
-            emit dataChanged(index(0), index(static_cast<int>(_rows.size()) - 1));
+        } else {
+            // Only the rows of the pages that came: the rest are as they were.
+            for (int row = 0; row < _rows.size(); ++row) {
+                if (!pages.contains(_rows[row].page)) continue;
+                int last = row;
+                while (last + 1 < _rows.size() && _rows[last + 1].page == _rows[row].page) ++last;
+                emit dataChanged(index(row), index(last));
+                row = last;
+            }
         }
         emit textsArrived();
     });
@@ -294,14 +316,23 @@ QList<quint32> AnnotationListModel::colours() const {
     return found;
 }
 
-void AnnotationListModel::askText(int page) const {
+void AnnotationListModel::wantTexts(int firstRow, int lastRow) {
+    for (int row = std::max(0, firstRow); row <= lastRow && row < _rows.size(); ++row)
+        if (const AnnotationEntry* entry = entryAt(row); entry && entry->marker) askText(entry->page);
+}
+
+void AnnotationListModel::askText(int page) {
     if (!_document || _asked.contains(page) || page < 1 || page > _document->pageCount()) return;
     _asked.insert(page);
-    auto* self = const_cast<AnnotationListModel*>(this);
+    AnnotationListModel* self = this;
     const pdf::PdfDocumentPtr document = _document;
     whenReady(_document->pageText(page), self, [self, page, document](std::shared_ptr<const pdf::PageText> text) {
         if (document != self->_document) return;
         self->_texts.insert(page, text);
+        // The page's marked texts now, between frames, rather than while a row is painted.
+        for (const AnnotationEntry& entry : std::as_const(self->_entries))
+            if (entry.page == page && entry.marker) self->textOf(entry);
+        self->_arrivedPages.insert(page);
         self->_arrivals.start();
     });
 }
@@ -315,10 +346,7 @@ QString AnnotationListModel::textOf(const AnnotationEntry& entry) const {
     const auto known = _markedTexts.constFind(entry.marker.get());
     if (known != _markedTexts.cend()) return *known;
     const auto text = _texts.constFind(entry.page);
-    if (text == _texts.cend()) {
-        askText(entry.page);
-        return {};
-    }
+    if (text == _texts.cend()) return {};  // asked for by the rows in sight (see wantTexts)
     QString said;
     if (*text) {
         // The ranges of a markup made in this session name its letters; a markup read from the
@@ -421,11 +449,19 @@ AnnotationListPanel::AnnotationListPanel(MarkerViewModel* markers, ReaderViewMod
     _list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _list->setSelectionMode(QAbstractItemView::SingleSelection);
     _list->installEventFilter(this);
+    _list->viewport()->installEventFilter(this);
     _list->viewport()->setAutoFillBackground(false);
 
     connect(_list, &QListView::clicked, this, [this](const QModelIndex& index) { showEntry(index.row()); });
     connect(_list, &QListView::activated, this, [this](const QModelIndex& index) { showEntry(index.row()); });
     connect(_list, &QListView::customContextMenuRequested, this, &AnnotationListPanel::showMenu);
+    // The marked texts of the rows in sight are read once the list rests: a fling through a long
+    // list does not set the workers reading every page it passes.
+    _settle.setSingleShot(true);
+    _settle.setInterval(120);
+    connect(&_settle, &QTimer::timeout, this, &AnnotationListPanel::wantVisibleTexts);
+    connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _settle.start(); });
+    connect(_model, &QAbstractItemModel::modelReset, this, [this] { _settle.start(); });
     _typing.setSingleShot(true);
     _typing.setInterval(150);
     connect(&_typing, &QTimer::timeout, this, &AnnotationListPanel::applyFilter);
@@ -470,6 +506,12 @@ AnnotationListPanel::AnnotationListPanel(MarkerViewModel* markers, ReaderViewMod
 }
 
 bool AnnotationListPanel::eventFilter(QObject* watched, QEvent* event) {
+    // The list given its size: the rows first in sight read their texts at once, later ones once
+    // the list rests.
+    if (watched == _list->viewport() && event->type() == QEvent::Resize) {
+        if (_model->textsAsked() == 0) wantVisibleTexts();
+        else _settle.start();
+    }
     // Delete removes the chosen annotation, Enter goes to it.
     if (watched == _list && event->type() == QEvent::KeyPress && _markers) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -487,6 +529,19 @@ bool AnnotationListPanel::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void AnnotationListPanel::wantVisibleTexts() {
+    QModelIndex first = _list->indexAt(QPoint(1, 1));
+    if (!first.isValid() && _model->rowCount() > 0) {
+        _list->doItemsLayout();  // not laid out yet: the rows in sight are wanted now
+        first = _list->indexAt(QPoint(1, 1));
+    }
+    if (!first.isValid()) return;
+    int last = first.row();
+    const int bottom = _list->viewport()->height();
+    while (last + 1 < _model->rowCount() && _list->visualRect(_model->index(last + 1)).top() < bottom) ++last;
+    _model->wantTexts(first.row(), last);
 }
 
 void AnnotationListPanel::follow() {

@@ -76,6 +76,11 @@ public:
     // What the list says of the entry: the marked text, a text box's text; empty for the rest or
     // while the page's text is being read.
     QString textOf(const AnnotationEntry& entry) const;
+    // Reads the texts of the pages of these rows (once each); the rows follow when they come.
+    void wantTexts(int firstRow, int lastRow);
+    // Pages whose text is being read for rows asked for.
+    int textsPending() const { return static_cast<int>(_asked.size() - _texts.size()); }
+    int textsAsked() const { return static_cast<int>(_asked.size()); }
 
 signals:
     // Rows changed their texts or their number after a page's text came in.
@@ -88,15 +93,16 @@ private:
     };
     void rebuildRows();
     // Reads the page's text once; the rows follow when it comes.
-    void askText(int page) const;
+    void askText(int page);
     bool passes(const AnnotationEntry& entry) const;
 
     QList<AnnotationEntry> _entries;
     QList<Row> _rows;
     Filter _filter;
     pdf::PdfDocumentPtr _document;
-    mutable QHash<int, std::shared_ptr<const pdf::PageText>> _texts;
-    mutable QSet<int> _asked;
+    QHash<int, std::shared_ptr<const pdf::PageText>> _texts;
+    QSet<int> _asked;
+    QSet<int> _arrivedPages;  // since the rows were last told
     mutable QHash<const void*, QString> _markedTexts;
     mutable QHash<const void*, QPixmap> _pictures;
     QTimer _arrivals;  // texts that came in together are shown together
@@ -126,6 +132,9 @@ public:
     // Set by the reader: brings in the annotations of the book's PDF (the menu's import entry).
     std::function<void()> importAnnotations;
 
+    // Reads the marked texts of the rows in sight.
+    void wantVisibleTexts();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -147,6 +156,7 @@ private:
     QLabel* _count;
     QLabel* _empty;
     QTimer _typing;
+    QTimer _settle;  // the list at rest, for the texts of the rows in sight
 };
 
 }  // namespace pagora
