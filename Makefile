@@ -9,7 +9,7 @@ TEST_JOBS ?= 2
 PREFIX ?= $(HOME)/.local
 INSTALL_BUILD_DIR ?= build-release
 
-.PHONY: setup build run test test-sanitized bench install clean
+.PHONY: setup build run test test-sanitized bench fuzz install clean
 
 setup:
 	@bash scripts/setup.sh
@@ -39,6 +39,12 @@ bench: setup
 	@cmake --build $(BENCH_DIR)
 	@bash bench/run.sh $(BENCH_DIR)/bench
 
+# Every reader of outside input under libFuzzer, FUZZ_SECONDS each (default 60); never part of `make test`.
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	@bash scripts/setup.sh --fuzz
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz.sh
+
 # The program, its desktop entry and icon, under PREFIX (default ~/.local).
 install: setup
 	@[ -f $(INSTALL_BUILD_DIR)/build.ninja ] || cmake -S . -B $(INSTALL_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
@@ -51,4 +57,4 @@ install: setup
 	@echo "Installed Pagora under $(PREFIX)"
 
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(SANITIZE_DIR) build-fuzz

@@ -36,6 +36,10 @@ if [ "${1:-}" = "--bench" ]; then
     # anchors the PDF tools are measured against (never used by Pagora itself)
     qpdf ghostscript ocrmypdf)
 fi
+# `--fuzz` adds clang, whose runtime carries libFuzzer and the sanitizers (make fuzz).
+if [ "${1:-}" = "--fuzz" ]; then
+  packages=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
