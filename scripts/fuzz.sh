@@ -28,7 +28,7 @@ for exe in "$dir"/fuzz/fuzz_*; do
   [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
   log="$dir/$name.log"
   set +e
-  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$exe" "$work" "fuzz/corpus/$name" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
     -rss_limit_mb=2048 -artifact_prefix="$findings/" "${dict[@]}" >"$log" 2>&1
   code=$?
