@@ -1,6 +1,7 @@
 #include "translation/services/translation/baidu.h"
 
-#include "translation/services/translation/json_answer.h"
+#include "translation/services/translation/answers.h"
+
 
 namespace pagora::translation {
 
@@ -25,7 +26,7 @@ QCoro::Task<QString> BaiduTranslation::translate(QString text, QString from, QSt
                       {QStringLiteral("salt"), salt},  {QStringLiteral("sign"), sign}};
     const Pairs headers;
     const WebResponse response = co_await client->get(url, query, headers);
-    co_return joined(member(jsonOf(response), "trans_result"), "dst");
+    co_return translatedText(AnswerShape::baidu, response);
 }
 
 }  // namespace pagora::translation

@@ -1,6 +1,7 @@
 #include "translation/services/translation/bing.h"
 
-#include "translation/services/translation/json_answer.h"
+#include "translation/services/translation/answers.h"
+
 
 namespace pagora::translation {
 
@@ -49,7 +50,7 @@ QCoro::Task<QString> BingTranslation::translate(QString text, QString from, QStr
         {QStringLiteral("User-Agent"), agent}};
     const QByteArray body = QByteArray::fromStdString(request.dump());
     const WebResponse response = co_await client->post(url, query, headers, body);
-    co_return textOf(member(element(member(element(jsonOf(response), 0), "translations"), 0), "text"));
+    co_return translatedText(AnswerShape::bing, response);
 }
 
 }  // namespace pagora::translation

@@ -1,6 +1,7 @@
 #include "translation/services/translation/caiyun.h"
 
-#include "translation/services/translation/json_answer.h"
+#include "translation/services/translation/answers.h"
+
 
 namespace pagora::translation {
 
@@ -23,7 +24,7 @@ QCoro::Task<QString> CaiyunTranslation::translate(QString text, QString from, QS
                         {QStringLiteral("x-authorization"), QStringLiteral("token ") + token}};
     const QByteArray body = QByteArray::fromStdString(request.dump());
     const WebResponse response = co_await client->post(url, query, headers, body);
-    co_return textOf(member(jsonOf(response), "target"));
+    co_return translatedText(AnswerShape::caiyun, response);
 }
 
 }  // namespace pagora::translation

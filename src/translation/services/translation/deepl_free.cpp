@@ -1,6 +1,7 @@
 #include "translation/services/translation/deepl_free.h"
 
-#include "translation/services/translation/json_answer.h"
+#include "translation/services/translation/answers.h"
+
 
 namespace pagora::translation {
 
@@ -51,7 +52,7 @@ QCoro::Task<QString> DeeplFreeTranslation::translate(QString text, QString from,
     const Pairs headers{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
     const QByteArray body = requestBody(text, source, target, id, timestamp);
     const WebResponse response = co_await client->post(url, query, headers, body);
-    co_return textOf(member(element(member(member(jsonOf(response), "result"), "texts"), 0), "text"));
+    co_return translatedText(AnswerShape::deeplFree, response);
 }
 
 }  // namespace pagora::translation

@@ -1,6 +1,7 @@
 #include "translation/services/translation/google.h"
 
-#include "translation/services/translation/json_answer.h"
+#include "translation/services/translation/answers.h"
+
 
 namespace pagora::translation {
 
@@ -26,8 +27,7 @@ QCoro::Task<QString> GoogleTranslation::translate(QString text, QString from, QS
     const Pairs headers{{QStringLiteral("content-type"), QStringLiteral("application/json")}};
     const QString rawQuery = QStringLiteral("dt=at&dt=bd&dt=ex&dt=ld&dt=md&dt=qca&dt=rw&dt=rm&dt=ss&dt=t");
     const WebResponse response = co_await client->get(url, query, headers, rawQuery);
-    // Only the first segment: the rest of the answer is not used.
-    co_return textOf(element(element(element(jsonOf(response), 0), 0), 0));
+    co_return translatedText(AnswerShape::google, response);
 }
 
 }  // namespace pagora::translation

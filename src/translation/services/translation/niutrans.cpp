@@ -1,6 +1,7 @@
 #include "translation/services/translation/niutrans.h"
 
-#include "translation/services/translation/json_answer.h"
+#include "translation/services/translation/answers.h"
+
 
 namespace pagora::translation {
 
@@ -20,11 +21,7 @@ QCoro::Task<QString> NiutransTranslation::translate(QString text, QString from, 
     const Pairs headers;
     const QByteArray body = QByteArray();
     const WebResponse response = co_await client->post(url, query, headers, body);
-    // The body is read as text and parsed, whatever type the answer declares.
-    const auto answer =
-        nlohmann::ordered_json::parse(response.body.constBegin(), response.body.constEnd(), nullptr, false);
-    if (answer.is_discarded()) throw WebError("niutrans: the answer is not JSON");
-    co_return textOf(member(answer, "tgt_text"));
+    co_return translatedText(AnswerShape::niutrans, response);
 }
 
 }  // namespace pagora::translation

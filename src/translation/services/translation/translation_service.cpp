@@ -48,11 +48,6 @@ QString credential(const char* key) {
     return prefs().getString(name).value_or(QString()).trimmed();
 }
 
-const nlohmann::ordered_json& jsonOf(const WebResponse& response) {
-    if (!response.json) throw WebError("the answer is not JSON");
-    return *response.json;
-}
-
 QString md5Hex(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }

@@ -45,9 +45,6 @@ QUrl serviceEndpoint(const QString& id, const QString& defaultBase, const QStrin
 // A credential from the preferences, trimmed; "" when absent. Never logged.
 QString credential(const char* key);
 
-// The JSON answer of a response, or an error when there is none.
-const nlohmann::ordered_json& jsonOf(const WebResponse& response);
-
 // Lowercase hexadecimal digests of UTF-8 text.
 QString md5Hex(const QByteArray& bytes);
 QString sha256Hex(const QByteArray& bytes);

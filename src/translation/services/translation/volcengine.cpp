@@ -1,6 +1,7 @@
 #include "translation/services/translation/volcengine.h"
 
-#include "translation/services/translation/json_answer.h"
+#include "translation/services/translation/answers.h"
+
 
 #include <QMessageAuthenticationCode>
 
@@ -73,7 +74,7 @@ QCoro::Task<QString> VolcengineTranslation::translate(QString text, QString from
                         {QStringLiteral("X-Date"), xDate}};
     auto client = initDio();
     const WebResponse response = co_await client->post(url, {}, headers, signedBody, actionQuery);
-    co_return joined(member(jsonOf(response), "TranslationList"), "Translation");
+    co_return translatedText(AnswerShape::volcengine, response);
 }
 
 }  // namespace pagora::translation

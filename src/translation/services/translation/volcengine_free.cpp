@@ -1,6 +1,7 @@
 #include "translation/services/translation/volcengine_free.h"
 
-#include "translation/services/translation/json_answer.h"
+#include "translation/services/translation/answers.h"
+
 
 namespace pagora::translation {
 
@@ -21,7 +22,7 @@ QCoro::Task<QString> VolcengineFreeTranslation::translate(QString text, QString 
     const Pairs headers{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
     const QByteArray body = QByteArray::fromStdString(request.dump());
     const WebResponse response = co_await client->post(url, query, headers, body);
-    co_return textOf(member(jsonOf(response), "translation"));
+    co_return translatedText(AnswerShape::volcengineFree, response);
 }
 
 }  // namespace pagora::translation

@@ -1,6 +1,7 @@
 #include "translation/services/translation/yandex.h"
 
-#include "translation/services/translation/json_answer.h"
+#include "translation/services/translation/answers.h"
+
 
 namespace pagora::translation {
 
@@ -24,7 +25,7 @@ QCoro::Task<QString> YandexTranslation::translate(QString text, QString from, QS
     const Pairs headers{{QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded")}};
     const QByteArray body = form.toUtf8();
     const WebResponse response = co_await client->post(url, query, headers, body);
-    co_return joined(member(jsonOf(response), "text"));
+    co_return translatedText(AnswerShape::yandex, response);
 }
 
 }  // namespace pagora::translation

@@ -1,6 +1,7 @@
 #include "translation/services/translation/youdao.h"
 
-#include "translation/services/translation/json_answer.h"
+#include "translation/services/translation/answers.h"
+
 
 #include <cmath>
 
@@ -36,7 +37,7 @@ QCoro::Task<QString> YoudaoTranslation::translate(QString text, QString from, QS
     const Pairs headers;
     const QByteArray body = QByteArray();
     const WebResponse response = co_await client->post(url, query, headers, body);
-    co_return joined(member(jsonOf(response), "translation"));
+    co_return translatedText(AnswerShape::youdao, response);
 }
 
 }  // namespace pagora::translation
