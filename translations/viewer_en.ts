@@ -175,10 +175,6 @@
         <translation>Pen</translation>
     </message>
     <message>
-        <source>荧光笔</source>
-        <translation>Marker pen</translation>
-    </message>
-    <message>
         <source>形状</source>
         <translation>Shape</translation>
     </message>
@@ -257,6 +253,10 @@
     <message>
         <source>笔记已导出到 %1</source>
         <translation>Notes exported to %1</translation>
+    </message>
+    <message>
+        <source>马克笔</source>
+        <translation>Marker pen</translation>
     </message>
 </context>
 <context>
@@ -563,10 +563,6 @@ Error: %2</translation>
             <numerusform>This PDF carries %n annotation made by another program. Imported, it can be edited, found and exported like your own.</numerusform>
             <numerusform>This PDF carries %n annotations made by other programs. Imported, they can be edited, found and exported like your own.</numerusform>
         </translation>
-    </message>
-    <message>
-        <source>导入</source>
-        <translation>Import</translation>
     </message>
     <message numerus="yes">
         <source>导入此 PDF 中的 %n 条注释</source>

@@ -164,6 +164,20 @@ void MarkerViewModel::editMarker(const MarkerPtr& marker, const MarkerState& sta
     archiveChanged();
 }
 
+void MarkerViewModel::setComment(const MarkerPtr& marker, const QString& comment) {
+    if (!marker) return;
+    MarkerState state = MarkerState::of(*marker);
+    state.comment = comment;
+    editMarker(marker, state);
+}
+
+void MarkerViewModel::recolorMarker(const MarkerPtr& marker, quint32 rgb) {
+    if (!marker) return;
+    MarkerState state = MarkerState::of(*marker);
+    state.paint.color = (rgb & 0x00FFFFFFu) | (marker->paint.color & 0xFF000000u);
+    editMarker(marker, state);
+}
+
 void MarkerViewModel::recolorStroke(int pageNumber, const StrokePtr& stroke, quint32 rgb) {
     if (!_archive || !stroke) return;
     const StrokeState before = StrokeState::of(*stroke);

@@ -55,6 +55,9 @@ public:
     void strokesEdited(int pageNumber, const QList<StrokePtr>& strokes, const QList<StrokeState>& before);
     // The marker's colour or comment changes, as one undo step; nothing happens when neither does.
     void editMarker(const MarkerPtr& marker, const MarkerState& state);
+    // The same for the comment alone, and for the colour alone (its opacity kept).
+    void setComment(const MarkerPtr& marker, const QString& comment);
+    void recolorMarker(const MarkerPtr& marker, quint32 rgb);
     // A stroke, shape or text box takes a new colour (its opacity kept), as one undo step.
     void recolorStroke(int pageNumber, const StrokePtr& stroke, quint32 rgb);
     // A stroke gives way to pieces of it (a part of it erased).

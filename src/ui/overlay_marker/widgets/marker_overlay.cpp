@@ -89,10 +89,7 @@ void MarkerOverlayBuilder::editComment(const MarkerPtr& marker, const QPointF& v
     QWidget* viewport = _viewer->viewport();
     const QPoint at = viewport->mapToGlobal(viewportAt.toPoint() + QPoint(0, 6));
     CommentEditor::open(viewport, at, marker->comment, [markers = _markers, marker](const QString& text) {
-        if (!markers) return;
-        MarkerState state = MarkerState::of(*marker);
-        state.comment = text;
-        markers->editMarker(marker, state);
+        if (markers) markers->setComment(marker, text);
     });
 }
 

@@ -371,9 +371,9 @@ QFrame* ReaderScreeninner::addBanner(const QString& name, const QString& text, c
     return banner;
 }
 
-QPushButton* ReaderScreeninner::addBannerButton(QFrame* banner, const char* text) {
+QPushButton* ReaderScreeninner::addBannerButton(QFrame* banner, std::function<QString()> text) {
     auto* button = new QPushButton(banner);
-    followLook(button, [button, text] { button->setText(tr(text)); });
+    followLook(button, [button, text = std::move(text)] { button->setText(text()); });
     button->setCursor(Qt::PointingHandCursor);
     static_cast<QHBoxLayout*>(banner->layout())->addWidget(button, 0, Qt::AlignTop);
     return button;
@@ -383,7 +383,7 @@ void ReaderScreeninner::showNotesDamage() {
     if (!_markers) return;
     QFrame* banner = addBanner(QStringLiteral("notesDamage"), _markers->damageNotice(), "errorContainer", "onErrorContainer");
     if (!banner) return;
-    connect(addBannerButton(banner, QT_TR_NOOP("知道了")), &QPushButton::clicked, banner, &QWidget::deleteLater);
+    connect(addBannerButton(banner, [] { return tr("知道了"); }), &QPushButton::clicked, banner, &QWidget::deleteLater);
 }
 
 QCoro::Task<> ReaderScreeninner::followPdfAnnotations() {
@@ -405,10 +405,9 @@ QCoro::Task<> ReaderScreeninner::followPdfAnnotations() {
                                tr("这个 PDF 带有 %n 条其他程序做的注释。导入后可以像自己的注释一样编辑、查找和导出。", nullptr, count),
                                "secondaryContainer", "onSecondaryContainer");
     if (!banner) co_return;
-    QPushButton* take = addBannerButton(banner, QT_TR_NOOP("导入"));
+    QPushButton* take = addBannerButton(banner, [count] { return tr("导入此 PDF 中的 %n 条注释", nullptr, count); });
     take->setObjectName(QStringLiteral("importPdfAnnotations"));
-    followLook(take, [take, count] { take->setText(tr("导入此 PDF 中的 %n 条注释", nullptr, count)); });
-    QPushButton* leave = addBannerButton(banner, QT_TR_NOOP("不导入"));
+    QPushButton* leave = addBannerButton(banner, [] { return tr("不导入"); });
     leave->setObjectName(QStringLiteral("declinePdfAnnotations"));
     connect(take, &QPushButton::clicked, this, [this, banner] {
         banner->deleteLater();

@@ -67,7 +67,8 @@ private:
     // A bar above the pages saying `text` in the theme's colours `ground` and `ink`; none when
     // one of that name is shown already.
     QFrame* addBanner(const QString& name, const QString& text, const char* ground, const char* ink);
-    QPushButton* addBannerButton(QFrame* banner, const char* text);
+    // A button at the bar's end, its text (from `text`) following the language.
+    QPushButton* addBannerButton(QFrame* banner, std::function<QString()> text);
     // A bar above the pages: the notes could not be read whole, and where the file is kept.
     void showNotesDamage();
     // Once the notes and the document are there: pages whose annotations were brought in stop

@@ -181,6 +181,12 @@ private:
     mutable QHash<QString, QPixmap> _glyphs;
 };
 
+// One undo step, whatever the annotation is.
+void removeEntry(MarkerViewModel& markers, const AnnotationEntry& entry) {
+    if (entry.marker) markers.removeMarker(entry.page, entry.marker);
+    else markers.removeStroke(entry.page, entry.stroke);
+}
+
 QString pageHeading(int page, int count) {
     return AnnotationListPanel::tr("第 %1 页 · %2 条").arg(page).arg(count);
 }
@@ -193,7 +199,7 @@ QString annotationKindName(Kind kind) {
     case Kind::underline: return AnnotationListPanel::tr("下划线");
     case Kind::strikethrough: return AnnotationListPanel::tr("删除线");
     case Kind::pen: return AnnotationListPanel::tr("画笔");
-    case Kind::marker: return AnnotationListPanel::tr("荧光笔");
+    case Kind::marker: return AnnotationListPanel::tr("马克笔");
     case Kind::shape: return AnnotationListPanel::tr("形状");
     case Kind::text: return AnnotationListPanel::tr("文本框");
     case Kind::image: return AnnotationListPanel::tr("图片");
@@ -245,7 +251,6 @@ AnnotationListModel::AnnotationListModel(QObject* parent) : QAbstractListModel(p
                 row = last;
             }
         }
-        emit textsArrived();
     });
 }
 
@@ -518,9 +523,7 @@ bool AnnotationListPanel::eventFilter(QObject* watched, QEvent* event) {
         const int row = _list->currentIndex().row();
         const AnnotationEntry* entry = _model->entryAt(row);
         if (entry && key->key() == Qt::Key_Delete) {
-            const AnnotationEntry chosen = *entry;
-            if (chosen.marker) _markers->removeMarker(chosen.page, chosen.marker);
-            else _markers->removeStroke(chosen.page, chosen.stroke);
+            removeEntry(*_markers, AnnotationEntry(*entry));  // a copy: the list is rebuilt as it goes
             return true;
         }
         if (entry && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
@@ -621,29 +624,19 @@ void AnnotationListPanel::showMenu(const QPoint& at) {
         menu->addAction(entry.marker->comment.isEmpty() ? tr("添加评论") : tr("编辑评论"), this, [this, entry, at] {
             const QPoint where = _list->viewport()->mapToGlobal(at);
             CommentEditor::open(this, where, entry.marker->comment, [markers = _markers, marker = entry.marker](const QString& text) {
-                if (!markers) return;
-                MarkerState state = MarkerState::of(*marker);
-                state.comment = text;
-                markers->editMarker(marker, state);
+                if (markers) markers->setComment(marker, text);
             });
         });
     }
     addColourMenu(menu, QStringLiteral("annotationColours"), [markers, entry](quint32 colour) {
         if (!markers) return;
-        if (entry.marker) {
-            MarkerState state = MarkerState::of(*entry.marker);
-            state.paint.color = (colour & 0x00FFFFFFu) | (entry.marker->paint.color & 0xFF000000u);
-            markers->editMarker(entry.marker, state);
-        } else {
-            markers->recolorStroke(entry.page, entry.stroke, colour);
-        }
+        if (entry.marker) markers->recolorMarker(entry.marker, colour);
+        else markers->recolorStroke(entry.page, entry.stroke, colour);
     });
     menu->addSeparator();
     QAction* remove = menu->addAction(glyphIcon(QStringLiteral("delete"), themeColor("error"), 18, devicePixelRatioF()), tr("删除"),
                                       this, [markers, entry] {
-                                          if (!markers) return;
-                                          if (entry.marker) markers->removeMarker(entry.page, entry.marker);
-                                          else markers->removeStroke(entry.page, entry.stroke);
+                                          if (markers) removeEntry(*markers, entry);
                                       });
     remove->setObjectName(QStringLiteral("removeAnnotation"));
     menu->popup(_list->viewport()->mapToGlobal(at));

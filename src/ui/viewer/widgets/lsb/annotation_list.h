@@ -82,10 +82,6 @@ public:
     int textsPending() const { return static_cast<int>(_asked.size() - _texts.size()); }
     int textsAsked() const { return static_cast<int>(_asked.size()); }
 
-signals:
-    // Rows changed their texts or their number after a page's text came in.
-    void textsArrived();
-
 private:
     struct Row {
         int page;
