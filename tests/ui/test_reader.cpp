@@ -886,6 +886,9 @@ void TestReader::exportWritesAnAnnotatedCopy() {
 // Notes that cannot be read whole: what can be read is shown, the tab says where the file as it
 // was is kept, and no copy is exported that would lack annotations.
 void TestReader::damagedNotesAreToldAndNotExported() {
+    // The tabs of the tests before save their notes as they close, to the same notes file when
+    // they had the same book: those saves land before the damaged file is put there.
+    ArchiveRepository::waitForSaves();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("book.pdf"));
     QVERIFY(QFile::copy(fixture("sample.pdf"), path));
