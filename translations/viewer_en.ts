@@ -151,6 +151,10 @@
         <source>提问时，您的问题和书中与之相关的段落会发送到 %1 。已开启嵌入向量：书中所有段落的文字也会发送到该服务一次，用于计算检索向量。</source>
         <translation>When you ask, your question and the passages of the book related to it are sent to %1 . Embeddings are on: the text of every passage of the book is also sent to that service once, to compute search vectors.</translation>
     </message>
+    <message>
+        <source>这本书还在建立索引：这个回答只依据已处理的 %1 / %2 页。</source>
+        <translation>The book is still being indexed: this answer draws only on the %1 of %2 pages done.</translation>
+    </message>
 </context>
 <context>
     <name>pagora::AnnotationListPanel</name>

@@ -4,6 +4,7 @@
 #include "platform/pdf/page_texts.h"
 #include "platform/pdf/pdf_types.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QThread>
 #include <QThreadPool>
 
 namespace pagora::chat {
@@ -74,8 +76,18 @@ struct BookIndexer::Work {
     std::atomic<bool> cancel{false};
     QPointer<BookIndexer> owner;  // touched on the owner's thread only
     // Lives on the owner's thread and outlives the owner: the worker's reports go through it.
-    QObject* relay = new QObject();
-    ~Work() { relay->deleteLater(); }
+    // On the application's thread it is the application's child, so that reports still queued
+    // when the application ends are dropped with it, before Qt drops what else is queued.
+    QObject* relay = new QObject(onApplicationThread() ? QCoreApplication::instance() : nullptr);
+    static bool onApplicationThread() {
+        const QCoreApplication* app = QCoreApplication::instance();
+        return app && QThread::currentThread() == app->thread();
+    }
+    ~Work() {
+        // Once the application is ending, its queued events may be dropped under the lock that
+        // posting takes: posting here would wait forever. The relay then goes with the application.
+        if (!QCoreApplication::closingDown()) relay->deleteLater();
+    }
 };
 
 QString BookIndexer::indexFolder() {

@@ -47,6 +47,9 @@ private slots:
     void questionsAboutABookAreScopedCarriedAndKept();
     void passagesGetVectorsInTheBackground();
     void aQuestionInTheOtherLanguageIsSearchedTranslated();
+    // Last on purpose: its book's indexing is stopped at the end with reports still queued,
+    // which the application must drop on exit without hanging.
+    void anAnswerWhileIndexingSaysWhichPagesItUsed();
 };
 
 namespace {
@@ -468,6 +471,29 @@ void TestAiChat::answersFromTheBookCiteTheirPages() {
     QTRY_COMPARE(service.bodies.size(), 2);
     QTRY_VERIFY(!view.isLoading());
     QCOMPARE(notices(), 1);
+}
+
+void TestAiChat::anAnswerWhileIndexingSaysWhichPagesItUsed() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.pdf"));
+    QVERIFY(test::writeFile(path, test::manyPages(3000)));
+    BookChat book(path, nullptr, dir.filePath(QStringLiteral("index")), dir.filePath(QStringLiteral("conversations.sqlite")));
+    test::StreamingChat service({QStringLiteral("It is there [第 2 页].")}, 0);
+    AiChatView view(QStringLiteral("user123"), QStringLiteral("ai_assistant"), at(service.base()));
+    QSignalSpy progressed(&book.indexer(), &chat::BookIndexer::progressed);
+    view.setBook(&book);
+    view.show();
+    QVERIFY(progressed.wait(10000));
+    view._handleSendMessage(QStringLiteral("What does page 2 say?"));
+    QTRY_VERIFY_WITH_TIMEOUT(!view.isLoading(), 20000);
+    QCOMPARE(service.bodies.size(), 1);
+    // The model is told, and so is the reader, whatever the model writes.
+    QVERIFY(systemOf(service.bodies.first()).contains(QStringLiteral("还在建立索引")));
+    QCOMPARE(view.messages().at(view.messages().size() - 2).text, QStringLiteral("It is there [第 2 页]."));
+    static const QRegularExpression said(QStringLiteral("^这本书还在建立索引：这个回答只依据已处理的 (\\d+) / 3000 页。$"));
+    const QRegularExpressionMatch match = said.match(view.messages().last().text);
+    QVERIFY2(match.hasMatch(), qPrintable(view.messages().last().text));
+    QVERIFY(match.captured(1).toInt() > 0 && match.captured(1).toInt() < 3000);
 }
 
 void TestAiChat::questionsAboutABookAreScopedCarriedAndKept() {

@@ -655,6 +655,8 @@ QCoro::Task<> AiChatView::_handleSendMessage(QString text) {
         QList<chat::Turn> earlier = _conversation;
         QString system = systemPrompt;
         auto sources = std::make_shared<QList<Passage>>();
+        // Pages done and in all, when the book was still being indexed as the passages were found.
+        std::optional<std::pair<int, int>> partial;
         if (asked) {
             // Once per book: what leaves the machine, and where to.
             if (ConversationStore* store = _book->store(); store && !store->noticeShown(_book->book())) {
@@ -692,7 +694,6 @@ QCoro::Task<> AiChatView::_handleSendMessage(QString text) {
             const QList<Passage> passages = co_await finding;
             if (!self || _stopped) co_return;
             const chat::BookIndexer& indexer = _book->indexer();
-            std::optional<std::pair<int, int>> partial;
             if (indexer.state() == chat::BookIndexer::State::indexing && asked->kind != chat::AskScope::Kind::selection)
                 partial = std::make_pair(indexer.done(), indexer.total());
             const chat::BookRequest request =
@@ -725,6 +726,11 @@ QCoro::Task<> AiChatView::_handleSendMessage(QString text) {
             insert({*streamed, _assistantId, QDateTime::currentDateTime(), reply}, true);
         } else {
             updateMessage(*streamed, reply);
+        }
+        if (partial) {
+            // The model is asked to mention it, but the reader must know whatever it writes.
+            const int done = partial->first, total = partial->second;
+            say([done, total] { return tr("这本书还在建立索引：这个回答只依据已处理的 %1 / %2 页。").arg(done).arg(total); });
         }
         if (_book) saveTurns(text, reply);
         logger().d(QStringLiteral("AiChatView: reply shown"));
