@@ -147,11 +147,16 @@ int main(int argc, char* argv[]) {
     }
 
     QTemporaryDir folder;
-    const std::unique_ptr<BookIndex> manual = BookIndex::open(indexOf(pgf, folder.path()));
+    const QString manualPath = indexOf(pgf, folder.path());
+    const std::unique_ptr<BookIndex> manual = BookIndex::open(manualPath);
     const QList<Question> manualQuestions = questionsIn(QStringLiteral("pgfmanual.tsv"));
+    // As the panel does it: the index opened for each question, then searched.
     std::vector<double> retrieving;
     for (const Question& question : manualQuestions)
-        retrieving.push_back(bench::millisecondsOf([&] { chat::findPassages(*manual, question.text, {}, {}, 8); }));
+        retrieving.push_back(bench::millisecondsOf([&] {
+            const std::unique_ptr<BookIndex> index = BookIndex::open(manualPath);
+            chat::findPassages(*index, question.text, {}, {}, 8);
+        }));
     std::printf("figure retrieve_p95_ms %.2f ms\n", bench::percentile(retrieving, 0.95));
     std::printf("figure retrieval_recall_at_5_pgfmanual %.2f\n", recallAt5(*manual, manualQuestions));
 
