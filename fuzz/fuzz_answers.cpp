@@ -1,11 +1,13 @@
 // The translation services' answers: whatever a service sends back, its reader gives a text or
 // throws WebError (which the panel shows as that service's error), and nothing else.
 
+#include "platform/json/json_depth.h"
 #include "translation/services/translation/answers.h"
 
 #include <cstdio>
 #include <cstdlib>
 
+using namespace pagora;
 using namespace pagora::translation;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     response.body = QByteArray(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
     if (data[0] & 0x80) {
         // As the web client reads an answer that declares JSON (one that is not JSON never gets here).
-        response.json = nlohmann::ordered_json::parse(response.body.constBegin(), response.body.constEnd(), nullptr, false);
+        response.json = parseJsonWithin(response.body.constBegin(), response.body.constEnd());
         if (response.json->is_discarded()) return 0;
     }
     try {

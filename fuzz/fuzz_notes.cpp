@@ -3,6 +3,9 @@
 // must write back to a text that reads again to itself.
 
 #include "domain/models/archive/archive.h"
+#include "domain/models/archive/archive_text.h"
+#include "domain/models/json_fields.h"
+#include "platform/json/json_depth.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +64,8 @@ void compare(const Reading& streaming, const Reading& tree, const char* how) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const auto tree = [&](QStringList* skipped) {
+        // The streaming reader refuses deep nesting as it goes; the tree must not be built for it.
+        if (!jsonNestsWithin(text.cbegin(), text.cend())) throw FormatError(notesNestedTooDeeply);
         return Archive::fromJson(nlohmann::ordered_json::parse(text.cbegin(), text.cend()), skipped);
     };
     compare(attempt([&] { return Archive::fromJsonText(text); }), attempt([&] { return tree(nullptr); }), "whole");

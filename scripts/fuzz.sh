@@ -17,7 +17,7 @@ cmake --build "$dir" --target fuzz_all
 
 status=0
 total=0
-printf '%-14s %12s %10s %8s %10s  %s\n' target executions exec/s edges slowest_s result
+printf '%-17s %12s %10s %8s %10s  %s\n' target executions exec/s edges slowest_s result
 for exe in "$dir"/fuzz/fuzz_*; do
   [ -f "$exe" ] && [ -x "$exe" ] || continue
   name=$(basename "$exe")
@@ -39,7 +39,7 @@ for exe in "$dir"/fuzz/fuzz_*; do
   slowest=$(grep -o 'stat::slowest_unit_time_sec: *[0-9.]*' "$log" | grep -o '[0-9.]*$' || echo 0)
   total=$((total + ${runs:-0}))
   if [ "$code" -eq 0 ]; then result=ok; else result="FAILED (see $log and $findings)"; status=1; fi
-  printf '%-14s %12s %10s %8s %10s  %s\n' "$name" "${runs:-0}" "${rate:-0}" "${edges:-0}" "${slowest:-0}" "$result"
+  printf '%-17s %12s %10s %8s %10s  %s\n' "$name" "${runs:-0}" "${rate:-0}" "${edges:-0}" "${slowest:-0}" "$result"
 done
 echo "figure fuzz_execs_total $total"
 if [ "$status" -eq 0 ]; then echo "figure fuzz_crashes 0"; fi

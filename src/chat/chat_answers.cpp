@@ -1,5 +1,7 @@
 #include "chat/chat_answers.h"
 
+#include "platform/json/json_depth.h"
+
 #include <nlohmann/json.hpp>
 
 namespace pagora::chat {
@@ -7,12 +9,9 @@ namespace pagora::chat {
 using nlohmann::ordered_json;
 
 QString chatReplyText(const QByteArray& body) {
-    ordered_json json;
-    try {
-        json = ordered_json::parse(body.toStdString());  // UTF-8, whatever the declared charset
-    } catch (const std::exception&) {
-        throw ChatError("the chat service's answer is not JSON: " + body.left(200).toStdString());
-    }
+    // UTF-8, whatever the declared charset.
+    const ordered_json json = parseJsonWithin(body.cbegin(), body.cend());
+    if (json.is_discarded()) throw ChatError("the chat service's answer is not JSON: " + body.left(200).toStdString());
     if (!json.is_object()) throw ChatError("the chat service's answer is not a JSON object");
     const auto require = [&json](const char* key, bool ok) {
         if (!json.contains(key) || !ok) throw ChatError(std::string("the chat service's answer lacks \"") + key + "\"");
@@ -46,7 +45,7 @@ bool ChatEventStream::feed(const QByteArray& bytes) {
             continue;
         }
         try {
-            const ordered_json event = ordered_json::parse(data.toStdString());
+            const ordered_json event = parseJsonWithin(data.cbegin(), data.cend());
             const ordered_json& choice = event.at("choices").at(0);
             if (choice.contains("delta") && choice["delta"].contains("content") && choice["delta"]["content"].is_string()) {
                 text += QString::fromStdString(choice["delta"]["content"].get<std::string>());
@@ -61,12 +60,8 @@ bool ChatEventStream::feed(const QByteArray& bytes) {
 }
 
 QList<QList<float>> embeddingVectors(const QByteArray& body, qsizetype count) {
-    ordered_json json;
-    try {
-        json = ordered_json::parse(body.toStdString());
-    } catch (const std::exception&) {
-        throw ChatError("the embedding service's answer is not JSON: " + body.left(200).toStdString());
-    }
+    const ordered_json json = parseJsonWithin(body.cbegin(), body.cend());
+    if (json.is_discarded()) throw ChatError("the embedding service's answer is not JSON: " + body.left(200).toStdString());
     if (!json.is_object() || !json.contains("data") || !json["data"].is_array() ||
         json["data"].size() != static_cast<size_t>(count))
         throw ChatError("the embedding service's answer has no vector for each text");

@@ -73,6 +73,11 @@ void TestChatClient::answersThatAreNoReply_data() {
         << QByteArray(R"({"object":"o","created":1,"model":"m","choices":[{"text":"x"}]})") << QStringLiteral("no message")
         << true;
     QTest::newRow("not JSON") << QByteArray("<html>") << QStringLiteral("not JSON") << true;
+    // Valid JSON nested deeper than a reply goes: refused, not read down to the end of the stack.
+    QTest::newRow("nested 100000 deep")
+        << R"({"id":)" + QByteArray(100000, '[') + QByteArray(100000, ']') +
+               R"(,"object":"o","created":1,"model":"m","choices":[{"message":{"content":"x"}}]})"
+        << QStringLiteral("not JSON") << true;
 }
 
 void TestChatClient::answersThatAreNoReply() {
@@ -168,6 +173,9 @@ void TestChatClient::embeddingsComeInTheOrderOfTheTexts_data() {
         << QByteArray(R"({"data":[{"index":0,"embedding":[1,2]},{"index":1,"embedding":[1]}]})") << 200
         << QList<QList<float>>{};
     QTest::newRow("no embeddings here") << QByteArray(R"({"error":"not found"})") << 404 << QList<QList<float>>{};
+    QTest::newRow("nested 100000 deep")
+        << R"({"object":)" + QByteArray(100000, '[') + QByteArray(100000, ']') + R"(,"data":[{"embedding":[1]},{"embedding":[2]}]})"
+        << 200 << QList<QList<float>>{};
 }
 
 void TestChatClient::embeddingsComeInTheOrderOfTheTexts() {

@@ -67,6 +67,10 @@ void TestBookRepository::unreadableShelf_data() {
     const QByteArray array = R"([{"md5":"m","name":"a","path":"/a.pdf","image":""}])";
     QTest::newRow("an array, not a string") << array << QString::fromUtf8(array);
     QTest::newRow("a number") << QByteArray("12") << QStringLiteral("12");
+    // Nested deeper than a shelf goes: refused before it can exhaust the stack.
+    const std::string deep = R"([{"md5":)" + std::string(100000, '[') + std::string(100000, ']') + "}]";
+    const auto [stored, kept] = text(deep.c_str());
+    QTest::newRow("nested 100000 deep") << stored << kept;
 }
 
 void TestBookRepository::unreadableShelf() {

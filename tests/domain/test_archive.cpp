@@ -1,5 +1,6 @@
 #include "domain/models/action/action.h"
 #include "domain/models/archive/archive.h"
+#include "domain/models/archive/archive_text.h"
 #include "domain/models/json_fields.h"
 
 #include <QtTest>
@@ -302,6 +303,12 @@ void TestArchive::rejects_data() {
     QTest::newRow("no date") << QByteArray(R"({"markers":{}})") << QString();
     QTest::newRow("not an object") << QByteArray("[]") << QString();
     QTest::newRow("not JSON") << QByteArray("{\"dateCreated\":") << QString();
+    // Valid JSON nested deeper than notes go, where the tree is built and inside points alike.
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    QTest::newRow("nested 100000 deep") << R"({"dateCreated":)" + deep + R"(,"markers":{}})"
+                                        << QString::fromLatin1(notesNestedTooDeeply);
+    QTest::newRow("nested 100000 deep in points") << strokeWith("[1.5,2.0]", deep.constData())
+                                                  << QString::fromLatin1(notesNestedTooDeeply);
 }
 
 void TestArchive::rejects() {

@@ -13,6 +13,7 @@ class TestPreferences : public QObject {
 private slots:
     void valuesSurviveARestart();
     void typedReadsAreStrict();
+    void unreadableFileIsKeptAsideBeforeTheFirstWrite_data();
     void unreadableFileIsKeptAsideBeforeTheFirstWrite();
     void keptAsideTextIsWrittenBeforeTheStore();
     void fileIsReadableByItsOwnerOnly();
@@ -77,10 +78,18 @@ void TestPreferences::typedReadsAreStrict() {
     QVERIFY(!prefs.getString(QStringLiteral("missing")));
 }
 
+void TestPreferences::unreadableFileIsKeptAsideBeforeTheFirstWrite_data() {
+    QTest::addColumn<QByteArray>("damaged");
+    QTest::newRow("cut short") << QByteArray(R"({"bookshelf": "[{\"md5\": ...)");
+    QTest::newRow("not an object") << QByteArray("[1, 2]");
+    // Valid JSON, but nested too deep to be written back without exhausting the stack.
+    QTest::newRow("nested 100000 deep") << "{\"bookshelf\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
+}
+
 void TestPreferences::unreadableFileIsKeptAsideBeforeTheFirstWrite() {
+    QFETCH(QByteArray, damaged);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("preferences.json"));
-    const QByteArray damaged = R"({"bookshelf": "[{\"md5\": ...)";
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(damaged);

@@ -349,6 +349,9 @@ void TestTranslationClients::failures_data() {
     QTest::newRow("not JSON") << 200 << json << QByteArray("<html>");
     QTest::newRow("missing key") << 200 << json << QByteArray(R"({"result":"x"})");
     QTest::newRow("wrong type") << 200 << json << QByteArray(R"({"translation":5})");
+    // Valid JSON nested deeper than any answer goes: refused, not read down to the end of the stack.
+    QTest::newRow("nested 100000 deep")
+        << 200 << json << R"({"translation":)" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
 }
 
 void TestTranslationClients::failures() {

@@ -25,14 +25,12 @@ Preferences::LoadResult readStore(const QString& path) {
         result.unreadable = true;
         return result;
     }
-    const QByteArray text = file.readAll();
-    if (text.trimmed().isEmpty()) return result;
-    ordered_json parsed = ordered_json::parse(text.constBegin(), text.constEnd(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
+    std::optional<PreferenceValues> values = PreferenceValues::parse(file.readAll());
+    if (!values) {
         result.unreadable = true;
         return result;
     }
-    result.values = std::move(parsed);
+    result.values = std::move(*values);
     return result;
 }
 
@@ -108,64 +106,15 @@ void Preferences::apply() {
 
 void Preferences::flush() { _io.waitForDone(); }
 
-const ordered_json* Preferences::find(const QString& key) const {
-    const auto it = _values.find(key.toStdString());
-    if (it == _values.end() || it->is_null()) return nullptr;
-    return &*it;
-}
-
-bool Preferences::containsKey(const QString& key) const { return find(key) != nullptr; }
-
-std::optional<QString> Preferences::getString(const QString& key) const {
-    const ordered_json* value = find(key);
-    if (!value || !value->is_string()) return std::nullopt;
-    return QString::fromStdString(value->get<std::string>());
-}
-
-std::optional<QByteArray> Preferences::jsonText(const QString& key) const {
-    const ordered_json* value = find(key);
-    if (!value) return std::nullopt;
-    return QByteArray::fromStdString(value->dump());
-}
-
-std::optional<bool> Preferences::getBool(const QString& key) const {
-    const ordered_json* value = find(key);
-    if (!value || !value->is_boolean()) return std::nullopt;
-    return value->get<bool>();
-}
-
-std::optional<qint64> Preferences::getInt(const QString& key) const {
-    const ordered_json* value = find(key);
-    if (!value || !value->is_number_integer()) return std::nullopt;
-    return value->get<qint64>();
-}
-
-std::optional<double> Preferences::getDouble(const QString& key) const {
-    const ordered_json* value = find(key);
-    if (!value || !value->is_number_float()) return std::nullopt;
-    return value->get<double>();
-}
-
-std::optional<QStringList> Preferences::getStringList(const QString& key) const {
-    const ordered_json* value = find(key);
-    if (!value || !value->is_array()) return std::nullopt;
-    QStringList list;
-    for (const ordered_json& item : *value) {
-        if (!item.is_string()) return std::nullopt;
-        list << QString::fromStdString(item.get<std::string>());
-    }
-    return list;
-}
-
+bool Preferences::containsKey(const QString& key) const { return _values.containsKey(key); }
+std::optional<QString> Preferences::getString(const QString& key) const { return _values.getString(key); }
+std::optional<QByteArray> Preferences::jsonText(const QString& key) const { return _values.jsonText(key); }
+std::optional<bool> Preferences::getBool(const QString& key) const { return _values.getBool(key); }
+std::optional<qint64> Preferences::getInt(const QString& key) const { return _values.getInt(key); }
+std::optional<double> Preferences::getDouble(const QString& key) const { return _values.getDouble(key); }
+std::optional<QStringList> Preferences::getStringList(const QString& key) const { return _values.getStringList(key); }
 std::optional<QList<std::pair<QString, QString>>> Preferences::getStringMap(const QString& key) const {
-    const ordered_json* value = find(key);
-    if (!value || !value->is_object()) return std::nullopt;
-    QList<std::pair<QString, QString>> map;
-    for (const auto& [name, item] : value->items()) {
-        if (!item.is_string()) return std::nullopt;
-        map.append({QString::fromStdString(name), QString::fromStdString(item.get<std::string>())});
-    }
-    return map;
+    return _values.getStringMap(key);
 }
 
 QCoro::Task<bool> Preferences::setString(const QString& key, const QString& value) {
@@ -192,7 +141,7 @@ QCoro::Task<bool> Preferences::setStringMap(const QString& key, const QList<std:
 
 QCoro::Task<bool> Preferences::remove(const QString& key) {
     co_await ready();
-    _values.erase(key.toStdString());
+    _values.remove(key);
     const bool written = co_await writeValues();
     co_return written;
 }
@@ -200,13 +149,13 @@ QCoro::Task<bool> Preferences::remove(const QString& key) {
 QCoro::Task<bool> Preferences::set(QString key, ordered_json value) {
     // Values set before the file has been read would be lost when it arrives.
     co_await ready();
-    _values[key.toStdString()] = std::move(value);
+    _values.set(key, std::move(value));
     const bool written = co_await writeValues();
     co_return written;
 }
 
 QCoro::Task<bool> Preferences::writeValues() {
-    const QByteArray bytes = QByteArray::fromStdString(_values.dump(2));
+    const QByteArray bytes = _values.text();
     // The job is queued before this coroutine first suspends, so `flush()` right after a
     // setter always waits for it.
     // (GCC 12 destroys temporaries of `co_return co_await` twice: keep the future in a variable.)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/preferences/preference_values.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QFuture>
@@ -69,7 +71,7 @@ public:
     static void flushUserStore();
 
     struct LoadResult {
-        nlohmann::ordered_json values = nlohmann::ordered_json::object();
+        PreferenceValues values;
         bool unreadable = false;
     };
 
@@ -78,12 +80,11 @@ private:
     QCoro::Task<bool> writeValues();
     void apply();
     bool writeKeptAside();  // on the writer thread
-    const nlohmann::ordered_json* find(const QString& key) const;
 
     QString _filePath;
     QThreadPool _io;  // one thread: writes land in order
     QFuture<LoadResult> _loading;
-    nlohmann::ordered_json _values = nlohmann::ordered_json::object();
+    PreferenceValues _values;
     bool _applied = false;
     bool _unreadable = false;
     // Shared with the writer thread.

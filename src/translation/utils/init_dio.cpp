@@ -1,5 +1,6 @@
 #include "translation/utils/init_dio.h"
 
+#include "platform/json/json_depth.h"
 #include "platform/preferences/preferences.h"
 #include "translation/global.h"
 
@@ -78,7 +79,7 @@ QCoro::Task<WebResponse> WebClient::send(QByteArray method, QUrl url, Pairs quer
     if (status < 200 || status > 299)
         throw WebError((where + QStringLiteral(": status %1").arg(status)).toStdString());
     if (contentType.contains("json")) {
-        response.json = nlohmann::ordered_json::parse(response.body.constBegin(), response.body.constEnd(), nullptr, false);
+        response.json = parseJsonWithin(response.body.constBegin(), response.body.constEnd());
         if (response.json->is_discarded()) throw WebError((where + QStringLiteral(": the answer is not JSON")).toStdString());
     }
     co_return response;

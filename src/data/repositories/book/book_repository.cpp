@@ -1,5 +1,6 @@
 #include "data/repositories/book/book_repository.h"
 
+#include "platform/json/json_depth.h"
 #include "platform/preferences/preferences.h"
 
 namespace pagora {
@@ -22,6 +23,7 @@ QByteArray BookRepository::encode(const BookList& books) {
 }
 
 BookList BookRepository::decode(const QByteArray& text) {
+    if (!jsonNestsWithin(text.constBegin(), text.constEnd())) throw BookFormatError("the shelf is nested too deeply");
     const ordered_json json = ordered_json::parse(text.constBegin(), text.constEnd());
     if (!json.is_array()) throw BookFormatError("the shelf must be a JSON array");
     BookList books;

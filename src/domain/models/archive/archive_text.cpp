@@ -372,6 +372,7 @@ public:
         return Base::key(name);
     }
     bool start_object(std::size_t size) {
+        enter();
         if (_inPoints) return nested();
         Frame frame = Frame::other;
         if (_frames.empty())
@@ -384,11 +385,13 @@ public:
         return Base::start_object(size);
     }
     bool end_object() {
+        --_nesting;
         if (_inPoints) return endNested();
         _frames.pop_back();
         return Base::end_object();
     }
     bool start_array(std::size_t size) {
+        enter();
         if (_inPoints) {
             if (_skip > 0 || _depth == 2) return nested();
             _depth = 2;  // a point
@@ -408,6 +411,7 @@ public:
         return Base::start_array(size);
     }
     bool end_array() {
+        --_nesting;
         if (!_inPoints) {
             _frames.pop_back();
             return Base::end_array();
@@ -437,6 +441,11 @@ public:
     bool string(string_t& value) { return _inPoints ? other() : Base::string(value); }
 
 private:
+    // Copying and writing the tree recurse once per level: a file nested deeper than the notes
+    // ever go is refused as it is read, before it can exhaust the stack.
+    void enter() {
+        if (++_nesting > deepestNesting) throw FormatError(notesNestedTooDeeply);
+    }
     void found(PointsFault fault) {
         if (_fault == PointsFault::none) _fault = fault;
     }
@@ -474,8 +483,10 @@ private:
         return true;
     }
 
+    static constexpr int deepestNesting = 128;
     std::vector<Frame> _frames;
     string_t _key;
+    int _nesting = 0;
     bool _inPoints = false;
     int _depth = 0;  // 1 inside a points array, 2 inside one of its points
     int _skip = 0;   // depth inside a container that is not part of the coordinates

@@ -19,7 +19,9 @@ class Archive;
 QByteArray writeArchiveText(const Archive& archive);
 // The same, written to `device` piece by piece; false if a write failed.
 bool writeArchiveText(const Archive& archive, QIODevice& device);
-// The same archive as `Archive::fromJson(parse(text), skipped)`, with the same errors.
+// The same archive as `Archive::fromJson(parse(text), skipped)`, with the same errors; but a text
+// whose arrays and objects nest more than 128 deep is refused (FormatError) with this message.
+inline constexpr const char* notesNestedTooDeeply = "the notes file is nested too deeply";
 std::shared_ptr<Archive> readArchiveText(const QByteArray& text, QStringList* skipped = nullptr);
 
 }  // namespace pagora

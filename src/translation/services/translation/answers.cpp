@@ -1,5 +1,6 @@
 #include "translation/services/translation/answers.h"
 
+#include "platform/json/json_depth.h"
 #include "translation/services/translation/json_answer.h"
 
 namespace pagora::translation {
@@ -25,8 +26,7 @@ QString readAnswer(AnswerShape shape, const WebResponse& response) {
         return textOf(member(element(member(member(jsonOf(response), "result"), "texts"), 0), "text"));
     case AnswerShape::niutrans: {
         // The body is read as text and parsed, whatever type the answer declares.
-        const auto answer =
-            nlohmann::ordered_json::parse(response.body.constBegin(), response.body.constEnd(), nullptr, false);
+        const auto answer = parseJsonWithin(response.body.constBegin(), response.body.constEnd());
         if (answer.is_discarded()) throw WebError("niutrans: the answer is not JSON");
         return textOf(member(answer, "tgt_text"));
     }

@@ -1,5 +1,6 @@
 #include "ui/overlay_canvas/vm/stroke_clipboard.h"
 
+#include "platform/json/json_depth.h"
 #include "ui/overlay_canvas/painters/stroke_painter.h"
 
 #include <QClipboard>
@@ -28,7 +29,8 @@ QList<StrokePtr> strokesOnClipboard() {
     if (!data || !data->hasFormat(strokesType)) return {};
     QList<StrokePtr> strokes;
     try {
-        const auto list = nlohmann::ordered_json::parse(data->data(strokesType).toStdString());
+        const QByteArray text = data->data(strokesType);
+        const auto list = parseJsonWithin(text.cbegin(), text.cend());
         if (!list.is_array()) return {};
         for (const auto& record : list) strokes << Stroke::fromJson(record);
     } catch (const std::exception&) {
