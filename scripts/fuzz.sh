@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer and UBSan) in their own folder and
 # runs each for FUZZ_SECONDS seconds (default 60), starting from its seed corpus in fuzz/corpus/.
-# Prints per target the executions per second, the coverage reached and the slowest input; fails
+# Prints per target the executions per second, the coverage reached and the slowest input, then
+# times every target on its seeds grown large (fuzz/growth.py); fails
 # on any crash, sanitizer report or broken property, leaving the input that did it in
 # build-fuzz/findings/<target>/.
 set -euo pipefail
@@ -42,5 +43,8 @@ for exe in "$dir"/fuzz/fuzz_*; do
   printf '%-17s %12s %10s %8s %10s  %s\n' "$name" "${runs:-0}" "${rate:-0}" "${edges:-0}" "${slowest:-0}" "$result"
 done
 echo "figure fuzz_execs_total $total"
+# No reader may take more than linear time: each target timed on its seeds grown large.
+echo
+python3 fuzz/growth.py "$dir" || status=1
 if [ "$status" -eq 0 ]; then echo "figure fuzz_crashes 0"; fi
 exit "$status"

@@ -36,9 +36,10 @@ if [ "${1:-}" = "--bench" ]; then
     # anchors the PDF tools are measured against (never used by Pagora itself)
     qpdf ghostscript ocrmypdf)
 fi
-# `--fuzz` adds clang, whose runtime carries libFuzzer and the sanitizers (make fuzz).
+# `--fuzz` adds clang, whose runtime carries libFuzzer and the sanitizers, and python3 for the
+# growth check (make fuzz).
 if [ "${1:-}" = "--fuzz" ]; then
-  packages=(clang libclang-rt-14-dev)
+  packages=(clang libclang-rt-14-dev python3)
 fi
 
 missing=()
