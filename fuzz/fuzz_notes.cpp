@@ -5,7 +5,6 @@
 #include "domain/models/archive/archive.h"
 #include "domain/models/archive/archive_text.h"
 #include "domain/models/json_fields.h"
-#include "platform/json/json_depth.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,9 +63,16 @@ void compare(const Reading& streaming, const Reading& tree, const char* how) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const auto tree = [&](QStringList* skipped) {
-        // The streaming reader refuses deep nesting as it goes; the tree must not be built for it.
-        if (!jsonNestsWithin(text.cbegin(), text.cend())) throw FormatError(notesNestedTooDeeply);
-        return Archive::fromJson(nlohmann::ordered_json::parse(text.cbegin(), text.cend()), skipped);
+        // The streaming reader refuses nesting deeper than 128 when it comes to it, before any later
+        // syntax error: the tree is built with the same limit, counted the same way.
+        const nlohmann::ordered_json::parser_callback_t within =
+            [](int enclosing, nlohmann::ordered_json::parse_event_t event, nlohmann::ordered_json&) {
+                const bool opens = event == nlohmann::ordered_json::parse_event_t::object_start ||
+                                   event == nlohmann::ordered_json::parse_event_t::array_start;
+                if (opens && enclosing + 1 > 128) throw FormatError(notesNestedTooDeeply);
+                return true;
+            };
+        return Archive::fromJson(nlohmann::ordered_json::parse(text.cbegin(), text.cend(), within), skipped);
     };
     compare(attempt([&] { return Archive::fromJsonText(text); }), attempt([&] { return tree(nullptr); }), "whole");
     // Reading what can be read: the same again, and the same records left out.
