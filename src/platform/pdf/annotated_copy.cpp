@@ -30,6 +30,7 @@ namespace pagora::pdf {
 using detail::guarded;
 using detail::guardedValue;
 using detail::MuPdfError;
+using detail::pdfNumber;
 using Kind = AnnotationMark::Kind;
 
 namespace {
@@ -131,7 +132,6 @@ QSizeF textSizeIn(QSizeF box, double fontSize) {
 // a rectangle of this size stays where it is put.
 constexpr double noteIconSize = 18;
 
-QByteArray num(double value) { return QByteArray::number(value, 'f', 3); }
 
 void toRgb(quint32 argb, float out[3]) {
     out[0] = ((argb >> 16) & 0xFF) / 255.0f;
@@ -142,7 +142,7 @@ void toRgb(quint32 argb, float out[3]) {
 QByteArray rgb(quint32 argb) {
     float c[3];
     toRgb(argb, c);
-    return num(c[0]) + ' ' + num(c[1]) + ' ' + num(c[2]);
+    return pdfNumber(c[0]) + ' ' + pdfNumber(c[1]) + ' ' + pdfNumber(c[2]);
 }
 
 double alphaOf(quint32 argb) { return (argb >> 24) / 255.0; }
@@ -154,12 +154,12 @@ QByteArray outlinePath(Kind kind, const QList<QPointF>& points) {
     QByteArray path;
     if (kind == Kind::square) {
         const QRectF r = boundsOf(points);
-        return num(r.left()) + ' ' + num(r.top()) + ' ' + num(r.width()) + ' ' + num(r.height()) + " re\n";
+        return pdfNumber(r.left()) + ' ' + pdfNumber(r.top()) + ' ' + pdfNumber(r.width()) + ' ' + pdfNumber(r.height()) + " re\n";
     }
     if (kind == Kind::circle) {
         const QRectF r = boundsOf(points);
         const double k = 0.5523, cx = r.center().x(), cy = r.center().y(), rx = r.width() / 2, ry = r.height() / 2;
-        auto point = [](double x, double y) { return num(x) + ' ' + num(y) + ' '; };
+        auto point = [](double x, double y) { return pdfNumber(x) + ' ' + pdfNumber(y) + ' '; };
         path += point(cx + rx, cy) + "m\n";
         path += point(cx + rx, cy + k * ry) + point(cx + k * rx, cy + ry) + point(cx, cy + ry) + "c\n";
         path += point(cx - k * rx, cy + ry) + point(cx - rx, cy + k * ry) + point(cx - rx, cy) + "c\n";
@@ -168,7 +168,7 @@ QByteArray outlinePath(Kind kind, const QList<QPointF>& points) {
         return path;
     }
     for (qsizetype i = 0; i < points.size(); ++i)
-        path += num(points[i].x()) + ' ' + num(points[i].y()) + (i == 0 ? " m\n" : " l\n");
+        path += pdfNumber(points[i].x()) + ' ' + pdfNumber(points[i].y()) + (i == 0 ? " m\n" : " l\n");
     return path + "h\n";
 }
 
@@ -179,7 +179,7 @@ Appearance shapeAppearance(const AnnotationMark& mark, const QList<QPointF>& pdf
     ap.strokeAlpha = alphaOf(mark.color);
     ap.content = "q /Fill gs " + rgb(*mark.fill) + " rg\n" + path + "f\nQ\n";
     if (mark.width > 0)
-        ap.content += "q /Stroke gs " + rgb(mark.color) + " RG " + num(mark.width) + " w 1 J 1 j\n" + path + "S\nQ\n";
+        ap.content += "q /Stroke gs " + rgb(mark.color) + " RG " + pdfNumber(mark.width) + " w 1 J 1 j\n" + path + "S\nQ\n";
     const double margin = mark.width / 2 + 1;
     ap.bbox = boundsOf(pdfPoints).adjusted(-margin, -margin, margin, margin);
     if (mark.kind != Kind::polygon) ap.shapeMargin = margin - mark.width / 2;
@@ -192,11 +192,11 @@ Appearance underlineAppearance(const AnnotationMark& mark, const QList<QRectF>& 
     ap.strokeAlpha = alphaOf(mark.color);
     const bool dotted = mark.dash == AnnotationMark::Dash::dotted;
     const double width = dotted ? 2.0 : mark.width;
-    ap.content = "q /Stroke gs " + rgb(mark.color) + " RG " + num(width) + " w " +
+    ap.content = "q /Stroke gs " + rgb(mark.color) + " RG " + pdfNumber(width) + " w " +
                  (dotted ? QByteArray("1 J [0 4] 0 d\n") : QByteArray("0 J [5 5] 0 d\n"));
     QRectF bbox;
     for (const QRectF& line : lines) {
-        ap.content += num(line.left()) + ' ' + num(line.top()) + " m " + num(line.right()) + ' ' + num(line.top()) + " l S\n";
+        ap.content += pdfNumber(line.left()) + ' ' + pdfNumber(line.top()) + " m " + pdfNumber(line.right()) + ' ' + pdfNumber(line.top()) + " l S\n";
         bbox |= line;
     }
     ap.content += "Q\n";

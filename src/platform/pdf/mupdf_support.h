@@ -20,6 +20,9 @@
 
 namespace pagora::pdf::detail {
 
+// A number as a content stream writes it: fixed, with three decimals.
+inline QByteArray pdfNumber(double value) { return QByteArray::number(value, 'f', 3); }
+
 class MuPdfError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -398,7 +398,6 @@ QByteArray hexCodes(const QString& text) {
     return out;
 }
 
-QByteArray num(double value) { return QByteArray::number(value, 'f', 3); }
 
 // Whether the page already holds text worth keeping (more than a stray mark or page number).
 bool hasText(fz_context* ctx, pdf_document* doc, int index) {
@@ -450,9 +449,9 @@ void layText(fz_context* ctx, pdf_document* doc, int index, const std::vector<Wo
                 for (const QChar c : word.text) ems += isFullWidth(c) ? 1.0 : 0.5;
                 const double dx = (end.x - start.x) / length;
                 const double dy = (end.y - start.y) / length;
-                content += '/' + name + ' ' + num(size) + " Tf " + num(100.0 * length / (size * std::max(ems, 0.5))) +
-                           " Tz " + num(dx) + ' ' + num(dy) + ' ' + num(-dy) + ' ' + num(dx) + ' ' + num(start.x) + ' ' +
-                           num(start.y) + " Tm <" + hexCodes(word.text) + "> Tj\n";
+                content += '/' + name + ' ' + pdfNumber(size) + " Tf " + pdfNumber(100.0 * length / (size * std::max(ems, 0.5))) +
+                           " Tz " + pdfNumber(dx) + ' ' + pdfNumber(dy) + ' ' + pdfNumber(-dy) + ' ' + pdfNumber(dx) + ' ' + pdfNumber(start.x) + ' ' +
+                           pdfNumber(start.y) + " Tm <" + hexCodes(word.text) + "> Tj\n";
             }
             content += "ET\n";
             appendContent(ctx, doc, page->obj, content);

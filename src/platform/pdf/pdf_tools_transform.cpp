@@ -407,10 +407,10 @@ QByteArray subsetFont(const FontFace& font, const QString& text) {
     return out;
 }
 
-QByteArray num(double value) { return QByteArray::number(value, 'f', 4); }
+QByteArray num4(double value) { return QByteArray::number(value, 'f', 4); }
 
 QByteArray matrixText(const fz_matrix& m) {
-    return num(m.a) + ' ' + num(m.b) + ' ' + num(m.c) + ' ' + num(m.d) + ' ' + num(m.e) + ' ' + num(m.f);
+    return num4(m.a) + ' ' + num4(m.b) + ' ' + num4(m.c) + ' ' + num4(m.d) + ' ' + num4(m.e) + ' ' + num4(m.f);
 }
 
 // What is drawn for the mark in a box of `width` x `height` with its lower-left corner at the
@@ -425,9 +425,9 @@ struct MarkShape {
 
 QByteArray drawShape(const MarkShape& shape, const QByteArray& font, const QByteArray& image) {
     if (shape.text)
-        return "BT /" + font + ' ' + num(shape.fontSize) + " Tf 0 " + num(0.12 * shape.fontSize) + " Td <" + shape.glyphs +
+        return "BT /" + font + ' ' + num4(shape.fontSize) + " Tf 0 " + num4(0.12 * shape.fontSize) + " Td <" + shape.glyphs +
                "> Tj ET";
-    return num(shape.width) + " 0 0 " + num(shape.height) + " 0 0 cm /" + image + " Do";
+    return num4(shape.width) + " 0 0 " + num4(shape.height) + " 0 0 cm /" + image + " Do";
 }
 
 // Where the mark's copies go on a page seen upright (`width` x `height`, y up): the matrices that
@@ -524,8 +524,8 @@ void markPage(fz_context* ctx, pdf_document* doc, int index, const MarkShape& sh
     QByteArray content = "q /" + stateName + " gs";
     if (shape.text) {
         const quint32 c = mark.color;
-        content += ' ' + num(((c >> 16) & 0xFF) / 255.0) + ' ' + num(((c >> 8) & 0xFF) / 255.0) + ' ' +
-                   num((c & 0xFF) / 255.0) + " rg";
+        content += ' ' + num4(((c >> 16) & 0xFF) / 255.0) + ' ' + num4(((c >> 8) & 0xFF) / 255.0) + ' ' +
+                   num4((c & 0xFF) / 255.0) + " rg";
     }
     content += '\n';
     const QByteArray draw = drawShape(shape, fontName, imageName);
