@@ -28,6 +28,7 @@ namespace pagora::pdf::tools {
 
 using pagora::pdf::detail::guarded;
 using pagora::pdf::detail::MuPdfError;
+using pagora::pdf::detail::pdfNumber;
 using namespace detail;
 
 namespace {
