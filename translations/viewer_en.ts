@@ -155,6 +155,10 @@
         <source>这本书还在建立索引：这个回答只依据已处理的 %1 / %2 页。</source>
         <translation>The book is still being indexed: this answer draws only on the %1 of %2 pages done.</translation>
     </message>
+    <message>
+        <source>这本书刚开始建立索引：这个回答只依据已处理的页。</source>
+        <translation>Indexing of this book has just begun: this answer draws only on the pages done so far.</translation>
+    </message>
 </context>
 <context>
     <name>pagora::AnnotationListPanel</name>

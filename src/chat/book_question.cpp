@@ -193,10 +193,12 @@ BookRequest bookRequest(const QString& question, const QList<Passage>& passages,
     BookRequest request;
     request.question = question;
     QString header = bookInstructions();
-    if (partial)
+    if (partial && partial->second > 0)
         header += QStringLiteral("\n这本书还在建立索引（已处理 %1 / %2 页），段落只来自已处理的页；若答案可能在其余页中，请提醒用户。")
                       .arg(partial->first)
                       .arg(partial->second);
+    else if (partial)  // before the page count is known
+        header += QStringLiteral("\n这本书刚开始建立索引，段落只来自已处理的页；若答案可能在其余页中，请提醒用户。");
     header += QStringLiteral("\n\n书中的段落：\n\n");
     int left = budgetTokens - approximateTokens(header) - approximateTokens(question);
     QString body;

@@ -160,6 +160,10 @@ private slots:
         QVERIFY2(cost <= 800, qPrintable(QString::number(cost)));
         // Nothing found: the model is told so rather than given nothing.
         QVERIFY(bookRequest(QStringLiteral("q"), {}, {}, 6000).system.contains(QStringLiteral("没有找到相关段落")));
+        // Asked before the indexer has counted the pages: no "0 / 0".
+        const QString early = bookRequest(QStringLiteral("q"), {}, {}, 6000, std::make_pair(0, 0)).system;
+        QVERIFY(early.contains(QStringLiteral("刚开始建立索引")));
+        QVERIFY(!early.contains(QStringLiteral("0 / 0")));
     }
 
     void citationsBecomeLinksToTheirPassages_data() {

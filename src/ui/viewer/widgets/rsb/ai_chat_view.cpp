@@ -730,7 +730,10 @@ QCoro::Task<> AiChatView::_handleSendMessage(QString text) {
         if (partial) {
             // The model is asked to mention it, but the reader must know whatever it writes.
             const int done = partial->first, total = partial->second;
-            say([done, total] { return tr("这本书还在建立索引：这个回答只依据已处理的 %1 / %2 页。").arg(done).arg(total); });
+            say([done, total] {
+                return total > 0 ? tr("这本书还在建立索引：这个回答只依据已处理的 %1 / %2 页。").arg(done).arg(total)
+                                 : tr("这本书刚开始建立索引：这个回答只依据已处理的页。");
+            });
         }
         if (_book) saveTurns(text, reply);
         logger().d(QStringLiteral("AiChatView: reply shown"));
