@@ -149,11 +149,22 @@ void TestTranslationPanel::theStripSwitchesAndKeepsPanels() {
     auto* translator = qobject_cast<Translator*>(panel.content());
     QVERIFY(translator);
     QTRY_VERIFY(translator->homePage());  // its own start-up, on the user's (test-mode) store
+    // Back to the assistant, and closed and opened again: the same conversation, draft and all.
+    QTest::mouseClick(strip.findChild<QToolButton*>(QStringLiteral("rightPanel_1")), Qt::LeftButton);
+    QCOMPARE(panel.content(), chat);
+    QVERIFY(chat->isVisible() && translator->isHidden());
+    QTest::mouseClick(strip.findChild<QToolButton*>(QStringLiteral("rightPanel_1")), Qt::LeftButton);
+    QVERIFY(!panel.content());
+    QTest::mouseClick(strip.findChild<QToolButton*>(QStringLiteral("rightPanel_1")), Qt::LeftButton);
+    QCOMPARE(panel.content(), chat);
+    QCOMPARE(chat->composer()->toPlainText(), QStringLiteral("draft"));
+    QTest::mouseClick(strip.findChild<QToolButton*>(QStringLiteral("rightPanel_0")), Qt::LeftButton);
+    QCOMPARE(panel.content(), translator);
     QTest::mouseClick(strip.findChild<QToolButton*>(QStringLiteral("rightPanel_0")), Qt::LeftButton);
     QVERIFY(!panel.content());
     QVERIFY(panel.isHidden());
     QCOMPARE(QString::fromUtf8(console.text()).split('\n', Qt::SkipEmptyParts).filter(QRegularExpression("^[01]$")),
-             (QStringList{"1", "0", "0"}));
+             (QStringList{"1", "0", "1", "1", "1", "0", "0"}));  // one line per click
     test::await(translation::init(store.get(), workDir()));
 }
 

@@ -39,17 +39,24 @@ void RSideBar::rebuild() {
     if (!_side) return;
     const RightPanel::Code wanted = _side->isRightOpen() ? _side->rightPanel() : RightPanel::none;
     setVisible(wanted != RightPanel::none);
-    if (wanted == _shown) return;  // the same panel keeps its state
+    if (wanted == _shown) return;
     _shown = wanted;
-    delete _content;
+    // Each panel is made the first time it is asked for and then only hidden, so that a switch
+    // or a close loses neither a conversation nor an answer still streaming in.
+    if (_content) _content->hide();
     _content = nullptr;
-    if (wanted == RightPanel::translation) _content = new Translator({}, this);
-    else if (wanted == RightPanel::aiChat) {
-        auto* chat = new AiChatView(QStringLiteral("user123"), QStringLiteral("ai_assistant"), {}, {}, this);
-        if (_book) chat->setBook(_book);
-        _content = chat;
+    if (wanted == RightPanel::translation) {
+        if (!_translator) _layout->addWidget(_translator = new Translator({}, this));
+        _content = _translator;
+    } else if (wanted == RightPanel::aiChat) {
+        if (!_chat) {
+            _chat = new AiChatView(QStringLiteral("user123"), QStringLiteral("ai_assistant"), {}, {}, this);
+            if (_book) _chat->setBook(_book);
+            _layout->addWidget(_chat);
+        }
+        _content = _chat;
     }
-    if (_content) _layout->addWidget(_content);
+    if (_content) _content->show();
 }
 
 void RSideBar::paintEvent(QPaintEvent*) { paintSidePanel(this, Qt::LeftEdge); }

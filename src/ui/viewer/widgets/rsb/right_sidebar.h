@@ -10,8 +10,10 @@ class QVBoxLayout;
 
 namespace pagora {
 
+class AiChatView;
 class BookChat;
 class SideViewModel;
+class Translator;
 
 // The narrow strip at the right of a reader tab (the folded side, despite its name): the
 // translation and AI chat buttons. 8 wide and invisible until the pointer comes, then 37 wide.
@@ -40,7 +42,9 @@ private:
     QPointer<SideViewModel> _side;
     QPointer<BookChat> _book;
     QVBoxLayout* _layout;
-    QWidget* _content = nullptr;
+    QWidget* _content = nullptr;  // the panel shown, if any
+    Translator* _translator = nullptr;
+    AiChatView* _chat = nullptr;
     RightPanel::Code _shown = RightPanel::none;
 };
 
