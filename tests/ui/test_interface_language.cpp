@@ -154,7 +154,7 @@ void TestInterfaceLanguage::screens_data() {
             auto* screen = new ReaderScreen(book);
             screen->resize(1400, 900);
             screen->show();
-            QTest::qWaitFor([screen] { return screen->inner() && screen->inner()->viewer()->isReady(); }, 20000);
+            (void)QTest::qWaitFor([screen] { return screen->inner() && screen->inner()->viewer()->isReady(); }, 20000);
             arrange(*screen);
             return screen;
         });

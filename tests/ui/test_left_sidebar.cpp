@@ -509,7 +509,7 @@ void TestLeftSidebar::annotationListGroupsFiltersAndEdits() {
         emit panel->list()->customContextMenuRequested(panel->list()->visualRect(model->index(row)).center());
         // The menu shown now, not one closed before (it goes on the next turn).
         QMenu* menu = nullptr;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             for (QMenu* each : panel->findChildren<QMenu*>(QStringLiteral("annotationEntryMenu")))
                 if (each->isVisible()) menu = each;
             return menu != nullptr;

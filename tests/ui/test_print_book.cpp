@@ -33,7 +33,7 @@ QColor pixelOf(const QString& path, int page, QPointF pdfPoint) {
     QImage shot;
     QObject receiver;
     document->render({page, 1.0, 1.0, {}, 0, false}, &receiver, [&](const QImage& image) { shot = image; });
-    QTest::qWaitFor([&] { return !shot.isNull(); }, 10000);
+    (void)QTest::qWaitFor([&] { return !shot.isNull(); }, 10000);
     return shot.isNull() ? QColor() : shot.pixelColor(document->geometry(page).pdfToPage(pdfPoint).toPoint());
 }
 

@@ -708,7 +708,7 @@ void TestReader::aMarkupTakesAComment() {
     const QPoint inside = tab.at(1, tab.viewer->document()->geometry(1).pdfToPage(QPointF(200, 710)));
     const auto openEditor = [&] {
         CommentEditor* editor = nullptr;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             for (CommentEditor* each : tab.viewer->viewport()->findChildren<CommentEditor*>())
                 if (each->isVisible()) editor = each;
             return editor != nullptr;

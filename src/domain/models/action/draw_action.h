@@ -37,13 +37,13 @@ struct MarkerState {
 struct DrawAction {
     DrawActionType type;
     int pageNumber = 0;
-    StrokePtr stroke;  // for the stroke steps
-    MarkerPtr marker;  // for the two marker steps
-    std::shared_ptr<const StrokeState> before;  // editStroke
-    std::shared_ptr<const StrokeState> after;   // editStroke
-    std::shared_ptr<const MarkerState> markerBefore;  // editMarker
-    std::shared_ptr<const MarkerState> markerAfter;   // editMarker
-    std::vector<DrawAction> steps;              // group: done in order, undone in reverse
+    StrokePtr stroke{};  // for the stroke steps
+    MarkerPtr marker{};  // for the two marker steps
+    std::shared_ptr<const StrokeState> before{};  // editStroke
+    std::shared_ptr<const StrokeState> after{};   // editStroke
+    std::shared_ptr<const MarkerState> markerBefore{};  // editMarker
+    std::shared_ptr<const MarkerState> markerAfter{};   // editMarker
+    std::vector<DrawAction> steps{};              // group: done in order, undone in reverse
 };
 
 }  // namespace pagora

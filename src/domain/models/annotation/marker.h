@@ -68,9 +68,9 @@ struct TextRange {
 // the engine's boxes of every line the ranges touch, in PDF page space too.
 struct PageTextRanges {
     int pageNumber = 1;
-    QList<TextRange> ranges;
-    std::optional<QRectF> firstRangeBounds;
-    QList<QRectF> pdfLineBoxes;
+    QList<TextRange> ranges{};
+    std::optional<QRectF> firstRangeBounds{};
+    QList<QRectF> pdfLineBoxes{};
 };
 
 // One text markup. Points are in PDF page space (origin bottom-left, y up), in pairs of (left, top)
