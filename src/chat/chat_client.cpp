@@ -39,8 +39,6 @@ QByteArray ChatClient::requestBody(const QString& systemPrompt, const QString& u
     return QByteArray::fromStdString(body.dump());
 }
 
-QString ChatClient::replyText(const QByteArray& body) { return chatReplyText(body); }
-
 void ChatClient::cancel() {
     ++_epoch;
     const QList<QPointer<QNetworkReply>> replies = _inFlight;
@@ -141,12 +139,10 @@ QCoro::Task<QString> ChatClient::complete(QString systemPrompt, QString userText
         if (!response.ended) throw ChatStreamCut(response.text);
         co_return response.text;
     }
-    const QString text = replyText(response.body);
+    const QString text = chatReplyText(response.body);
     if (progress) progress(text);  // a service that does not stream: all of it at once
     co_return text;
 }
-
-QList<QList<float>> ChatClient::embeddingsOf(const QByteArray& body, qsizetype count) { return embeddingVectors(body, count); }
 
 QCoro::Task<QList<QList<float>>> ChatClient::embed(QStringList texts, QString model) {
     if (texts.isEmpty()) co_return QList<QList<float>>{};
@@ -166,7 +162,7 @@ QCoro::Task<QList<QList<float>>> ChatClient::embed(QStringList texts, QString mo
                             .arg(response.status)
                             .arg(response.reason, QString::fromUtf8(response.body.left(1000)))
                             .toStdString());
-    co_return embeddingsOf(response.body, texts.size());
+    co_return embeddingVectors(response.body, texts.size());
 }
 
 }  // namespace pagora::chat

@@ -91,14 +91,10 @@ public:
     // The embedding vectors of `texts`, in their order, from baseAddress + "/embeddings". Throws
     // ChatError (a service without embeddings answers with an error status).
     QCoro::Task<QList<QList<float>>> embed(QStringList texts, QString model);
-    static QList<QList<float>> embeddingsOf(const QByteArray& body, qsizetype count);
 
     // The request body, exactly as sent.
     QByteArray requestBody(const QString& systemPrompt, const QString& userText, const QList<Turn>& earlier = {},
                            bool stream = false) const;
-    // The reply's text from a response body. Throws ChatError.
-    static QString replyText(const QByteArray& body);
-
     // Requests sent so far, retries included.
     int attempts() const { return _attempts; }
 

@@ -1,5 +1,6 @@
 // The chat client against a fake chat-completions service on 127.0.0.1.
 
+#include "chat/chat_answers.h"
 #include "chat/chat_client.h"
 #include "support/await.h"
 #include "support/fake_service.h"
@@ -85,7 +86,7 @@ void TestChatClient::answersThatAreNoReply() {
     QFETCH(QString, text);
     QFETCH(bool, fails);
     try {
-        const QString got = ChatClient::replyText(body);
+        const QString got = chatReplyText(body);
         QVERIFY(!fails);
         QCOMPARE(got, text);
     } catch (const ChatError& error) {

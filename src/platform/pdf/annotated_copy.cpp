@@ -132,7 +132,6 @@ QSizeF textSizeIn(QSizeF box, double fontSize) {
 // a rectangle of this size stays where it is put.
 constexpr double noteIconSize = 18;
 
-
 void toRgb(quint32 argb, float out[3]) {
     out[0] = ((argb >> 16) & 0xFF) / 255.0f;
     out[1] = ((argb >> 8) & 0xFF) / 255.0f;

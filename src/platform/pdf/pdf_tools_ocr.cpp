@@ -399,7 +399,6 @@ QByteArray hexCodes(const QString& text) {
     return out;
 }
 
-
 // Whether the page already holds text worth keeping (more than a stray mark or page number).
 bool hasText(fz_context* ctx, pdf_document* doc, int index) {
     int letters = 0;

@@ -1,6 +1,7 @@
 #include "platform/preferences/preference_values.h"
 
 #include "platform/json/json_depth.h"
+
 namespace pagora {
 
 using nlohmann::ordered_json;

@@ -2,7 +2,6 @@
 
 #include "translation/services/translation/answers.h"
 
-
 namespace pagora::translation {
 
 QString BaiduTranslation::_getMd5(const QString& text) {

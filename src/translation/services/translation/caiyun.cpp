@@ -2,7 +2,6 @@
 
 #include "translation/services/translation/answers.h"
 
-
 namespace pagora::translation {
 
 QCoro::Task<QString> CaiyunTranslation::translate(QString text, QString from, QString to) {

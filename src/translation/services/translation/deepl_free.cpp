@@ -2,7 +2,6 @@
 
 #include "translation/services/translation/answers.h"
 
-
 namespace pagora::translation {
 
 qint64 DeeplFreeTranslation::_getRandom() {

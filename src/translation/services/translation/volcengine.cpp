@@ -2,7 +2,6 @@
 
 #include "translation/services/translation/answers.h"
 
-
 #include <QMessageAuthenticationCode>
 
 namespace pagora::translation {

@@ -2,7 +2,6 @@
 
 #include "translation/services/translation/answers.h"
 
-
 #include <cmath>
 
 namespace pagora::translation {

@@ -40,23 +40,24 @@ void RSideBar::rebuild() {
     const RightPanel::Code wanted = _side->isRightOpen() ? _side->rightPanel() : RightPanel::none;
     setVisible(wanted != RightPanel::none);
     if (wanted == _shown) return;
-    _shown = wanted;
     // Each panel is made the first time it is asked for and then only hidden, so that a switch
     // or a close loses neither a conversation nor an answer still streaming in.
-    if (_content) _content->hide();
-    _content = nullptr;
-    if (wanted == RightPanel::translation) {
-        if (!_translator) _layout->addWidget(_translator = new Translator({}, this));
-        _content = _translator;
-    } else if (wanted == RightPanel::aiChat) {
-        if (!_chat) {
-            _chat = new AiChatView(QStringLiteral("user123"), QStringLiteral("ai_assistant"), {}, {}, this);
-            if (_book) _chat->setBook(_book);
-            _layout->addWidget(_chat);
-        }
-        _content = _chat;
+    if (QWidget* shown = content()) shown->hide();
+    _shown = wanted;
+    if (wanted == RightPanel::translation && !_translator) {
+        _layout->addWidget(_translator = new Translator({}, this));
+    } else if (wanted == RightPanel::aiChat && !_chat) {
+        _chat = new AiChatView(QStringLiteral("user123"), QStringLiteral("ai_assistant"), {}, {}, this);
+        if (_book) _chat->setBook(_book);
+        _layout->addWidget(_chat);
     }
-    if (_content) _content->show();
+    if (QWidget* shown = content()) shown->show();
+}
+
+QWidget* RSideBar::content() const {
+    if (_shown == RightPanel::translation) return _translator;
+    if (_shown == RightPanel::aiChat) return _chat;
+    return nullptr;
 }
 
 void RSideBar::paintEvent(QPaintEvent*) { paintSidePanel(this, Qt::LeftEdge); }

@@ -23,8 +23,8 @@ public:
     explicit RightSidebar(SideViewModel* side, QWidget* parent = nullptr);
 };
 
-// The 250-wide panel beside the strip (the expanded right side): translation or AI chat. A panel keeps its state
-// while it stays chosen and open; closing or switching ends it.
+// The 250-wide panel beside the strip (the expanded right side): translation or AI chat. Each
+// panel keeps its state for the life of the tab: closing or switching only hides it.
 class RSideBar : public QWidget {
     Q_OBJECT
 public:
@@ -32,7 +32,8 @@ public:
 
     // `book`: the book the assistant answers from (none: it answers on its own).
     explicit RSideBar(SideViewModel* side, QWidget* parent = nullptr, BookChat* book = nullptr);
-    QWidget* content() const { return _content; }
+    // The panel shown, if any.
+    QWidget* content() const;
     void rebuild();
 
 protected:
@@ -42,7 +43,6 @@ private:
     QPointer<SideViewModel> _side;
     QPointer<BookChat> _book;
     QVBoxLayout* _layout;
-    QWidget* _content = nullptr;  // the panel shown, if any
     Translator* _translator = nullptr;
     AiChatView* _chat = nullptr;
     RightPanel::Code _shown = RightPanel::none;
