@@ -7,6 +7,7 @@
 #include "utils/logger.h"
 
 #include <QCoro/QCoroFuture>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -60,19 +61,116 @@ QString ArchiveRepository::defaultNotesDirectory() {
     return QDir::toNativeSeparators(documents.filePath(QStringLiteral("Pagora/notes")));
 }
 
-ArchiveRepository::LoadResult ArchiveRepository::readNotes(const QString& path) {
+namespace {
+
+QByteArray readWhole(const QString& path, bool* ok = nullptr) {
     QFile file(path);
-    if (!file.exists()) return {};
-    if (!file.open(QIODevice::ReadOnly)) return {nullptr, file.errorString(), {}};
-    const QByteArray text = file.readAll();
-    if (text.isEmpty()) return {};
+    const bool opened = file.open(QIODevice::ReadOnly);
+    if (ok) *ok = opened;
+    return opened ? file.readAll() : QByteArray();
+}
+
+// The copies of the notes file at `path` kept aside ("<md5>.json.bad-<time>"), newest first.
+QStringList keptCopies(const QString& path) {
+    const QFileInfo info(path);
+    const QDir folder = info.absoluteDir();
+    QStringList copies;
+    for (const QString& name :
+         folder.entryList({info.fileName() + QStringLiteral(".bad-*")}, QDir::Files, QDir::Name | QDir::Reversed))
+        copies << QDir::toNativeSeparators(folder.filePath(name));
+    return copies;
+}
+
+// A copy kept aside of `path` that holds exactly `bytes`, or a new one: a file damaged the same
+// way at every opening is kept once. Empty when it could not be kept.
+QString keepCopy(const QString& path, const QByteArray& bytes) {
+    for (const QString& copy : keptCopies(path))
+        if (QFileInfo(copy).size() == bytes.size() && readWhole(copy) == bytes) return copy;
+    const QString copy = path + QLatin1Char('.') + keptAsideSuffix();
+    QSaveFile file(copy);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) return {};
+    return copy;
+}
+
+const QString breakOff = QStringLiteral("the notes file breaks off at byte ");
+
+// Read whole, a break in the text, or nothing: the three ways a damaged file is told.
+QString summaryOf(bool nothingRead, const QStringList& skipped, qsizetype recovered) {
+    if (nothingRead)
+        return QCoreApplication::translate("pagora::ArchiveRepository", "这本书的笔记文件已损坏，无法读出任何记录。");
+    if (skipped.isEmpty()) return {};
+    if (skipped.last().startsWith(breakOff))
+        return QCoreApplication::translate("pagora::ArchiveRepository",
+                                           "这本书的笔记文件已损坏：读出了 %n 条记录，损坏处之后的内容无法读取。", nullptr,
+                                           static_cast<int>(recovered));
+    return QCoreApplication::translate("pagora::ArchiveRepository", "这本书的笔记文件中有 %1 处无法读取，其余 %2 条记录已读出。")
+        .arg(skipped.size())
+        .arg(recovered);
+}
+
+QString omission(const QString& summary, const QString& earlierCopy, qsizetype earlierRecords, qsizetype records) {
+    if (!summary.isEmpty())
+        return summary + QCoreApplication::translate("pagora::ArchiveRepository", "无法读取的部分没有导出。");
+    if (earlierCopy.isEmpty()) return {};
+    return QCoreApplication::translate("pagora::ArchiveRepository",
+                                       "较早的笔记副本 %1 中有 %2 条记录，当前笔记只有 %3 条；副本中的记录没有导出。")
+        .arg(earlierCopy)
+        .arg(earlierRecords)
+        .arg(records);
+}
+
+}  // namespace
+
+ArchiveRepository::LoadResult ArchiveRepository::readNotes(const QString& path) {
     LoadResult result;
+    QFile file(path);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly)) return {nullptr, file.errorString(), {}};
+        const QByteArray text = file.readAll();
+        if (!text.isEmpty()) {
+            try {
+                result.archive = recoverArchiveText(text, result.skipped);
+            } catch (const std::exception& error) {
+                result.error = QString::fromUtf8(error.what());
+                result.skipped.clear();
+                return result;
+            }
+            if (result.damaged()) return result;
+        }
+    }
+    // Sound (or none): was an earlier copy with more in it left behind?
+    const QStringList copies = keptCopies(path);
+    const QString settled = result.archive ? result.archive->settledCopy : QString();
+    if (copies.isEmpty() || QFileInfo(copies.first()).fileName() <= settled) return result;
+    QStringList ignored;
+    ArchivePtr earlier;
     try {
-        result.archive = Archive::fromJsonText(text, &result.skipped);
-    } catch (const std::exception& error) {
-        result.error = QString::fromUtf8(error.what());
+        earlier = recoverArchiveText(readWhole(copies.first()), ignored);
+    } catch (const std::exception&) {
+        return result;  // nothing to take back from it
+    }
+    const qsizetype records = result.archive ? result.archive->recordCount() : 0;
+    if (earlier->recordCount() > records) {
+        result.earlierCopyPath = copies.first();
+        result.earlierCopyRecords = earlier->recordCount();
     }
     return result;
+}
+
+QString ArchiveRepository::omissionNotice(const LoadResult& notes) {
+    const qsizetype records = notes.archive ? notes.archive->recordCount() : 0;
+    return omission(summaryOf(!notes.error.isEmpty(), notes.skipped, records), notes.earlierCopyPath,
+                    notes.earlierCopyRecords, records);
+}
+
+QString ArchiveRepository::omissionNotice(const LoadedNotes& notes) {
+    return omission(damageSummary(notes), notes.earlierCopyPath, notes.earlierCopyRecords,
+                    notes.archive ? notes.archive->recordCount() : notes.recordsRead);
+}
+
+QString ArchiveRepository::damageSummary(const LoadedNotes& notes) {
+    if (!notes.damaged()) return {};
+    return summaryOf(notes.nothingRead, notes.skipped, notes.recordsRead);
 }
 
 QString ArchiveRepository::notesPath(const Book& book) const {
@@ -86,15 +184,16 @@ QCoro::Task<ArchiveRepository::LoadedNotes> ArchiveRepository::loadNotes(const B
         LoadResult result;
         QString keptAside;
     };
-    // Read, and a damaged file copied aside at once (the next save replaces it with what could be
-    // read), on the writer: after the saves already asked for (a tab closed and opened again at
-    // once reads what it saved, not the file before), and the copy of a large file is file work
-    // like the reading.
+    // Read, and a damaged file copied aside at once (a save replaces it only after an edit), on
+    // the writer: after the saves already asked for (a tab closed and opened again at once reads
+    // what it saved, not the file before), and the copy of a large file is file work like the
+    // reading.
     QFuture<Read> reading = QtConcurrent::run(&writer(), [path] {
         Read read{readNotes(path), {}};
-        if (!read.result.error.isEmpty() || !read.result.skipped.isEmpty()) {
-            const QString aside = path + QLatin1Char('.') + keptAsideSuffix();
-            if (QFile::copy(path, aside)) read.keptAside = aside;
+        if (read.result.damaged()) {
+            bool ok = false;
+            const QByteArray bytes = readWhole(path, &ok);
+            if (ok) read.keptAside = keepCopy(path, bytes);
         }
         return read;
     });
@@ -102,6 +201,10 @@ QCoro::Task<ArchiveRepository::LoadedNotes> ArchiveRepository::loadNotes(const B
     const LoadResult& result = read.result;
     LoadedNotes notes;
     notes.archive = result.archive ? result.archive : Archive::empty();
+    notes.skipped = result.skipped;
+    notes.recordsRead = notes.archive->recordCount();
+    notes.earlierCopyPath = result.earlierCopyPath;
+    notes.earlierCopyRecords = result.earlierCopyRecords;
     if (!result.error.isEmpty()) {
         logger().e(QStringLiteral("Error parsing archive file: ") + result.error);
         notes.problem = result.error;
@@ -112,12 +215,32 @@ QCoro::Task<ArchiveRepository::LoadedNotes> ArchiveRepository::loadNotes(const B
     }
     if (result.archive) consolePrint(QStringLiteral("archive: ") + result.archive->describe());
     notes.keptAsidePath = read.keptAside;
-    if (notes.damaged() && notes.keptAsidePath.isEmpty()) {
-        // Not kept aside: until it is, nothing may be written over it.
+    {
+        // Not kept aside: until it is, nothing may be written over it. Kept: a save may replace it.
         std::lock_guard lock(_unreadable->mutex);
-        _unreadable->paths.insert(path);
+        if (notes.damaged() && notes.keptAsidePath.isEmpty()) _unreadable->paths.insert(path);
+        else _unreadable->paths.remove(path);
     }
     co_return notes;
+}
+
+QCoro::Task<ArchiveRepository::LoadedNotes> ArchiveRepository::takeBackCopy(const Book& book, QString copyPath) {
+    const QString path = notesPath(book);
+    QFuture<bool> putting = QtConcurrent::run(&writer(), [path, copyPath] {
+        bool ok = false;
+        const QByteArray copy = readWhole(copyPath, &ok);
+        if (!ok) return false;
+        if (QFile::exists(path)) {
+            const QByteArray current = readWhole(path, &ok);
+            if (!ok) return false;
+            if (current == copy) return true;  // already in place: nothing to write
+            if (keepCopy(path, current).isEmpty()) return false;
+        }
+        QSaveFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(copy) == copy.size() && file.commit();
+    });
+    if (!co_await putting) logger().e(QStringLiteral("The kept copy could not be put back: ") + copyPath);
+    co_return co_await loadNotes(book);
 }
 
 QCoro::Task<ArchivePtr> ArchiveRepository::loadArchive(const Book& book) {

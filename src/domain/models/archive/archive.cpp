@@ -115,6 +115,7 @@ ordered_json Archive::toJson() const {
     }
     if (pdfAnnotations != PdfAnnotations::undecided)
         json["pdfAnnotations"] = pdfAnnotations == PdfAnnotations::imported ? "imported" : "declined";
+    if (!settledCopy.isEmpty()) json["settledCopy"] = json::text(settledCopy);
     return json;
 }
 
@@ -193,6 +194,8 @@ ArchivePtr Archive::fromJson(const ordered_json& json, QStringList* skipped) {
         if (*decided == "imported") archive->pdfAnnotations = PdfAnnotations::imported;
         else if (*decided == "declined") archive->pdfAnnotations = PdfAnnotations::declined;
     }
+    if (const ordered_json* settled = json::find(json, "settledCopy"); settled && settled->is_string())
+        archive->settledCopy = QString::fromStdString(settled->get<std::string>());
     return archive;
 }
 
@@ -204,7 +207,15 @@ ArchivePtr Archive::snapshot() const {
     copy->version = version;
     copy->bookmarks = bookmarks;
     copy->pdfAnnotations = pdfAnnotations;
+    copy->settledCopy = settledCopy;
     return copy;
+}
+
+qsizetype Archive::recordCount() const {
+    qsizetype count = bookmarks.size();
+    for (const auto& entry : markers.entries()) count += entry.second.size();
+    for (const auto& entry : strokes.entries()) count += entry.second.size();
+    return count;
 }
 
 QString Archive::describe() const {

@@ -45,6 +45,13 @@ public:
     // Written as "pdfAnnotations" only once decided.
     enum class PdfAnnotations { undecided, imported, declined };
     PdfAnnotations pdfAnnotations = PdfAnnotations::undecided;
+    // The file name of the newest copy of a damaged notes file that the reader has settled (kept
+    // what could be read of it, or took another copy instead): that copy and older ones are not
+    // offered again. Written as "settledCopy" only when there is one.
+    QString settledCopy;
+
+    // Markers, strokes and bookmarks together.
+    qsizetype recordCount() const;
 
     nlohmann::ordered_json toJson() const;
     // The notes file's text.

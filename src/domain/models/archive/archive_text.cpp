@@ -331,6 +331,11 @@ void writeArchive(Writer& w, const Archive& archive) {
         w.string(archive.pdfAnnotations == Archive::PdfAnnotations::imported ? QStringLiteral("imported")
                                                                               : QStringLiteral("declined"));
     }
+    if (!archive.settledCopy.isEmpty()) {
+        w.raw(",");
+        w.key("settledCopy");
+        w.string(archive.settledCopy);
+    }
     w.raw("}");
 }
 
@@ -364,15 +369,19 @@ class CompactPointsParser : public nlohmann::detail::json_sax_dom_parser<ordered
     enum class Frame : std::uint8_t { other, root, pages, pageList, record };
 
 public:
-    explicit CompactPointsParser(ordered_json& root) : Base(root, true) {}
+    // `recovering`: a syntax error ends the reading without throwing, the tree built so far kept
+    // (see keepCompleteRecords).
+    explicit CompactPointsParser(ordered_json& root, bool recovering = false) : Base(root, true), _recovering(recovering) {}
 
     bool key(string_t& name) {
         if (_inPoints) return true;  // a key inside something a point holds
         _key = name;
+        _awaitingValue = true;
         return Base::key(name);
     }
     bool start_object(std::size_t size) {
         enter();
+        _awaitingValue = false;
         if (_inPoints) return nested();
         Frame frame = Frame::other;
         if (_frames.empty())
@@ -382,16 +391,19 @@ public:
         else if (_frames.back() == Frame::pageList)
             frame = Frame::record;
         _frames.push_back(frame);
+        _frameKeys.push_back(_key);
         return Base::start_object(size);
     }
     bool end_object() {
         --_nesting;
         if (_inPoints) return endNested();
         _frames.pop_back();
+        _frameKeys.pop_back();
         return Base::end_object();
     }
     bool start_array(std::size_t size) {
         enter();
+        _awaitingValue = false;
         if (_inPoints) {
             if (_skip > 0 || _depth == 2) return nested();
             _depth = 2;  // a point
@@ -408,12 +420,14 @@ public:
             return true;
         }
         _frames.push_back(!_frames.empty() && _frames.back() == Frame::pages ? Frame::pageList : Frame::other);
+        _frameKeys.push_back(_key);
         return Base::start_array(size);
     }
     bool end_array() {
         --_nesting;
         if (!_inPoints) {
             _frames.pop_back();
+            _frameKeys.pop_back();
             return Base::end_array();
         }
         if (_skip > 0) return endNested();
@@ -433,12 +447,59 @@ public:
         if (_fault != PointsFault::none) packed.set_subtype(static_cast<std::uint8_t>(_fault));
         return Base::binary(packed);
     }
-    bool number_integer(number_integer_t value) { return _inPoints ? number(static_cast<double>(value)) : Base::number_integer(value); }
-    bool number_unsigned(number_unsigned_t value) { return _inPoints ? number(static_cast<double>(value)) : Base::number_unsigned(value); }
-    bool number_float(number_float_t value, const string_t& text) { return _inPoints ? number(value) : Base::number_float(value, text); }
-    bool null() { return _inPoints ? other() : Base::null(); }
-    bool boolean(bool value) { return _inPoints ? other() : Base::boolean(value); }
-    bool string(string_t& value) { return _inPoints ? other() : Base::string(value); }
+    bool number_integer(number_integer_t value) {
+        _awaitingValue = false;
+        return _inPoints ? number(static_cast<double>(value)) : Base::number_integer(value);
+    }
+    bool number_unsigned(number_unsigned_t value) {
+        _awaitingValue = false;
+        return _inPoints ? number(static_cast<double>(value)) : Base::number_unsigned(value);
+    }
+    bool number_float(number_float_t value, const string_t& text) {
+        _awaitingValue = false;
+        return _inPoints ? number(value) : Base::number_float(value, text);
+    }
+    bool null() {
+        _awaitingValue = false;
+        return _inPoints ? other() : Base::null();
+    }
+    bool boolean(bool value) {
+        _awaitingValue = false;
+        return _inPoints ? other() : Base::boolean(value);
+    }
+    bool string(string_t& value) {
+        _awaitingValue = false;
+        return _inPoints ? other() : Base::string(value);
+    }
+
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+        if (!_recovering) return Base::parse_error(position, token, error);
+        _brokeAt = position;
+        return false;
+    }
+    // Where the text stopped being JSON (a byte count), once a recovering reading has failed.
+    std::size_t brokeAt() const { return _brokeAt; }
+
+    // After a recovering reading has stopped: what the tree holds of the containers still open is
+    // kept but for a record (or bookmark) cut in two, which is taken out whole, and a key whose
+    // value never came.
+    void keepCompleteRecords(ordered_json& root) const {
+        ordered_json* node = &root;
+        for (std::size_t i = 1; i < _frames.size(); ++i) {
+            const bool inArray = node->is_array();
+            if (inArray ? node->empty() : !node->is_object() || !node->contains(_frameKeys[i])) return;
+            const bool record = _frames[i] == Frame::record ||
+                                (i == 2 && _frames[0] == Frame::root && _frameKeys[1] == "bookmarks" && inArray);
+            if (record) {
+                if (inArray) node->erase(node->size() - 1);
+                else node->erase(_frameKeys[i]);
+                return;
+            }
+            node = inArray ? &node->back() : &(*node)[_frameKeys[i]];
+        }
+        if (_awaitingValue && node->is_object()) node->erase(_key);
+    }
 
 private:
     // Copying and writing the tree recurse once per level: a file nested deeper than the notes
@@ -485,7 +546,11 @@ private:
 
     static constexpr int deepestNesting = 128;
     std::vector<Frame> _frames;
+    std::vector<string_t> _frameKeys;  // the key each open container sits under (its parent's last)
     string_t _key;
+    bool _awaitingValue = false;
+    bool _recovering = false;
+    std::size_t _brokeAt = 0;
     int _nesting = 0;
     bool _inPoints = false;
     int _depth = 0;  // 1 inside a points array, 2 inside one of its points
@@ -505,6 +570,28 @@ std::shared_ptr<Archive> readArchiveText(const QByteArray& text, QStringList* sk
     if (!ordered_json::sax_parse(text.constBegin(), text.constEnd(), &parser))
         throw FormatError("the notes file is not valid JSON");
     return Archive::fromJson(root, skipped);
+}
+
+std::shared_ptr<Archive> recoverArchiveText(const QByteArray& text, QStringList& skipped) {
+    try {
+        return readArchiveText(text, &skipped);
+    } catch (const nlohmann::json::parse_error&) {
+        // Cut short or broken inside: read again, this time keeping what came before the break.
+    }
+    skipped.clear();
+    ordered_json root;
+    CompactPointsParser parser(root, true);
+    if (ordered_json::sax_parse(text.constBegin(), text.constEnd(), &parser)) return readArchiveText(text, &skipped);
+    const std::string where = "the notes file breaks off at byte " + std::to_string(parser.brokeAt());
+    parser.keepCompleteRecords(root);
+    std::shared_ptr<Archive> archive;
+    try {
+        archive = Archive::fromJson(root, &skipped);
+    } catch (const FormatError&) {
+        throw FormatError(where + ", before anything could be read");
+    }
+    skipped.append(QString::fromStdString(where + ": what follows is not read"));
+    return archive;
 }
 
 }  // namespace pagora

@@ -23,5 +23,10 @@ bool writeArchiveText(const Archive& archive, QIODevice& device);
 // whose arrays and objects nest more than 128 deep is refused (FormatError) with this message.
 inline constexpr const char* notesNestedTooDeeply = "the notes file is nested too deeply";
 std::shared_ptr<Archive> readArchiveText(const QByteArray& text, QStringList* skipped = nullptr);
+// What can be read of a notes file that may be damaged: readArchiveText with `skipped`, but a text
+// that stops being JSON (cut short, or broken inside) keeps every record completed before the
+// break, a record cut in two left out, and the break is told last in `skipped`. Throws
+// FormatError only when not even the archive around the records can be read.
+std::shared_ptr<Archive> recoverArchiveText(const QByteArray& text, QStringList& skipped);
 
 }  // namespace pagora
