@@ -59,6 +59,11 @@ private slots:
     void bookmarkNamesComeFromTheOutline();
     void bookmarksAreAddedUsedAndKept();
     void annotationListGroupsFiltersAndEdits();
+
+    // The strip under the pointer, the thumbnails as they open, renaming a bookmark.
+    void theStripStaysOpenUnderThePointer();
+    void thumbnailsOpenAtTheCurrentPage();
+    void renamingABookmarkLeavesTheViewWhereItIs();
 };
 
 void TestLeftSidebar::panelsToggleAndSwitch() {
@@ -142,10 +147,12 @@ void TestLeftSidebar::foldedStripDrivesTheReader() {
     QTRY_VERIFY_WITH_TIMEOUT(viewer->isReady(), 20000);
     auto* strip = screen.findChild<LeftFoldedSidebar*>();
     QVERIFY(strip);
-    QCOMPARE(strip->pageText(), QStringLiteral("2"));
+    // The page in view, over the book's length.
+    const int pages = viewer->document()->pageCount();
+    QCOMPARE(strip->pageText(), QStringLiteral("2 / %1").arg(pages));
     QCOMPARE(strip->zoomText(), LeftFoldedSidebar::zoomLabel(viewer->zoom()));
     strip->findChild<QToolButton*>(QStringLiteral("nextPage"))->click();
-    QTRY_COMPARE(strip->pageText(), QStringLiteral("3"));
+    QTRY_COMPARE(strip->pageText(), QStringLiteral("3 / %1").arg(pages));
     strip->findChild<QToolButton*>(QStringLiteral("zoomIn"))->click();
     QCOMPARE(strip->zoomText(), LeftFoldedSidebar::zoomLabel(viewer->zoom()));
     strip->findChild<QToolButton*>(QStringLiteral("pageLayout"))->click();
@@ -533,6 +540,107 @@ void TestLeftSidebar::annotationListGroupsFiltersAndEdits() {
     markers.undo();
     QVERIFY(markers.archive()->markers.value(3).contains(quick));
     QTRY_COMPARE(model->rowCount(), 7);
+}
+
+void TestLeftSidebar::theStripStaysOpenUnderThePointer() {
+    QTemporaryDir dir;
+    const BookPtr book = thirtyPages(dir, "b0000000000000000000000000000031");
+    QVERIFY(book);
+    ReaderScreen screen(book);
+    screen.resize(1000, 700);
+    screen.show();
+    QTRY_VERIFY_WITH_TIMEOUT(screen.inner()->viewer()->isReady(), 20000);
+    auto* strip = screen.findChild<LeftFoldedSidebar*>();
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(strip, &enter);
+    QTRY_COMPARE(strip->width(), FoldedStrip::openWidth);
+    // Panel after panel, and the tab resized, with the pointer resting on the strip: the panels
+    // open beside it and the strip stays open, its buttons where they were.
+    for (const int panel : {int(LeftPanel::search), int(LeftPanel::outline), int(LeftPanel::thumbnails)}) {
+        auto* button = strip->findChild<QToolButton*>(QStringLiteral("panel_%1").arg(panel));
+        const QPoint pointer = button->mapTo(&screen, button->rect().center());
+        button->click();
+        QVERIFY(screen.side().isLeftOpen());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(strip->width(), FoldedStrip::openWidth);
+        QCOMPARE(screen.childAt(pointer), button);
+    }
+    screen.resize(900, 650);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCOMPARE(strip->width(), FoldedStrip::openWidth);
+    QCOMPARE(strip->height(), screen.findChild<LeftExpandedSideBar*>()->height());
+    // Gone from it, it folds into its slot.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(strip, &leave);
+    QTRY_COMPARE(strip->width(), FoldedStrip::foldedWidth);
+    QCOMPARE(strip->geometry().left(), 0);
+}
+
+void TestLeftSidebar::thumbnailsOpenAtTheCurrentPage() {
+    QTemporaryDir dir;
+    const BookPtr book = thirtyPages(dir, "b0000000000000000000000000000032");
+    QVERIFY(book);
+    book->lastReadPage = 20;
+    ReaderScreen screen(book);
+    screen.resize(1000, 700);
+    screen.show();
+    QTRY_VERIFY_WITH_TIMEOUT(screen.inner()->viewer()->isReady(), 20000);
+    QTRY_COMPARE(screen.reader().viewerController.pageNumber().value_or(0), 20);
+    // Every frame the list draws as it opens shows page 20 at its top: never the first pages, on
+    // its way there.
+    struct Frames : QObject {
+        QList<int> tops;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                tops << static_cast<QAbstractScrollArea*>(watched->parent())->verticalScrollBar()->value();
+            return false;
+        }
+    } frames;
+    screen.side().toggleOutline(LeftPanel::thumbnails);
+    auto* thumbnails = screen.findChild<ThumbnailView*>();
+    QVERIFY(thumbnails);
+    thumbnails->viewport()->installEventFilter(&frames);
+    QTRY_VERIFY(thumbnails->paintedFrames() > 0);
+    QVERIFY(!frames.tops.isEmpty());
+    for (const int top : std::as_const(frames.tops)) QCOMPARE(top, 19 * ThumbnailView::itemExtent);
+    QCOMPARE(thumbnails->verticalScrollBar()->value(), 19 * ThumbnailView::itemExtent);
+    QCOMPARE(thumbnails->pageAt(QPoint(100, 100)), 20);
+}
+
+void TestLeftSidebar::renamingABookmarkLeavesTheViewWhereItIs() {
+    QTemporaryDir dir;
+    const BookPtr book = thirtyPages(dir, "b0000000000000000000000000000033");
+    QVERIFY(book);
+    ReaderScreen screen(book);
+    screen.resize(1000, 700);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+    CustomPdfViewer* viewer = screen.inner()->viewer();
+    QTRY_VERIFY_WITH_TIMEOUT(viewer->isReady(), 20000);
+    QTRY_VERIFY(screen.markers().archive());
+    screen.markers().addBookmark(5, QStringLiteral("第 5 页"));
+    viewer->goToPage(12, false);
+    QTRY_COMPARE(viewer->currentPageNumber().value_or(0), 12);
+    screen.side().toggleOutline(LeftPanel::bookmarks);
+    BookmarkPanel* panel = nullptr;
+    QTRY_VERIFY((panel = screen.findChild<BookmarkPanel*>()) && panel->isVisible());
+    // F2 on the bookmark, a new name, Enter: renamed, and the pages stay at page 12.
+    panel->list()->setFocus();
+    panel->list()->setCurrentRow(0);
+    QTest::keyClick(panel->list(), Qt::Key_F2);
+    QLineEdit* editor = nullptr;
+    QTRY_VERIFY((editor = panel->list()->findChild<QLineEdit*>()) && editor->hasFocus());
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Chapter one"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(screen.markers().bookmarks().first().name, QStringLiteral("Chapter one"));
+    QVERIFY(!viewer->canGoBack());  // no jump was made
+    QCOMPARE(viewer->currentPageNumber().value_or(0), 12);
+    // Enter on the list itself still goes to the bookmark.
+    QTRY_VERIFY(panel->list()->hasFocus());
+    panel->list()->setCurrentRow(0);
+    QTest::keyClick(panel->list(), Qt::Key_Return);
+    QTRY_COMPARE(viewer->currentPageNumber().value_or(0), 5);
 }
 
 QTEST_MAIN(TestLeftSidebar)

@@ -37,12 +37,25 @@ QSize FoldedStrip::sizeHint() const { return {foldedWidth, QWidget::sizeHint().h
 
 void FoldedStrip::setOpenness(qreal t) {
     if (_slot.isNull()) _slot = geometry();
-    const int width = qRound(foldedWidth + (openWidth - foldedWidth) * t);
-    // Growing away from the edge of the tab it belongs to: towards the page.
-    const int left = _lineEdge == Qt::RightEdge ? _slot.left() : _slot.right() + 1 - width;
-    setGeometry(left, _slot.top(), width, _slot.height());
+    _openness = t;
+    place();
     if (t > 0) raise();
     if (t == 0) _slot = QRect();
+}
+
+void FoldedStrip::place() {
+    const int width = qRound(foldedWidth + (openWidth - foldedWidth) * _openness);
+    // Growing away from the edge of the tab it belongs to: towards the page.
+    const int left = _lineEdge == Qt::RightEdge ? _slot.left() : _slot.right() + 1 - width;
+    _placing = true;
+    setGeometry(left, _slot.top(), width, _slot.height());
+    _placing = false;
+}
+
+void FoldedStrip::followSlot() {
+    if (_placing || _openness <= 0 || _slot.isNull()) return;
+    _slot = geometry();
+    place();
 }
 
 void FoldedStrip::setHovered(bool hovered) {
@@ -79,9 +92,15 @@ void FoldedStrip::leaveEvent(QEvent* event) {
     setHovered(false);
 }
 
+void FoldedStrip::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    followSlot();
+}
+
 void FoldedStrip::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     _content->setGeometry(0, 0, openWidth, height());
+    followSlot();
 }
 
 void FoldedStrip::paintEvent(QPaintEvent*) { paintSidePanel(this, _lineEdge); }

@@ -29,18 +29,26 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void setHovered(bool hovered);
     void follow();
     void setOpenness(qreal t);
+    // Lays the strip over its slot as wide as its openness makes it.
+    void place();
+    // The layout has put the strip back into a slot (a panel opened beside it, the tab resized):
+    // open, it takes that slot and stays as wide as it was, so that it stays under the pointer.
+    void followSlot();
 
     Qt::Edge _lineEdge;
     bool _isHovered = false;
     bool _held = false;
     QWidget* _content;
     QVariantAnimation _animation;
+    qreal _openness = 0;
+    bool _placing = false;  // the strip is placing itself: not a new slot
     // Where the layout put the strip, folded.
     QRect _slot;
 };

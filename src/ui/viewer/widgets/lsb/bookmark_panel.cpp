@@ -24,6 +24,13 @@ namespace {
 
 QString pageName(int page) { return BookmarkPanel::tr("第 %1 页").arg(page); }
 
+// The list, telling whether a name is being edited in it.
+class BookmarkList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+    bool isRenaming() const { return state() == QAbstractItemView::EditingState; }
+};
+
 }  // namespace
 
 QString BookmarkPanel::proposedName(const QList<pdf::OutlineNode>& outline, int page) {
@@ -52,7 +59,7 @@ bool addBookmarkHere(MarkerViewModel& markers, const OutlineViewModel& outline, 
 }
 
 BookmarkPanel::BookmarkPanel(MarkerViewModel* markers, OutlineViewModel* outline, ReaderViewModel* reader, QWidget* parent)
-    : QWidget(parent), _markers(markers), _outline(outline), _reader(reader), _list(new QListWidget(this)),
+    : QWidget(parent), _markers(markers), _outline(outline), _reader(reader), _list(new BookmarkList(this)),
       _add(glyphButton(QStringLiteral("addBookmark"), QStringLiteral("bookmark_add"), QString(), this)) {
     setObjectName(QStringLiteral("bookmarkPanel"));
     auto* column = new QVBoxLayout(this);
@@ -148,9 +155,10 @@ void BookmarkPanel::showMenu(const QPoint& at) {
 }
 
 bool BookmarkPanel::eventFilter(QObject* watched, QEvent* event) {
-    // Delete removes the chosen bookmark, Enter goes to it.
-    // (While a name is edited, its keys go to the editor, not here.)
-    if (watched == _list && event->type() == QEvent::KeyPress) {
+    // Delete removes the chosen bookmark, Enter goes to it. While a name is edited the keys are
+    // the editor's: the Enter that keeps the name comes on here too, and goes nowhere.
+    const bool renaming = static_cast<BookmarkList*>(_list)->isRenaming();
+    if (watched == _list && event->type() == QEvent::KeyPress && !renaming) {
         const auto* key = static_cast<QKeyEvent*>(event);
         QListWidgetItem* item = _list->currentItem();
         if (item && key->key() == Qt::Key_Delete && _markers) {

@@ -18,12 +18,12 @@ namespace pagora {
 
 namespace {
 
-QLabel* smallLabel(const QString& name, QWidget* parent) {
+QLabel* smallLabel(const QString& name, QWidget* parent, int pixelSize = 12, const char* role = "onSurface") {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
-    followLook(label, [label] {
-        label->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(themeColor("onSurface").name()));
+    followLook(label, [label, pixelSize, role] {
+        label->setStyleSheet(QStringLiteral("font-size: %1px; color: %2;").arg(pixelSize).arg(themeColor(role).name()));
     });
     return label;
 }
@@ -43,6 +43,7 @@ PageColor nextColour(PageColor colour) {
 LeftFoldedSidebar::LeftFoldedSidebar(ReaderViewModel* reader, SideViewModel* side, CustomPdfViewer* viewer, QWidget* parent)
     : FoldedStrip(Qt::RightEdge, parent), _reader(reader), _viewer(viewer),
       _page(smallLabel(QStringLiteral("pageNumber"), content())),
+      _pageCount(smallLabel(QStringLiteral("pageCount"), content(), 10, "onSurfaceVariant")),
       _zoom(smallLabel(QStringLiteral("zoomPercent"), content())),
       _layout(stripButton(QStringLiteral("pageLayout"), QString(), content())),
       _pageColor(stripButton(QStringLiteral("pageColor"), QString(), content())) {
@@ -74,6 +75,8 @@ LeftFoldedSidebar::LeftFoldedSidebar(ReaderViewModel* reader, SideViewModel* sid
     add(previous);
     layout->addSpacing(4);
     add(_page);
+    // The book's pages under the number: the strip is too narrow for both on one line.
+    add(_pageCount);
     // A click on the number turns it into a field for the page to go to.
     _page->setCursor(Qt::IBeamCursor);
     _page->installEventFilter(this);
@@ -119,6 +122,7 @@ LeftFoldedSidebar::LeftFoldedSidebar(ReaderViewModel* reader, SideViewModel* sid
     layout->addSpacing(16);
 
     connect(reader, &ReaderViewModel::changed, this, &LeftFoldedSidebar::refresh);
+    connect(&reader->viewerController, &PdfViewerController::readyChanged, this, &LeftFoldedSidebar::refresh);
     if (viewer) connect(viewer, &CustomPdfViewer::zoomChanged, this, &LeftFoldedSidebar::refresh);
     connect(&AppSettings::instance(), &AppSettings::changed, this, [this](AppSettings::Setting setting) {
         if (setting == AppSettings::Setting::pageColor) refresh();
@@ -154,13 +158,18 @@ void LeftFoldedSidebar::askPageNumber() {
 
 QString LeftFoldedSidebar::zoomLabel(qreal zoom) { return QStringLiteral("%1 %").arg(static_cast<int>(zoom * 100)); }
 
-QString LeftFoldedSidebar::pageText() const { return _page->text(); }
+QString LeftFoldedSidebar::pageText() const {
+    return _pageCount->isHidden() ? _page->text() : QStringLiteral("%1 %2").arg(_page->text(), _pageCount->text());
+}
 
 QString LeftFoldedSidebar::zoomText() const { return _zoom->text(); }
 
 void LeftFoldedSidebar::refresh() {
     if (!_reader) return;
     _page->setText(QString::number(_reader->currentBook->lastReadPage));
+    const int pages = _reader->viewerController.pageCount();
+    _pageCount->setText(QStringLiteral("/ %1").arg(pages));
+    _pageCount->setVisible(pages > 0);
     _zoom->setText(zoomLabel(_viewer ? _viewer->zoom() : 1.0));
     switch (_reader->readingMode()) {
     case ReadingMode::continuous:

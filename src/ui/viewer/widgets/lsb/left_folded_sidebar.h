@@ -24,6 +24,8 @@ public:
 
     // The main view's zoom as a whole percentage, truncated: "125 %".
     static QString zoomLabel(qreal zoom);
+    // The page in view and, below it, the book's pages: "12 / 1321" (the number alone before the
+    // book is open).
     QString pageText() const;
     QString zoomText() const;
     // Brings the page number, the zoom, and the reading mode's and page colour's buttons up to date.
@@ -38,6 +40,7 @@ private:
     QPointer<ReaderViewModel> _reader;
     QPointer<CustomPdfViewer> _viewer;
     QLabel* _page;
+    QLabel* _pageCount;
     PageNumberField* _pageField;
     QLabel* _zoom;
     QToolButton* _layout;

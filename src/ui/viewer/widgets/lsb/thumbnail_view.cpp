@@ -79,8 +79,22 @@ void ThumbnailView::_updateVisiblePages() {
     if (_reader->isDoublePageMode() && _document && page + 1 <= _document->pageCount()) _highlightedPages << page + 1;
 }
 
+bool ThumbnailView::placeAtCurrentPage() {
+    if (_placed) return false;
+    if (!_reader || !_document) return true;  // nothing to show yet: placed when the document comes
+    const int page = _reader->currentBook->lastReadPage;
+    if (page < 1 || page > _document->pageCount()) return true;
+    _placed = true;
+    _lastScrolledPage = page;
+    _scroll.stop();
+    updateRange();
+    verticalScrollBar()->setValue((page - 1) * itemExtent);
+    return true;
+}
+
 void ThumbnailView::_scrollToCurrentPage() {
     if (!_reader || !_document) return;
+    if (placeAtCurrentPage()) return;
     const int page = _reader->currentBook->lastReadPage;
     if (page < 1 || page > _document->pageCount() || page == _lastScrolledPage) return;
     if (!isVisible()) return;  // asked again when it is shown
@@ -151,6 +165,7 @@ void ThumbnailView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), themeColor("surfaceContainerLow"));
     if (!_document) return;
+    placeAtCurrentPage();
     ++_frames;
     painter.setRenderHint(QPainter::Antialiasing);
     const int first = verticalScrollBar()->value() / itemExtent + 1;

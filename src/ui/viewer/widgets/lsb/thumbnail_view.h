@@ -42,6 +42,9 @@ private:
     void rebuild();
     void _updateVisiblePages();
     void _scrollToCurrentPage();
+    // The list at the current page at once, before it is first drawn: opening, it shows that
+    // page's neighbours, not the first pages on the way there.
+    bool placeAtCurrentPage();
     void nameAfterCurrentPage();
     void updateRange();
     void requestVisible();
@@ -51,6 +54,7 @@ private:
     pdf::PdfDocumentPtr _document;
     QList<int> _highlightedPages;
     std::optional<int> _lastScrolledPage;
+    bool _placed = false;
     QCache<int, QImage> _images{keptImages};
     QHash<int, pdf::RenderTicket> _pending;
     QVariantAnimation _scroll;
