@@ -57,6 +57,8 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "pagora: %s\n", qPrintable(result.error));
             return 1;
         }
+        // Written, but not all there was (damaged notes) or nothing at all: a script hears of it.
+        if (!result.notice.isEmpty()) std::fprintf(stderr, "pagora: %s\n", qPrintable(result.notice));
         return 0;
     }
     if (!request.importSource.isEmpty()) {
@@ -81,12 +83,14 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
         QGuiApplication::setApplicationName(QStringLiteral("Pagora"));
+        QString notice;
         const pagora::pdf::AnnotatedCopyResult result =
-            pagora::exportFromNotes(request.exportSource, request.exportTarget, QGuiApplication::font());
+            pagora::exportFromNotes(request.exportSource, request.exportTarget, QGuiApplication::font(), &notice);
         if (!result.written) {
             std::fprintf(stderr, "pagora: %s\n", qPrintable(result.error));
             return 1;
         }
+        if (!notice.isEmpty()) std::fprintf(stderr, "pagora: %s\n", qPrintable(notice));
         return 0;
     }
 

@@ -49,6 +49,8 @@ private slots:
     void startupSettingDecidesWhatOpens_data();
     void startupSettingDecidesWhatOpens();
     void exportOnTheCommandLine();
+    void exportsFromDamagedNotesSayWhatTheyLack_data();
+    void exportsFromDamagedNotesSayWhatTheyLack();
 
 private:
     QTemporaryDir _dir;
@@ -392,6 +394,75 @@ void TestLaunch::exportOnTheCommandLine() {
     QCOMPARE(run(nowhere, &errors), 1);
     QVERIFY(!errors.isEmpty());
     QVERIFY(!QFile::exists(nowhere));
+}
+
+void TestLaunch::exportsFromDamagedNotesSayWhatTheyLack_data() {
+    QTest::addColumn<QByteArray>("notes");
+    QTest::addColumn<int>("strokes");
+    QTest::addColumn<QString>("said");
+    auto archive = Archive::empty();
+    StrokePaint ink;
+    ink.color = 0xFFE53935;
+    ink.style = PaintingStyle::stroke;
+    ink.strokeWidth = 2;
+    for (int at = 1; at <= 3; ++at)
+        archive->strokes.append(1, std::make_shared<Stroke>(QList<QPointF>{{50.0 * at, 50}, {150, 90}}, 1, ink, std::make_shared<Pen>()));
+    const QByteArray whole = archive->toJsonText();
+    QTest::newRow("sound") << whole << 3 << QString();
+    QTest::newRow("cut short") << whole.left(whole.lastIndexOf("\"points\"")) << 2
+                               << QStringLiteral("读出了 2 条记录，损坏处之后的内容无法读取。无法读取的部分没有导出。");
+    QByteArray broken = whole;
+    broken.replace("[[100.0,50.0]", "[\"100.0,50.0\"");
+    QTest::newRow("a broken record") << broken << 2 << QStringLiteral("有 1 处无法读取，其余 2 条记录已读出。无法读取的部分没有导出。");
+    QTest::newRow("no notes") << QByteArray() << 0 << QStringLiteral("这本书没有注释。");
+}
+
+// From damaged notes both exports write what can be read and say on stderr what they leave out,
+// as the window does, with status 0; notes with nothing in them are said too. The notes file is
+// left as it was.
+void TestLaunch::exportsFromDamagedNotesSayWhatTheyLack() {
+    QFETCH(QByteArray, notes);
+    QFETCH(int, strokes);
+    QFETCH(QString, said);
+    QTemporaryDir home;
+    const QString book = home.filePath(QStringLiteral("书.pdf"));
+    QVERIFY(QFile::copy(fixture("sample.pdf"), book));
+    const QString folder = home.filePath(QStringLiteral("Documents/Pagora/notes"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QLatin1Char('/') + FileUtils::fileHashBlocking(book) + QStringLiteral(".json");
+    if (!notes.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(notes);
+    }
+    const auto run = [&](const char* option, const QString& out, QString* errors) {
+        QProcess pagora;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        pagora.setProcessEnvironment(env);
+        pagora.start(QStringLiteral(PAGORA_BINARY), {QString::fromLatin1(option), book, out});
+        if (!pagora.waitForFinished(60000)) return -1;
+        *errors = QString::fromUtf8(pagora.readAllStandardError()).trimmed();
+        return pagora.exitStatus() == QProcess::NormalExit ? pagora.exitCode() : -1;
+    };
+    QString errors;
+    const QString pdf = home.filePath(QStringLiteral("out.pdf"));
+    QCOMPARE(run("--export-annotated", pdf, &errors), 0);
+    QVERIFY2(said.isEmpty() ? errors.isEmpty() : errors.startsWith(QStringLiteral("pagora: ")) && errors.endsWith(said),
+             qPrintable(errors));
+    QFile written(pdf);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll().count("/Subtype/Ink"), strokes);
+
+    QString markdownErrors;
+    QCOMPARE(run("--export-notes", home.filePath(QStringLiteral("out.md")), &markdownErrors), 0);
+    QCOMPARE(markdownErrors, errors);  // the same words for both
+
+    QFile after(path);
+    QCOMPARE(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray(), notes);
+    QVERIFY(QDir(folder).entryList({QStringLiteral("*.bad-*")}, QDir::Files).isEmpty());
 }
 
 QTEST_MAIN(TestLaunch)

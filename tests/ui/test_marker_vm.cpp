@@ -16,6 +16,10 @@ private slots:
     void addStrokeReportsOnTheConsole();
     void changesAreSavedAfterAPauseAndOnDispose();
     void aFailedSaveIsTriedAgain();
+    void openingWithoutAnEditWritesNothing_data();
+    void openingWithoutAnEditWritesNothing();
+    void damagedNotesStayToldUntilTheReaderChooses();
+    void takingBackTheKeptCopyPutsItInPlace();
 };
 
 namespace {
@@ -41,6 +45,30 @@ struct Fixture {
     Fixture() { test::await(vm.loadArchive(theBook)); }
     QString notes() { return vm.repository().notesPath(*theBook); }
 };
+
+// Three strokes on pages 1 to 3, as written, cut inside the third: two can be read.
+QByteArray cutNotes() {
+    auto archive = Archive::empty();
+    for (int page = 1; page <= 3; ++page) archive->strokes.append(page, pen(page));
+    const QByteArray whole = archive->toJsonText();
+    return whole.left(whole.lastIndexOf("\"points\""));
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList copiesIn(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.json.bad-*")}, QDir::Files, QDir::Name);
+}
 
 }  // namespace
 
@@ -143,6 +171,122 @@ void TestMarkerViewModel::aFailedSaveIsTriedAgain() {
     ArchiveRepository::waitForSaves();
     const ArchivePtr saved = test::await(ArchiveRepository(notes).loadArchive(*theBook));
     QCOMPARE(saved->strokes.value(1).size(), 1);
+}
+
+void TestMarkerViewModel::openingWithoutAnEditWritesNothing_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("copies");
+    auto archive = Archive::empty();
+    archive->strokes.append(2, pen(2));
+    QTest::newRow("as written before") << archive->toJsonText() << 0;
+    QTest::newRow("laid out by hand") << QByteArray(R"({ "version": 0,
+  "dateCreated": "2024-01-01T08:00:00.000",
+  "markers": {},
+  "strokes": { "1": [ {"paint": {"color": 4278190080, "style": "PaintingStyle.stroke", "strokeWidth": 2.0, "alpha": 255},
+                        "points": [[1.0, 1.0], [2.0, 2.0]], "pageNumber": 1, "tool": {"type": "pen"}, "timestamp": 1} ] }
+}
+)") << 0;
+    QTest::newRow("cut short") << cutNotes() << 1;
+    QTest::newRow("garbage") << QByteArray("not notes at all") << 1;
+    QTest::newRow("empty file") << QByteArray() << 0;
+}
+
+// A book opened and closed without an edit, twice, leaves its notes file as it was, byte for
+// byte, damaged or not, and a damaged one kept aside once.
+void TestMarkerViewModel::openingWithoutAnEditWritesNothing() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, copies);
+    QTemporaryDir dir;
+    const BookPtr theBook = book();
+    const QString notes = ArchiveRepository(dir.path()).notesPath(*theBook);
+    writeFile(notes, text);
+    for (int opening = 0; opening < 2; ++opening) {
+        {
+            MarkerViewModel vm{std::make_unique<ArchiveRepository>(dir.path())};
+            test::await(vm.loadArchive(theBook));
+            QVERIFY(!vm.hasUnsavedChanges());  // no save waits to happen
+            vm.dispose();
+        }
+        ArchiveRepository::waitForSaves();
+        QCOMPARE(readFile(notes), text);
+        QCOMPARE(copiesIn(dir.path()).size(), copies);
+    }
+}
+
+// Damaged notes: what could be read is shown and the tab says so; an edit saves what was read
+// and the edit, the question still open; keeping what was recovered writes it and settles it:
+// the next openings say nothing, whatever the notes hold then.
+void TestMarkerViewModel::damagedNotesStayToldUntilTheReaderChooses() {
+    QTemporaryDir dir;
+    const BookPtr theBook = book();
+    const QString notes = ArchiveRepository(dir.path()).notesPath(*theBook);
+    const QByteArray original = cutNotes();
+    writeFile(notes, original);
+    const auto open = [&](MarkerViewModel& vm) {
+        QSignalSpy told(&vm, &MarkerViewModel::damageFound);
+        test::await(vm.loadArchive(theBook));
+        return told.count();
+    };
+    {
+        MarkerViewModel vm{std::make_unique<ArchiveRepository>(dir.path())};
+        QCOMPARE(open(vm), 1);
+        QVERIFY(vm.notesDamaged() && !vm.earlierCopyOffered());
+        QCOMPARE(vm.archive()->recordCount(), 2);
+        const QString copy = QDir::toNativeSeparators(QDir(dir.path()).filePath(copiesIn(dir.path()).value(0)));
+        QVERIFY2(vm.damageNotice().contains(QStringLiteral("2 条")) && vm.damageNotice().contains(copy),
+                 qPrintable(vm.damageNotice()));
+        vm.addStroke(pen(4), 4);
+        vm.saveNow();
+        ArchiveRepository::waitForSaves();
+        QVERIFY(vm.notesDamaged());  // an edit is no answer
+        QVERIFY(!vm.omissionNotice().isEmpty());
+        QCOMPARE(ArchiveRepository::readNotes(notes).archive->recordCount(), 3);
+        QCOMPARE(readFile(QDir(dir.path()).filePath(copiesIn(dir.path()).value(0))), original);
+        vm.dispose();
+    }
+    writeFile(notes, original);  // damaged again, the same way
+    {
+        MarkerViewModel vm{std::make_unique<ArchiveRepository>(dir.path())};
+        QCOMPARE(open(vm), 1);
+        QSignalSpy changed(&vm, &MarkerViewModel::changed);
+        vm.keepRecovered();
+        QVERIFY(!vm.notesDamaged() && vm.omissionNotice().isEmpty());
+        QVERIFY(changed.count() > 0);
+        ArchiveRepository::waitForSaves();
+        const ArchiveRepository::LoadResult kept = ArchiveRepository::readNotes(notes);
+        QVERIFY(!kept.damaged());
+        QCOMPARE(kept.archive->recordCount(), 2);
+        vm.removeStroke(1, vm.archive()->strokes.value(1).first());
+        vm.dispose();
+    }
+    ArchiveRepository::waitForSaves();
+    MarkerViewModel vm{std::make_unique<ArchiveRepository>(dir.path())};
+    QCOMPARE(open(vm), 0);
+    QCOMPARE(vm.archive()->recordCount(), 1);
+    QCOMPARE(copiesIn(dir.path()).size(), 1);  // the original, kept once
+}
+
+// Taking back the copy kept aside puts it in place again (the notes with an edit made meanwhile
+// kept aside too) and reads it as at opening: still damaged, it is told again.
+void TestMarkerViewModel::takingBackTheKeptCopyPutsItInPlace() {
+    QTemporaryDir dir;
+    const BookPtr theBook = book();
+    const QString notes = ArchiveRepository(dir.path()).notesPath(*theBook);
+    const QByteArray original = cutNotes();
+    writeFile(notes, original);
+    MarkerViewModel vm{std::make_unique<ArchiveRepository>(dir.path())};
+    test::await(vm.loadArchive(theBook));
+    vm.addStroke(pen(4), 4);
+    QSignalSpy told(&vm, &MarkerViewModel::damageFound);
+    test::await(vm.takeBackKeptCopy());
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(readFile(notes), original);
+    QVERIFY(vm.notesDamaged());
+    QCOMPARE(vm.archive()->recordCount(), 2);
+    QVERIFY(!vm.canUndo() && !vm.hasUnsavedChanges());
+    const QStringList copies = copiesIn(dir.path());
+    QCOMPARE(copies.size(), 2);  // the original, and the notes with the edit
+    QCOMPARE(ArchiveRepository::readNotes(QDir(dir.path()).filePath(copies.last())).archive->recordCount(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestMarkerViewModel)

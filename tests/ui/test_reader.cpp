@@ -106,7 +106,8 @@ private slots:
     void passwordIsAskedAgainUntilRightOrCancelled();
     void closingWhilePagesRender();
     void exportWritesAnAnnotatedCopy();
-    void damagedNotesAreToldAndNotExported();
+    void damagedNotesAreToldAndTheExportSaysWhatItLacks();
+    void theDamagedNotesBarKeepsOrTakesBack();
     void theHandMovesThePagesOverText();
     void aRecognisedScanIsSearchedSelectedAndTranslated();
 
@@ -884,8 +885,8 @@ void TestReader::exportWritesAnAnnotatedCopy() {
 }
 
 // Notes that cannot be read whole: what can be read is shown, the tab says where the file as it
-// was is kept, and no copy is exported that would lack annotations.
-void TestReader::damagedNotesAreToldAndNotExported() {
+// was is kept, and an exported copy holds what was read and says what it lacks.
+void TestReader::damagedNotesAreToldAndTheExportSaysWhatItLacks() {
     // The tabs of the tests before save their notes as they close, to the same notes file when
     // they had the same book: those saves land before the damaged file is put there.
     ArchiveRepository::waitForSaves();
@@ -917,12 +918,75 @@ void TestReader::damagedNotesAreToldAndNotExported() {
     ReaderScreeninner::chooseExportPath = [&](QWidget*, const QString&) { return answer; };
     QSignalSpy finished(tab.screen->inner(), &ReaderScreeninner::exportFinished);
     tab.screen->findChild<BarButton*>(QStringLiteral("exportAnnotated"))->click();
-    QTRY_COMPARE(finished.count(), 1);
-    QVERIFY(!finished.last().at(0).toBool());
-    QVERIFY(finished.last().at(1).toString().contains(QStringLiteral("没有完整读取")));
-    QVERIFY(!QFile::exists(answer));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QVERIFY(finished.last().at(0).toBool());
+    QCOMPARE(finished.last().at(1).toString(), QStringLiteral("已导出：copy.pdf\n") +
+                                                   ArchiveRepository::omissionNotice(ArchiveRepository::readNotes(notes)));
+    QVERIFY(finished.last().at(1).toString().contains(QStringLiteral("1 处无法读取")));
+    QVERIFY(QFile::exists(answer));
     ReaderScreeninner::chooseExportPath = nullptr;
-    if (auto* box = tab.screen->inner()->findChild<QMessageBox*>()) box->accept();
+}
+
+// The bar over damaged notes offers to keep what was read or to take the original back; taken
+// back, the file is in place again and told again; kept, the notes file holds what was read and
+// the next opening says nothing.
+void TestReader::theDamagedNotesBarKeepsOrTakesBack() {
+    ArchiveRepository::waitForSaves();  // the tabs before may share this book's notes file
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.pdf"));
+    QVERIFY(QFile::copy(fixture("sample.pdf"), path));
+    const BookPtr book = bookAt(path);
+    auto archive = Archive::empty();
+    for (int page = 1; page <= 3; ++page)
+        archive->strokes.append(1, std::make_shared<Stroke>(QList<QPointF>{{10.0 * page, 10}, {50, 50}}, 1, StrokePaint(),
+                                                            std::make_shared<Pen>()));
+    const QByteArray whole = archive->toJsonText();
+    const QByteArray original = whole.left(whole.lastIndexOf("\"points\""));  // the third stroke cut in two
+    const QString notes = ArchiveRepository().notesPath(*book);
+    QVERIFY(QDir().mkpath(QFileInfo(notes).absolutePath()));
+    QFile file(notes);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(original);
+    file.close();
+    const auto onDisk = [&notes] {
+        QFile read(notes);
+        return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+    };
+
+    auto tab = std::make_unique<Tab>(book);
+    QFrame* banner = nullptr;
+    QTRY_VERIFY((banner = tab->screen->findChild<QFrame*>(QStringLiteral("notesDamage"))));
+    QCOMPARE(tab->screen->markers().archive()->strokes.value(1).size(), 2);
+    QVERIFY(banner->findChild<QLabel*>()->text().contains(QStringLiteral("读出了 2 条记录")));
+    QVERIFY(banner->findChild<QLabel*>()->text().contains(notes + QStringLiteral(".bad-")));
+    auto* keep = banner->findChild<QPushButton*>(QStringLiteral("keepRecoveredNotes"));
+    auto* back = banner->findChild<QPushButton*>(QStringLiteral("takeBackNotes"));
+    QVERIFY(keep && back);
+    QCOMPARE(keep->text(), QStringLiteral("保留恢复的内容"));
+    QCOMPARE(back->text(), QStringLiteral("恢复原文件"));
+
+    QTest::mouseClick(back, Qt::LeftButton);
+    QPointer<QFrame> old(banner);
+    QTRY_VERIFY(!old && (banner = tab->screen->findChild<QFrame*>(QStringLiteral("notesDamage"))));
+    QCOMPARE(onDisk(), original);
+
+    QTest::mouseClick(banner->findChild<QPushButton*>(QStringLiteral("keepRecoveredNotes")), Qt::LeftButton);
+    QTRY_VERIFY(!tab->screen->findChild<QFrame*>(QStringLiteral("notesDamage")));
+    ArchiveRepository::waitForSaves();
+    const ArchiveRepository::LoadResult kept = ArchiveRepository::readNotes(notes);
+    QVERIFY(!kept.damaged());
+    QCOMPARE(kept.archive->strokes.value(1).size(), 2);
+
+    tab.reset();
+    ArchiveRepository::waitForSaves();
+    const QByteArray settled = onDisk();
+    tab = std::make_unique<Tab>(book);
+    QTRY_VERIFY(tab->screen->markers().archive());
+    QCoreApplication::processEvents();  // the bar would come by a queued signal
+    QVERIFY(!tab->screen->findChild<QFrame*>(QStringLiteral("notesDamage")));
+    tab.reset();
+    ArchiveRepository::waitForSaves();
+    QCOMPARE(onDisk(), settled);
 }
 
 // With the hand taken up, a drag that starts on text moves the pages and selects nothing; put

@@ -166,7 +166,7 @@ QCoro::Task<pdf::AnnotatedCopyResult> exportAnnotatedCopy(QString source, QStrin
     co_return co_await writing;
 }
 
-NotesOfFile readNotesOfFile(const QString& source) {
+NotesOfFile readNotesOfFile(const QString& source, bool whatCanBeRead) {
     NotesOfFile read;
     const pdf::OpenError problem = pdf::PdfDocument::checkFile(source);
     if (problem != pdf::OpenError::none) {
@@ -182,17 +182,22 @@ NotesOfFile readNotesOfFile(const QString& source) {
     }
     read.book = std::make_shared<Book>(digest, QFileInfo(source).completeBaseName(), source, QString());
     const ArchiveRepository::LoadResult notes = ArchiveRepository::readNotes(ArchiveRepository().notesPath(*read.book));
-    if (!notes.error.isEmpty() || !notes.skipped.isEmpty()) {
+    if (notes.damaged() && !whatCanBeRead) {
         read.error = QCoreApplication::translate("pagora::AnnotatedExport", "无法读取笔记文件（%1）")
                          .arg(notes.error.isEmpty() ? notes.skipped.join(QStringLiteral("; ")) : notes.error);
         return read;
     }
     read.archive = notes.archive ? notes.archive : Archive::empty();
+    read.notice = ArchiveRepository::omissionNotice(notes);
+    if (read.notice.isEmpty() && read.archive->recordCount() == 0)
+        read.notice = QCoreApplication::translate("pagora::AnnotatedExport", "这本书没有注释。");
     return read;
 }
 
-pdf::AnnotatedCopyResult exportFromNotes(const QString& source, const QString& target, const QFont& font) {
-    const NotesOfFile notes = readNotesOfFile(source);
+pdf::AnnotatedCopyResult exportFromNotes(const QString& source, const QString& target, const QFont& font,
+                                         QString* notice) {
+    const NotesOfFile notes = readNotesOfFile(source, true);
+    if (notice) *notice = notes.notice;
     if (!notes.archive) {
         pdf::AnnotatedCopyResult result;
         result.error = notes.error;

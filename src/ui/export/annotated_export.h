@@ -33,16 +33,20 @@ QCoro::Task<pdf::AnnotatedCopyResult> exportAnnotatedCopy(QString source, QStrin
                                                           pdf::SourceAnnotations existing = pdf::SourceAnnotations::keep);
 
 // The notes of a PDF file's content, as the reader keeps them (none yet: an empty archive), with
-// its book; an error for the user instead when the file or its notes cannot be read. Blocks.
+// its book; an error for the user instead when the file or its notes cannot be read. With
+// `whatCanBeRead`, damaged notes give what can be read of them, and `notice` says what is left
+// out (as the window says it), or that there are no notes at all. Blocks.
 struct NotesOfFile {
     BookPtr book;
     ArchivePtr archive;
     QString error;
+    QString notice;
 };
-NotesOfFile readNotesOfFile(const QString& source);
+NotesOfFile readNotesOfFile(const QString& source, bool whatCanBeRead = false);
 
-// The same without a window: the notes file of the book's content, the copy written; an error
-// for the user otherwise. Blocks.
-pdf::AnnotatedCopyResult exportFromNotes(const QString& source, const QString& target, const QFont& font);
+// The same without a window: the notes file of the book's content (what can be read of it), the
+// copy written; an error for the user otherwise. `notice` as readNotesOfFile's. Blocks.
+pdf::AnnotatedCopyResult exportFromNotes(const QString& source, const QString& target, const QFont& font,
+                                         QString* notice = nullptr);
 
 }  // namespace pagora

@@ -105,7 +105,8 @@ QString writeWhole(const QString& target, const QString& markdown) {
 
 NotesExportResult exportNotesMarkdown(const QString& source, const QString& target) {
     NotesExportResult result;
-    const NotesOfFile notes = readNotesOfFile(source);
+    const NotesOfFile notes = readNotesOfFile(source, true);
+    result.notice = notes.notice;
     if (!notes.archive) {
         result.error = notes.error;
         return result;

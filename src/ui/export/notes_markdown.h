@@ -25,6 +25,7 @@ QString notesMarkdown(const QString& title, const QString& bookPath, const Archi
 struct NotesExportResult {
     bool written = false;
     QString error;
+    QString notice;  // what the notes file left out, or that it holds none (see readNotesOfFile)
 };
 NotesExportResult exportNotesMarkdown(const QString& source, const QString& target);
 

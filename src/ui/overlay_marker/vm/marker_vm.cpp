@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QPointer>
 
 namespace pagora {
@@ -41,17 +42,39 @@ QCoro::Task<> MarkerViewModel::loadArchive(BookPtr book) {
     QPointer<MarkerViewModel> self(this);
     ArchiveRepository::LoadedNotes loaded = co_await _repository->loadNotes(*book);
     if (!self) co_return;
+    // Nothing is written back here, damaged or not: the file changes only with the reader's edits
+    // and choices.
+    takeNotes(std::move(loaded));
+    if (!_disposed) emit notesLoaded();
+}
+
+void MarkerViewModel::takeNotes(ArchiveRepository::LoadedNotes loaded) {
     _archive = std::move(loaded.archive);
     _damage = std::move(loaded);
-    if (_damage.damaged()) {
-        // What could be read is written back soon, the file as it was being kept: the next
-        // opening reads a whole file and says nothing more.
-        _unsaved = true;
-        _saveTimer.start();
-        if (!_disposed) emit damageFound();
-    }
+    if (_damage.troubled() && !_disposed) emit damageFound();
     notify();
-    if (!_disposed) emit notesLoaded();
+}
+
+void MarkerViewModel::keepRecovered() {
+    if (!_archive || !_damage.troubled()) return;
+    const QString copy = _damage.damaged() ? _damage.keptAsidePath : _damage.earlierCopyPath;
+    if (!copy.isEmpty()) _archive->settledCopy = QFileInfo(copy).fileName();
+    _damage = {};
+    _unsaved = true;
+    saveNow();
+    notify();
+}
+
+QCoro::Task<> MarkerViewModel::takeBackKeptCopy() {
+    const QString copy = _damage.damaged() ? _damage.keptAsidePath : _damage.earlierCopyPath;
+    if (!_book || copy.isEmpty()) co_return;
+    saveNow();  // an edit made meanwhile lands first, and is kept aside with the file it is in
+    QPointer<MarkerViewModel> self(this);
+    ArchiveRepository::LoadedNotes loaded = co_await _repository->takeBackCopy(*_book, copy);
+    if (!self) co_return;
+    _history = Action();  // its steps name records of the notes replaced
+    _unsaved = false;
+    takeNotes(std::move(loaded));
 }
 
 void MarkerViewModel::adoptImported(const QList<MarkerPtr>& markers, const QList<StrokePtr>& strokes) {
@@ -69,12 +92,22 @@ void MarkerViewModel::declinePdfAnnotations() {
 }
 
 QString MarkerViewModel::damageNotice() const {
-    if (!_damage.damaged()) return {};
-    const QString what = _damage.nothingRead ? tr("这本书的笔记文件无法读取，其中的注释没有显示。")
-                                             : tr("这本书的笔记文件有部分记录无法读取，已跳过，其余注释照常显示。");
+    if (!_book || !_damage.troubled()) return {};
+    if (!_damage.damaged())
+        return tr("较早的笔记副本中有 %1 条记录，比现在的笔记（%2 条）多，保存在：%3")
+            .arg(_damage.earlierCopyRecords)
+            .arg(_archive ? _archive->recordCount() : 0)
+            .arg(_damage.earlierCopyPath);
     const QString where = _damage.keptAsidePath.isEmpty() ? tr("原文件保留在：%1").arg(_repository->notesPath(*_book))
                                                           : tr("原文件已另存为：%1").arg(_damage.keptAsidePath);
-    return tr("%1%2", "two sentences of a notice, one after the other").arg(what, where);
+    return tr("%1%2", "two sentences of a notice, one after the other").arg(ArchiveRepository::damageSummary(_damage), where);
+}
+
+QString MarkerViewModel::omissionNotice() const {
+    if (!_archive || !_damage.troubled()) return {};
+    ArchiveRepository::LoadedNotes shown = _damage;
+    shown.archive = _archive;  // what an export takes: the notes as they are now
+    return ArchiveRepository::omissionNotice(shown);
 }
 
 void MarkerViewModel::notify() {

@@ -37,11 +37,24 @@ public:
     ArchiveRepository& repository() { return *_repository; }
 
     QCoro::Task<> loadArchive(BookPtr book);
-    // The notes file could not be read whole: what could be read is shown, the file as it was is
-    // kept aside, and a copy of the book with its annotations would lack some of them.
-    bool notesDamaged() const { return _damage.damaged(); }
-    // For the user: what was lost and where the file as it was is kept.
+    // The notes file could not be read whole (what could be read is shown, the file as it was is
+    // kept aside), or a copy kept from an earlier damage holds more than the file; until the
+    // reader chooses (keepRecovered or takeBackKeptCopy), the file is never written but for an
+    // edit, and an exported copy lacks what was not read.
+    bool notesDamaged() const { return _damage.troubled(); }
+    // The trouble is a copy from an earlier damage (the file itself is sound).
+    bool earlierCopyOffered() const { return !_damage.damaged() && !_damage.earlierCopyPath.isEmpty(); }
+    // For the user: how many records were read, what was lost, and where the file as it was is kept.
     QString damageNotice() const;
+    // For an export: what it leaves out; empty when nothing.
+    QString omissionNotice() const;
+    // The reader keeps the notes shown: written now as the notes file, the copy kept aside stays,
+    // and the question is not asked again.
+    void keepRecovered();
+    // The reader takes back the copy kept aside (repaired by hand, say, or one with more records):
+    // it becomes the notes file again (the file it replaces kept aside too) and is read as at
+    // opening; the undo history goes.
+    QCoro::Task<> takeBackKeptCopy();
 
     void addMarker(MarkerPtr marker);
     void removeMarker(int pageNumber, const MarkerPtr& marker);
@@ -122,7 +135,8 @@ public:
 
 signals:
     void changed();
-    // The notes were read, but not whole (see notesDamaged).
+    // The notes were read, but not whole, or an earlier copy holds more (see notesDamaged); also
+    // after a copy was taken back.
     void damageFound();
     // The notes were read (whole or not): archive() is there from now on.
     void notesLoaded();
@@ -132,6 +146,7 @@ signals:
 private:
     void notify();
     void archiveChanged();
+    void takeNotes(ArchiveRepository::LoadedNotes loaded);
     // Undoes (or, `forward`, redoes) the last step.
     void replay(bool forward);
 

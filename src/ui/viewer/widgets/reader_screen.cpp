@@ -287,11 +287,6 @@ QCoro::Task<> ReaderScreeninner::exportAnnotated() {
         showNotice(this, tr("注释尚未读取完毕，请稍后再试"));
         co_return;
     }
-    if (_markers->notesDamaged()) {
-        // A copy without the annotations that could not be read would pass for a whole one.
-        exportFailed(tr("未导出：笔记文件没有完整读取，导出的副本会缺少注释。") + _markers->damageNotice());
-        co_return;
-    }
     QPointer<ReaderScreeninner> self(this);
     _exporting = true;
     const QString proposed = proposedExportPath(*_book);
@@ -326,7 +321,10 @@ QCoro::Task<> ReaderScreeninner::exportAnnotated() {
     if (!self) co_return;
     _exporting = false;
     if (result.written) {
-        const QString message = tr("已导出：%1").arg(QFileInfo(target).fileName());
+        // From damaged notes, the copy holds what could be read: said, so that it does not pass for
+        // a whole one (the command line says the same).
+        const QString left = _markers ? _markers->omissionNotice() : QString();
+        const QString message = tr("已导出：%1").arg(QFileInfo(target).fileName()) + (left.isEmpty() ? QString() : QLatin1Char('\n') + left);
         showNotice(this, message);
         emit exportFinished(true, message);
     } else {
@@ -381,9 +379,32 @@ QPushButton* ReaderScreeninner::addBannerButton(QFrame* banner, std::function<QS
 
 void ReaderScreeninner::showNotesDamage() {
     if (!_markers) return;
+    if (auto* shown = findChild<QFrame*>(QStringLiteral("notesDamage"))) {
+        shown->setObjectName(QString());  // its place goes to the bar that tells the notes as they are now
+        shown->deleteLater();
+    }
+    if (!_markers->notesDamaged()) return;
     QFrame* banner = addBanner(QStringLiteral("notesDamage"), _markers->damageNotice(), "errorContainer", "onErrorContainer");
     if (!banner) return;
-    connect(addBannerButton(banner, [] { return tr("知道了"); }), &QPushButton::clicked, banner, &QWidget::deleteLater);
+    // Either choice keeps every copy there is; until one is made the bar comes back at each opening.
+    const bool earlier = _markers->earlierCopyOffered();
+    QPushButton* keep = addBannerButton(banner, [earlier] { return earlier ? tr("保留现在的笔记") : tr("保留恢复的内容"); });
+    keep->setObjectName(QStringLiteral("keepRecoveredNotes"));
+    keep->setToolTip(earlier ? tr("不再提示这个副本，副本仍然保留") : tr("把读出的记录写成笔记文件，损坏的原文件仍然保留"));
+    QPushButton* back = addBannerButton(banner, [earlier] { return earlier ? tr("取回副本") : tr("恢复原文件"); });
+    back->setObjectName(QStringLiteral("takeBackNotes"));
+    back->setToolTip(earlier ? tr("用副本作为笔记文件，现在的笔记另存一份")
+                             : tr("把另存的原文件放回原处重新读取（例如手工修好之后），其间的修改另存一份"));
+    connect(keep, &QPushButton::clicked, this, [this, banner] {
+        banner->setObjectName(QString());
+        banner->deleteLater();
+        if (_markers) _markers->keepRecovered();
+    });
+    connect(back, &QPushButton::clicked, this, [this, banner] {
+        banner->setObjectName(QString());
+        banner->deleteLater();
+        if (_markers) _markers->takeBackKeptCopy();  // tells again what it finds (damageFound)
+    });
 }
 
 QCoro::Task<> ReaderScreeninner::followPdfAnnotations() {
