@@ -192,6 +192,30 @@ QByteArray mediaBoxVariants() {
     return pdf.build(catalog);
 }
 
+// One page with the word "shown" in 48-point type near the top-left corner of a US Letter box,
+// with the given media box and extra entries.
+QByteArray onePage(const QByteArray& mediaBox, const QByteArray& extra = {}) {
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int resources = pagora::test::helveticaResources(pdf);
+    const int root = pdf.reserve();
+    const int content = pdf.add(PdfBuilder::stream("BT /F1 48 Tf 72 700 Td (shown) Tj ET"));
+    const int page = pdf.add("<< /Type /Page /Parent " + PdfBuilder::ref(root) + " /MediaBox " + mediaBox + " /Resources " +
+                             PdfBuilder::ref(resources) + " /Contents " + PdfBuilder::ref(content) + " " + extra + " >>");
+    pdf.set(root, "<< /Type /Pages /Kids [" + PdfBuilder::ref(page) + "] /Count 1 >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(root) + " >>");
+    return pdf.build(catalog);
+}
+
+// Pixels darker than mid-grey: ink on the page.
+int inked(const QImage& image) {
+    int count = 0;
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x) count += grey.constScanLine(y)[x] < 128;
+    return count;
+}
+
 enum Outline { anyOutline, outlineRead, outlineFailed };
 
 // Raw MuPDF's size for each page it can load (empty where it cannot).
@@ -240,6 +264,8 @@ private slots:
     void survives();
     void oddRotationAgreesWithTheTransform();
     void hugePagesRenderOnlyAsTiles();
+    void pageBoxesMuPdfCannotShow_data();
+    void pageBoxesMuPdfCannotShow();
     void editedFileIsNotTakenForTheOld();
     void closingDropsQueuedWork();
     void jobsFailWhenNoWorkerCanOpenTheFile();
@@ -274,6 +300,20 @@ void TestPdfHostile::initTestCase() {
     QVERIFY(writeFile(path("junk_2k_first.pdf"), QByteArray(2048, 'x') + "\n" + sample));
     QVERIFY(writeFile(path("media_boxes.pdf"), mediaBoxVariants()));
     QVERIFY(writeFile(path("wide_outline.pdf"), outlined(200000, OutlineShape::sideBySide)));
+    // What MuPDF's repair opens, though no header stands first.
+    QVERIFY(writeFile(path("header_first_byte.pdf"), pagora::test::textPages({"dot"}, 0, ".PDF-1.5\n")));
+    QVERIFY(writeFile(path("header_after_token.pdf"), pagora::test::textPages({"token"}, 0, "%/OCPropertiesPDF-1.4\n")));
+    QVERIFY(writeFile(path("no_header.pdf"), pagora::test::textPages({"headless"}, 0, "")));
+    // A small file whose cross-reference table sends its page to offset 0, or marks it free.
+    const QByteArray page = pagora::test::textPages({"table"});
+    QVERIFY(writeFile(path("xref_page_at_zero.pdf"),
+                      pagora::test::withXrefEntry(page, "<< /Type /Page ", "0000000000 00000 n \n")));
+    QVERIFY(writeFile(path("xref_page_free.pdf"),
+                      pagora::test::withXrefEntry(page, "<< /Type /Page ", "0000000000 65535 f \n")));
+    QVERIFY(writeFile(path("text.pdf"), "Nothing here is a PDF: no header, no objects.\n"));
+    // 2 GB of nothing, with no header either.
+    QVERIFY(writeFile(path("sparse_headless.pdf"), "\n"));
+    QVERIFY(::truncate(QFile::encodeName(path("sparse_headless.pdf")).constData(), qint64(2) << 30) == 0);
     // A header, then 2 GB of nothing (sparse: it takes no room on the disk).
     QVERIFY(writeFile(path("sparse.pdf"), "%PDF-1.7\n"));
     QVERIFY(::truncate(QFile::encodeName(path("sparse.pdf")).constData(), qint64(2) << 30) == 0);
@@ -308,6 +348,18 @@ void TestPdfHostile::survives_data() {
     QTest::newRow("64 page box variants") << path("media_boxes.pdf") << int(OpenError::none) << 64 << int(outlineRead);
     QTest::newRow("outline of 200,000 entries") << path("wide_outline.pdf") << int(OpenError::none) << 1 << int(outlineRead);
     QTest::newRow("2 GB of nothing after a header") << path("sparse.pdf") << int(OpenError::damaged) << 0 << int(anyOutline);
+    QTest::newRow("2 GB of nothing") << path("sparse_headless.pdf") << int(OpenError::notPdf) << 0 << int(anyOutline);
+    QTest::newRow("header with a wrong first byte") << path("header_first_byte.pdf") << int(OpenError::none) << 1
+                                                    << int(outlineRead);
+    QTest::newRow("header after a stray token") << path("header_after_token.pdf") << int(OpenError::none) << 1
+                                                << int(outlineRead);
+    QTest::newRow("no header, objects and a trailer") << path("no_header.pdf") << int(OpenError::none) << 1
+                                                      << int(outlineRead);
+    QTest::newRow("cross-reference: page at offset 0") << path("xref_page_at_zero.pdf") << int(OpenError::none) << 1
+                                                       << int(outlineRead);
+    QTest::newRow("cross-reference: page marked free") << path("xref_page_free.pdf") << int(OpenError::none) << 1
+                                                       << int(outlineRead);
+    QTest::newRow("text, no header, no objects") << path("text.pdf") << int(OpenError::notPdf) << 0 << int(anyOutline);
 }
 
 void TestPdfHostile::survives() {
@@ -409,6 +461,54 @@ void TestPdfHostile::hugePagesRenderOnlyAsTiles() {
     QTRY_VERIFY_WITH_TIMEOUT(full && tile, 30000);
     QVERIFY(full->isNull());  // refused: far beyond any image
     QCOMPARE(tile->size(), QSize(512, 256));
+}
+
+void TestPdfHostile::pageBoxesMuPdfCannotShow_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSizeF>("size");
+    const QByteArray letter = "[0 0 612 792]";
+    QTest::newRow("/UserUnit 0") << onePage(letter, "/UserUnit 0") << QSizeF(612, 792);
+    QTest::newRow("/UserUnit 0.0001") << onePage(letter, "/UserUnit 0.0001") << QSizeF(612, 792);
+    QTest::newRow("CropBox beside the MediaBox") << onePage(letter, "/CropBox [1000 1000 1200 1200]") << QSizeF(612, 792);
+    QTest::newRow("CropBox beside, turned") << onePage(letter, "/CropBox [700 0 900 792] /Rotate 90") << QSizeF(792, 612);
+    // What MuPDF already shows as others do, kept so.
+    QTest::newRow("/UserUnit 2") << onePage(letter, "/UserUnit 2") << QSizeF(1224, 1584);
+    QTest::newRow("MediaBox of zeros") << onePage("[0 0 0 0]") << QSizeF(612, 792);
+    QTest::newRow("CropBox across the MediaBox") << onePage(letter, "/CropBox [0 392 1000 1000]") << QSizeF(612, 400);
+}
+
+// Boxes that leave MuPDF nothing to show, or a page of no size, give the page its media box in
+// default units; the page is drawn there, its text and all.
+void TestPdfHostile::pageBoxesMuPdfCannotShow() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSizeF, size);
+    const QString file = path("box.pdf");
+    QVERIFY(writeFile(file, bytes));
+    PdfDocument::forgetKnownPages();
+    const PdfDocumentPtr document = PdfDocument::openBlocking(file).document;
+    QVERIFY(document);
+    QCOMPARE(document->geometry(1).size(), size);
+    // Every worker draws it so, not only the one that read the sizes.
+    for (const int workers : {1, 2}) {
+        const PdfDocumentPtr opened = PdfDocument::openBlocking(file, {}, {.workers = workers}).document;
+        QObject receiver;
+        QList<QImage> images;
+        for (const qreal zoom : {0.5, 0.75})
+            opened->render({1, zoom, 1.0, QRect(), Priority::visible}, &receiver, [&](const QImage& image) { images << image; });
+        QTRY_COMPARE_WITH_TIMEOUT(images.size(), 2, 30000);
+        for (const QImage& image : images) {
+            QVERIFY(!image.isNull());
+            QVERIFY2(inked(image) > 50, "the page's text is drawn");
+        }
+    }
+    // Its text is read in the same place: a word of 48 points on the page, not a speck or outside.
+    const auto text = document->pageText(1);
+    QVERIFY(finishes(text));
+    QVERIFY(text.result());
+    QCOMPARE(text.result()->text(), QStringLiteral("shown"));
+    const std::optional<QRectF> word = text.result()->boundsOf(0, 5);
+    QVERIFY(word);
+    QVERIFY2(word->height() > 30 && QRectF(QPointF(0, 0), size).contains(*word), qPrintable(QDebug::toString(*word)));
 }
 
 void TestPdfHostile::editedFileIsNotTakenForTheOld() {

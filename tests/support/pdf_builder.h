@@ -31,9 +31,12 @@ public:
         return "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
     }
 
-    // The file, with a cross-reference table that matches it and `catalog` as its root.
-    QByteArray build(int catalog) const {
-        QByteArray out("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
+    static constexpr const char* header = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+
+    // The file, with a cross-reference table that matches it and `catalog` as its root, after
+    // `start` (the header, or whatever a broken file has in its place).
+    QByteArray build(int catalog, const QByteArray& start = header) const {
+        QByteArray out = start;
         QList<qsizetype> offsets;
         offsets.reserve(_bodies.size());
         for (qsizetype i = 0; i < _bodies.size(); ++i) {
@@ -51,6 +54,20 @@ public:
 private:
     QList<QByteArray> _bodies;
 };
+
+// `bytes` with the cross-reference entry of the object whose body starts with `body` replaced by
+// `entry` (20 bytes, as "0000000000 00000 n \n"); unchanged when there is no such object.
+inline QByteArray withXrefEntry(QByteArray bytes, const QByteArray& body, const QByteArray& entry) {
+    const qsizetype at = bytes.indexOf(" 0 obj\n" + body);
+    const qsizetype table = bytes.lastIndexOf("xref\n0 ");
+    if (at < 0 || table < 0 || entry.size() != 20) return bytes;
+    qsizetype digits = at;
+    while (digits > 0 && bytes[digits - 1] >= '0' && bytes[digits - 1] <= '9') --digits;
+    const int number = bytes.mid(digits, at - digits).toInt();
+    const qsizetype first = bytes.indexOf('\n', bytes.indexOf('\n', table) + 1) + 1;  // after "xref" and "0 N"
+    bytes.replace(first + 20 * number, 20, entry);
+    return bytes;
+}
 
 inline bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -73,8 +90,9 @@ inline int helveticaResources(PdfBuilder& pdf) {
 }
 
 // A page per text, each with the text as its one line. `damagedPage` (from 1; 0 for none) is a
-// branch of the page tree that holds itself, which MuPDF cannot load.
-inline QByteArray textPages(const QList<QByteArray>& texts, int damagedPage = 0) {
+// branch of the page tree that holds itself, which MuPDF cannot load. `start` replaces the header.
+inline QByteArray textPages(const QList<QByteArray>& texts, int damagedPage = 0,
+                            const QByteArray& start = PdfBuilder::header) {
     PdfBuilder pdf;
     const int catalog = pdf.reserve();
     const int tree = pdf.reserve();
@@ -92,7 +110,7 @@ inline QByteArray textPages(const QList<QByteArray>& texts, int damagedPage = 0)
     }
     pdf.set(tree, "<< /Type /Pages /Count " + QByteArray::number(texts.size()) + " /Kids [" + kids + "] >>");
     pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(tree) + " >>");
-    return pdf.build(catalog);
+    return pdf.build(catalog, start);
 }
 
 // `pages` pages of one line of text each ("Page N: ..."), in a page tree of `fanout` kids per node.

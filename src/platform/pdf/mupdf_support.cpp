@@ -15,6 +15,8 @@
 
 namespace pagora::pdf::detail {
 
+Q_LOGGING_CATEGORY(pdfLog, "pagora.pdf")
+
 namespace {
 
 void silent(void*, const char*) {}
@@ -43,12 +45,32 @@ ssize_t readAt(int fd, char* into, size_t length, off_t at) {
     return got;
 }
 
-// A PDF's header may follow some junk (MuPDF opens such files); past `headerWindow` bytes nothing
-// is taken for one. A file with a header but no object near it and no trailer at its end has
-// nothing MuPDF could rebuild it from: it would read all of it (gigabytes of a sparse file) to
-// find that out.
+// Whether `bytes` holds a numbered object ("12 0 obj"): what MuPDF rebuilds a file from.
+bool holdsObject(const QByteArray& bytes) {
+    auto space = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (qsizetype at = bytes.indexOf("obj"); at >= 0; at = bytes.indexOf("obj", at + 1)) {
+        qsizetype i = at;
+        bool shaped = true;
+        // Read backwards: spaces, a generation, spaces, a number.
+        for (const bool digits : {false, true, false, true}) {
+            const qsizetype end = i;
+            while (i > 0 && (digits ? digit(bytes[i - 1]) : space(bytes[i - 1]))) --i;
+            if (i == end) shaped = false;
+        }
+        if (shaped) return true;
+    }
+    return false;
+}
+
+// MuPDF opens what its repair can rebuild, header or not: a header with a wrong first byte
+// (".PDF-1.5"), one after a stray token ("%/OCPropertiesPDF-1.4"), none at all before objects and
+// a trailer. What has neither a header nor an object near its start is no PDF. A file without an
+// object near its start and no trailer at its end has nothing MuPDF could rebuild it from: it would
+// read all of it (gigabytes of a sparse file) to find that out; a small one it reads at once.
 OpenError checkContent(int fd, qint64 size) {
     constexpr qint64 headerWindow = 64 * 1024;
+    constexpr qsizetype looseHeaderWindow = 1024;
     constexpr qint64 tailWindow = 4096;
     // The whole window is asked for whatever the size says: a special file may say 0 and fail to read.
     QByteArray head(static_cast<qsizetype>(headerWindow), Qt::Uninitialized);
@@ -56,14 +78,16 @@ OpenError checkContent(int fd, qint64 size) {
     if (length < 0) return OpenError::unreadable;
     head.truncate(length);
     const qsizetype header = head.indexOf("%PDF-");
-    if (header < 0) return OpenError::notPdf;
-    if (size <= headerWindow || head.indexOf("obj", header) >= 0) return OpenError::none;
+    const qsizetype loose = head.left(looseHeaderWindow).indexOf("PDF-");
+    const bool headed = header >= 0 || (loose >= 0 && loose + 4 < head.size() && head[loose + 4] >= '0' && head[loose + 4] <= '9');
+    const bool objects = holdsObject(head);
+    if (!headed && !objects) return OpenError::notPdf;
+    if (size <= headerWindow || objects) return OpenError::none;
     QByteArray tail(static_cast<qsizetype>(tailWindow), Qt::Uninitialized);
     const ssize_t tailLength = readAt(fd, tail.data(), static_cast<size_t>(tail.size()), static_cast<off_t>(size - tailWindow));
     if (tailLength < 0) return OpenError::unreadable;
     tail.truncate(tailLength);
-    return tail.contains("startxref") || tail.contains("trailer") || tail.contains("obj") ? OpenError::none
-                                                                                        : OpenError::damaged;
+    return tail.contains("startxref") || tail.contains("trailer") || holdsObject(tail) ? OpenError::none : OpenError::damaged;
 }
 
 }  // namespace
@@ -196,11 +220,13 @@ public:
         return leaves;
     }
 
-    // The page object MuPDF finds for index `page`, or null where it finds none.
+    // The page object MuPDF finds for index `page`, or null; `found` tells a page MuPDF finds
+    // (whatever the object is: a null or a stray object is loaded as a blank page) from none.
     pdf_obj* lookup(qint64 page) {
         pdf_obj* node = _root;
         qint64 skip = page;
         _path.clear();
+        found = false;
         for (;;) {
             if (static_cast<int>(_path.size()) >= maxTreeDepth) {
                 tooDeep = true;
@@ -210,13 +236,17 @@ public:
             _path.push_back(node);
             const Kid* hit = find(node, skip);
             if (!hit) return nullptr;
-            if (hit->leaf) return hit->object;
+            if (hit->leaf) {
+                found = true;
+                return hit->object;
+            }
             skip -= hit->start;
             node = hit->object;
         }
     }
 
     bool tooDeep = false;
+    bool found = false;
 
 private:
     struct Kid {
@@ -289,13 +319,69 @@ PageGeometry geometryOf(const fz_rect& box, const fz_matrix& m) {
 // What a page MuPDF cannot find or read is shown as until drawing it fails: US Letter.
 PageGeometry placeholderGeometry() { return geometryOf(fz_make_rect(0, 0, 612, 792), fz_make_matrix(1, 0, 0, -1, 0, 792)); }
 
+fz_rect ordered(const fz_rect& r) {
+    return fz_make_rect(std::min(r.x0, r.x1), std::min(r.y0, r.y1), std::max(r.x0, r.x1), std::max(r.y0, r.y1));
+}
+
+bool usableSize(const fz_rect& bounds) {
+    const double width = double(bounds.x1) - bounds.x0;
+    const double height = double(bounds.y1) - bounds.y0;
+    return std::isfinite(width) && std::isfinite(height) && width >= 1 && height >= 1;
+}
+
+// MuPDF shows a page's boxes as they are written, also where that leaves nothing to see: a crop
+// box beside the media box (MuPDF shows the gap between them) and a /UserUnit of zero or so small
+// that the page is less than a point (MuPDF draws it as nothing, or one pixel). Such a page is
+// given what other readers show: its media box, in default units. Runs MuPDF only.
+void putPageBoxesRight(fz_context* ctx, pdf_obj* page) {
+    if (!pdf_is_dict(ctx, page)) return;
+    fz_rect media = ordered(pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox))));
+    if (!usableSize(media)) media = fz_make_rect(0, 0, 612, 792);  // MuPDF's own stand-in
+    if (pdf_obj* cropBox = pdf_dict_get_inheritable(ctx, page, PDF_NAME(CropBox))) {
+        const fz_rect crop = ordered(pdf_to_rect(ctx, cropBox));
+        const fz_rect overlap = fz_make_rect(std::max(crop.x0, media.x0), std::max(crop.y0, media.y0),
+                                             std::min(crop.x1, media.x1), std::min(crop.y1, media.y1));
+        // An empty crop box MuPDF passes over itself.
+        if (usableSize(crop) && !usableSize(overlap)) pdf_dict_put_rect(ctx, page, PDF_NAME(CropBox), media);
+    }
+    if (!pdf_dict_get(ctx, page, PDF_NAME(UserUnit))) return;
+    fz_rect box{};
+    fz_matrix transform{};
+    pdf_page_obj_transform(ctx, page, &box, &transform);
+    if (!usableSize(fz_transform_rect(box, transform))) pdf_dict_del(ctx, page, PDF_NAME(UserUnit));
+}
+
 }  // namespace
 
 PageGeometry pageObjectGeometry(fz_context* ctx, pdf_obj* page) {
     fz_rect box{};
     fz_matrix transform{};
-    guarded(ctx, [&] { pdf_page_obj_transform(ctx, page, &box, &transform); });
+    pdf_obj* copy = nullptr;
+    try {
+        guarded(ctx, [&] {
+            // Put right on a copy: the caller's document stays as the file has it.
+            if (pdf_is_dict(ctx, page)) {
+                copy = pdf_copy_dict(ctx, page);
+                putPageBoxesRight(ctx, copy);
+            }
+            pdf_page_obj_transform(ctx, copy ? copy : page, &box, &transform);
+        });
+    } catch (const MuPdfError&) {
+        pdf_drop_obj(ctx, copy);
+        throw;
+    }
+    pdf_drop_obj(ctx, copy);
     return geometryOf(box, transform);
+}
+
+fz_page* loadPage(fz_context* ctx, fz_document* doc, int pageIndex) {
+    if (pdf_document* pdf = pdf_specifics(ctx, doc)) {
+        fz_try(ctx) { putPageBoxesRight(ctx, pdf_lookup_page_obj(ctx, pdf, pageIndex)); }
+        fz_catch(ctx) {
+            // A page that cannot be found: loading it fails below, with MuPDF's own reason.
+        }
+    }
+    return fz_load_page(ctx, doc, pageIndex);
 }
 
 QList<PageGeometry> readGeometry(fz_context* ctx, fz_document* doc) {
@@ -333,7 +419,7 @@ QList<PageGeometry> readGeometry(fz_context* ctx, fz_document* doc) {
             // An object on the way that cannot be read: MuPDF cannot find this page either.
         }
         if (tree.tooDeep) throw MuPdfError("the page tree is nested too deeply");
-        if (!page) {
+        if (!tree.found) {
             geometry.append(placeholderGeometry());
             continue;
         }
@@ -341,7 +427,11 @@ QList<PageGeometry> readGeometry(fz_context* ctx, fz_document* doc) {
         fz_matrix transform{};
         bool read = true;
         try {
-            guarded(ctx, [&] { pdf_page_obj_transform(ctx, page, &box, &transform); });
+            // Put right in this document itself, which renders and reads the pages afterwards.
+            guarded(ctx, [&] {
+                putPageBoxesRight(ctx, page);
+                pdf_page_obj_transform(ctx, page, &box, &transform);
+            });
         } catch (const MuPdfError&) {
             read = false;
         }
@@ -381,7 +471,7 @@ ExtractedText extractText(fz_context* ctx, fz_document* doc, int pageIndex, bool
     fz_device* device = nullptr;
     try {
         guarded(ctx, [&] {
-            page = fz_load_page(ctx, doc, pageIndex);
+            page = loadPage(ctx, doc, pageIndex);
             fz_stext_options options{};
             options.flags = 0;  // fixed: character indices stored with markers depend on it
             // As fz_new_stext_page_from_page does (the page's own contents), but abortable.
@@ -447,7 +537,7 @@ fz_display_list* recordDisplayList(fz_context* ctx, fz_document* doc, int pageIn
     fz_device* device = nullptr;
     try {
         guarded(ctx, [&] {
-            page = fz_load_page(ctx, doc, pageIndex);
+            page = loadPage(ctx, doc, pageIndex);
             list = fz_new_display_list(ctx, fz_bound_page(ctx, page));
             device = fz_new_list_device(ctx, list);
             pdf_page* pdfPage = markups ? nullptr : pdf_page_from_fz_page(ctx, page);

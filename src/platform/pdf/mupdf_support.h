@@ -6,6 +6,7 @@
 #include "platform/pdf/pdf_types.h"
 
 #include <QByteArray>
+#include <QLoggingCategory>
 
 #include <atomic>
 
@@ -19,6 +20,9 @@
 #include <vector>
 
 namespace pagora::pdf::detail {
+
+// What the PDF layer could not do and gives up on quietly to its caller (a page not drawn).
+Q_DECLARE_LOGGING_CATEGORY(pdfLog)
 
 // A number as a content stream writes it: fixed, with three decimals.
 inline QByteArray pdfNumber(double value) { return QByteArray::number(value, 'f', 3); }
@@ -91,8 +95,14 @@ public:
 // page tree is absurdly deep.
 QList<PageGeometry> readGeometry(fz_context* ctx, fz_document* doc);
 
-// The geometry of one page object, as readGeometry gives it. Throws MuPdfError.
+// The geometry of one page object, as readGeometry gives it (the document is left as it is).
+// Throws MuPdfError.
 PageGeometry pageObjectGeometry(fz_context* ctx, pdf_obj* page);
+
+// fz_load_page, after putting right in the document (in memory) the page boxes MuPDF would take
+// as written but cannot show, as readGeometry does: a reader's pages are loaded through this, so
+// that they are drawn at the size their geometry gives. Runs MuPDF only (call it in a guarded block).
+fz_page* loadPage(fz_context* ctx, fz_document* doc, int pageIndex);
 
 // The outline, read without MuPDF's recursive loader (which overflows the stack on a deeply
 // nested outline and maps the whole page tree). Throws MuPdfError for an outline beyond a sane

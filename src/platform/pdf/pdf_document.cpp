@@ -354,7 +354,8 @@ QImage renderTile(Worker& worker, JobControl& control, int pageIndex, float scal
     const fz_irect box = fz_make_irect(page.x0 + tile.left(), page.y0 + tile.top(), page.x0 + tile.left() + tile.width(),
                                        page.y0 + tile.top() + tile.height());
     QImage image = newPageImage(tile.size(), cost);
-    if (image.isNull() || control.cancelled.load()) return {};
+    if (control.cancelled.load()) return {};
+    if (image.isNull()) throw MuPdfError("no memory for the image");
     unsigned char* samples = image.bits();
     const int stride = static_cast<int>(image.bytesPerLine());
     detail::fillWithPaper(samples, tile.width(), tile.height(), stride, tone);
@@ -363,6 +364,7 @@ QImage renderTile(Worker& worker, JobControl& control, int pageIndex, float scal
     fz_device* device = nullptr;
     fz_device* toned = nullptr;
     bool drawn = false;
+    std::string failure;
     fz_var(pixmap);
     fz_var(device);
     fz_var(toned);
@@ -388,8 +390,10 @@ QImage renderTile(Worker& worker, JobControl& control, int pageIndex, float scal
     }
     fz_catch(ctx) {
         drawn = false;
+        failure = fz_caught_message(ctx);
     }
-    if (!drawn || control.cancelled.load()) return {};
+    if (control.cancelled.load()) return {};
+    if (!drawn) throw MuPdfError(failure);
     return image;
 }
 
@@ -595,6 +599,7 @@ RenderTicket PdfDocument::render(const RenderRequest& request, QObject* receiver
     const int pageIndex = request.pageNumber - 1;
     const bool refused = tooLarge(key.tile);
     const PageTone tone = request.tone;
+    const QString path = _state->path;
     QPointer<QObject> target(receiver);
     std::shared_ptr<detail::Mailbox> mailbox = _state->mailbox;
     std::shared_ptr<RenderCache> cache = request.keep ? _state->cache : nullptr;
@@ -611,8 +616,13 @@ RenderTicket PdfDocument::render(const RenderRequest& request, QObject* receiver
             if (!refused) {
                 try {
                     image = renderTile(worker, *control, pageIndex, scale, key.tile, tone, key.markups, &cost);
-                } catch (const MuPdfError&) {
+                } catch (const MuPdfError& error) {
+                    if (!control->cancelled.load())
+                        qCWarning(detail::pdfLog).noquote() << "page" << pageIndex + 1 << "of" << path << "cannot be drawn:" << error.what();
                 }
+            } else {
+                qCWarning(detail::pdfLog).noquote() << "page" << pageIndex + 1 << "of" << path << "is not drawn as one image of"
+                                                    << key.tile.width() << "x" << key.tile.height() << "pixels";
             }
             if (control->cancelled.load()) return;
             if (!image.isNull()) {
@@ -674,7 +684,7 @@ QFuture<std::optional<QList<PdfLink>>> PdfDocument::links(int pageNumber) {
         fz_link* first = nullptr;
         try {
             guarded(ctx, [&] {
-                page = fz_load_page(ctx, doc, pageNumber - 1);
+                page = detail::loadPage(ctx, doc, pageNumber - 1);
                 first = fz_load_links(ctx, page);
             });
         } catch (const MuPdfError&) {

@@ -49,7 +49,8 @@ bool drawBand(fz_context* ctx, fz_display_list* list, const fz_matrix& ctm, cons
             fz_close_device(ctx, device);
         });
         drawn = true;
-    } catch (const MuPdfError&) {
+    } catch (const MuPdfError& error) {
+        qCWarning(detail::pdfLog) << "a page preview cannot be drawn:" << error.what();
     }
     fz_drop_device(ctx, toned);
     fz_drop_device(ctx, device);
@@ -77,7 +78,7 @@ Thumbnail renderThumbnail(const QString& path, int width, const std::atomic<bool
     fz_rect bounds{};
     try {
         guarded(ctx, [&] {
-            page = fz_load_page(ctx, opened.doc, 0);
+            page = detail::loadPage(ctx, opened.doc, 0);
             bounds = fz_bound_page(ctx, page);
         });
     } catch (const MuPdfError& error) {
@@ -132,9 +133,9 @@ PagePreview renderPagePreview(const QString& path, int pageNumber, int viewWidth
     try {
         guarded(ctx, [&] {
             const int count = fz_count_pages(ctx, opened.doc);
-            first = fz_load_page(ctx, opened.doc, 0);
+            first = detail::loadPage(ctx, opened.doc, 0);
             firstBounds = fz_bound_page(ctx, first);
-            page = fz_load_page(ctx, opened.doc, std::clamp(pageNumber, 1, count) - 1);
+            page = detail::loadPage(ctx, opened.doc, std::clamp(pageNumber, 1, count) - 1);
             bounds = fz_bound_page(ctx, page);
         });
     } catch (const MuPdfError&) {
