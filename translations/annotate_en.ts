@@ -80,14 +80,6 @@
 <context>
     <name>pagora::MarkerViewModel</name>
     <message>
-        <source>这本书的笔记文件无法读取，其中的注释没有显示。</source>
-        <translation>This book&apos;s notes file could not be read; its annotations are not shown.</translation>
-    </message>
-    <message>
-        <source>这本书的笔记文件有部分记录无法读取，已跳过，其余注释照常显示。</source>
-        <translation>Some records in this book&apos;s notes file could not be read and were skipped; the other annotations are shown as usual.</translation>
-    </message>
-    <message>
         <source>原文件保留在：%1</source>
         <translation>The original file is kept at: %1</translation>
     </message>
@@ -99,6 +91,10 @@
         <source>%1%2</source>
         <comment>two sentences of a notice, one after the other</comment>
         <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>较早的笔记副本中有 %1 条记录，比现在的笔记（%2 条）多，保存在：%3</source>
+        <translation>An earlier copy of the notes holds %1 records, more than the notes now (%2), kept at: %3</translation>
     </message>
 </context>
 <context>

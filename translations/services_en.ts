@@ -2,6 +2,32 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>pagora::ArchiveRepository</name>
+    <message>
+        <source>这本书的笔记文件已损坏，无法读出任何记录。</source>
+        <translation>This book&apos;s notes file is damaged: no record could be read.</translation>
+    </message>
+    <message>
+        <source>这本书的笔记文件中有 %1 处无法读取，其余 %2 条记录已读出。</source>
+        <translation>%1 parts of this book&apos;s notes file could not be read; the other %2 records were read.</translation>
+    </message>
+    <message>
+        <source>无法读取的部分没有导出。</source>
+        <translation> What could not be read was not exported.</translation>
+    </message>
+    <message>
+        <source>较早的笔记副本 %1 中有 %2 条记录，当前笔记只有 %3 条；副本中的记录没有导出。</source>
+        <translation>An earlier copy of the notes, %1, holds %2 records, the notes only %3; the copy&apos;s records were not exported.</translation>
+    </message>
+    <message numerus="yes">
+        <source>这本书的笔记文件已损坏：读出了 %n 条记录，损坏处之后的内容无法读取。</source>
+        <translation>
+            <numerusform>This book&apos;s notes file is damaged: %n record was read; what follows the damage cannot be read.</numerusform>
+            <numerusform>This book&apos;s notes file is damaged: %n records were read; what follows the damage cannot be read.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>pagora::Languages</name>
     <message>
         <source>自动</source>

@@ -12,6 +12,10 @@
         <source>无法读取笔记文件（%1）</source>
         <translation>Cannot read the notes file (%1)</translation>
     </message>
+    <message>
+        <source>这本书没有注释。</source>
+        <translation>This book has no annotations.</translation>
+    </message>
 </context>
 <context>
     <name>pagora::AnnotationImport</name>

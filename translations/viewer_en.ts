@@ -598,6 +598,38 @@ Error: %2</translation>
             <numerusform>Imported %n annotations</numerusform>
         </translation>
     </message>
+    <message>
+        <source>保留现在的笔记</source>
+        <translation>Keep the notes as they are</translation>
+    </message>
+    <message>
+        <source>保留恢复的内容</source>
+        <translation>Keep what was recovered</translation>
+    </message>
+    <message>
+        <source>不再提示这个副本，副本仍然保留</source>
+        <translation>Stop offering this copy; the copy stays where it is</translation>
+    </message>
+    <message>
+        <source>把读出的记录写成笔记文件，损坏的原文件仍然保留</source>
+        <translation>Write the records that were read as the notes file; the damaged original stays kept</translation>
+    </message>
+    <message>
+        <source>取回副本</source>
+        <translation>Take the copy back</translation>
+    </message>
+    <message>
+        <source>恢复原文件</source>
+        <translation>Restore the original file</translation>
+    </message>
+    <message>
+        <source>用副本作为笔记文件，现在的笔记另存一份</source>
+        <translation>Make the copy the notes file; the notes as they are now are kept in a copy</translation>
+    </message>
+    <message>
+        <source>把另存的原文件放回原处重新读取（例如手工修好之后），其间的修改另存一份</source>
+        <translation>Put the kept original back and read it again (after repairing it by hand, say); changes made since are kept in a copy</translation>
+    </message>
 </context>
 <context>
     <name>pagora::ResultCard</name>

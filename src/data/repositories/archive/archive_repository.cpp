@@ -99,13 +99,13 @@ QString summaryOf(bool nothingRead, const QStringList& skipped, qsizetype recove
     if (nothingRead)
         return QCoreApplication::translate("pagora::ArchiveRepository", "这本书的笔记文件已损坏，无法读出任何记录。");
     if (skipped.isEmpty()) return {};
+    const int read = static_cast<int>(recovered);
     if (skipped.last().startsWith(breakOff))
         return QCoreApplication::translate("pagora::ArchiveRepository",
-                                           "这本书的笔记文件已损坏：读出了 %n 条记录，损坏处之后的内容无法读取。", nullptr,
-                                           static_cast<int>(recovered));
+                                           "这本书的笔记文件已损坏：读出了 %n 条记录，损坏处之后的内容无法读取。", nullptr, read);
     return QCoreApplication::translate("pagora::ArchiveRepository", "这本书的笔记文件中有 %1 处无法读取，其余 %2 条记录已读出。")
         .arg(skipped.size())
-        .arg(recovered);
+        .arg(read);
 }
 
 QString omission(const QString& summary, const QString& earlierCopy, qsizetype earlierRecords, qsizetype records) {
