@@ -14,12 +14,14 @@
 #include "ui/overlay_marker/widgets/marker_overlay.h"
 #include "ui/overlay_marker/widgets/selection_controls.h"
 #include "ui/pageview/page_layout.h"
+#include "ui/pageview/page_number_field.h"
 #include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/widgets/reader_screen.h"
 #include "ui/viewer/vm/side_vm.h"
 #include "ui/viewer/widgets/rsb/ai_chat_view.h"
 #include "ui/viewer/widgets/rsb/book_chat.h"
+#include "ui/viewer/widgets/split/split_viewer.h"
 #include "ui/viewer/widgets/topbar/toolbar_widgets.h"
 
 #include <QAbstractButton>
@@ -29,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QToolButton>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -110,6 +113,14 @@ private slots:
     void theDamagedNotesBarKeepsOrTakesBack();
     void theHandMovesThePagesOverText();
     void aRecognisedScanIsSearchedSelectedAndTranslated();
+
+    // Reading beside panels, search keys, page totals, dropped files.
+    void pagesStayReachableWhenTheViewNarrows_data();
+    void pagesStayReachableWhenTheViewNarrows();
+    void searchKeysStepFromThePageInView();
+    void aMatchOffToTheSideIsBroughtIntoView();
+    void thePageNumberShowsTheBookLength();
+    void droppedFilesOpenInTabsOrBesideTheBook();
 
 private:
     QTemporaryDir _dir;
@@ -1054,6 +1065,202 @@ void TestReader::aRecognisedScanIsSearchedSelectedAndTranslated() {
     test::CaptureStdout console;
     QTest::mouseClick(card->button(QStringLiteral("翻译")), Qt::LeftButton);
     QCOMPARE(translation::TranslatorController::_instance().textController.text().trimmed(), QStringLiteral("brown"));
+}
+
+// ---- reading beside panels, search keys, page totals, dropped files ----------------------------
+
+namespace {
+
+// Two wide pages (1800 x 600): "Left side" at the first's left, "needle" near the second's right edge.
+QByteArray widePages() {
+    using pagora::test::PdfBuilder;
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int tree = pdf.reserve();
+    const int resources = pagora::test::helveticaResources(pdf);
+    const int first = pdf.add(pagora::test::textPage(pdf, tree, resources, "Left side", 1800, 600));
+    const int content = pdf.add(PdfBuilder::stream("BT /F1 12 Tf 1650 300 Td (needle) Tj ET"));
+    const int second = pdf.add("<< /Type /Page /Parent " + PdfBuilder::ref(tree) + " /MediaBox [0 0 1800 600] /Resources " +
+                               PdfBuilder::ref(resources) + " /Contents " + PdfBuilder::ref(content) + " >>");
+    pdf.set(tree, "<< /Type /Pages /Count 2 /Kids [" + PdfBuilder::ref(first) + " " + PdfBuilder::ref(second) + "] >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(tree) + " >>");
+    return pdf.build(catalog);
+}
+
+}  // namespace
+
+void TestReader::pagesStayReachableWhenTheViewNarrows_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("fitted");
+    for (const char* change : {"left panel", "right panel", "split", "narrower tab"}) {
+        QTest::addRow("%s, at the width", change) << QString::fromLatin1(change) << true;
+        QTest::addRow("%s, own zoom", change) << QString::fromLatin1(change) << false;
+    }
+}
+
+void TestReader::pagesStayReachableWhenTheViewNarrows() {
+    QFETCH(QString, change);
+    QFETCH(bool, fitted);
+    Tab tab(bookAt(_dir.filePath(QStringLiteral("twenty.pdf")), 3));
+    CustomPdfViewer* viewer = tab.viewer;
+    QTRY_COMPARE(viewer->currentPageNumber().value_or(0), 3);
+    QScrollBar* across = viewer->horizontalScrollBar();
+    // The pages at the view's width, or a little narrower (a zoom of the reader's own).
+    if (fitted) viewer->fitWidth();
+    else viewer->setZoomKeepingTop(viewer->widthZoom() * 0.9);
+    QVERIFY(!across->isVisible());
+    const qreal zoom = viewer->zoom();
+    const int wide = viewer->viewport()->width();
+    ReaderScreen& screen = *tab.screen;
+    if (change == QLatin1String("left panel")) screen.side().toggleOutline(LeftPanel::outline);
+    else if (change == QLatin1String("right panel")) screen.side().toggleROutline(RightPanel::aiChat);
+    else if (change == QLatin1String("split")) screen.reader().toggleSplitViewMode();
+    else screen.resize(700, 700);
+    QTRY_VERIFY(viewer->viewport()->width() < wide - 100);
+    const auto shownWidth = [viewer] { return viewer->zoom() * viewer->documentWidth(); };
+    if (fitted) {
+        // Still as wide as the view, which has nothing to scroll sideways.
+        QTRY_VERIFY(std::abs(shownWidth() - viewer->viewport()->width()) <= 1.0);
+        QVERIFY(!across->isVisible());
+    } else {
+        // The zoom kept, and a bar to reach the pages' right side.
+        QCOMPARE(viewer->zoom(), zoom);
+        QTRY_VERIFY(across->isVisible());
+        QCOMPARE(across->maximum(), qCeil(shownWidth() - 1e-6) - viewer->viewport()->width());
+        across->setValue(across->maximum());
+        const QRectF page = viewer->pageRectInView(3);
+        QVERIFY(page.right() <= viewer->viewport()->width() + 0.5);
+    }
+    QCOMPARE(viewer->currentPageNumber().value_or(0), 3);
+}
+
+void TestReader::searchKeysStepFromThePageInView() {
+    Tab tab(bookAt(_dir.filePath(QStringLiteral("twenty.pdf"))));
+    ReaderViewModel& reader = tab.screen->reader();
+    pdf::PdfTextSearcher& searcher = reader.textSearcher();
+    reader.toggleSearch(QStringLiteral("fox"));  // one on every page
+    QTRY_VERIFY_WITH_TIMEOUT(searcher.searchedQuery() == QStringLiteral("fox") && !searcher.isSearching(), 10000);
+    QCOMPARE(searcher.matches().size(), 20);
+    const auto go = [&tab](int page) {
+        tab.viewer->goToPage(page, false);
+        QTRY_COMPARE(tab.viewer->currentPageNumber().value_or(0), page);
+    };
+    const auto press = [&tab](Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(tab.screen->inner(), Qt::Key_F3, modifiers);
+    };
+    // The first F3 after the search: the match on the page in view, not the first one.
+    go(10);
+    press();
+    QCOMPARE(searcher.currentIndex(), 9);
+    QTRY_COMPARE(tab.viewer->currentPageNumber().value_or(0), 10);
+    // Then match by match, pressed faster than the view moves.
+    press();
+    press();
+    QCOMPARE(searcher.currentIndex(), 11);
+    QTRY_COMPARE(tab.viewer->currentPageNumber().value_or(0), 12);
+    // The reader moves on: Shift+F3 goes to the last match before the page in view, F3 to the first at it.
+    go(16);
+    press(Qt::ShiftModifier);
+    QCOMPARE(searcher.currentIndex(), 14);
+    QTRY_COMPARE(tab.viewer->currentPageNumber().value_or(0), 15);
+    press(Qt::ShiftModifier);
+    QCOMPARE(searcher.currentIndex(), 13);
+    go(3);
+    press();
+    QCOMPARE(searcher.currentIndex(), 2);
+    // Before the first match, Shift+F3 has nowhere to go.
+    go(1);
+    press(Qt::ShiftModifier);
+    QCOMPARE(searcher.currentIndex(), 2);
+}
+
+void TestReader::aMatchOffToTheSideIsBroughtIntoView() {
+    const QString path = _dir.filePath(QStringLiteral("wide.pdf"));
+    QVERIFY(pagora::test::writeFile(path, widePages()));
+    Tab tab(bookAt(path, 1));
+    CustomPdfViewer* viewer = tab.viewer;
+    viewer->setZoomKeepingTop(1.0);  // pages far wider than the view
+    QScrollBar* across = viewer->horizontalScrollBar();
+    across->setValue(0);  // at the pages' left side
+    pdf::PdfTextSearcher& searcher = tab.screen->reader().textSearcher();
+    tab.screen->reader().toggleSearch(QStringLiteral("needle"));
+    QTRY_VERIFY_WITH_TIMEOUT(searcher.searchedQuery() == QStringLiteral("needle") && !searcher.isSearching(), 10000);
+    QCOMPARE(searcher.matches().size(), 1);
+    QTest::keyClick(tab.screen->inner(), Qt::Key_F3);
+    QTRY_COMPARE(viewer->currentPageNumber().value_or(0), 2);
+    const auto text = viewer->document()->pageText(2);
+    QTRY_VERIFY(text.isFinished());
+    const pdf::PdfTextMatch& match = searcher.matches().first();
+    const QRectF box = *text.result()->boundsOf(match.start, match.end);
+    // The whole match in sight, sideways too.
+    const auto inSight = [viewer, box] {
+        return QRectF(viewer->viewport()->rect()).contains(viewer->pageTransform(2).mapRect(box));
+    };
+    QTRY_VERIFY(inSight());
+    QVERIFY(across->value() > 0);
+}
+
+void TestReader::thePageNumberShowsTheBookLength() {
+    Tab tab(bookAt(_dir.filePath(QStringLiteral("twenty.pdf")), 7));
+    CustomPdfViewer* viewer = tab.viewer;
+    QTRY_COMPARE(viewer->thumbLabel(), QStringLiteral("7 / 20"));
+    // Asked for a page, the field over the thumb says how many there are.
+    viewer->askPageNumber();
+    auto* field = viewer->findChild<PageNumberField*>();
+    QVERIFY(field && field->isVisible());
+    QCOMPARE(field->text(), QStringLiteral("7"));
+    QCOMPARE(field->totalText(), QStringLiteral("/ 20"));
+    QVERIFY(field->width() >= field->widthFor(2));
+    QTest::keyClicks(field, QStringLiteral("15"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_COMPARE(viewer->thumbLabel(), QStringLiteral("15 / 20"));
+}
+
+void TestReader::droppedFilesOpenInTabsOrBesideTheBook() {
+    Tab tab(bookAt(fixture("sample.pdf")));
+    ReaderScreen* screen = tab.screen.get();
+    QSignalSpy asked(screen, &ReaderScreen::openRequested);
+    const QString other = _dir.filePath(QStringLiteral("twenty.pdf"));
+    const QString notes = _dir.filePath(QStringLiteral("notes.md"));
+    QVERIFY(pagora::test::writeFile(notes, "# Notes\n"));
+    const QString text = _dir.filePath(QStringLiteral("plain.txt"));
+    QVERIFY(pagora::test::writeFile(text, "text"));
+    // Drags `files` over `on` and drops them there: whether the tab took them.
+    const auto drop = [screen](QWidget* on, const QStringList& files) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& file : files) urls << QUrl::fromLocalFile(file);
+        data.setUrls(urls);
+        const QPoint at = on->mapTo(screen, on->rect().center());
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(screen, &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(screen, &dropped);
+        return dropped.isAccepted();
+    };
+    // A PDF on the pages: asked to open in a tab of its own; other files are refused.
+    QVERIFY(drop(tab.viewer, {other}));
+    QCOMPARE(asked.count(), 1);
+    QCOMPARE(asked.first().first().toStringList(), QStringList{other});
+    QVERIFY(!drop(tab.viewer, {text}));
+    QVERIFY(drop(tab.viewer, {text, other}));  // the PDF among them
+    QCOMPARE(asked.last().first().toStringList(), QStringList{other});
+    QCOMPARE(asked.count(), 2);
+    // Split: a Markdown file or a PDF on the second area is shown there; the book's side still opens tabs.
+    screen->reader().toggleSplitViewMode();
+    SplitPdfViewer* split = screen->inner()->split();
+    QVERIFY(split);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY(drop(split->secondArea(), {notes}));
+    QCOMPARE(screen->reader().secondDocumentPath(), std::optional<QString>(notes));
+    QVERIFY(drop(split->secondArea(), {other}));
+    QCOMPARE(screen->reader().secondDocumentPath(), std::optional<QString>(other));
+    QVERIFY(!drop(split->secondArea(), {text}));
+    QCOMPARE(asked.count(), 2);
+    QVERIFY(drop(tab.viewer, {other}));
+    QCOMPARE(asked.count(), 3);
+    QVERIFY(!drop(tab.viewer, {notes}));  // Markdown only beside the book
 }
 
 QTEST_MAIN(TestReader)

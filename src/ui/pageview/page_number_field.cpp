@@ -5,6 +5,7 @@
 #include "ui/common/notice.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 #include <QRegularExpressionValidator>
 
 namespace pagora {
@@ -25,9 +26,26 @@ PageNumberField::PageNumberField(QWidget* parent) : QLineEdit(parent) {
     hide();
 }
 
+void PageNumberField::setShowsTotal(bool shows) {
+    _showsTotal = shows;
+    update();
+}
+
+QString PageNumberField::totalText() const { return _showsTotal ? QStringLiteral("/ %1").arg(_pageCount) : QString(); }
+
+int PageNumberField::totalWidth() const {
+    return _showsTotal ? fontMetrics().horizontalAdvance(totalText()) + 6 : 0;
+}
+
+int PageNumberField::widthFor(int digits) const {
+    return fontMetrics().horizontalAdvance(QString(std::max(1, digits), QLatin1Char('0'))) + totalWidth() + 16;
+}
+
 void PageNumberField::ask(int current, int pageCount) {
     _pageCount = std::max(1, pageCount);
     _closing = false;
+    // The number typed, then the book's pages after it, out of the text's way.
+    setTextMargins(0, 0, totalWidth(), 0);
     setToolTip(tr("输入页码（1–%1），按 Enter 跳转").arg(_pageCount));
     setText(QString::number(current));
     show();
@@ -63,6 +81,14 @@ void PageNumberField::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void PageNumberField::paintEvent(QPaintEvent* event) {
+    QLineEdit::paintEvent(event);
+    if (!_showsTotal) return;
+    QPainter painter(this);
+    painter.setPen(themeColor("onSurfaceVariant"));
+    painter.drawText(contentsRect().adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, totalText());
 }
 
 void PageNumberField::focusOutEvent(QFocusEvent* event) {

@@ -14,6 +14,11 @@ public:
 
     // Shows the field with `current` selected, focused, for a document of `pageCount` pages.
     void ask(int current, int pageCount);
+    // The book's pages shown after the number, "/ 1321" (off where they are shown beside the field).
+    void setShowsTotal(bool shows);
+    QString totalText() const;
+    // How wide the field is with room for `digits` digits and, if shown, the total.
+    int widthFor(int digits) const;
 
     // The page to go to for `text`, and in `clamped` why it is not the one typed; nullopt for
     // nothing to go to (empty or no number).
@@ -26,10 +31,14 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    int totalWidth() const;
+
     int _pageCount = 1;
     bool _closing = false;
+    bool _showsTotal = false;
 };
 
 }  // namespace pagora

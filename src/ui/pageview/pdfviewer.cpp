@@ -42,9 +42,10 @@ CustomPdfViewer::CustomPdfViewer(PageViewOptions options, PdfViewerController* c
     : QAbstractScrollArea(parent), _options(std::move(options)), _controller(controller), _mode(_options.mode),
       _tone(settingsPageTone()), _rotation(((_options.rotation / 90) % 4 + 4) % 4 * 90) {
     setFrameShape(QFrame::NoFrame);
-    // The page thumb is the scroll control; the bars would only take room.
+    // The page thumb scrolls down the book; sideways, a bar shows that pages wider than the view
+    // go on to the right (a panel opened beside them, a zoom of the reader's own).
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);
     setContextMenuPolicy(Qt::NoContextMenu);  // the selection has no menu of its own
     viewport()->setMouseTracking(true);
@@ -611,8 +612,14 @@ void CustomPdfViewer::goToDest(const pdf::PdfDest& dest, bool animate) {
     }
     // Where the point is in what scrolls (the document, or the page shown), however the page is turned.
     const qreal top = single() ? singleArea().top() : 0;
-    const qreal y = pageToView(dest.pageNumber, *dest.point).y() - contentOffset().y() - top * _zoom;
-    scrollTo(QPointF(horizontalScrollBar()->value(), y), animate, dest.pageNumber);
+    const QPointF shown = pageToView(dest.pageNumber, *dest.point);
+    const qreal y = shown.y() - contentOffset().y() - top * _zoom;
+    // Pages wider than the view: a point out of sight to the side (or at its right edge, with what
+    // follows it hidden) comes in, a little from the left.
+    constexpr qreal sideMargin = 24;
+    qreal x = horizontalScrollBar()->value();
+    if (shown.x() < 0 || shown.x() > viewport()->width() * 0.75) x += shown.x() - sideMargin;
+    scrollTo(QPointF(x, y), animate, dest.pageNumber);
 }
 
 void CustomPdfViewer::updateCurrentPage() {

@@ -174,6 +174,9 @@ public:
 
     // Asks for a page number in a field over the page thumb (Ctrl+G, a click on the thumb).
     void askPageNumber();
+    // What the page thumb says: the current page and the book's pages, "12 / 1321"; empty
+    // before there is a current page.
+    QString thumbLabel() const;
     // Selects the current page's whole text (Ctrl+A).
     void selectPageText();
 

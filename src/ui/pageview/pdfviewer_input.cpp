@@ -241,11 +241,14 @@ void CustomPdfViewer::askPageNumber() {
             setFocus(Qt::OtherFocusReason);
         });
         connect(_pageField, &PageNumberField::dismissed, this, [this] { setFocus(Qt::OtherFocusReason); });
+        _pageField->setShowsTotal(true);
     }
-    // Over the thumb, a little wider for the digits.
+    // Over the thumb, a little wider for the digits and the book's pages.
     const QRectF thumb = thumbRect();
-    _pageField->setGeometry(QRect(qRound(thumb.right()) - 64, qRound(thumb.top()), 64, 26));
     _pageField->ask(*_currentPage, _document->pageCount());
+    const int digits = static_cast<int>(QString::number(_document->pageCount()).size());
+    const int width = std::max(64, _pageField->widthFor(digits));
+    _pageField->setGeometry(QRect(qRound(thumb.right()) - width, qRound(thumb.top()), width, 26));
 }
 
 void CustomPdfViewer::mousePressEvent(QMouseEvent* event) {

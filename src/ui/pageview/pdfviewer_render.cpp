@@ -304,13 +304,29 @@ void CustomPdfViewer::paintEvent(QPaintEvent*) {
     scheduleRequests();
 }
 
+namespace {
+
+QFont thumbFont(QFont font) {
+    font.setPixelSize(12);
+    return font;
+}
+
+}  // namespace
+
+QString CustomPdfViewer::thumbLabel() const {
+    if (!_currentPage || !_document) return {};
+    return QStringLiteral("%1 / %2").arg(*_currentPage).arg(_document->pageCount());
+}
+
 QRectF CustomPdfViewer::thumbRect() const {
     const int range = verticalScrollBar()->maximum();
     const qreal travel = viewport()->height() - thumbHeight;
     qreal y = range > 0 ? travel * verticalScrollBar()->value() / range : 0;
     // One page at a time, the thumb goes through the book, not the page.
     if (single() && _document) y = _document->pageCount() > 1 ? travel * (_shownPage - 1) / (_document->pageCount() - 1) : 0;
-    return QRectF(viewport()->width() - 2 - thumbWidth, y, thumbWidth, thumbHeight);
+    // As wide as its label needs: "12 / 1321".
+    const qreal width = std::max<qreal>(thumbWidth, QFontMetricsF(thumbFont(font())).horizontalAdvance(thumbLabel()) + 16);
+    return QRectF(viewport()->width() - 2 - width, y, width, thumbHeight);
 }
 
 void CustomPdfViewer::paintThumb(QPainter& painter) {
@@ -321,11 +337,9 @@ void CustomPdfViewer::paintThumb(QPainter& painter) {
     QPainterPath shape;
     shape.addRoundedRect(thumbRect(), 8, 8);
     painter.fillPath(shape, box);
-    QFont font = painter.font();
-    font.setPixelSize(12);
-    painter.setFont(font);
+    painter.setFont(thumbFont(font()));
     painter.setPen(Qt::white);
-    painter.drawText(thumbRect(), Qt::AlignCenter, QString::number(*_currentPage));
+    painter.drawText(thumbRect(), Qt::AlignCenter, thumbLabel());
 }
 
 }  // namespace pagora

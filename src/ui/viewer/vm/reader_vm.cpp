@@ -43,7 +43,8 @@ pdf::PdfTextSearcher& ReaderViewModel::textSearcher() {
                 [this] { _textSearcher->setDocument(viewerController.document()); });
         connect(_textSearcher, &pdf::PdfTextSearcher::changed, this, &ReaderViewModel::_update);
         connect(_textSearcher, &pdf::PdfTextSearcher::goToMatchRequested, this, [this](const pdf::PdfTextMatch& match) {
-            // To the match itself, a little below the view's top, once its page's text is at hand.
+            // To the match itself, a little below the view's top and in sight sideways, once its page's
+            // text is at hand.
             whenReady(_textSearcher->loadText(match.pageNumber), this,
                       [this, match](std::shared_ptr<const pdf::PageText> text) {
                           const std::optional<QRectF> box = text ? text->boundsOf(match.start, match.end) : std::nullopt;
@@ -51,7 +52,8 @@ pdf::PdfTextSearcher& ReaderViewModel::textSearcher() {
                               viewerController.goToPage(match.pageNumber, Travel::jump);
                               return;
                           }
-                          viewerController.goToDest({match.pageNumber, QPointF(0, std::max(0.0, box->top() - 72))});
+                          viewerController.goToDest(
+                              {match.pageNumber, QPointF(box->left(), std::max(0.0, box->top() - 72))});
                       });
         });
     }

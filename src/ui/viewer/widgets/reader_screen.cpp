@@ -34,6 +34,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressDialog>
 #include <QLineEdit>
@@ -203,8 +204,14 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
             panel->field()->selectAll();
         }
     });
-    bind(Shortcut::findNext, [reader] { reader->textSearcher().goToNextMatch(); });          // F3
-    bind(Shortcut::findPrevious, [reader] { reader->textSearcher().goToPreviousMatch(); });  // Shift+F3
+    // F3, Shift+F3: from the page in view.
+    const auto stepper = std::make_shared<MatchStepper>();
+    bind(Shortcut::findNext, [reader, stepper] {
+        stepper->step(reader->textSearcher(), reader->viewerController.pageNumber(), 1);
+    });
+    bind(Shortcut::findPrevious, [reader, stepper] {
+        stepper->step(reader->textSearcher(), reader->viewerController.pageNumber(), -1);
+    });
     bind(Shortcut::highlight, [this, markers] {                                             // Ctrl+H
         if (!_viewer->selection().isEmpty()) markers->applyMark(MarkerType::highlight);
     });
@@ -550,6 +557,7 @@ ReaderScreen::ReaderScreen(BookPtr book, QWidget* parent)
     });
     new QVBoxLayout(this);
     layout()->setContentsMargins(0, 0, 0, 0);
+    setAcceptDrops(true);
 }
 
 ReaderScreen::~ReaderScreen() {
@@ -559,6 +567,67 @@ ReaderScreen::~ReaderScreen() {
     _drawing->dispose();
     _markers->dispose();  // saves the notes
     emit closed();
+}
+
+namespace {
+
+// The local files among dropped data.
+QStringList droppedFiles(const QMimeData* data) {
+    QStringList paths;
+    if (!data) return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    return paths;
+}
+
+bool hasSuffix(const QString& path, QLatin1String suffix) {
+    return QFileInfo(path).suffix().compare(suffix, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+// Where a drop of `data` at `at` goes: the split view's second area (a single PDF or Markdown
+// file over it), or new tabs (the PDFs among the files); nothing for anything else.
+struct ReaderScreen::DropTarget {
+    bool second = false;
+    QStringList paths;
+};
+
+ReaderScreen::DropTarget ReaderScreen::dropTarget(const QMimeData* data, QPoint at) const {
+    DropTarget target;
+    const QStringList files = droppedFiles(data);
+    SplitPdfViewer* split = _inner ? _inner->split() : nullptr;
+    QWidget* second = split ? split->secondArea() : nullptr;
+    if (second && files.size() == 1 && second->rect().contains(second->mapFrom(this, at)) &&
+        (hasSuffix(files.first(), QLatin1String("pdf")) || hasSuffix(files.first(), QLatin1String("md")))) {
+        target.second = true;
+        target.paths = files;
+        return target;
+    }
+    for (const QString& path : files)
+        if (hasSuffix(path, QLatin1String("pdf"))) target.paths << path;
+    return target;
+}
+
+void ReaderScreen::dragEnterEvent(QDragEnterEvent* event) {
+    if (dropTarget(event->mimeData(), event->position().toPoint()).paths.isEmpty()) return event->ignore();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void ReaderScreen::dragMoveEvent(QDragMoveEvent* event) {
+    if (dropTarget(event->mimeData(), event->position().toPoint()).paths.isEmpty()) return event->ignore();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void ReaderScreen::dropEvent(QDropEvent* event) {
+    const DropTarget target = dropTarget(event->mimeData(), event->position().toPoint());
+    if (target.paths.isEmpty()) return event->ignore();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    if (target.second) _reader->setSecondDocument(target.paths.first());
+    else emit openRequested(target.paths);
 }
 
 void ReaderScreen::showEvent(QShowEvent* event) {

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QFrame;
+class QMimeData;
 class QPushButton;
 
 namespace pagora {
@@ -113,11 +114,21 @@ public:
 signals:
     // The tab has closed, its notes saved; the book's reading position is final (the shelf saves it).
     void closed();
+    // PDF files dropped on the tab, each to open in a tab of its own (put on the shelf first).
+    void openRequested(const QStringList& paths);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A PDF dropped anywhere on the tab opens in its own tab; a PDF or Markdown file dropped on
+    // the split view's second area is shown there.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    struct DropTarget;
+    DropTarget dropTarget(const QMimeData* data, QPoint at) const;
+
     BookPtr _book;
     std::unique_ptr<ReaderViewModel> _reader;
     std::unique_ptr<MarkerViewModel> _markers;

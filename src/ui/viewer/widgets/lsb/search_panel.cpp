@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace pagora {
 
 namespace {
@@ -313,6 +315,37 @@ void TextSearchView::mouseReleaseEvent(QMouseEvent* event) {
     _searcher->goToMatchOfIndex(_items[row]);
     updateButtons();
     viewport()->update();
+}
+
+// ---- stepping with the keys ---------------------------------------------------------------------
+
+void MatchStepper::step(pdf::PdfTextSearcher& searcher, std::optional<int> pageInView, int step) {
+    const QList<pdf::PdfTextMatch>& matches = searcher.matches();
+    if (searcher.searchSession() != _session) {
+        _session = searcher.searchSession();
+        _stepped.reset();
+    }
+    if (matches.isEmpty()) return;
+    const std::optional<int> current = searcher.currentIndex();
+    const bool fromCurrent =
+        current && *current < matches.size() &&
+        (!pageInView || matches[*current].pageNumber == *pageInView ||
+         (_stepped && _stepped->first == *current && _stepped->second == *pageInView));
+    std::optional<int> target;
+    if (fromCurrent) {
+        if (*current + step >= 0 && *current + step < matches.size()) target = *current + step;
+    } else {
+        // Pages in order: the first match at or after the page in view, or the one just before it.
+        const int page = pageInView.value_or(1);
+        const auto at = std::lower_bound(matches.begin(), matches.end(), page,
+                                         [](const pdf::PdfTextMatch& match, int p) { return match.pageNumber < p; });
+        const int index = static_cast<int>(at - matches.begin());
+        if (step > 0 && index < matches.size()) target = index;
+        if (step < 0 && index > 0) target = index - 1;
+    }
+    if (!target) return;
+    _stepped = std::make_pair(*target, pageInView.value_or(0));
+    searcher.goToMatchOfIndex(*target);
 }
 
 // ---- the panel -----------------------------------------------------------------------------------

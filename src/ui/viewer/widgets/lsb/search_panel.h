@@ -12,6 +12,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QLabel;
 class QLineEdit;
@@ -96,6 +98,21 @@ private:
     QToolButton* _next;
     QLabel* _count;
     QVariantAnimation _scroll;
+};
+
+// F3 and Shift+F3 through the search's matches, from where the reader is: the first step after a
+// search, or after the reader has moved to another page, goes to the first match at or after the
+// page in view (forward) or to the last one before it (back); further steps go match by match.
+class MatchStepper {
+public:
+    // `step`: +1 forward, -1 back.
+    void step(pdf::PdfTextSearcher& searcher, std::optional<int> pageInView, int step);
+
+private:
+    // The match this stepper went to, with the page in view when it did: the view reaches the
+    // match a moment later, and a step before it does goes on from that match.
+    std::optional<std::pair<int, int>> _stepped;  // match index, page in view
+    int _session = -1;
 };
 
 // The search panel: the field, then (while a query is active) the results.
