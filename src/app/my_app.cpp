@@ -2,6 +2,7 @@
 
 #include "platform/preferences/app_settings.h"
 #include "theme/app_theme.h"
+#include "ui/common/app_style.h"
 #include "ui/common/look.h"
 #include "ui/common/new_tabbed_view_controller.h"
 #include "ui/home/widgets/dashboard_screen.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFont>
-#include <QStyleFactory>
 #include <QVBoxLayout>
 
 namespace pagora {
@@ -24,7 +24,7 @@ const AppTheme& MyApp::themeOf(ThemeChoice choice) {
 }
 
 void MyApp::installFrame(QApplication& app) {
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyle(new AppStyle());
     AppSettings& settings = AppSettings::instance();
     applyTheme(themeOf(settings.theme()));
     QFont font = app.font();

@@ -3,6 +3,7 @@
 #include "ui/common/shortcuts.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
@@ -13,8 +14,22 @@ WindowFrame::WindowFrame(QWidget* window) : QObject(window), _window(window) {
     // The native window sees every pointer move, whichever child widget is under the pointer.
     window->winId();
     window->windowHandle()->installEventFilter(this);
+    // Keys no widget took come up to the window itself.
+    window->installEventFilter(this);
     // F11 (unless changed): the whole screen for the window, and back.
-    Shortcuts::bind(Shortcut::fullScreen, window, [window] { window->isFullScreen() ? window->showNormal() : window->showFullScreen(); });
+    Shortcuts::bind(Shortcut::fullScreen, window, [this] { setFullScreen(!_window->isFullScreen()); });
+}
+
+void WindowFrame::setFullScreen(bool on) {
+    if (on == _window->isFullScreen()) return;
+    if (on) {
+        _maximizedBefore = _window->isMaximized();
+        _window->showFullScreen();
+    } else if (_maximizedBefore) {
+        _window->showMaximized();
+    } else {
+        _window->showNormal();
+    }
 }
 
 Qt::Edges WindowFrame::edgesAt(QPoint position, QSize windowSize, int border) {
@@ -49,6 +64,15 @@ void WindowFrame::setResizeCursor(Qt::Edges edges) {
 }
 
 bool WindowFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _window) {
+        // Escape leaves full screen when nothing inside (an editor, a selection) wanted it.
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier && _window->isFullScreen()) {
+            setFullScreen(false);
+            return true;
+        }
+        return false;
+    }
     const bool resizable = !_window->isMaximized() && !_window->isFullScreen();
     switch (event->type()) {
     case QEvent::MouseMove: {

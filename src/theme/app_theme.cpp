@@ -152,8 +152,10 @@ QPalette AppTheme::palette() const {
     set(QPalette::HighlightedText, "onPrimary");
     set(QPalette::Link, "primary");
     set(QPalette::LinkVisited, "tertiary");
-    set(QPalette::ToolTipBase, "inverseSurface");
-    set(QPalette::ToolTipText, "onInverseSurface");
+    // Tips stand out from the screen: dark on the light theme; on the dark one a raised grey,
+    // since the inverse (near white) glares there.
+    set(QPalette::ToolTipBase, isDark() ? "surfaceContainerHighest" : "inverseSurface");
+    set(QPalette::ToolTipText, isDark() ? "onSurface" : "onInverseSurface");
     set(QPalette::Light, "surfaceBright");
     set(QPalette::Midlight, "surfaceContainerHigh");
     set(QPalette::Mid, "outlineVariant");

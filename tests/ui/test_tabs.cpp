@@ -1,6 +1,10 @@
 #include "app/my_app.h"
+#include "app/window_frame.h"
 #include "interface_texts.h"
 #include "support/capture_stdout.h"
+#include "support/pdf_builder.h"
+#include "ui/pageview/pdfviewer.h"
+#include "ui/viewer/widgets/reader_screen.h"
 #include "ui/common/new_tabbed_view_controller.h"
 #include "ui/home/widgets/dashboard_screen.h"
 #include "ui/tabs/new_tabbed_view.h"
@@ -10,6 +14,7 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -30,6 +35,7 @@ private slots:
     void draggingTheEmptyStripMovesTheWindow();
     void programTitlesFollowTheLanguageAndBookNamesStay();
     void stripFollowsTheTheme();
+    void fullScreenLeavesThePagesAlone();
 
 private:
     NewTabbedViewController& tabs() { return NewTabbedViewController::_instance(); }
@@ -318,6 +324,45 @@ void TestTabs::stripFollowsTheTheme() {
 
     applyTheme(AppTheme::lightTheme());
     QCOMPARE(stripColour(), AppTheme::lightTheme().color(QStringLiteral("surfaceContainer")));
+}
+
+void TestTabs::fullScreenLeavesThePagesAlone() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("book.pdf"));
+    QVERIFY(test::writeFile(path, test::manyPages(3)));
+    MyApp window;
+    new WindowFrame(&window);
+    window.resize(900, 600);
+    auto* reader = new ReaderScreen(std::make_shared<Book>(QStringLiteral("f0000000000000000000000000000001"), QStringLiteral("book"), path, QString()));
+    tabs().addTab(reader, QStringLiteral("book"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(reader->inner());
+    CustomPdfViewer* viewer = reader->inner()->viewer();
+    QTRY_VERIFY_WITH_TIMEOUT(viewer->isReady(), 20000);
+    auto* strip = window.findChild<QWidget*>(QStringLiteral("tabStrip"));
+    auto* bar = reader->findChild<QWidget*>(QStringLiteral("topBar"));
+    QVERIFY(strip && bar);
+    const auto chromeShown = [&] { return strip->isVisible() && bar->isVisible() && window.home()->closeButton()->isVisible(); };
+    QVERIFY(chromeShown());
+    QVERIFY(viewer->width() < window.width());  // the side strips beside it
+
+    for (const Qt::Key leave : {Qt::Key_Escape, Qt::Key_F11}) {
+        viewer->setFocus();
+        QTest::keyClick(viewer, Qt::Key_F11);
+        QTRY_VERIFY(window.isFullScreen());
+        // No tabs, no window buttons, no bars: the pages from edge to edge.
+        QVERIFY(!strip->isVisible());
+        QVERIFY(!bar->isVisible());
+        QVERIFY(!window.home()->closeButton()->isVisible());
+        QTRY_COMPARE(viewer->width(), window.width());
+        QTRY_COMPARE(viewer->height(), window.height());
+        QTest::keyClick(viewer, leave);
+        QTRY_VERIFY(!window.isFullScreen());
+        QVERIFY(chromeShown());
+    }
+    tabs().closeTab(tabs().controller().indexOf(QStringLiteral("book")));
+    processDeletions();
 }
 
 QTEST_MAIN(TestTabs)

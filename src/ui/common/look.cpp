@@ -9,6 +9,7 @@
 #include <QList>
 #include <QLocale>
 #include <QPointer>
+#include <QToolTip>
 #include <QTranslator>
 #include <QWidget>
 
@@ -72,6 +73,8 @@ void applyTheme(const AppTheme& theme) {
     systemPalette();  // kept before it is replaced
     AppTheme::setCurrent(theme);
     QApplication::setPalette(theme.palette());
+    // Tips keep a palette of their own, taken from the desktop at start, not the application's.
+    QToolTip::setPalette(theme.palette());
     QList<QPointer<LookFollower>> followers;
     for (LookFollower* follower : LookFollower::all()) followers << follower;
     for (const QPointer<LookFollower>& follower : std::as_const(followers))

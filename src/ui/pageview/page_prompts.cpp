@@ -1,19 +1,29 @@
 #include "ui/pageview/page_prompts.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace pagora {
 
-void askDocumentPassword(QWidget* view, bool wrong, std::function<void(const QByteArray&)> given,
+void askDocumentPassword(QWidget* view, const QString& path, bool wrong, std::function<void(const QByteArray&)> given,
                          std::function<void()> refused) {
     auto* dialog = new QInputDialog(view);
     dialog->setObjectName(QStringLiteral("passwordPrompt"));
     dialog->setWindowTitle(QCoreApplication::translate("pagora::PagePrompts", "需要密码"));
-    dialog->setLabelText(wrong ? QCoreApplication::translate("pagora::PagePrompts", "密码错误，请重新输入：") : QCoreApplication::translate("pagora::PagePrompts", "此 PDF 受密码保护，请输入密码："));
+    // Several books may be opening at once: the question says which one it is about.
+    const QString name = QFileInfo(path).fileName();
+    dialog->setLabelText(wrong ? QCoreApplication::translate("pagora::PagePrompts", "密码错误，请重新输入“%1”的密码：").arg(name)
+                               : QCoreApplication::translate("pagora::PagePrompts", "“%1”受密码保护，请输入密码：").arg(name));
     dialog->setTextEchoMode(QLineEdit::Password);
+    // Wide enough for a long file name and a long password (the dialog's layout sizes it to its
+    // contents, so the width goes on the field).
+    if (auto* field = dialog->findChild<QLineEdit*>()) field->setMinimumWidth(400);
+    if (auto* label = dialog->findChild<QLabel*>()) label->setWordWrap(true);
     dialog->setOkButtonText(QCoreApplication::translate("pagora::PagePrompts", "打开"));
     dialog->setCancelButtonText(QCoreApplication::translate("pagora::PagePrompts", "取消"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);

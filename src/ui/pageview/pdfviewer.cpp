@@ -168,7 +168,7 @@ QCoro::Task<> CustomPdfViewer::open(QByteArray password) {
     PdfDocument::OpenResult result = co_await PdfDocument::open(path, password, _options.document);
     if (!self) co_return;
     if (result.error == pdf::OpenError::passwordRequired || result.error == pdf::OpenError::wrongPassword) {
-        askDocumentPassword(this, result.error == pdf::OpenError::wrongPassword,
+        askDocumentPassword(this, path, result.error == pdf::OpenError::wrongPassword,
                             [this](const QByteArray& given) { open(given); },
                             [this] { showError(pdf::openErrorMessage(pdf::OpenError::passwordRequired)); });
         co_return;

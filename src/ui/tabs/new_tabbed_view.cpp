@@ -1,6 +1,7 @@
 #include "ui/tabs/new_tabbed_view.h"
 
 #include "theme/app_theme.h"
+#include "ui/common/full_screen.h"
 #include "ui/common/look.h"
 #include "ui/common/shortcuts.h"
 #include "ui/common/tint.h"
@@ -89,6 +90,8 @@ NewTabbedView::NewTabbedView(QWidget* parent)
     stripLayout->addLayout(buttons);
     stripLayout->setAlignment(buttons, Qt::AlignTop);
     _strip->setFixedHeight(40);
+    // The tabs and the window's buttons give their place to the pages in full screen.
+    hideInFullScreen(_strip);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

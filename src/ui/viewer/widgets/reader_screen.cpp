@@ -4,6 +4,7 @@
 #include "platform/pdf/text_searcher.h"
 #include "theme/app_theme.h"
 #include "platform/preferences/app_settings.h"
+#include "ui/common/full_screen.h"
 #include "ui/common/look.h"
 #include "ui/common/shortcuts.h"
 #include "ui/common/notice.h"
@@ -135,7 +136,8 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     auto* row = new QHBoxLayout();
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(new LeftFoldedSidebar(reader, side, _viewer, this));
+    auto* leftStrip = new LeftFoldedSidebar(reader, side, _viewer, this);
+    row->addWidget(leftStrip);
     auto* expanded = new LeftExpandedSideBar(side, outline, reader, markers, this);
     expanded->importAnnotations = [this] { importPdfAnnotations(); };
     row->addWidget(expanded);
@@ -151,8 +153,10 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
         return std::make_pair(viewer->selectedText(), selected.isEmpty() ? 0 : selected.first().pageNumber);
     };
     connect(_bookChat, &BookChat::citationOpened, this, &ReaderScreeninner::showCitation);
-    row->addWidget(new RSideBar(side, this, _bookChat));
-    row->addWidget(new RightSidebar(side, this));
+    auto* rightPanel = new RSideBar(side, this, _bookChat);
+    row->addWidget(rightPanel);
+    auto* rightStrip = new RightSidebar(side, this);
+    row->addWidget(rightStrip);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -164,6 +168,8 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     });
     column->addWidget(bar);
     column->addLayout(row, 1);
+    // Full screen is for the pages alone.
+    for (QWidget* chrome : std::initializer_list<QWidget*>{bar, leftStrip, expanded, rightPanel, rightStrip}) hideInFullScreen(chrome);
     // Search matches first, then the annotations: markups painted on their pages, right-click areas
     // over them, the strokes, and the card over a selection.
     _viewer->addPagePainter([viewer = _viewer, reader](QPainter& painter, int page, const QRectF& rect, qreal zoom) {
