@@ -3,10 +3,14 @@
 
 #include "platform/pdf/pdf_document.h"
 #include "support/pdf_builder.h"
+#include "ui/pageview/pdfviewer.h"
 #include "ui/print/print_book.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -35,6 +39,20 @@ QColor pixelOf(const QString& path, int page, QPointF pdfPoint) {
     document->render({page, 1.0, 1.0, {}, 0, false}, &receiver, [&](const QImage& image) { shot = image; });
     (void)QTest::qWaitFor([&] { return !shot.isNull(); }, 10000);
     return shot.isNull() ? QColor() : shot.pixelColor(document->geometry(page).pdfToPage(pdfPoint).toPoint());
+}
+
+// Waits for the print preview and answers it: printing or cancelling. The number of pages it
+// showed, or -1 when none came.
+int answerPreview(QWidget& window, bool print) {
+    QPointer<PrintPreview> preview;
+    if (!QTest::qWaitFor([&] { return (preview = window.findChild<PrintPreview*>(QStringLiteral("printPreview"))); }, 20000))
+        return -1;
+    if (!QTest::qWaitFor([&] { return preview->isVisible() && preview->viewer()->isReady(); }, 20000)) return -1;
+    const int pages = preview->viewer()->document()->pageCount();
+    QTest::mouseClick(preview->findChild<QPushButton*>(print ? QStringLiteral("printButton") : QStringLiteral("cancelButton")),
+                      Qt::LeftButton);
+    (void)QTest::qWaitFor([&] { return !preview; }, 5000);
+    return pages;
 }
 
 }  // namespace
@@ -83,6 +101,8 @@ private slots:
         window.show();
         auto book = std::make_shared<Book>(QStringLiteral("p0000000000000000000000000000001"), QStringLiteral("five"), source, QString());
         BookPrinter::print(&window, book, {}, highlightOnPageTwo(), 1, 5);
+        // The file is written only once its preview has been seen.
+        QCOMPARE(answerPreview(window, true), 2);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 20000);
         const pdf::PdfDocumentPtr printed = pdf::PdfDocument::openBlocking(out).document;
         QVERIFY(printed);
@@ -127,6 +147,8 @@ private slots:
         BookPrinter::askPrinter = nullptr;
         BookPrinter::spooler = QStringLiteral("lp");
         if (!named) QSKIP("this Qt keeps no printer it does not know");
+        // Before the printer, the preview of what it will get: the current page, once.
+        QCOMPARE(answerPreview(window, true), 1);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QStringLiteral("spooled.pdf"))), 20000);
         QFile args(dir.filePath(QStringLiteral("args")));
         QVERIFY(args.open(QIODevice::ReadOnly));
@@ -135,6 +157,39 @@ private slots:
         // The spooler makes the copies: the file holds the current page once, marked.
         QCOMPARE(pdf::PdfDocument::openBlocking(dir.filePath(QStringLiteral("spooled.pdf"))).document->pageCount(), 1);
         QVERIFY(pixelOf(dir.filePath(QStringLiteral("spooled.pdf")), 1, QPointF(200, 420)).blue() < 150);
+    }
+
+    void previewShowsThePagesAndCancelWritesNothing() {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("five.pdf"));
+        QVERIFY(test::writeFile(source, test::manyPages(5)));
+        const QString out = dir.filePath(QStringLiteral("printed.pdf"));
+        BookPrinter::askPrinter = [&](QPrinter& printer, bool& withAnnotations) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(out);
+            printer.setPrintRange(QPrinter::PageRange);
+            QPageRanges ranges;
+            ranges.addRange(2, 4);
+            printer.setPageRanges(ranges);
+            printer.setCopyCount(2);
+            withAnnotations = false;
+            return true;
+        };
+        QWidget window;
+        window.resize(900, 700);
+        window.show();
+        auto book = std::make_shared<Book>(QStringLiteral("p0000000000000000000000000000003"), QStringLiteral("five"), source, QString());
+        BookPrinter::print(&window, book, {}, highlightOnPageTwo(), 1, 5);
+        BookPrinter::askPrinter = nullptr;
+        PrintPreview* preview = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((preview = window.findChild<PrintPreview*>(QStringLiteral("printPreview"))), 20000);
+        // What the file will hold: pages 2 to 4, twice; it says so, and where they go.
+        const QString summary = preview->findChild<QLabel*>(QStringLiteral("printPreviewSummary"))->text();
+        QVERIFY2(summary.contains(QStringLiteral("6")) && summary.contains(QStringLiteral("printed.pdf")), qPrintable(summary));
+        QCOMPARE(answerPreview(window, false), 6);
+        // Cancelled: nothing written, nothing said to have been printed.
+        QVERIFY(!QFile::exists(out));
+        QVERIFY(!window.findChild<QMessageBox*>());
     }
 };
 

@@ -3,11 +3,15 @@
 #include "platform/pdf/pdf_print.h"
 #include "ui/common/notice.h"
 #include "ui/export/annotated_export.h"
+#include "ui/pageview/pdfviewer.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
@@ -15,12 +19,14 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
 
 namespace pagora {
 
@@ -93,6 +99,33 @@ QString paintPages(QPrinter& printer, const QString& file, const PrintJob& job, 
 }
 
 }  // namespace
+
+PrintPreview::PrintPreview(const QString& file, int pages, const QString& destination, QWidget* parent)
+    : QDialog(parent), _viewer(new CustomPdfViewer(PageViewOptions{.path = file, .readOnly = true}, nullptr, this)) {
+    setObjectName(QStringLiteral("printPreview"));
+    setWindowTitle(tr("打印预览"));
+    setWindowModality(Qt::WindowModal);
+    auto* column = new QVBoxLayout(this);
+    auto* about = new QLabel(tr("共 %n 页，%1", nullptr, pages).arg(destination), this);
+    about->setObjectName(QStringLiteral("printPreviewSummary"));
+    column->addWidget(about);
+    column->addWidget(_viewer, 1);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* print = buttons->addButton(tr("打印"), QDialogButtonBox::AcceptRole);
+    print->setObjectName(QStringLiteral("printButton"));
+    print->setDefault(true);
+    buttons->addButton(tr("取消"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("cancelButton"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    column->addWidget(buttons);
+    // A page and a half of the book in view, as far as the window allows.
+    QSize size(760, 860);
+    if (parent) size = size.boundedTo(parent->window()->size() - QSize(40, 40)).expandedTo(QSize(480, 420));
+    resize(size);
+    // The whole page in view, as it will lie on the paper.
+    connect(_viewer, &CustomPdfViewer::documentReady, _viewer, &CustomPdfViewer::fitPage);
+    _viewer->openDocument();
+}
 
 QList<int> pagesForCopies(const QList<int>& pages, int copies, bool collate) {
     QList<int> order;
@@ -196,27 +229,57 @@ QCoro::Task<> BookPrinter::print(QWidget* parent, BookPtr book, QByteArray passw
     const bool spooled = job.pdfTarget.isEmpty() && !job.printerName.isEmpty() &&
                          !QStandardPaths::findExecutable(spooler).isEmpty();
     QString error;
-    if (!job.pdfTarget.isEmpty()) {
-        // Each future is made apart from its co_await: GCC 12 mishandles temporaries inside one.
-        QFuture<QString> writing =
-            QtConcurrent::run([job, cancel, report] { return writePrintFile(job, job.pdfTarget, cancel.get(), report); });
-        error = co_await writing;
-    } else {
-        auto scratch = std::make_shared<QTemporaryDir>();
-        const QString file = scratch->filePath(QStringLiteral("print.pdf"));
-        QFuture<QString> writing = QtConcurrent::run([job, file, cancel, report, spooled]() -> QString {
-            if (!QFileInfo(file).dir().exists()) return QCoreApplication::translate("pagora::BookPrinter", "无法创建临时文件");
-            const QString written = writePrintFile(job, file, cancel.get(), report);
-            if (!written.isEmpty() || !spooled || cancel->load()) return written;
-            return spool(job, file);
-        });
-        error = co_await writing;
-        // No spooler for this printer: the pages painted at its resolution.
-        if (error.isEmpty() && !spooled && !cancel->load() && self) {
-            if (watch) {
-                watch->setLabelText(QCoreApplication::translate("pagora::BookPrinter", "正在打印…"));
-                watch->setRange(0, static_cast<int>(job.pages.size()));
-            }
+    // 1. The pages to print, into a file of ours.
+    auto scratch = std::make_shared<QTemporaryDir>();
+    const QString file = scratch->filePath(QStringLiteral("print.pdf"));
+    // Each future is made apart from its co_await: GCC 12 mishandles temporaries inside one.
+    QFuture<QString> writing = QtConcurrent::run([job, file, cancel, report]() -> QString {
+        if (!QFileInfo(file).dir().exists()) return QCoreApplication::translate("pagora::BookPrinter", "无法创建临时文件");
+        return writePrintFile(job, file, cancel.get(), report);
+    });
+    error = co_await writing;
+    // 2. The preview of them: paper, or the chosen file, is spent only on what the user has seen.
+    if (error.isEmpty() && !cancel->load() && self) {
+        if (watch) watch->hide();
+        // A file holds every copy; a printer's spooler makes the copies itself.
+        const int sheets = static_cast<int>(
+            job.pdfTarget.isEmpty() ? job.pages.size() : pagesForCopies(job.pages, job.copies, job.collate).size());
+        QPointer<PrintPreview> preview =
+            new PrintPreview(file, sheets,
+                             job.pdfTarget.isEmpty() ? PrintPreview::tr("将发送到打印机“%1”").arg(job.printerName)
+                                                     : PrintPreview::tr("将打印到“%1”").arg(QFileInfo(job.pdfTarget).fileName()),
+                             self);
+        preview->open();
+        // Not deleted on close: the answer reaches this coroutine through the dialog itself.
+        auto answered = qCoro(preview.data(), &QDialog::finished);
+        const int answer = co_await answered;
+        if (preview) preview->deleteLater();
+        if (answer != QDialog::Accepted || !self) {
+            if (watch) watch->deleteLater();
+            co_return;
+        }
+        if (watch) {
+            watch->setLabelText(QCoreApplication::translate("pagora::BookPrinter", "正在打印…"));
+            watch->setRange(0, 0);
+            watch->show();
+        }
+    }
+    // 3. To the file, the spooler, or painted for the printer.
+    if (error.isEmpty() && !cancel->load() && self) {
+        if (!job.pdfTarget.isEmpty()) {
+            QFuture<QString> moving = QtConcurrent::run([file, target = job.pdfTarget]() -> QString {
+                // The print dialog has asked before a file is replaced.
+                QFile::remove(target);
+                if (QFile::rename(file, target)) return {};
+                return QCoreApplication::translate("pagora::BookPrinter", "无法写入 %1").arg(target);
+            });
+            error = co_await moving;
+        } else if (spooled) {
+            QFuture<QString> sending = QtConcurrent::run([job, file] { return spool(job, file); });
+            error = co_await sending;
+        } else {
+            // No spooler for this printer: the pages painted at its resolution.
+            if (watch) watch->setRange(0, static_cast<int>(job.pages.size()));
             error = paintPages(*printer, file, job, watch);
         }
     }
@@ -233,3 +296,5 @@ QCoro::Task<> BookPrinter::print(QWidget* parent, BookPtr book, QByteArray passw
 }
 
 }  // namespace pagora
+
+#include "moc_print_book.cpp"

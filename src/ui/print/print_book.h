@@ -5,6 +5,7 @@
 #include "platform/pdf/annotated_copy.h"
 
 #include <QCoro/QCoroTask>
+#include <QDialog>
 #include <QList>
 #include <QString>
 
@@ -15,6 +16,8 @@ class QPrinter;
 class QWidget;
 
 namespace pagora {
+
+class CustomPdfViewer;
 
 // One print of a book, as the print dialog chose it.
 struct PrintJob {
@@ -43,10 +46,23 @@ QList<int> pagesForCopies(const QList<int>& pages, int copies, bool collate);
 QString writePrintFile(const PrintJob& job, const QString& target, const std::atomic<bool>* cancel = nullptr,
                        const std::function<void(int done, int total)>& progress = {});
 
+// The pages about to be printed, shown as they will print (the chosen pages, with the annotations
+// or without) before any paper or file is used: "打印" sends them, "取消" or closing does not.
+class PrintPreview : public QDialog {
+    Q_OBJECT
+public:
+    // `file` holds the pages to print; `destination` says where they go ("将打印到“a.pdf”").
+    PrintPreview(const QString& file, int pages, const QString& destination, QWidget* parent = nullptr);
+    CustomPdfViewer* viewer() const { return _viewer; }
+
+private:
+    CustomPdfViewer* _viewer;
+};
+
 // Prints the book: the system print dialog (pages, copies, with or without the annotations, print
-// to a PDF file), then the pages as a PDF to the file or to the printer's spooler, which draws
-// them at the printer's resolution; a printer the spooler does not reach gets the pages painted at
-// its resolution. The outcome in a notice or a box.
+// to a PDF file), a preview of the pages, then the pages as a PDF to the file or to the printer's
+// spooler, which draws them at the printer's resolution; a printer the spooler does not reach gets
+// the pages painted at its resolution. The outcome in a notice or a box.
 class BookPrinter {
 public:
     static QCoro::Task<> print(QWidget* parent, BookPtr book, QByteArray password, ArchivePtr notes, int currentPage,
