@@ -49,10 +49,25 @@ void openTab(const BookPtr& book, std::optional<int> page) {
 
 Launcher::Launcher(QWidget* window, QElapsedTimer sinceStart, QObject* parent)
     : QObject(parent), _window(window), _sinceStart(sinceStart) {
+    // PDFs dropped on a reader tab open as files given to the program do.
+    connect(&NewTabbedViewController::_instance(), &NewTabbedViewController::changed, this, &Launcher::followReaderTabs);
+    followReaderTabs();
     if (!window) return;
     Shortcuts::bind(Shortcut::openFile, window, [self = QPointer<Launcher>(this)] {
         if (self) self->openFromDialog();
     });
+}
+
+void Launcher::followReaderTabs() {
+    for (const TabEntry& tab : NewTabbedViewController::_instance().controller().tabs())
+        if (auto* reader = qobject_cast<ReaderScreen*>(tab.screen))
+            connect(reader, &ReaderScreen::openRequested, this, &Launcher::openDropped, Qt::UniqueConnection);
+}
+
+void Launcher::openDropped(const QStringList& paths) {
+    LaunchRequest request;
+    for (const QString& path : paths) request.files << QFileInfo(path).absoluteFilePath();
+    open(request);
 }
 
 void Launcher::report(const QString& path, const QString& problem) {

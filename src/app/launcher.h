@@ -43,6 +43,9 @@ signals:
     void newerRelease(const pagora::ReleaseInfo& release);
 
 private:
+    // Each reader tab's dropped PDFs are opened here.
+    void followReaderTabs();
+    void openDropped(const QStringList& paths);
     void report(const QString& path, const QString& problem);
     void traceWhenShown(QWidget* reader);
 

@@ -51,6 +51,7 @@ private slots:
     void exportOnTheCommandLine();
     void exportsFromDamagedNotesSayWhatTheyLack_data();
     void exportsFromDamagedNotesSayWhatTheyLack();
+    void aPdfDroppedOnAReaderTabOpensInItsOwnTab();
 
 private:
     QTemporaryDir _dir;
@@ -463,6 +464,29 @@ void TestLaunch::exportsFromDamagedNotesSayWhatTheyLack() {
     QFile after(path);
     QCOMPARE(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray(), notes);
     QVERIFY(QDir(folder).entryList({QStringLiteral("*.bad-*")}, QDir::Files).isEmpty());
+}
+
+void TestLaunch::aPdfDroppedOnAReaderTabOpensInItsOwnTab() {
+    const QString reading = _dir.filePath(QStringLiteral("Being Read.pdf"));
+    const QString dropped = _dir.filePath(QStringLiteral("Dropped On It.pdf"));
+    QVERIFY(QFile::copy(fixture("sample.pdf"), reading));
+    QVERIFY(QFile::copy(fixture("sample.pdf"), dropped));
+    QWidget window;
+    Launcher launcher(&window, QElapsedTimer());
+    LaunchRequest request;
+    request.files = {reading};
+    test::await(launcher.open(request));
+    NewTabbedViewController& tabs = NewTabbedViewController::_instance();
+    auto* reader = qobject_cast<ReaderScreen*>(tabs.controller().tabs()[tabs.controller().index()].screen.data());
+    QVERIFY(reader);
+    QCOMPARE(reader->book()->path, reading);
+    // The tab asks for the dropped file: it is put on the shelf and opens in a tab of its own.
+    emit reader->openRequested({dropped});
+    QTRY_VERIFY(DashboardViewModel::instance().bookAt(dropped));
+    QTRY_COMPARE(tabs.controller().tabs()[tabs.controller().index()].title,
+                 DashboardViewModel::instance().bookAt(dropped)->name);
+    QVERIFY(tabs.controller().indexOf(DashboardViewModel::instance().bookAt(reading)->name) >= 0);
+    while (tabs.controller().length() > 1) tabs.closeTab(static_cast<int>(tabs.controller().length()) - 1);
 }
 
 QTEST_MAIN(TestLaunch)
