@@ -2000,6 +2000,38 @@
         <source>文件大小</source>
         <translation>File size</translation>
     </message>
+    <message>
+        <source>最近阅读</source>
+        <translation>Recently read</translation>
+    </message>
+    <message>
+        <source>添加日期</source>
+        <translation>Date added</translation>
+    </message>
+    <message>
+        <source>A → Z</source>
+        <translation>A → Z</translation>
+    </message>
+    <message>
+        <source>Z → A</source>
+        <translation>Z → A</translation>
+    </message>
+    <message>
+        <source>从小到大</source>
+        <translation>Smallest first</translation>
+    </message>
+    <message>
+        <source>从大到小</source>
+        <translation>Largest first</translation>
+    </message>
+    <message>
+        <source>从旧到新</source>
+        <translation>Oldest first</translation>
+    </message>
+    <message>
+        <source>从新到旧</source>
+        <translation>Newest first</translation>
+    </message>
 </context>
 <context>
     <name>pagora::TranslationServices</name>

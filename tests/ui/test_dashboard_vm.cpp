@@ -2,6 +2,7 @@
 #include "ui/home/vm/dashboard_vm.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace pagora;
@@ -13,7 +14,11 @@ private slots:
     void sortsByName_data();
     void sortsByName();
     void sortsBySizeReadingEachFileOnce();
-    void setSortOptionFlipsOrSwitches();
+    void sortsByReadingAndAdding_data();
+    void sortsByReadingAndAdding();
+    void choosingTheSortInUseKeepsItsDirection();
+    void sortChoiceComesBackAtTheNextStart();
+    void syncSaysWhetherTheShelfWasWritten();
     void addBookRefusesAKnownPath();
     void loadTakesTheRepositoryListSorted();
     void saveBeforeExitKeepsReadingPositions();
@@ -56,8 +61,7 @@ void TestDashboardViewModel::sortsByName() {
     Shelf shelf;
     shelf.setNames(names);
     QCOMPARE(shelf.names(), ascending);
-    shelf.vm.setSortOption(SortOption::fileName);
-    QCOMPARE(shelf.vm.sortDirection(), SortDirection::descending);
+    shelf.vm.setSortDirection(SortDirection::descending);
     QCOMPARE(shelf.names(), descending);
 }
 
@@ -76,23 +80,118 @@ void TestDashboardViewModel::sortsBySizeReadingEachFileOnce() {
     shelf.vm.setSortOption(SortOption::fileSize);
     QCOMPARE(shelf.names(), (QStringList{"gone.pdf", "small.pdf", "mid.pdf", "big.pdf"}));
     for (int count : reads) QCOMPARE(count, 1);
-    shelf.vm.setSortOption(SortOption::fileSize);
+    shelf.vm.setSortDirection(SortDirection::descending);
     QCOMPARE(shelf.names(), (QStringList{"big.pdf", "mid.pdf", "small.pdf", "gone.pdf"}));
 }
 
-void TestDashboardViewModel::setSortOptionFlipsOrSwitches() {
+namespace {
+
+// A book read `readDaysAgo` days ago (never, when negative) and added `addedDaysAgo` days ago.
+BookPtr bookOfDays(const QString& name, int readDaysAgo, int addedDaysAgo) {
+    const QDateTime now = QDateTime::currentDateTime();
+    BookPtr book = makeBook(name);
+    book->addedTime = {now.addDays(-addedDaysAgo), 0};
+    book->lastReadTime = readDaysAgo < 0 ? book->addedTime : LocalDateTime{now.addDays(-readDaysAgo), 0};
+    book->lastReadPage = readDaysAgo < 0 ? 0 : 3;
+    return book;
+}
+
+}  // namespace
+
+void TestDashboardViewModel::sortsByReadingAndAdding_data() {
+    QTest::addColumn<SortOption>("option");
+    QTest::addColumn<SortDirection>("direction");
+    QTest::addColumn<QStringList>("expected");
+    // "fresh" was added last and never opened; "unread" neither, but long ago.
+    QTest::newRow("recently read first") << SortOption::lastRead << SortDirection::descending
+                                         << QStringList{"today", "last week", "last year", "fresh", "unread"};
+    QTest::newRow("least recently read first, unread still last")
+        << SortOption::lastRead << SortDirection::ascending
+        << QStringList{"last year", "last week", "today", "unread", "fresh"};
+    QTest::newRow("latest added first") << SortOption::dateAdded << SortDirection::descending
+                                        << QStringList{"fresh", "today", "last week", "last year", "unread"};
+    QTest::newRow("earliest added first") << SortOption::dateAdded << SortDirection::ascending
+                                          << QStringList{"unread", "last year", "last week", "today", "fresh"};
+}
+
+void TestDashboardViewModel::sortsByReadingAndAdding() {
+    QFETCH(SortOption, option);
+    QFETCH(SortDirection, direction);
+    QFETCH(QStringList, expected);
     Shelf shelf;
+    for (const BookPtr& book : {bookOfDays("last week", 7, 30), bookOfDays("unread", -1, 400), bookOfDays("today", 0, 20),
+                                bookOfDays("fresh", -1, 1), bookOfDays("last year", 365, 366)})
+        await(shelf.vm.addBook(book));
+    shelf.vm.setSort(option, direction);
+    QCOMPARE(shelf.names(), expected);
+}
+
+void TestDashboardViewModel::choosingTheSortInUseKeepsItsDirection() {
+    Shelf shelf;
+    shelf.setNames({"b", "a", "c"});
     QSignalSpy changed(&shelf.vm, &DashboardViewModel::changed);
-    QCOMPARE(shelf.vm.sortOption(), SortOption::fileName);
-    QCOMPARE(shelf.vm.sortDirection(), SortDirection::ascending);
+    shelf.vm.setSortDirection(SortDirection::descending);
+    QCOMPARE(shelf.names(), (QStringList{"c", "b", "a"}));
+    // The same order chosen again changes nothing, and says nothing.
     shelf.vm.setSortOption(SortOption::fileName);
+    shelf.vm.setSortDirection(SortDirection::descending);
+    QCOMPARE(shelf.vm.sortDirection(), SortDirection::descending);
+    QCOMPARE(shelf.names(), (QStringList{"c", "b", "a"}));
+    QCOMPARE(changed.count(), 1);
+    // Another order starts in its own direction: the latest reading first.
+    shelf.vm.setSortOption(SortOption::lastRead);
     QCOMPARE(shelf.vm.sortDirection(), SortDirection::descending);
     shelf.vm.setSortOption(SortOption::fileSize);
-    QCOMPARE(shelf.vm.sortOption(), SortOption::fileSize);
     QCOMPARE(shelf.vm.sortDirection(), SortDirection::ascending);
-    QCOMPARE(changed.count(), 2);
-    QCOMPARE(sortOptionLabel(SortOption::fileName), QStringLiteral("文件名"));
-    QCOMPARE(sortOptionLabel(SortOption::fileSize), QStringLiteral("文件大小"));
+    QCOMPARE(changed.count(), 3);
+    for (SortOption option : allSortOptions) QCOMPARE(sortOptionNamed(sortOptionName(option)), option);
+    QCOMPARE(sortOptionLabel(SortOption::lastRead), QStringLiteral("最近阅读"));
+    QCOMPARE(sortDirectionLabel(SortOption::dateAdded, SortDirection::descending), QStringLiteral("从新到旧"));
+}
+
+void TestDashboardViewModel::sortChoiceComesBackAtTheNextStart() {
+    PreferencesFixture fixture;
+    AppSettings& settings = AppSettings::instance();
+    settings.attach(fixture.prefs.get());
+    {
+        Shelf shelf;
+        shelf.vm.keepSortIn(settings);
+        QCOMPARE(shelf.vm.sortOption(), SortOption::fileName);  // nothing kept yet
+        shelf.vm.setSortOption(SortOption::dateAdded);
+        shelf.vm.setSortDirection(SortDirection::ascending);
+    }
+    const auto reopened = fixture.reopen();
+    QCOMPARE(reopened->getString(QStringLiteral("shelfSort")), QStringLiteral("added"));
+    QCOMPARE(reopened->getString(QStringLiteral("shelfSortOrder")), QStringLiteral("ascending"));
+
+    settings.attach(reopened.get());  // the next start
+    Shelf next;
+    next.vm.keepSortIn(settings);
+    QCOMPARE(next.vm.sortOption(), SortOption::dateAdded);
+    QCOMPARE(next.vm.sortDirection(), SortDirection::ascending);
+    // An order this program does not know leaves the shelf as it is.
+    settings.setShelfSort(QStringLiteral("colour"), true);
+    QCOMPARE(next.vm.sortOption(), SortOption::dateAdded);
+    settings.restoreDefaults();
+    QVERIFY(!reopened->containsKey(QStringLiteral("shelfSort")));
+    settings.attach(nullptr);
+}
+
+void TestDashboardViewModel::syncSaysWhetherTheShelfWasWritten() {
+    Shelf shelf;
+    shelf.setNames({"one"});
+    QVERIFY(await(shelf.vm.updateCurrentBook()));
+
+    // A store whose folder cannot be made: a file stands where it should be.
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("config")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Preferences store(dir.filePath(QStringLiteral("config/preferences.json")));
+    await(store.ready());
+    DashboardViewModel unwritable(std::make_unique<BookRepository>(QStringLiteral("bookshelf"), &store));
+    await(unwritable.loadBooks());
+    QVERIFY(!await(unwritable.updateCurrentBook()));
 }
 
 void TestDashboardViewModel::addBookRefusesAKnownPath() {

@@ -26,6 +26,9 @@ const QString transitionKey = QStringLiteral("pageTransition");
 const QString annotationColorKey = QStringLiteral("annotationColor");
 const QString preloadKey = QStringLiteral("preloadPages");
 const QString shortcutsKey = QStringLiteral("shortcuts");
+const QString shelfSortKey = QStringLiteral("shelfSort");
+const QString shelfSortOrderKey = QStringLiteral("shelfSortOrder");
+const QString descendingValue = QStringLiteral("descending");
 
 // Each enum's stored names, in the enum's order.
 template <typename E, size_t N>
@@ -95,6 +98,8 @@ void AppSettings::read() {
         if (isColour(colour)) fresh._annotationColor = colour.toUpper();
         if (const auto pages = store->getInt(preloadKey)) fresh._preloadPages = nearestPreload(*pages);
         fresh._shortcuts = store->getStringMap(shortcutsKey).value_or(QList<std::pair<QString, QString>>());
+        fresh._shelfSort = {store->getString(shelfSortKey).value_or(QString()),
+                            store->getString(shelfSortOrderKey) == descendingValue};
     }
     adopt(fresh);
 }
@@ -118,6 +123,7 @@ void AppSettings::adopt(const AppSettings& values) {
     take(_annotationColor, values._annotationColor, Setting::annotationColor);
     take(_preloadPages, values._preloadPages, Setting::preloadPages);
     take(_shortcuts, values._shortcuts, Setting::shortcuts);
+    take(_shelfSort, values._shelfSort, Setting::shelfSort);
 }
 
 void AppSettings::write(Setting setting) {
@@ -146,6 +152,10 @@ void AppSettings::write(Setting setting) {
         break;
     case Setting::preloadPages: store->setInt(preloadKey, _preloadPages); break;
     case Setting::shortcuts: store->setStringMap(shortcutsKey, _shortcuts); break;
+    case Setting::shelfSort:
+        store->setString(shelfSortKey, _shelfSort.first);
+        store->setString(shelfSortOrderKey, _shelfSort.second ? descendingValue : QStringLiteral("ascending"));
+        break;
     }
 }
 
@@ -180,10 +190,15 @@ void AppSettings::setShortcuts(const QList<std::pair<QString, QString>>& shortcu
     assign(_shortcuts, shortcuts, Setting::shortcuts);
 }
 
+void AppSettings::setShelfSort(const QString& order, bool descending) {
+    assign(_shelfSort, std::pair(order, descending), Setting::shelfSort);
+}
+
 void AppSettings::restoreDefaults() {
     if (Preferences* store = _store) {
         for (const QString& key : {languageKey, themeKey, pageColorKey, startupKey, restoreTabsKey, updatesKey, feedKey,
-                                   readingModeKey, zoomKey, transitionKey, annotationColorKey, preloadKey, shortcutsKey})
+                                   readingModeKey, zoomKey, transitionKey, annotationColorKey, preloadKey, shortcutsKey,
+                                   shelfSortKey, shelfSortOrderKey})
             store->remove(key);
     }
     adopt(AppSettings());

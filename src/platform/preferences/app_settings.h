@@ -40,6 +40,7 @@ public:
         annotationColor,
         preloadPages,
         shortcuts,
+        shelfSort,
     };
     Q_ENUM(Setting)
 
@@ -83,6 +84,11 @@ public:
     const QList<std::pair<QString, QString>>& shortcuts() const { return _shortcuts; }
     std::optional<QString> shortcut(const QString& action) const;
     void setShortcuts(const QList<std::pair<QString, QString>>& shortcuts);
+    // The bookshelf's order: its name as the shelf writes it (empty: the shelf's own default) and
+    // whether it runs backwards.
+    QString shelfSort() const { return _shelfSort.first; }
+    bool shelfSortDescending() const { return _shelfSort.second; }
+    void setShelfSort(const QString& order, bool descending);
 
     // Every value back to its default, the stored keys removed.
     void restoreDefaults();
@@ -114,6 +120,7 @@ private:
     QString _annotationColor;
     int _preloadPages = 3;
     QList<std::pair<QString, QString>> _shortcuts;
+    std::pair<QString, bool> _shelfSort{QString(), false};
 };
 
 }  // namespace pagora

@@ -50,9 +50,9 @@ QCoro::Task<> BookRepository::loadBooks() {
     }
 }
 
-QCoro::Task<> BookRepository::saveBooks(BookList books) {
+QCoro::Task<bool> BookRepository::saveBooks(BookList books) {
     Preferences* prefs = co_await store();
-    co_await prefs->setString(_storageKey, QString::fromUtf8(encode(books)));
+    co_return co_await prefs->setString(_storageKey, QString::fromUtf8(encode(books)));
 }
 
 }  // namespace pagora

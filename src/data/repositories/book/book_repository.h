@@ -24,9 +24,9 @@ public:
     // Replaces the list with the stored shelf. Any failure leaves the list as it was and is not
     // reported; the unreadable text is kept aside before the next save replaces it.
     QCoro::Task<> loadBooks();
-    // Stores `books` as the shelf and writes the store. A failed write is not reported; the file
-    // keeps its earlier content until a later write succeeds.
-    QCoro::Task<> saveBooks(BookList books);
+    // Stores `books` as the shelf and writes the store: whether the file was written. After a
+    // failed write the file keeps its earlier content until a later write succeeds.
+    QCoro::Task<bool> saveBooks(BookList books);
 
     // The store in use, once a load or save has obtained it.
     Preferences* preferences() const { return _store; }

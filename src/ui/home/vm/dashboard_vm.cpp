@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace pagora {
@@ -43,8 +44,11 @@ DashboardViewModel::DashboardViewModel(std::unique_ptr<BookRepository> repositor
 
 DashboardViewModel& DashboardViewModel::instance() {
     // Lives for the whole run; never destroyed before exit.
-    static DashboardViewModel* viewModel =
-        new DashboardViewModel(std::make_unique<BookRepository>(QStringLiteral("bookshelf")));
+    static DashboardViewModel* viewModel = [] {
+        auto* shelf = new DashboardViewModel(std::make_unique<BookRepository>(QStringLiteral("bookshelf")));
+        shelf->keepSortIn(AppSettings::instance());
+        return shelf;
+    }();
     return *viewModel;
 }
 
@@ -100,15 +104,36 @@ QCoro::Task<bool> DashboardViewModel::relocateBook(BookPtr book, QString path) {
 }
 
 void DashboardViewModel::setSortOption(SortOption option) {
-    if (option == _sortOption) {
-        _sortDirection = _sortDirection == SortDirection::ascending ? SortDirection::descending
-                                                                    : SortDirection::ascending;
-    } else {
-        _sortOption = option;
-        _sortDirection = SortDirection::ascending;
-    }
+    if (option == _sortOption) return;
+    setSort(option, defaultSortDirection(option));
+}
+
+void DashboardViewModel::setSortDirection(SortDirection direction) { setSort(_sortOption, direction); }
+
+void DashboardViewModel::setSort(SortOption option, SortDirection direction) {
+    if (option == _sortOption && direction == _sortDirection) return;
+    _sortOption = option;
+    _sortDirection = direction;
+    if (_sortSettings) _sortSettings->setShelfSort(sortOptionName(option), direction == SortDirection::descending);
     _sortBooks();
     emit changed();
+}
+
+void DashboardViewModel::keepSortIn(AppSettings& settings) {
+    const auto take = [this, &settings] {
+        // A name this program does not know leaves the order as it is.
+        if (const std::optional<SortOption> option = sortOptionNamed(settings.shelfSort()))
+            setSort(*option, settings.shelfSortDescending() ? SortDirection::descending : SortDirection::ascending);
+    };
+    _sortSettings = nullptr;  // what is read there is not written back
+    take();
+    _sortSettings = &settings;
+    connect(&settings, &AppSettings::changed, this, [this, take](AppSettings::Setting setting) {
+        if (setting != AppSettings::Setting::shelfSort) return;
+        const QPointer<AppSettings> kept = std::exchange(_sortSettings, nullptr);
+        take();
+        _sortSettings = kept;
+    });
 }
 
 void DashboardViewModel::_sortBooks() {
@@ -117,6 +142,22 @@ void DashboardViewModel::_sortBooks() {
     if (_sortOption == SortOption::fileName) {
         std::stable_sort(list.begin(), list.end(), [direction](const BookPtr& a, const BookPtr& b) {
             return compareBookNames(a->name, b->name) * direction < 0;
+        });
+        return;
+    }
+    if (_sortOption == SortOption::lastRead || _sortOption == SortOption::dateAdded) {
+        const bool byReading = _sortOption == SortOption::lastRead;
+        // Books never opened have no reading to order by: they follow the others, by date added.
+        const auto key = [byReading](const BookPtr& book) {
+            const bool unread = byReading && book->lastReadPage <= 0;
+            const LocalDateTime& time = byReading && !unread ? book->lastReadTime : book->addedTime;
+            return std::pair(unread, time.microsecondsSinceEpoch());
+        };
+        std::stable_sort(list.begin(), list.end(), [&key, direction](const BookPtr& a, const BookPtr& b) {
+            const auto [aUnread, aTime] = key(a);
+            const auto [bUnread, bTime] = key(b);
+            if (aUnread != bUnread) return bUnread;
+            return (aTime < bTime ? -1 : aTime > bTime ? 1 : 0) * direction < 0;
         });
         return;
     }
@@ -130,8 +171,8 @@ void DashboardViewModel::_sortBooks() {
     for (qsizetype i = 0; i < list.size(); ++i) list[i] = sized[static_cast<size_t>(i)].second;
 }
 
-QCoro::Task<> DashboardViewModel::updateCurrentBook() {
-    co_await _repository->saveBooks(books());
+QCoro::Task<bool> DashboardViewModel::updateCurrentBook() {
+    const bool saved = co_await _repository->saveBooks(books());
     QStringList names;
     QStringList pages;
     for (const BookPtr& book : books()) {
@@ -140,6 +181,8 @@ QCoro::Task<> DashboardViewModel::updateCurrentBook() {
     }
     logger().i(QStringLiteral("Updated book: [%1], lastReadPage: [%2]")
                    .arg(names.join(QStringLiteral(", ")), pages.join(QStringLiteral(", "))));
+    if (!saved) logger().w(QStringLiteral("The shelf could not be written"));
+    co_return saved;
 }
 
 void DashboardViewModel::saveBeforeExit() {

@@ -2,9 +2,11 @@
 
 #include "data/repositories/book/book_repository.h"
 #include "domain/models/sort/sort_option.h"
+#include "platform/preferences/app_settings.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -40,14 +42,21 @@ public:
     bool isBookExists(const QString& path) const { return static_cast<bool>(bookAt(path)); }
     // The shelf's book with exactly this path, if any.
     BookPtr bookAt(const QString& path) const;
+    // Sorts by `option` in its own direction (dates from the latest, the others from the start);
+    // the order already in use stays as it is, direction and all.
     void setSortOption(SortOption option);
+    void setSortDirection(SortDirection direction);
+    void setSort(SortOption option, SortDirection direction);
+    // Takes the order kept in `settings` now and whenever it changes there, and keeps each choice
+    // made here in them, for the next start.
+    void keepSortIn(AppSettings& settings);
     // Takes the book off the shelf and saves the shelf; its notes file stays where it is.
     QCoro::Task<> removeBook(BookPtr book);
     // The book's file is now at `path` (it was moved or renamed): false, and nothing changes, when
     // another book on the shelf has that path.
     QCoro::Task<bool> relocateBook(BookPtr book, QString path);
-    // Saves the whole shelf as it is in memory ("同步").
-    QCoro::Task<> updateCurrentBook();
+    // Saves the whole shelf as it is in memory ("同步"): whether the file was written.
+    QCoro::Task<bool> updateCurrentBook();
     // Saves the shelf and waits for the file, for the end of the program. Does nothing when the
     // shelf was never loaded.
     void saveBeforeExit();
@@ -64,6 +73,7 @@ private:
     SortOption _sortOption = SortOption::fileName;
     SortDirection _sortDirection = SortDirection::ascending;
     FileSizeReader _fileSize;
+    QPointer<AppSettings> _sortSettings;
     bool _loaded = false;
     bool _loading = false;
 };
