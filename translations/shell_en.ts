@@ -176,6 +176,37 @@ It may have been moved, renamed or deleted.</translation>
         <source>只支持 PDF 文件格式。</source>
         <translation>Only PDF files are supported.</translation>
     </message>
+    <message>
+        <source>文件已在书架上</source>
+        <translation>already on the shelf</translation>
+    </message>
+    <message>
+        <source>无法读取</source>
+        <translation>cannot be read</translation>
+    </message>
+    <message>
+        <source>不是本机上的文件</source>
+        <translation>not a file on this computer</translation>
+    </message>
+    <message>
+        <source>《%1》%2。</source>
+        <translation>&quot;%1&quot;: %2.</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>部分文件未添加</source>
+        <translation>Some files were not added</translation>
+    </message>
+    <message numerus="yes">
+        <source>以下 %n 个文件未添加到书架：</source>
+        <translation>
+            <numerusform>This file was not added to the shelf:</numerusform>
+            <numerusform>These %n files were not added to the shelf:</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>pagora::BookshelfWidget</name>

@@ -99,10 +99,14 @@ void Launcher::traceWhenShown(QWidget* screen) {
 }
 
 void Launcher::openFromDialog() {
-    const QString path = chooseFile ? chooseFile(_window) : chooseFileToOpen(_window, tr("打开 PDF"), QStringLiteral("PDF (*.pdf)"));
-    if (path.isEmpty()) return;  // cancelled
+    QStringList paths;
+    if (chooseFiles) paths = chooseFiles(_window);
+    else if (chooseFile) paths = QStringList{chooseFile(_window)};
+    else paths = chooseFilesToOpen(_window, tr("打开 PDF"), QStringLiteral("PDF (*.pdf)"));
+    paths.removeAll(QString());
+    if (paths.isEmpty()) return;  // cancelled
     LaunchRequest request;
-    request.files = {QFileInfo(path).absoluteFilePath()};
+    for (const QString& path : std::as_const(paths)) request.files << QFileInfo(path).absoluteFilePath();
     open(request);
 }
 

@@ -27,11 +27,13 @@ public:
     QCoro::Task<> start(LaunchRequest request);
     QCoro::Task<> checkForUpdates();
     QCoro::Task<> open(LaunchRequest request);
-    // Ctrl+O: a PDF chosen in the file dialog, put on the shelf (if it is not there yet) and
-    // opened in its tab.
+    // Ctrl+O: the PDFs chosen in the file dialog (one or several), each put on the shelf (if it is
+    // not there yet) and opened in its tab.
     void openFromDialog();
-    // How the file is chosen (tests replace it): a path, or "" when cancelled.
+    // How the files are chosen (tests replace either): a path, or "" when cancelled; the paths,
+    // none when cancelled.
     static inline std::function<QString(QWidget*)> chooseFile;
+    static inline std::function<QStringList(QWidget*)> chooseFiles;
     // The open reader tabs (paths in order, the selected one), for the next start.
     void rememberTabs();
     // Reopens them after the home tab, at their pages, skipping files that are gone; unless the

@@ -29,4 +29,10 @@ QString chooseFileToOpen(QWidget* parent, const QString& title, const QString& f
     return path;
 }
 
+QStringList chooseFilesToOpen(QWidget* parent, const QString& title, const QString& filter) {
+    const QStringList paths = QFileDialog::getOpenFileNames(parent, title, openDialogStartFolder(), filter);
+    if (!paths.isEmpty()) lastFolder() = QFileInfo(paths.first()).absolutePath();
+    return paths;
+}
+
 }  // namespace pagora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -10,6 +11,8 @@ namespace pagora {
 // file chosen through it in this run, else in Documents when that folder exists, else in the home
 // folder (never in a folder that is not there). Empty when cancelled.
 QString chooseFileToOpen(QWidget* parent, const QString& title, const QString& filter);
+// The same dialog taking several files at once; none when cancelled.
+QStringList chooseFilesToOpen(QWidget* parent, const QString& title, const QString& filter);
 
 // Where that dialog starts now.
 QString openDialogStartFolder();

@@ -76,47 +76,72 @@ void showUnsupportedFormatDialog(QWidget* parent) {
               QCoreApplication::translate("pagora::BookImport", "只支持 PDF 文件格式。"));
 }
 
-QCoro::Task<> importChosenFile(QWidget* parent, QString path) {
-    QPointer<QWidget> window(parent);
-    DashboardViewModel& shelf = DashboardViewModel::instance();
-    const QString name = bookName(path);
-    consolePrint(path);
-    co_await shelf.waitUntilLoaded();
-    if (shelf.isBookExists(path)) {
-        showDuplicateDialog(window, name);
-        co_return;
+QString refusalReason(Refusal refusal) {
+    switch (refusal) {
+    case Refusal::unsupportedFormat: return QCoreApplication::translate("pagora::BookImport", "不支持的文件格式");
+    case Refusal::alreadyOnShelf: return QCoreApplication::translate("pagora::BookImport", "文件已在书架上");
+    case Refusal::unreadable: return QCoreApplication::translate("pagora::BookImport", "无法读取");
+    case Refusal::notLocal: return QCoreApplication::translate("pagora::BookImport", "不是本机上的文件");
     }
-    logger().d(QStringLiteral("添加成功"));
-    BookPtr book;
-    try {
-        book = co_await bookFor(path, name, QString());
-    } catch (const std::exception&) {
-        co_return;  // a file that cannot be read is not added, and nothing is said
-    }
-    shelf.addBook(book);  // not waited for
+    return {};
 }
 
-QCoro::Task<> importDroppedFile(QWidget* parent, QString path) {
+QCoro::Task<> importFiles(QWidget* parent, QStringList paths, bool dropped, QList<RefusedFile> refused) {
     QPointer<QWidget> window(parent);
     DashboardViewModel& shelf = DashboardViewModel::instance();
-    if (!path.toLower().endsWith(QLatin1String(".pdf"))) {
-        showUnsupportedFormatDialog(window);
-        co_return;
-    }
-    const QString name = bookName(path);
+    const qsizetype offered = paths.size() + refused.size();
+    qsizetype added = 0;
     co_await shelf.waitUntilLoaded();
-    if (shelf.isBookExists(path)) {
-        showDuplicateDialog(window, name);
+    // One after the other: a file named twice is then found on the shelf the second time.
+    for (const QString& path : std::as_const(paths)) {
+        if (dropped && !path.toLower().endsWith(QLatin1String(".pdf"))) {
+            refused.append({path, Refusal::unsupportedFormat});
+            continue;
+        }
+        if (shelf.isBookExists(path)) {
+            refused.append({path, Refusal::alreadyOnShelf});
+            continue;
+        }
+        BookPtr book;
+        try {
+            book = co_await bookFor(path, bookName(path), dropped ? QStringLiteral("PDF") : QString());
+        } catch (const std::exception& error) {
+            consolePrint(QStringLiteral("Error reading file: ") + QString::fromUtf8(error.what()));
+            refused.append({path, Refusal::unreadable});
+            continue;
+        }
+        if (co_await shelf.addBook(book)) ++added;
+        else refused.append({path, Refusal::alreadyOnShelf});  // added meanwhile by another way in
+    }
+    if (refused.isEmpty()) co_return;
+    if (offered == 1) {
+        const RefusedFile& only = refused.first();
+        if (only.refusal == Refusal::unsupportedFormat) showUnsupportedFormatDialog(window);
+        else if (only.refusal == Refusal::alreadyOnShelf) showDuplicateDialog(window, bookName(only.path));
+        else showAlert(window, QCoreApplication::translate("pagora::BookImport", "添加失败"),
+                       QCoreApplication::translate("pagora::BookImport", "《%1》%2。")
+                           .arg(QFileInfo(only.path).fileName(), refusalReason(only.refusal)));
         co_return;
     }
-    BookPtr book;
-    try {
-        book = co_await bookFor(path, name, QStringLiteral("PDF"));
-    } catch (const std::exception& error) {
-        consolePrint(QStringLiteral("Error reading file: ") + QString::fromUtf8(error.what()));
-        co_return;
+    const int count = static_cast<int>(refused.size());
+    QStringList lines;
+    lines << QCoreApplication::translate("pagora::BookImport", "以下 %n 个文件未添加到书架：", nullptr, count) << QString();
+    for (const RefusedFile& file : std::as_const(refused)) {
+        const QString name = file.refusal == Refusal::notLocal ? file.path : QFileInfo(file.path).fileName();
+        lines << QCoreApplication::translate("pagora::BookImport", "%1：%2").arg(name, refusalReason(file.refusal));
     }
-    co_await shelf.addBook(book);
+    showAlert(window,
+              added > 0 ? QCoreApplication::translate("pagora::BookImport", "部分文件未添加")
+                        : QCoreApplication::translate("pagora::BookImport", "添加失败"),
+              lines.join(QLatin1Char('\n')));
 }
+
+// Plain functions handing on the task: GCC 12 refuses a braced list inside a co_await here.
+QCoro::Task<> importChosenFile(QWidget* parent, QString path) {
+    consolePrint(path);
+    return importFiles(parent, QStringList(path), false, {});
+}
+
+QCoro::Task<> importDroppedFile(QWidget* parent, QString path) { return importFiles(parent, QStringList(path), true, {}); }
 
 }  // namespace pagora

@@ -26,18 +26,19 @@ namespace {
 
 const QColor dropBlue = QColor::fromRgba(0xFF007AFF);
 
-// The file location the first dragged item carries, if any: a file URL, or a URI list.
-std::optional<QUrl> firstLocation(const QMimeData* data) {
-    if (!data) return std::nullopt;
-    if (data->hasUrls() && !data->urls().isEmpty()) return data->urls().first();
+// The file locations the dragged items carry: file URLs, or a URI list.
+QList<QUrl> locations(const QMimeData* data) {
+    if (!data) return {};
+    if (data->hasUrls() && !data->urls().isEmpty()) return data->urls();
+    QList<QUrl> found;
     if (data->hasFormat(QStringLiteral("text/uri-list"))) {
         const QStringList lines = QString::fromUtf8(data->data(QStringLiteral("text/uri-list"))).split(QLatin1Char('\n'));
         for (const QString& line : lines) {
             const QString trimmed = line.trimmed();
-            if (!trimmed.isEmpty() && !trimmed.startsWith(QLatin1Char('#'))) return QUrl(trimmed);
+            if (!trimmed.isEmpty() && !trimmed.startsWith(QLatin1Char('#'))) found << QUrl(trimmed);
         }
     }
-    return std::nullopt;
+    return found;
 }
 
 // The blue frame of a drag over the shelf, drawn above the grid.
@@ -176,7 +177,7 @@ void BookshelfWidget::setDragOver(bool over) {
 }
 
 void BookshelfWidget::dragEnterEvent(QDragEnterEvent* event) {
-    if (!firstLocation(event->mimeData())) {
+    if (locations(event->mimeData()).isEmpty()) {
         event->ignore();
         return;
     }
@@ -186,7 +187,7 @@ void BookshelfWidget::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void BookshelfWidget::dragMoveEvent(QDragMoveEvent* event) {
-    if (!firstLocation(event->mimeData())) {
+    if (locations(event->mimeData()).isEmpty()) {
         event->ignore();
         return;
     }
@@ -201,15 +202,17 @@ void BookshelfWidget::dragLeaveEvent(QDragLeaveEvent* event) {
 
 void BookshelfWidget::dropEvent(QDropEvent* event) {
     setDragOver(false);
-    const std::optional<QUrl> location = firstLocation(event->mimeData());
-    if (!location) return;
+    const QList<QUrl> dropped = locations(event->mimeData());
+    if (dropped.isEmpty()) return;
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    if (!location->isLocalFile()) {
-        consolePrint(QStringLiteral("Error reading file: not a local file: ") + location->toString());
-        return;
+    QStringList paths;
+    QList<RefusedFile> refused;
+    for (const QUrl& location : dropped) {
+        if (location.isLocalFile()) paths << location.toLocalFile();
+        else refused.append({location.toDisplayString(), Refusal::notLocal});
     }
-    importDroppedFile(this, location->toLocalFile());  // runs on its own; dialogs appear as needed
+    importFiles(this, paths, true, refused);  // runs on its own; one alert names the files refused
 }
 
 }  // namespace pagora
