@@ -15,6 +15,10 @@
         <source>正在打开…</source>
         <translation>Opening…</translation>
     </message>
+    <message>
+        <source>此页无法显示</source>
+        <translation>This page can&apos;t be shown</translation>
+    </message>
 </context>
 <context>
     <name>pagora::PageNumberField</name>

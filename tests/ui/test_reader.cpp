@@ -106,6 +106,7 @@ private slots:
     void markerMenuRemovesThatMarker();
     void aMarkupTakesAComment();
     void damagedFileShowsTheError();
+    void pagesOfEveryShapeAreShownOrSaySo();
     void passwordIsAskedAgainUntilRightOrCancelled();
     void closingWhilePagesRender();
     void exportWritesAnAnnotatedCopy();
@@ -829,6 +830,52 @@ void TestReader::closingWhilePagesRender() {
     // The tab let its document go (the searcher, controller and view held it), and it closed.
     QVERIFY(document.expired());
     pdf::PdfDocument::waitForClosed();
+}
+
+// A page far wider than one image may be is drawn (a smaller whole and tiles); a page MuPDF
+// cannot draw says so in words, where a blank page would seem to be still coming.
+void TestReader::pagesOfEveryShapeAreShownOrSaySo() {
+    using pagora::test::PdfBuilder;
+    PdfBuilder pdf;
+    const int catalog = pdf.reserve();
+    const int tree = pdf.reserve();
+    const int letter = pdf.add("<< /Type /Page /Parent " + PdfBuilder::ref(tree) + " /MediaBox [0 0 612 792] >>");
+    const int red = pdf.add(PdfBuilder::stream("1 0 0 rg 0 0 14400 72 re f"));
+    const int banner = pdf.add("<< /Type /Page /Parent " + PdfBuilder::ref(tree) + " /MediaBox [0 0 14400 72] /Contents " +
+                               PdfBuilder::ref(red) + " >>");
+    // A branch of the tree that holds itself: the page MuPDF looks for in it cannot be found, and
+    // the pages stop one short of the count.
+    const int loop = pdf.reserve();
+    pdf.set(loop, "<< /Type /Pages /Parent " + PdfBuilder::ref(tree) + " /Count 1 /Kids [" + PdfBuilder::ref(loop) + "] >>");
+    pdf.set(tree, "<< /Type /Pages /Count 4 /Kids [" + PdfBuilder::ref(letter) + " " + PdfBuilder::ref(loop) + " " +
+                      PdfBuilder::ref(banner) + " " + PdfBuilder::ref(letter) + "] >>");
+    pdf.set(catalog, "<< /Type /Catalog /Pages " + PdfBuilder::ref(tree) + " >>");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shapes.pdf"));
+    QVERIFY(pagora::test::writeFile(path, pdf.build(catalog)));
+    Tab tab(bookAt(path));
+    QCOMPARE(tab.viewer->document()->pageCount(), 3);
+    // 21,600 pixels wide at this zoom.
+    tab.viewer->setZoom(1.5, QPointF());
+    auto shotOf = [&](int page) {
+        const QImage shot = tab.viewer->viewport()->grab().toImage();
+        const QRect seen = tab.viewer->pageRectInView(page).toAlignedRect().intersected(tab.viewer->viewport()->rect());
+        return shot.copy(QRect(seen.topLeft() * shot.devicePixelRatio(), seen.size() * shot.devicePixelRatio()));
+    };
+    tab.viewer->goToPage(3, false);
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        const QImage page = shotOf(3);
+        const QColor middle = page.pixelColor(page.width() / 2, page.height() / 2);
+        return middle.red() > 200 && middle.green() < 60;
+    }(), 10000);
+    tab.viewer->goToPage(2, false);
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        const QImage page = shotOf(2).convertToFormat(QImage::Format_Grayscale8);
+        int ink = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) ink += page.constScanLine(y)[x] < 200;
+        return ink > 20;
+    }(), 10000);
 }
 
 // The top bar's button and Ctrl+Shift+S write a copy beside the book with the tab's annotations,

@@ -31,8 +31,10 @@ qreal CustomPdfViewer::baseScale(int pageNumber, qreal scale) const {
     // The whole page at the view's scale when that is small enough, else as large as allowed.
     const QSizeF size = _document->geometry(pageNumber).size();
     const qreal pixels = size.width() * size.height() * scale * scale;
-    if (pixels <= wholePagePixels) return scale;
-    return scale * std::sqrt(static_cast<qreal>(wholePagePixels) / pixels);
+    const qreal base = pixels <= wholePagePixels ? scale : scale * std::sqrt(static_cast<qreal>(wholePagePixels) / pixels);
+    // Nor longer than one image may be: a long strip of a page is sharpened by tiles as well.
+    const qreal longest = std::max(size.width(), size.height()) * base;
+    return longest < pdf::PdfDocument::maxImageSide ? base : base * (pdf::PdfDocument::maxImageSide - 1) / longest;
 }
 
 void CustomPdfViewer::scheduleRequests() {
@@ -204,6 +206,19 @@ bool CustomPdfViewer::paintPage(QPainter& painter, int pageNumber, const QRectF&
                     shown = true;
                 }
             }
+    }
+    if (!shown && _failed.contains(TileKey{pageNumber, scaleMilli(base), QRect()})) {
+        // Drawing it failed (the reason is logged): say so, rather than a blank page that seems to be coming.
+        painter.save();
+        painter.setPen(QColor(0x80, 0x80, 0x80));  // on white, sepia and night paper alike
+        QFont font = painter.font();
+        font.setPixelSize(std::clamp(static_cast<int>(rect.width() / 16), 10, 18));
+        painter.setFont(font);
+        // In the middle of what is in sight of the page.
+        const QRectF seen = visibleUprightPart(pageNumber, visible).translated(rect.topLeft());
+        painter.drawText(seen.isEmpty() ? rect : seen, Qt::AlignCenter | Qt::TextWordWrap, tr("此页无法显示"));
+        painter.restore();
+        shown = true;
     }
     return shown;
 }
