@@ -153,6 +153,18 @@ It may have been moved, renamed or deleted.</translation>
         <source>移除</source>
         <translation>Remove</translation>
     </message>
+    <message>
+        <source>未读</source>
+        <translation>Not read yet</translation>
+    </message>
+    <message>
+        <source>读到第 %1 页</source>
+        <translation>At page %1</translation>
+    </message>
+    <message>
+        <source>读到 %1 / %2 页</source>
+        <translation>Page %1 of %2</translation>
+    </message>
 </context>
 <context>
     <name>pagora::BookImport</name>
@@ -273,16 +285,24 @@ It may have been moved, renamed or deleted.</translation>
         <translation>Sync</translation>
     </message>
     <message>
-        <source>排序方式</source>
-        <translation>Sort by</translation>
-    </message>
-    <message>
         <source>添加</source>
         <translation>Add</translation>
     </message>
     <message>
         <source>添加书籍</source>
         <translation>Add book</translation>
+    </message>
+    <message>
+        <source>排序方式：%1（%2）</source>
+        <translation>Sort by: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>书架已保存</source>
+        <translation>Shelf saved</translation>
+    </message>
+    <message>
+        <source>书架保存失败：无法写入偏好设置文件</source>
+        <translation>Could not save the shelf: the preferences file cannot be written</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 // The shelf is the program's one shelf, stored in the test-mode preferences: cases build on each
 // other in the order below.
 
+#include "app/launcher.h"
 #include "app/my_app.h"
 #include "interface_texts.h"
 #include "data/repositories/archive/archive_repository.h"
@@ -26,6 +27,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace pagora;
@@ -45,6 +47,13 @@ std::optional<std::pair<QString, QString>> takeAlert(const QString& button = QSt
         return seen;
     }
     return std::nullopt;
+}
+
+bool alertShown() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](QWidget* window) {
+        return qobject_cast<QMessageBox*>(window) && window->isVisible();
+    });
 }
 
 QStringList shelfNames() {
@@ -79,12 +88,18 @@ private slots:
     void formats();
     void importWhileLoadingKeepsTheStoredBooks();
     void droppedAndChosenNamesAgree();
-    void onlyTheFirstDroppedFileIsAdded();
+    void everyDroppedFileIsAddedOrNamed();
+    void addDialogAndCtrlOTakeSeveralFiles();
     void onlyPdfFilesAreAccepted();
     void dragOverShowsTheDropLook();
     void secondCoverComesFromTheCache();
     void damagedBookShowsTheIconAndStillOpens();
     void railOpensToolsAndSettings();
+    void sortMenuShowsAndKeepsTheChoice();
+    void syncSaysWhetherTheShelfWasSaved();
+    void progress_data();
+    void progress();
+    void cardShowsHowFarTheBookIsRead();
     void missingFileIsMarkedAndFound();
     void menuTakesABookOffTheShelf();
     void dashboardSpeaksEnglish();
@@ -169,16 +184,67 @@ void TestDashboardScreen::droppedAndChosenNamesAgree() {
         QCOMPARE(bookName(QString::fromUtf8(path)), QString::fromUtf8(name));
 }
 
-void TestDashboardScreen::onlyTheFirstDroppedFileIsAdded() {
+void TestDashboardScreen::everyDroppedFileIsAddedOrNamed() {
     const QString first = _dir.filePath(QStringLiteral("first.pdf"));
     const QString second = _dir.filePath(QStringLiteral("second.pdf"));
+    const QString text = _dir.filePath(QStringLiteral("list.txt"));
     QVERIFY(QFile::copy(fixture("sample.pdf"), first));
     QVERIFY(QFile::copy(fixture("sample.pdf"), second));
-    std::unique_ptr<QMimeData> data(filesDragged({first, second}));
+    QVERIFY(QFile::copy(fixture("sample.pdf"), text));
+    std::unique_ptr<QMimeData> data(filesDragged({first, text, _dir.filePath(QStringLiteral("Report.PDF")), second,
+                                                  _dir.filePath(QStringLiteral("gone.pdf")), first}));
+    data->setUrls(data->urls() << QUrl(QStringLiteral("https://example.com/remote.pdf")));
     drop(_screen->shelf(), data.get());
-    QTRY_COMPARE(DashboardViewModel::instance().books().size(), 4);
-    QVERIFY(shelfNames().contains(QStringLiteral("first")));
-    QVERIFY(!DashboardViewModel::instance().isBookExists(second));
+    QTRY_VERIFY(alertShown());
+    auto alert = takeAlert();
+    QVERIFY(alert);
+    QCOMPARE(alert->first, QStringLiteral("部分文件未添加"));
+    QCOMPARE(alert->second, QStringLiteral("以下 5 个文件未添加到书架：\n\n"
+                                           "https://example.com/remote.pdf：不是本机上的文件\n"
+                                           "list.txt：不支持的文件格式\n"
+                                           "Report.PDF：文件已在书架上\n"
+                                           "gone.pdf：无法读取\n"
+                                           "first.pdf：文件已在书架上"));
+    QCOMPARE(DashboardViewModel::instance().books().size(), 5);
+    QVERIFY(DashboardViewModel::instance().isBookExists(first));
+    QVERIFY(DashboardViewModel::instance().isBookExists(second));
+    // Dropped alone, a file unread is named in an alert of its own.
+    std::unique_ptr<QMimeData> alone(filesDragged({_dir.filePath(QStringLiteral("gone.pdf"))}));
+    drop(_screen->shelf(), alone.get());
+    QTRY_VERIFY(alertShown());
+    alert = takeAlert();
+    QVERIFY(alert);
+    QCOMPARE(alert->second, QStringLiteral("《gone.pdf》无法读取。"));
+}
+
+void TestDashboardScreen::addDialogAndCtrlOTakeSeveralFiles() {
+    DashboardViewModel& shelf = DashboardViewModel::instance();
+    QStringList chosen;
+    for (const char* name : {"third.pdf", "fourth.pdf"}) {
+        chosen << _dir.filePath(QLatin1String(name));
+        QVERIFY(QFile::copy(fixture("sample.pdf"), chosen.last()));
+    }
+    DashboardScreen::chooseFiles = [&](QWidget*) { return chosen; };
+    _screen->findChild<QPushButton*>(QStringLiteral("addButton"))->click();
+    QTRY_VERIFY(shelf.isBookExists(chosen[0]) && shelf.isBookExists(chosen[1]));
+    QCOMPARE(shelf.books().size(), 7);
+
+    // Ctrl+O: each file joins the shelf and opens in its tab.
+    NewTabbedViewController& tabs = NewTabbedViewController::_instance();
+    const qsizetype before = tabs.controller().length();
+    const QString fifth = _dir.filePath(QStringLiteral("fifth.pdf"));
+    QVERIFY(QFile::copy(fixture("sample.pdf"), fifth));
+    Launcher::chooseFiles = [&](QWidget*) { return QStringList{chosen[0], fifth}; };
+    Launcher launcher(nullptr, QElapsedTimer());
+    launcher.openFromDialog();
+    Launcher::chooseFiles = {};
+    DashboardScreen::chooseFiles = {};
+    QTRY_COMPARE(tabs.controller().length(), before + 2);
+    QCOMPARE(tabs.controller().tabs()[before].title, QStringLiteral("third"));
+    QCOMPARE(tabs.controller().tabs()[before + 1].title, QStringLiteral("fifth"));
+    QVERIFY(shelf.isBookExists(fifth));
+    while (tabs.controller().length() > before) tabs.closeTab(static_cast<int>(tabs.controller().length()) - 1);
+    tabs.selectTab(0);
 }
 
 void TestDashboardScreen::onlyPdfFilesAreAccepted() {
@@ -193,7 +259,7 @@ void TestDashboardScreen::onlyPdfFilesAreAccepted() {
     QVERIFY(alert);
     QCOMPARE(alert->first, QStringLiteral("不支持的文件格式"));
     QCOMPARE(alert->second, QStringLiteral("只支持 PDF 文件格式。"));
-    QCOMPARE(DashboardViewModel::instance().books().size(), 4);
+    QCOMPARE(DashboardViewModel::instance().books().size(), 8);
 
     // Text that is no file location is refused while dragging.
     QMimeData text;
@@ -311,6 +377,100 @@ void TestDashboardScreen::railOpensToolsAndSettings() {
     const qsizetype count = tabs.controller().length();
     DashboardScreen::navigate(QStringLiteral("unknown"));
     QCOMPARE(tabs.controller().length(), count);
+
+    // The same places in plain sight in the header, for whoever never finds the rail.
+    for (const auto& [name, title] : {std::pair{"header_tools", "PDF 工具"}, std::pair{"header_settings", "设置"}}) {
+        auto* button = _screen->findChild<QAbstractButton*>(QLatin1String(name));
+        QVERIFY(button && button->isVisible());
+        QCOMPARE(button->text(), QString::fromUtf8(title));
+        button->click();
+        QCOMPARE(tabs.controller().tabs()[tabs.controller().index()].title, QString::fromUtf8(title));
+        tabs.closeTab(tabs.controller().index());
+    }
+    tabs.selectTab(0);
+}
+
+void TestDashboardScreen::sortMenuShowsAndKeepsTheChoice() {
+    auto* menu = _screen->findChild<QMenu*>(QStringLiteral("sortMenu"));
+    const auto checked = [menu] {
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            if (action->isChecked()) texts << action->text();
+        return texts;
+    };
+    const auto choose = [menu](const char* text) {
+        for (QAction* action : menu->actions())
+            if (action->text() == QString::fromUtf8(text)) return action->trigger();
+        QFAIL(text);
+    };
+    const auto cardNames = [this] {
+        QStringList names;
+        for (BookCard* card : _screen->shelf()->cards()) names << card->book()->name;
+        return names;
+    };
+    QCOMPARE(checked(), (QStringList{"文件名", "A → Z"}));
+    const QStringList byName = shelfNames();
+    choose("文件名");  // the order in use, chosen again: nothing turns round
+    QCOMPARE(checked(), (QStringList{"文件名", "A → Z"}));
+    QCOMPARE(shelfNames(), byName);
+    choose("Z → A");
+    QCOMPARE(checked(), (QStringList{"文件名", "Z → A"}));
+    QCOMPARE(shelfNames(), QStringList(byName.rbegin(), byName.rend()));
+
+    choose("最近阅读");
+    QCOMPARE(checked(), (QStringList{"最近阅读", "从新到旧"}));
+    QCOMPARE(_screen->findChild<QToolButton*>(QStringLiteral("sortButton"))->toolTip(),
+             QStringLiteral("排序方式：最近阅读（从新到旧）"));
+    QCOMPARE(cardNames(), shelfNames());
+    // Kept in the settings, which write it to the preferences.
+    QCOMPARE(AppSettings::instance().shelfSort(), QStringLiteral("lastRead"));
+    QVERIFY(AppSettings::instance().shelfSortDescending());
+    choose("文件名");
+    QCOMPARE(checked(), (QStringList{"文件名", "A → Z"}));
+}
+
+void TestDashboardScreen::syncSaysWhetherTheShelfWasSaved() {
+    auto* sync = _screen->findChild<QPushButton*>(QStringLiteral("syncButton"));
+    const auto notice = [this] {
+        auto* label = _screen->window()->findChild<QLabel*>(QStringLiteral("notice"), Qt::FindDirectChildrenOnly);
+        return label ? label->text() : QString();
+    };
+    sync->click();
+    QTRY_COMPARE(notice(), QStringLiteral("书架已保存"));
+    // A folder where the preferences file should be: it cannot be written.
+    const QString path = test::await(Preferences::instance())->filePath();
+    QVERIFY(QFile::rename(path, path + QStringLiteral(".aside")));
+    QVERIFY(QDir().mkdir(path));
+    sync->click();
+    QTRY_COMPARE(notice(), QStringLiteral("书架保存失败：无法写入偏好设置文件"));
+    QVERIFY(QDir().rmdir(path));
+    QVERIFY(QFile::rename(path + QStringLiteral(".aside"), path));
+    sync->click();
+    QTRY_COMPARE(notice(), QStringLiteral("书架已保存"));
+    delete _screen->findChild<QLabel*>(QStringLiteral("notice"));  // gone in a few seconds anyway
+}
+
+void TestDashboardScreen::progress_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qreal>("share");  // negative: no bar
+    QTest::newRow("never opened") << 0 << 300 << QStringLiteral("未读") << -1.0;
+    QTest::newRow("page count unknown") << 12 << 0 << QStringLiteral("读到第 12 页") << -1.0;
+    QTest::newRow("under way") << 75 << 300 << QStringLiteral("读到 75 / 300 页") << 0.25;
+    QTest::newRow("the file has fewer pages now") << 400 << 300 << QStringLiteral("读到 300 / 300 页") << 1.0;
+}
+
+void TestDashboardScreen::progress() {
+    QFETCH(int, page);
+    QFETCH(int, pages);
+    QFETCH(QString, text);
+    QFETCH(qreal, share);
+    Book book(QString(), QStringLiteral("book"), QStringLiteral("/books/book.pdf"), QString());
+    book.lastReadPage = page;
+    book.totalPages = pages;
+    QCOMPARE(BookCard::_progressText(book), text);
+    QCOMPARE(BookCard::_progress(book).value_or(-1.0), share);
 }
 
 namespace {
@@ -390,6 +550,27 @@ void TestDashboardScreen::menuTakesABookOffTheShelf() {
     QTRY_VERIFY(!store->getString(QStringLiteral("bookshelf"))->contains(QStringLiteral("Stored two")));
     QVERIFY(file.exists());
     QVERIFY(file.remove());
+}
+
+// Opening a book tells the shelf its page count, and the card then shows how far it has been read.
+void TestDashboardScreen::cardShowsHowFarTheBookIsRead() {
+    BookCard* card = cardOf(_screen->shelf(), QStringLiteral("second"));
+    QVERIFY(card);
+    QCOMPARE(card->accessibleDescription(), QStringLiteral("未读"));
+    NewTabbedViewController& tabs = NewTabbedViewController::_instance();
+    const qsizetype before = tabs.controller().length();
+    _screen->shelf()->scrollArea()->ensureWidgetVisible(card);
+    QTest::mouseClick(card, Qt::LeftButton, Qt::NoModifier, card->rect().center());
+    QCOMPARE(tabs.controller().length(), before + 1);
+    QWidget* reader = tabs.controller().tabs()[before].screen;
+    reader->resize(800, 600);
+    reader->show();  // no tab strip here: the screen opens its document once shown
+    QTRY_COMPARE_WITH_TIMEOUT(card->book()->totalPages, 5, 20000);
+    QTRY_COMPARE(card->book()->lastReadPage, 1);
+    tabs.closeTab(static_cast<int>(before));
+    tabs.selectTab(0);
+    card->grab();
+    QCOMPARE(card->accessibleDescription(), QStringLiteral("读到 1 / 5 页"));
 }
 
 void TestDashboardScreen::dashboardSpeaksEnglish() {

@@ -24,13 +24,15 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace pagora {
 
 namespace {
 
 constexpr qreal radius = 12;
 constexpr qreal padding = 12;
-constexpr qreal footerHeight = padding + 20 + 6 + 16 + padding;  // name line, gap, detail line
+constexpr qreal footerHeight = padding + 20 + 4 + 16 + 4 + 16 + padding;  // name, progress, detail lines
 
 QColor withAlpha(QColor colour, qreal alpha) {
     colour.setAlphaF(alpha);
@@ -66,7 +68,21 @@ BookCard::BookCard(BookPtr book, OpenAction open, QWidget* parent)
 
 void BookCard::describe() {
     // What the card paints, for those who cannot see it.
-    setAccessibleName(_missing ? tr("%1（文件不存在）").arg(_book->name) : _book->name);
+    if (const QString name = _missing ? tr("%1（文件不存在）").arg(_book->name) : _book->name; name != accessibleName())
+        setAccessibleName(name);
+    if (const QString progress = _progressText(*_book); progress != accessibleDescription())
+        setAccessibleDescription(progress);
+}
+
+QString BookCard::_progressText(const Book& book) {
+    if (book.lastReadPage <= 0) return tr("未读");
+    if (book.totalPages <= 0) return tr("读到第 %1 页").arg(book.lastReadPage);
+    return tr("读到 %1 / %2 页").arg(std::min(book.lastReadPage, book.totalPages)).arg(book.totalPages);
+}
+
+std::optional<qreal> BookCard::_progress(const Book& book) {
+    if (book.lastReadPage <= 0 || book.totalPages <= 0) return std::nullopt;
+    return std::clamp(static_cast<qreal>(book.lastReadPage) / book.totalPages, 0.0, 1.0);
 }
 
 BookCard::~BookCard() = default;
@@ -143,7 +159,31 @@ void BookCard::paintEvent(QPaintEvent*) {
     QFont detailFont = font();
     detailFont.setPixelSize(12);
     const QFontMetrics detail(detailFont);
-    const QRectF line(footer.left(), nameBox.bottom() + 6, footer.width(), 16);
+
+    // How far the book has been read: the page, and a bar when the page count is known.
+    describe();  // the reader moves the page while the card is away
+    const QRectF progressLine(footer.left(), nameBox.bottom() + 4, footer.width(), 16);
+    const QString progressText = _progressText(*_book);
+    const std::optional<qreal> progress = _progress(*_book);
+    painter.setFont(detailFont);
+    painter.setPen(progress || _book->lastReadPage > 0 ? themeColor("primary") : muted);
+    const qreal textWidth = std::min<qreal>(detail.horizontalAdvance(progressText), progressLine.width());
+    painter.drawText(QRectF(progressLine.left(), progressLine.top(), textWidth, progressLine.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, progressText);
+    if (progress) {
+        const qreal left = progressLine.left() + textWidth + 8;
+        const QRectF track(left, progressLine.center().y() - 2, std::max<qreal>(0, progressLine.right() - left), 4);
+        if (track.width() >= 12) {
+            QPainterPath whole;
+            whole.addRoundedRect(track, 2, 2);
+            painter.fillPath(whole, withAlpha(themeColor("primary"), 0.15));
+            QPainterPath done;
+            done.addRoundedRect(QRectF(track.topLeft(), QSizeF(std::max<qreal>(4, track.width() * *progress), 4)), 2, 2);
+            painter.fillPath(done, themeColor("primary"));
+        }
+    }
+
+    const QRectF line(footer.left(), progressLine.bottom() + 4, footer.width(), 16);
     drawIcon(painter, QRectF(line.left(), line.top(), 12, line.height()), QStringLiteral("calendar_today"), 12, muted);
     painter.setFont(detailFont);
     painter.setPen(muted);

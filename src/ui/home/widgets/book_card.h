@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QMenu;
 
@@ -13,9 +14,10 @@ namespace pagora {
 
 class Cover;
 
-// One book on the shelf: its cover, name, last reading date and size. Tapping it opens the book;
-// its context menu shows the file in the file manager or takes the book off the shelf. A book
-// whose file is gone is marked "文件不存在", and tapping it offers to find the file.
+// One book on the shelf: its cover, name, how far it has been read, last reading date and size.
+// Tapping it opens the book; its context menu shows the file in the file manager or takes the book
+// off the shelf. A book whose file is gone is marked "文件不存在", and tapping it offers to find
+// the file.
 // The widget reaches `margin` beyond the card on each side, where the card grows on hover and
 // casts its shadow.
 class BookCard : public QWidget {
@@ -44,6 +46,10 @@ public:
 
     static QString _formatDate(const LocalDateTime& time);
     static QString _formatFileSize(const QString& fileSize);
+    // How far the book has been read ("读到 12 / 300 页", "未读"), and that as a share of the book
+    // when its page count is known.
+    static QString _progressText(const Book& book);
+    static std::optional<qreal> _progress(const Book& book);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

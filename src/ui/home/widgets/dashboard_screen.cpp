@@ -4,6 +4,7 @@
 #include "ui/common/icon.h"
 #include "ui/common/look.h"
 #include "ui/common/new_tabbed_view_controller.h"
+#include "ui/common/notice.h"
 #include "ui/common/open_dialog.h"
 #include "ui/common/rounded_menu.h"
 #include "ui/common/tint.h"
@@ -14,8 +15,11 @@
 #include "ui/pdftools/pdf_tools_screen.h"
 #include "ui/settings/settings_screen.h"
 #include "ui/viewer/widgets/reader_screen.h"
+#include "utils/console.h"
 
+#include <QActionGroup>
 #include <QEvent>
+#include <QPointer>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -105,22 +109,69 @@ DashboardScreen::DashboardScreen(QWidget* parent)
     auto* sync = new QPushButton(this);
     sync->setObjectName(QStringLiteral("syncButton"));
     sync->setCursor(Qt::PointingHandCursor);
-    connect(sync, &QPushButton::clicked, this, [] { DashboardViewModel::instance().updateCurrentBook(); });
+    connect(sync, &QPushButton::clicked, this, &DashboardScreen::sync);
 
+    // The sort menu: the orders, then the two directions of the one in use, each choice checked.
     QToolButton* sort = iconButton(QStringLiteral("sort"), 22, "onSurfaceVariant", 1.0, this);
     sort->setObjectName(QStringLiteral("sortButton"));
     QMenu* menu = roundedMenu(sort);
     menu->setObjectName(QStringLiteral("sortMenu"));
-    QAction* byName = menu->addAction(QString(), this, [] { DashboardViewModel::instance().setSortOption(SortOption::fileName); });
-    QAction* bySize = menu->addAction(QString(), this, [] { DashboardViewModel::instance().setSortOption(SortOption::fileSize); });
+    auto* orders = new QActionGroup(menu);
+    for (SortOption option : allSortOptions) {
+        QAction* action = menu->addAction(QString(), this, [option] { DashboardViewModel::instance().setSortOption(option); });
+        action->setCheckable(true);
+        action->setData(static_cast<int>(option));
+        orders->addAction(action);
+    }
+    menu->addSeparator();
+    auto* directions = new QActionGroup(menu);
+    for (SortDirection direction : {SortDirection::ascending, SortDirection::descending}) {
+        QAction* action =
+            menu->addAction(QString(), this, [direction] { DashboardViewModel::instance().setSortDirection(direction); });
+        action->setCheckable(true);
+        action->setObjectName(direction == SortDirection::ascending ? QStringLiteral("sortAscending")
+                                                                    : QStringLiteral("sortDescending"));
+        directions->addAction(action);
+    }
+    const auto showSort = [sort, orders, directions] {
+        const DashboardViewModel& shelf = DashboardViewModel::instance();
+        for (QAction* action : orders->actions()) {
+            const auto option = static_cast<SortOption>(action->data().toInt());
+            action->setText(sortOptionLabel(option));
+            action->setChecked(option == shelf.sortOption());
+        }
+        const QList<QAction*> both = directions->actions();
+        for (qsizetype i = 0; i < both.size(); ++i) {
+            const auto direction = i == 0 ? SortDirection::ascending : SortDirection::descending;
+            both[i]->setText(sortDirectionLabel(shelf.sortOption(), direction));
+            both[i]->setChecked(direction == shelf.sortDirection());
+        }
+        sort->setToolTip(tr("排序方式：%1（%2）")
+                             .arg(sortOptionLabel(shelf.sortOption()),
+                                  sortDirectionLabel(shelf.sortOption(), shelf.sortDirection())));
+    };
+    connect(&DashboardViewModel::instance(), &DashboardViewModel::changed, sort, showSort);
     connect(sort, &QToolButton::clicked, this, [sort, menu] { menu->popup(sort->mapToGlobal(QPoint(0, 40))); });
+
+    // The rail's places, in plain sight for whoever never finds the rail.
+    QList<QToolButton*> places;
+    for (const NavItem& item : _navItems) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(QStringLiteral("header_") + item.id);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setAutoRaise(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setIconSize(QSize(18, 18));
+        connect(button, &QToolButton::clicked, this, [id = item.id] { navigate(id); });
+        places << button;
+    }
 
     auto* add = new QPushButton(this);
     add->setObjectName(QStringLiteral("addButton"));
     add->setCursor(Qt::PointingHandCursor);
     connect(add, &QPushButton::clicked, this, &DashboardScreen::addFromDialog);
 
-    followLook(this, [this, title, sync, sort, byName, bySize, add] {
+    followLook(this, [this, title, sync, showSort, places, add] {
         QPalette p = palette();
         p.setColor(QPalette::Window, themeColor("surfaceContainerLowest"));
         setPalette(p);
@@ -139,9 +190,17 @@ DashboardScreen::DashboardScreen(QWidget* parent)
                                            " font-size: 14px; border-radius: 18px; }"
                                            "QPushButton:hover { background: %2; }")
                                 .arg(themeColor("primary").name(), cssTint("primary", 0.08)));
-        sort->setToolTip(tr("排序方式"));
-        byName->setText(sortOptionLabel(SortOption::fileName));
-        bySize->setText(sortOptionLabel(SortOption::fileSize));
+        showSort();
+        for (QToolButton* place : places) {
+            const int index = static_cast<int>(places.indexOf(place));
+            const NavItem& item = _navItems[index];
+            place->setText(item.id == QLatin1String("tools") ? tr(toolsTitle) : tr(settingsTitle));
+            place->setIcon(glyphIcon(item.icon, themeColor("onSurfaceVariant"), 18, place->devicePixelRatioF()));
+            place->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 8px 10px; font-size: 14px;"
+                                                " border-radius: 18px; }"
+                                                "QToolButton:hover { background: %2; }")
+                                     .arg(themeColor("onSurfaceVariant").name(), cssTint("onSurface", 0.07)));
+        }
         add->setText(tr("添加"));
         add->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; padding: 8px 20px;"
                                           " font-size: 14px; border-radius: 18px; }"
@@ -155,6 +214,8 @@ DashboardScreen::DashboardScreen(QWidget* parent)
     header->setSpacing(8);
     header->addWidget(title);
     header->addStretch();
+    for (QToolButton* place : places) header->addWidget(place);
+    header->addSpacing(8);
     header->addWidget(sync);
     header->addWidget(sort);
     header->addWidget(add);
@@ -199,9 +260,17 @@ void DashboardScreen::openRail(bool open) {
 }
 
 void DashboardScreen::addFromDialog() {
-    const QString path = chooseFileToOpen(this, tr("添加书籍"), QStringLiteral("PDF (*.pdf)"));
-    if (path.isEmpty()) return;  // cancelled
-    importChosenFile(this, path);
+    const QStringList paths =
+        chooseFiles ? chooseFiles(this) : chooseFilesToOpen(this, tr("添加书籍"), QStringLiteral("PDF (*.pdf)"));
+    if (paths.isEmpty()) return;  // cancelled
+    for (const QString& path : paths) consolePrint(path);
+    importFiles(this, paths, false, QList<RefusedFile>());
+}
+
+QCoro::Task<> DashboardScreen::sync() {
+    const QPointer<DashboardScreen> self(this);
+    const bool saved = co_await DashboardViewModel::instance().updateCurrentBook();
+    if (self) showNotice(self, saved ? tr("书架已保存") : tr("书架保存失败：无法写入偏好设置文件"));
 }
 
 void DashboardScreen::showEvent(QShowEvent* event) {

@@ -2,9 +2,13 @@
 
 #include "domain/models/book/book.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
+#include <QStringList>
 #include <QVariantAnimation>
 #include <QWidget>
+
+#include <functional>
 
 namespace pagora {
 
@@ -19,8 +23,9 @@ struct NavItem {
     QString icon;  // Material Icons ligature
 };
 
-// The home tab: a hidden navigation rail at the left edge, the header ("我的文件", "同步", sort,
-// "添加") and the shelf. Asks the shelf to load once, after its first frame.
+// The home tab: a hidden navigation rail at the left edge, the header ("我的文件", the rail's places
+// "PDF 工具" and "设置" again in plain sight, "同步", sort, "添加") and the shelf. Asks the shelf to
+// load once, after its first frame.
 class DashboardScreen : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +41,8 @@ public:
     void openRail(bool open);
     // "tools" opens "PDF 工具", "settings" opens "设置"; anything else does nothing.
     static void navigate(const QString& id);
+    // Replaces the "添加" dialog (tests): the files chosen, none when cancelled.
+    static inline std::function<QStringList(QWidget*)> chooseFiles;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -44,6 +51,8 @@ protected:
 
 private:
     void addFromDialog();
+    // "同步": saves the shelf and says whether that worked.
+    QCoro::Task<> sync();
 
     bool _isRailOpen = false;
     QList<NavItem> _navItems{{QStringLiteral("tools"), QStringLiteral("construction")},
