@@ -177,29 +177,45 @@ QString ArchiveRepository::notesPath(const Book& book) const {
     return QDir::toNativeSeparators(QDir(_directory).filePath(book.md5 + QStringLiteral(".json")));
 }
 
-QCoro::Task<ArchiveRepository::LoadedNotes> ArchiveRepository::loadNotes(const Book& book) {
-    const QString path = notesPath(book);
-    logger().d(QStringLiteral("loadArchive: ") + path);
-    struct Read {
-        LoadResult result;
-        QString keptAside;
-    };
-    // Read, and a damaged file copied aside at once (a save replaces it only after an edit), on
-    // the writer: after the saves already asked for (a tab closed and opened again at once reads
-    // what it saved, not the file before), and the copy of a large file is file work like the
-    // reading.
-    QFuture<Read> reading = QtConcurrent::run(&writer(), [path] {
-        Read read{readNotes(path), {}};
-        if (read.result.damaged()) {
-            bool ok = false;
-            const QByteArray bytes = readWhole(path, &ok);
-            if (ok) read.keptAside = keepCopy(path, bytes);
-        }
-        return read;
-    });
-    const Read read = co_await reading;
-    const LoadResult& result = read.result;
-    LoadedNotes notes;
+namespace {
+
+// The notes file read, and a damaged one copied aside at once (a save replaces it only after an
+// edit); on the writer.
+struct Read {
+    ArchiveRepository::LoadResult result;
+    QString keptAside;
+    bool putBack = true;  // for takeBackCopy
+};
+
+Read readAndKeep(const QString& path) {
+    Read read{ArchiveRepository::readNotes(path), {}};
+    if (read.result.damaged()) {
+        bool ok = false;
+        const QByteArray bytes = readWhole(path, &ok);
+        if (ok) read.keptAside = keepCopy(path, bytes);
+    }
+    return read;
+}
+
+// The copy at `copyPath` as the notes file at `path`, the file it replaces kept aside first
+// (unless a copy of the same bytes is there already); on the writer.
+bool putBack(const QString& path, const QString& copyPath) {
+    bool ok = false;
+    const QByteArray copy = readWhole(copyPath, &ok);
+    if (!ok) return false;
+    if (QFile::exists(path)) {
+        const QByteArray current = readWhole(path, &ok);
+        if (!ok) return false;
+        if (current == copy) return true;  // already in place: nothing to write
+        if (keepCopy(path, current).isEmpty()) return false;
+    }
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(copy) == copy.size() && file.commit();
+}
+
+ArchiveRepository::LoadedNotes loadedNotes(const Read& read, const QString& path, ArchiveRepository::PathSet& unreadable) {
+    const ArchiveRepository::LoadResult& result = read.result;
+    ArchiveRepository::LoadedNotes notes;
     notes.archive = result.archive ? result.archive : Archive::empty();
     notes.skipped = result.skipped;
     notes.recordsRead = notes.archive->recordCount();
@@ -215,32 +231,41 @@ QCoro::Task<ArchiveRepository::LoadedNotes> ArchiveRepository::loadNotes(const B
     }
     if (result.archive) consolePrint(QStringLiteral("archive: ") + result.archive->describe());
     notes.keptAsidePath = read.keptAside;
-    {
-        // Not kept aside: until it is, nothing may be written over it. Kept: a save may replace it.
-        std::lock_guard lock(_unreadable->mutex);
-        if (notes.damaged() && notes.keptAsidePath.isEmpty()) _unreadable->paths.insert(path);
-        else _unreadable->paths.remove(path);
-    }
-    co_return notes;
+    // Not kept aside: until it is, nothing may be written over it. Kept: a save may replace it.
+    std::lock_guard lock(unreadable.mutex);
+    if (notes.damaged() && notes.keptAsidePath.isEmpty()) unreadable.paths.insert(path);
+    else unreadable.paths.remove(path);
+    return notes;
+}
+
+}  // namespace
+
+QCoro::Task<ArchiveRepository::LoadedNotes> ArchiveRepository::loadNotes(const Book& book) {
+    const QString path = notesPath(book);
+    // The repository may be gone when the reading ends (its tab closed at once): only what is
+    // held here is used after it.
+    const std::shared_ptr<PathSet> unreadable = _unreadable;
+    logger().d(QStringLiteral("loadArchive: ") + path);
+    // On the writer: after the saves already asked for (a tab closed and opened again at once
+    // reads what it saved, not the file before), and the copy of a large file is file work like
+    // the reading.
+    QFuture<Read> reading = QtConcurrent::run(&writer(), [path] { return readAndKeep(path); });
+    const Read read = co_await reading;
+    co_return loadedNotes(read, path, *unreadable);
 }
 
 QCoro::Task<ArchiveRepository::LoadedNotes> ArchiveRepository::takeBackCopy(const Book& book, QString copyPath) {
     const QString path = notesPath(book);
-    QFuture<bool> putting = QtConcurrent::run(&writer(), [path, copyPath] {
-        bool ok = false;
-        const QByteArray copy = readWhole(copyPath, &ok);
-        if (!ok) return false;
-        if (QFile::exists(path)) {
-            const QByteArray current = readWhole(path, &ok);
-            if (!ok) return false;
-            if (current == copy) return true;  // already in place: nothing to write
-            if (keepCopy(path, current).isEmpty()) return false;
-        }
-        QSaveFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(copy) == copy.size() && file.commit();
+    const std::shared_ptr<PathSet> unreadable = _unreadable;  // as in loadNotes
+    QFuture<Read> putting = QtConcurrent::run(&writer(), [path, copyPath] {
+        const bool put = putBack(path, copyPath);
+        Read read = readAndKeep(path);
+        read.putBack = put;
+        return read;
     });
-    if (!co_await putting) logger().e(QStringLiteral("The kept copy could not be put back: ") + copyPath);
-    co_return co_await loadNotes(book);
+    const Read read = co_await putting;
+    if (!read.putBack) logger().e(QStringLiteral("The kept copy could not be put back: ") + copyPath);
+    co_return loadedNotes(read, path, *unreadable);
 }
 
 QCoro::Task<ArchivePtr> ArchiveRepository::loadArchive(const Book& book) {
