@@ -83,5 +83,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (streaming.archive && skippedStreaming != skippedTree)
         broken("what can be read", "different records left out: " + skippedStreaming.join(QStringLiteral("; ")).toStdString() +
                                        " / " + skippedTree.join(QStringLiteral("; ")).toStdString());
+    // The recovering reader (a damaged file): the same as the streaming one wherever that one
+    // reads the text, and what it takes writes back to a text the strict reader takes whole and
+    // reads to itself.
+    QStringList skippedRecovering;
+    Reading recovering;
+    try {
+        recovering.archive = recoverArchiveText(text, skippedRecovering);
+    } catch (const std::exception& error) {
+        recovering.error = error.what();
+    }
+    if (streaming.archive) {
+        if (!recovering.archive || canonical(*recovering.archive) != canonical(*streaming.archive) ||
+            skippedRecovering != skippedStreaming)
+            broken("recovering", "a text the streaming reader takes is read otherwise: " + recovering.error);
+    }
+    if (recovering.archive) {
+        const QByteArray written = canonical(*recovering.archive);
+        const Reading again = attempt([&] { return Archive::fromJsonText(written); });
+        if (!again.archive) broken("recovering", "what was recovered is written to a text refused: " + again.error);
+        if (canonical(*again.archive) != written) broken("recovering", "what was recovered reads back to another text");
+    }
     return 0;
 }
