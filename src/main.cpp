@@ -2,6 +2,7 @@
 #include "app/launch.h"
 #include "app/launcher.h"
 #include "app/my_app.h"
+#include "app/quit_on_signal.h"
 #include "app/single_instance.h"
 #include "app/tool_command.h"
 #include "app/window_frame.h"
@@ -102,6 +103,7 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("pagora"));
 
     // One window per user session: a running Pagora takes the files and this launch ends.
+    pagora::QuitOnSignal quitOnSignal;
     pagora::SingleInstance instance;
     if (!request.traceFirstPage) {
         if (pagora::SingleInstance::handOff(request)) return 0;

@@ -9,14 +9,18 @@
 #include "ui/home/vm/dashboard_vm.h"
 #include "ui/home/widgets/book_import.h"
 #include "ui/home/widgets/dashboard_screen.h"
+#include "ui/home/widgets/locate_book.h"
 #include "ui/pageview/pdfviewer.h"
 #include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/widgets/reader_screen.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
+#include <QPushButton>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QTimer>
@@ -36,13 +40,13 @@ void openTab(const BookPtr& book, std::optional<int> page) {
     NewTabbedViewController& tabs = NewTabbedViewController::_instance();
     const int existing = tabs.controller().indexOf(book->name);
     if (existing >= 0) {
-        tabs.addTab(nullptr, book->name);
+        // Asked before the tab is selected: a tab never shown yet then opens at the page.
         if (auto* reader = qobject_cast<ReaderScreen*>(tabs.controller().tabs()[existing].screen); reader && page)
-            reader->reader().viewerController.goToPage(*page, Travel::jump);
+            reader->reader().goToPage(*page);
+        tabs.addTab(nullptr, book->name);
         return;
     }
-    if (page) book->lastReadPage = *page;
-    openReaderTab(book);
+    openReaderTab(book, page);
 }
 
 }  // namespace
@@ -200,13 +204,43 @@ QCoro::Task<> Launcher::restoreTabs() {
     if (!self) co_return;
     NewTabbedViewController& tabs = NewTabbedViewController::_instance();
     QString selectedTitle;
+    QList<BookPtr> missing;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const BookPtr book = shelf.bookAt(paths[i]);
-        if (!book || !QFileInfo(paths[i]).isFile()) continue;  // gone since: skipped
+        if (!book) continue;  // taken off the shelf since
+        if (!QFileInfo(paths[i]).isFile()) {
+            missing << book;
+            continue;
+        }
         openTab(book, std::nullopt);  // at its last page, kept on the shelf
         if (i == selected) selectedTitle = book->name;
     }
     if (!selectedTitle.isEmpty()) tabs.addTab(nullptr, selectedTitle);
+    for (const BookPtr& book : missing) offerToLocate(book);
+}
+
+void Launcher::offerToLocate(const BookPtr& book) {
+    if (!_window || !_window->isVisible()) {
+        report(book->path, tr("文件不存在"));
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("文件不存在"),
+                                tr("上次打开的《%1》找不到了：\n%2\n\n它可能已被移动、改名或删除。")
+                                    .arg(book->name, QDir::toNativeSeparators(book->path)),
+                                QMessageBox::NoButton, _window);
+    box->setObjectName(QStringLiteral("missingTab"));
+    QPushButton* find = box->addButton(tr("查找文件…"), QMessageBox::AcceptRole);
+    box->setDefaultButton(find);
+    box->addButton(tr("关闭"), QMessageBox::RejectRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::buttonClicked, this, [this, find, book](QAbstractButton* clicked) {
+        if (clicked != find) return;
+        [](QPointer<Launcher> self, BookPtr book) -> QCoro::Task<> {
+            const bool found = co_await locateBook(self ? self->_window.data() : nullptr, book);
+            if (found && self) openTab(book, std::nullopt);
+        }(this, book);
+    });
+    box->open();
 }
 
 }  // namespace pagora

@@ -2,6 +2,7 @@
 
 #include "app/launch.h"
 #include "app/update_check.h"
+#include "domain/models/book/book.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -36,8 +37,8 @@ public:
     static inline std::function<QStringList(QWidget*)> chooseFiles;
     // The open reader tabs (paths in order, the selected one), for the next start.
     void rememberTabs();
-    // Reopens them after the home tab, at their pages, skipping files that are gone; unless the
-    // preference "restoreOpenTabs" is false.
+    // Reopens them after the home tab, at their pages; unless the preference "restoreOpenTabs" is
+    // false. A book whose file is gone is named, with a way to find it (found, it opens).
     QCoro::Task<> restoreTabs();
 
 signals:
@@ -50,6 +51,8 @@ private:
     void openDropped(const QStringList& paths);
     void report(const QString& path, const QString& problem);
     void traceWhenShown(QWidget* reader);
+    // The last session's book whose file is gone: said, with 查找文件….
+    void offerToLocate(const BookPtr& book);
 
     QPointer<QWidget> _window;
     Preferences* _store = nullptr;

@@ -14,10 +14,19 @@
 #include "ui/tabs/new_tabbed_view.h"
 #include "ui/common/new_tabbed_view_controller.h"
 #include "ui/home/vm/dashboard_vm.h"
+#include "ui/home/widgets/dashboard_screen.h"
+#include "ui/home/widgets/locate_book.h"
+#include "data/repositories/book/book_repository.h"
+#include "ui/viewer/vm/reader_vm.h"
 #include "ui/viewer/widgets/reader_screen.h"
 #include "utils/file_utils.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
@@ -31,6 +40,30 @@ using namespace pagora;
 namespace {
 
 QString fixture(const char* name) { return QStringLiteral(PAGORA_TEST_PDF_DIR "/") + QLatin1String(name); }
+
+void closeReaderTabs() {
+    NewTabbedViewController& tabs = NewTabbedViewController::_instance();
+    while (tabs.controller().length() > 1) tabs.closeTab(static_cast<int>(tabs.controller().length()) - 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+ReaderScreen* readerTab(const QString& title) {
+    const TabController& tabs = NewTabbedViewController::_instance().controller();
+    const int index = tabs.indexOf(title);
+    return index < 0 ? nullptr : qobject_cast<ReaderScreen*>(tabs.tabs()[index].screen);
+}
+
+// The pages the stored shelf keeps, by path, as the next start would read them.
+QHash<QString, int> storedPages(const QString& preferencesFile) {
+    QFile file(preferencesFile);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QJsonObject prefs = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonArray shelf = QJsonDocument::fromJson(prefs.value(QStringLiteral("bookshelf")).toString().toUtf8()).array();
+    QHash<QString, int> pages;
+    for (const QJsonValue& book : shelf)
+        pages.insert(book[QStringLiteral("path")].toString(), book[QStringLiteral("lastReadPage")].toInt());
+    return pages;
+}
 
 }  // namespace
 
@@ -46,6 +79,9 @@ private slots:
     void openingAddsToTheShelfAndReportsBadFiles();
     void lastSessionComesBackWithoutDeletedFiles();
     void restoredTabsOpenWhereTheyWereLeft();
+    void restoredTabsKeepSavingTheirPlaces();
+    void restoredTabWhoseFileMovedIsFound();
+    void restartCycleKeepsEveryPlace();
     void startupSettingDecidesWhatOpens_data();
     void startupSettingDecidesWhatOpens();
     void exportOnTheCommandLine();
@@ -295,6 +331,199 @@ void TestLaunch::restoredTabsOpenWhereTheyWereLeft() {
     QTRY_VERIFY(viewer->hasFocus());
     while (tabs.controller().length() > 1) tabs.closeTab(static_cast<int>(tabs.controller().length()) - 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The home screen reads the shelf after the last session's tabs are back; the books those tabs
+// read must still be the shelf's, so that their later moves are saved: a selected tab, a tab in
+// the background moved from outside before it was ever shown, and a tab closed (the shelf card
+// then opens where it was left).
+void TestLaunch::restoredTabsKeepSavingTheirPlaces() {
+    const QString first = _dir.filePath(QStringLiteral("Thirty.pdf"));
+    const QString second = _dir.filePath(QStringLiteral("Forty.pdf"));
+    QVERIFY(test::writeFile(first, test::manyPages(30)));
+    QVERIFY(test::writeFile(second, test::manyPages(40)));
+    MyApp window;
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    closeReaderTabs();
+    {
+        Launcher launcher(&window, QElapsedTimer());
+        LaunchRequest request;
+        request.files = {first};
+        request.page = 10;
+        test::await(launcher.open(request));
+        request.files = {second};
+        request.page = 4;
+        test::await(launcher.open(request));
+        launcher.rememberTabs();
+        closeReaderTabs();
+    }
+    DashboardViewModel& shelf = DashboardViewModel::instance();
+    QCOMPARE(shelf.bookAt(first)->lastReadPage, 10);
+
+    Launcher next(&window, QElapsedTimer());
+    test::await(next.restoreTabs());
+    // What the home screen does once it is first shown.
+    test::await(shelf.loadBooks());
+    ReaderScreen* selected = readerTab(QStringLiteral("Forty"));
+    ReaderScreen* background = readerTab(QStringLiteral("Thirty"));
+    QVERIFY(selected && background);
+    QCOMPARE(shelf.bookAt(second), selected->book());
+    QCOMPARE(shelf.bookAt(first), background->book());
+    QTRY_VERIFY_WITH_TIMEOUT(selected->inner() && selected->inner()->viewer()->currentPageNumber(), 10000);
+    QCOMPARE(*selected->inner()->viewer()->currentPageNumber(), 4);
+    selected->reader().goToPage(20);
+    QTRY_COMPARE(shelf.bookAt(second)->lastReadPage, 20);
+
+    // `pagora Thirty.pdf --page 25` while its restored tab was never shown.
+    QVERIFY(!background->isVisible());
+    QVERIFY(!background->inner() || !background->inner()->viewer()->isReady());
+    LaunchRequest request;
+    request.files = {first};
+    request.page = 25;
+    test::await(next.open(request));
+    QTRY_VERIFY_WITH_TIMEOUT(background->inner() && background->inner()->viewer()->currentPageNumber(), 10000);
+    QCOMPARE(*background->inner()->viewer()->currentPageNumber(), 25);
+    QCOMPARE(shelf.bookAt(first)->lastReadPage, 25);
+
+    // Saved without waiting for the end of the program, and again at its end.
+    Preferences* store = test::await(Preferences::instance());
+    QTRY_VERIFY_WITH_TIMEOUT(store->getString(QStringLiteral("bookshelf"))->contains(QStringLiteral("\"lastReadPage\":25")), 10000);
+    shelf.saveBeforeExit();
+    BookRepository stored(QStringLiteral("bookshelf"), store);
+    test::await(stored.loadBooks());
+    QHash<QString, int> pages;
+    for (const BookPtr& book : stored.books()) pages.insert(book->path, book->lastReadPage);
+    QCOMPARE(pages.value(first), 25);
+    QCOMPARE(pages.value(second), 20);
+
+    // Ctrl+W, then the card: where it was left.
+    NewTabbedViewController& tabs = NewTabbedViewController::_instance();
+    tabs.closeTab(tabs.controller().indexOf(QStringLiteral("Thirty")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    openReaderTab(shelf.bookAt(first));
+    ReaderScreen* reopened = readerTab(QStringLiteral("Thirty"));
+    QTRY_VERIFY_WITH_TIMEOUT(reopened->inner() && reopened->inner()->viewer()->currentPageNumber(), 10000);
+    QCOMPARE(*reopened->inner()->viewer()->currentPageNumber(), 25);
+    closeReaderTabs();
+}
+
+// A tab of the last session whose file has moved is named, with 查找文件…, which starts in the
+// book's old folder (or the nearest that is left) and opens the book once found.
+void TestLaunch::restoredTabWhoseFileMovedIsFound() {
+    QDir folder(_dir.filePath(QStringLiteral("shelf")));
+    QVERIFY(folder.mkpath(QStringLiteral("inner")));
+    const QString old = folder.filePath(QStringLiteral("inner/Moving.pdf"));
+    QVERIFY(test::writeFile(old, test::manyPages(12)));
+    MyApp window;
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    closeReaderTabs();
+    Launcher launcher(&window, QElapsedTimer());
+    LaunchRequest request;
+    request.files = {old};
+    request.page = 6;
+    test::await(launcher.open(request));
+    launcher.rememberTabs();
+    closeReaderTabs();
+
+    const QString moved = _dir.filePath(QStringLiteral("Moved here.pdf"));
+    QVERIFY(QFile::rename(old, moved));
+    QVERIFY(QDir(folder.filePath(QStringLiteral("inner"))).removeRecursively());
+    Launcher next(&window, QElapsedTimer());
+    test::await(next.restoreTabs());
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY((box = window.findChild<QMessageBox*>(QStringLiteral("missingTab"))));
+    QVERIFY(box->text().contains(QStringLiteral("Moving")));
+    QVERIFY(box->text().contains(old));
+    QString startedIn;
+    chooseBookLocation = [&](QWidget*, const BookPtr&, const QString& start) {
+        startedIn = start;
+        return moved;
+    };
+    box->defaultButton()->click();
+    QTRY_VERIFY(readerTab(QStringLiteral("Moving")));
+    chooseBookLocation = {};
+    QCOMPARE(startedIn, folder.absolutePath());
+    ReaderScreen* tab = readerTab(QStringLiteral("Moving"));
+    QCOMPARE(tab->book()->path, moved);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->inner() && tab->inner()->viewer()->currentPageNumber(), 10000);
+    QCOMPARE(*tab->inner()->viewer()->currentPageNumber(), 6);
+    closeReaderTabs();
+}
+
+// The real program, started three times in a home of its own and ended by a signal each time, as
+// a session ends: open, move, end, start (the tabs come back), move the selected tab and one in
+// the background, end, start: every tab's latest page is kept.
+void TestLaunch::restartCycleKeepsEveryPlace() {
+    QTemporaryDir home;
+    QTemporaryDir runtime;
+    QVERIFY(home.isValid() && runtime.isValid());
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString first = home.filePath(QStringLiteral("First.pdf"));
+    const QString second = home.filePath(QStringLiteral("Second.pdf"));
+    QVERIFY(test::writeFile(first, test::manyPages(30)));
+    QVERIFY(test::writeFile(second, test::manyPages(30)));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "DBUS_SESSION_BUS_ADDRESS"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const auto launch = [&](QProcess& process, const QStringList& arguments) {
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(PAGORA_BINARY), arguments);
+        return process.waitForStarted(10000);
+    };
+    // A second launch hands its file to the running window and ends.
+    const auto handOver = [&](const QStringList& arguments) {
+        QProcess second;
+        if (!launch(second, arguments) || !second.waitForFinished(20000)) return false;
+        return second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0;
+    };
+    const QString preferences = home.filePath(QStringLiteral(".config/Pagora/preferences.json"));
+    const auto pageOf = [&](const QString& path) { return storedPages(preferences).value(path); };
+    // Listening for later launches: its socket is in the runtime folder (a run that ended took its own away).
+    const auto listening = [&] {
+        return !QDir(runtime.path()).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot).isEmpty();
+    };
+    const auto end = [&](QProcess& running) {
+        running.terminate();  // SIGTERM, as a session's end sends
+        return running.waitForFinished(20000) && running.exitStatus() == QProcess::NormalExit && running.exitCode() == 0;
+    };
+
+    QProcess run;
+    QVERIFY(launch(run, {first, QStringLiteral("--page"), QStringLiteral("10")}));
+    QTRY_VERIFY_WITH_TIMEOUT(listening(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(pageOf(first), 10, 20000);
+    QVERIFY(handOver({second, QStringLiteral("--page"), QStringLiteral("5")}));
+    QTRY_COMPARE_WITH_TIMEOUT(pageOf(second), 5, 20000);
+    QVERIFY(end(run));
+
+    QProcess again;
+    QVERIFY(!listening());
+    QVERIFY(launch(again, {}));
+    QTRY_VERIFY_WITH_TIMEOUT(listening(), 20000);
+    QVERIFY(handOver({second, QStringLiteral("--page"), QStringLiteral("8")}));  // the selected tab
+    QTRY_COMPARE_WITH_TIMEOUT(pageOf(second), 8, 20000);
+    QVERIFY(handOver({first, QStringLiteral("--page"), QStringLiteral("12")}));  // never shown since the start
+    QTRY_COMPARE_WITH_TIMEOUT(pageOf(first), 12, 20000);
+    QVERIFY(handOver({second}));  // the first book goes back behind
+    QVERIFY(end(again));
+    QCOMPARE(pageOf(first), 12);
+    QCOMPARE(pageOf(second), 8);
+
+    QProcess third;
+    QVERIFY(launch(third, {}));
+    QTRY_VERIFY_WITH_TIMEOUT(listening(), 20000);
+    QVERIFY(handOver({first, QStringLiteral("--page"), QStringLiteral("15")}));
+    QTRY_COMPARE_WITH_TIMEOUT(pageOf(first), 15, 20000);
+    QVERIFY(end(third));
+    QCOMPARE(pageOf(first), 15);
+    QCOMPARE(pageOf(second), 8);
 }
 
 void TestLaunch::startupSettingDecidesWhatOpens_data() {

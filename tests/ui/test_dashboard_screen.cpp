@@ -12,6 +12,7 @@
 #include "ui/common/new_tabbed_view_controller.h"
 #include "ui/home/vm/dashboard_vm.h"
 #include "ui/home/widgets/book_card.h"
+#include "ui/home/widgets/locate_book.h"
 #include "ui/home/widgets/book_import.h"
 #include "ui/home/widgets/cover.h"
 #include "ui/home/widgets/dashboard_screen.h"
@@ -509,11 +510,20 @@ void TestDashboardScreen::missingFileIsMarkedAndFound() {
 
     const QString found = _dir.filePath(QStringLiteral("one, moved.pdf"));
     QVERIFY(QFile::copy(fixture("sample.pdf"), found));
-    BookCard::chooseLocation = [&](QWidget*, const BookPtr&) { return found; };
+    QString startedIn;
+    chooseBookLocation = [&](QWidget*, const BookPtr&, const QString& folder) {
+        startedIn = folder;
+        return found;
+    };
     const BookPtr book = card->book();
     box->defaultButton()->click();
     QTRY_COMPARE(book->path, found);
-    BookCard::chooseLocation = {};
+    chooseBookLocation = {};
+    QCOMPARE(startedIn, QDir::rootPath());  // "/nowhere" is gone: its nearest existing parent
+    // Found, it opens.
+    QTRY_COMPARE(NewTabbedViewController::_instance().controller().length(), tabs + 1);
+    NewTabbedViewController::_instance().closeTab(static_cast<int>(tabs));
+    NewTabbedViewController::_instance().selectTab(0);
     QCOMPARE(book->md5, QStringLiteral("00000000000000000000000000000001"));  // its notes stay its own
     Preferences* store = test::await(Preferences::instance());
     QTRY_VERIFY(store->getString(QStringLiteral("bookshelf"))->contains(QStringLiteral("one, moved.pdf")));

@@ -89,7 +89,7 @@ private slots:
     void zoomStepsAndLimits();
     void secondDocumentType_data();
     void secondDocumentType();
-    void requestsBeforeTheDocumentAreIgnored();
+    void requestsBeforeTheDocumentWaitForIt();
     void opensAtTheLastReadPage();
     void firstPageAppearsOnceAtTheViewsZoom();
     void pagingClampsAndStepsOnePage();
@@ -201,10 +201,12 @@ void TestReader::secondDocumentType() {
     QCOMPARE(reader.getSecondDocumentName().value_or(QString()), name);
 }
 
-void TestReader::requestsBeforeTheDocumentAreIgnored() {
+// Before the document is open, paging moves where it will open; zooming has nothing to act on.
+void TestReader::requestsBeforeTheDocumentWaitForIt() {
     ReaderViewModel reader(bookAt(fixture("sample.pdf"), 2));
     QSignalSpy changed(&reader, &ReaderViewModel::changed);
     reader.goToNextPage();
+    QCOMPARE(reader.currentBook->lastReadPage, 3);
     reader.goToPreviousPage();
     reader.zoomUp();
     reader.zoomDown();

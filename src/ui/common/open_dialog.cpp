@@ -35,4 +35,10 @@ QStringList chooseFilesToOpen(QWidget* parent, const QString& title, const QStri
     return paths;
 }
 
+QString chooseFileToOpenIn(QWidget* parent, const QString& title, const QString& filter, const QString& folder) {
+    const QString path = QFileDialog::getOpenFileName(parent, title, folder, filter);
+    if (!path.isEmpty()) lastFolder() = QFileInfo(path).absolutePath();
+    return path;
+}
+
 }  // namespace pagora

@@ -17,4 +17,7 @@ QStringList chooseFilesToOpen(QWidget* parent, const QString& title, const QStri
 // Where that dialog starts now.
 QString openDialogStartFolder();
 
+// The same dialog started in `folder` (a file that has moved is looked for near where it was).
+QString chooseFileToOpenIn(QWidget* parent, const QString& title, const QString& filter, const QString& folder);
+
 }  // namespace pagora

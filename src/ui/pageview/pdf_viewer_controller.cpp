@@ -2,16 +2,16 @@
 
 namespace pagora {
 
-void PdfViewerController::attach(pdf::PdfDocumentPtr document, std::optional<int> pageNumber) {
+void PdfViewerController::attach(pdf::PdfDocumentPtr document, std::function<std::optional<int>()> shownPage) {
     _document = std::move(document);
-    _pageNumber = pageNumber;
+    _shownPage = std::move(shownPage);
     emit readyChanged();
 }
 
 void PdfViewerController::detach() {
     if (!_document) return;
     _document.reset();
-    _pageNumber.reset();
+    _shownPage = {};
     emit readyChanged();
 }
 

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QRectF>
 
+#include <functional>
 #include <optional>
 
 namespace pagora {
@@ -21,14 +22,14 @@ class PdfViewerController : public QObject {
 public:
     using QObject::QObject;
 
-    // Called by the view when it has (or no longer has) its document, and as its page changes.
-    void attach(pdf::PdfDocumentPtr document, std::optional<int> pageNumber);
+    // Called by the view when it has (or no longer has) its document; `shownPage` tells the page
+    // it shows, asked each time (the view's page is the only one kept).
+    void attach(pdf::PdfDocumentPtr document, std::function<std::optional<int>()> shownPage);
     void detach();
-    void setPageNumber(std::optional<int> pageNumber) { _pageNumber = pageNumber; }
 
     bool isReady() const { return static_cast<bool>(_document); }
     const pdf::PdfDocumentPtr& document() const { return _document; }
-    std::optional<int> pageNumber() const { return isReady() ? _pageNumber : std::nullopt; }
+    std::optional<int> pageNumber() const { return isReady() && _shownPage ? _shownPage() : std::nullopt; }
     int pageCount() const { return _document ? _document->pageCount() : 0; }
 
     void goToPage(int pageNumber, Travel travel = Travel::step);
@@ -51,7 +52,7 @@ signals:
 
 private:
     pdf::PdfDocumentPtr _document;
-    std::optional<int> _pageNumber;
+    std::function<std::optional<int>()> _shownPage;
 };
 
 }  // namespace pagora

@@ -91,6 +91,12 @@ CustomPdfViewer::CustomPdfViewer(PageViewOptions options, PdfViewerController* c
 
     if (_controller) {
         connect(_controller, &PdfViewerController::goToPageRequested, this, [this](int page, Travel travel) {
+            if (!_restored) {
+                // Open but not yet placed (it was hidden): it is placed at the page asked for.
+                _options.startPage = page;
+                _options.startOffset = 0;
+                return;
+            }
             if (travel == Travel::jump) jump([this, page] { goToPage(page); });
             else goToPage(page);
         });
@@ -183,7 +189,13 @@ QCoro::Task<> CustomPdfViewer::open(QByteArray password) {
     _password = password;
     _opening = false;
     _layout = layoutPages(pageSizes(), _mode == ReadingMode::doublePage);
-    if (_controller) _controller->attach(_document, std::clamp(startPage, 1, _document->pageCount()));
+    if (_controller) {
+        // Until placed, the view is where it will open.
+        _controller->attach(_document, [this]() -> std::optional<int> {
+            if (_currentPage) return _currentPage;
+            return std::clamp(std::max(1, _options.startPage), 1, _document->pageCount());
+        });
+    }
     retranslate();
     // Hidden since it was asked for (a tab left at once): placed when it is shown again.
     if (isVisible()) placeAtStart();
@@ -627,7 +639,6 @@ void CustomPdfViewer::updateCurrentPage() {
     if (single()) {
         if (_currentPage == _shownPage) return;
         _currentPage = _shownPage;
-        if (_controller) _controller->setPageNumber(_shownPage);
         emit currentPageChanged(_shownPage);
         return;
     }
@@ -653,7 +664,6 @@ void CustomPdfViewer::updateCurrentPage() {
     }
     if (best == 0 || _currentPage == best) return;
     _currentPage = best;
-    if (_controller) _controller->setPageNumber(best);
     emit currentPageChanged(best);
 }
 

@@ -20,6 +20,9 @@ bool startsWithDigit(const QString& name) {
     return !name.isEmpty() && name.front() >= QLatin1Char('0') && name.front() <= QLatin1Char('9');
 }
 
+// How long the reader is still before a moved reading place is written.
+constexpr int saveDelayMs = 1500;
+
 int sign(int value) { return (value > 0) - (value < 0); }
 
 qint64 fileSizeOnDisk(const QString& path) {
@@ -57,6 +60,7 @@ QCoro::Task<> DashboardViewModel::loadBooks() {
         co_await qCoro(this, &DashboardViewModel::loadFinished);
         co_return;
     }
+    if (_loaded) co_return;
     _loading = true;
     co_await _repository->loadBooks();
     _loading = false;
@@ -185,7 +189,20 @@ QCoro::Task<bool> DashboardViewModel::updateCurrentBook() {
     co_return saved;
 }
 
+void DashboardViewModel::scheduleSave() {
+    if (!_saveTimer) {
+        _saveTimer = new QTimer(this);
+        _saveTimer->setSingleShot(true);
+        _saveTimer->setInterval(saveDelayMs);
+        connect(_saveTimer, &QTimer::timeout, this, [this] {
+            if (_loaded) _repository->saveBooks(books());
+        });
+    }
+    _saveTimer->start();
+}
+
 void DashboardViewModel::saveBeforeExit() {
+    if (_saveTimer) _saveTimer->stop();
     if (!_loaded) return;
     // The event loop has ended: start the save, then wait for the store's writer.
     _repository->saveBooks(books());

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -33,7 +34,9 @@ public:
     // Whether the stored shelf has been read; before that, saving would overwrite it.
     bool isLoaded() const { return _loaded; }
 
-    // A second call while the first is reading waits for it.
+    // Reads the stored shelf once per run; a second call while the first is reading waits for it,
+    // and a call after it does nothing. Open tabs hold the shelf's own records: a second reading
+    // would put new records on the shelf and leave theirs, with every later move, unsaved.
     QCoro::Task<> loadBooks();
     // Loads the stored shelf first if that has not happened yet.
     QCoro::Task<> waitUntilLoaded();
@@ -57,6 +60,9 @@ public:
     QCoro::Task<bool> relocateBook(BookPtr book, QString path);
     // Saves the whole shelf as it is in memory ("同步"): whether the file was written.
     QCoro::Task<bool> updateCurrentBook();
+    // A reading place moved: the shelf is saved once the reader has been still for a moment, so
+    // that a crash or a lost session costs seconds of reading, not the whole session.
+    void scheduleSave();
     // Saves the shelf and waits for the file, for the end of the program. Does nothing when the
     // shelf was never loaded.
     void saveBeforeExit();
@@ -76,6 +82,7 @@ private:
     QPointer<AppSettings> _sortSettings;
     bool _loaded = false;
     bool _loading = false;
+    QTimer* _saveTimer = nullptr;
 };
 
 // The name order of the shelf: names starting with an ASCII digit first (by code units),

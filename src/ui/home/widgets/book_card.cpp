@@ -1,5 +1,7 @@
 #include "ui/home/widgets/book_card.h"
 
+#include "ui/home/widgets/locate_book.h"
+
 #include "data/repositories/archive/archive_repository.h"
 #include "theme/app_theme.h"
 #include "ui/common/icon.h"
@@ -297,17 +299,10 @@ void BookCard::offerToLocate() {
 }
 
 void BookCard::locate() {
-    const QString path = chooseLocation ? chooseLocation(this, _book)
-                                        : chooseFileToOpen(this, tr("查找《%1》").arg(_book->name),
-                                                           QStringLiteral("PDF (*.pdf)"));
-    if (path.isEmpty()) return;
-    QPointer<BookCard> self(this);
-    const BookPtr book = _book;
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    [](QPointer<BookCard> self, BookPtr book, QString absolute) -> QCoro::Task<> {
-        const bool moved = co_await DashboardViewModel::instance().relocateBook(book, absolute);
-        if (!moved && self) showNotice(self, tr("这个文件已在书架上"));
-    }(self, book, absolute);
+    // Found, the book opens: that is what the click was for.
+    [](QPointer<BookCard> self, BookPtr book, OpenAction open) -> QCoro::Task<> {
+        if (co_await locateBook(self, book) && open) open(book);
+    }(this, _book, _open);
 }
 
 void BookCard::remove() {

@@ -40,7 +40,6 @@ public:
     QMenu* buildMenu();
 
     // Replace the dialogs (tests): the file chosen when locating; whether removing is confirmed.
-    static inline std::function<QString(QWidget*, const BookPtr&)> chooseLocation;
     static inline std::function<bool(QWidget*, const BookPtr&)> confirmRemoval;
     qreal scale() const { return _scale; }
 

@@ -1,5 +1,7 @@
 #include "ui/home/widgets/dashboard_screen.h"
 
+#include "ui/viewer/vm/reader_vm.h"
+
 #include "theme/app_theme.h"
 #include "ui/common/icon.h"
 #include "ui/common/look.h"
@@ -57,15 +59,18 @@ const char* const settingsTitle = QT_TRANSLATE_NOOP("pagora::DashboardScreen", "
 
 }  // namespace
 
-void openReaderTab(const BookPtr& book) {
+void openReaderTab(const BookPtr& book, std::optional<int> page) {
     auto* screen = new ReaderScreen(book);
     QObject::connect(screen, &ReaderScreen::closed, [] { DashboardViewModel::instance().updateCurrentBook(); });
+    QObject::connect(&screen->reader(), &ReaderViewModel::placeChanged,
+                     [] { DashboardViewModel::instance().scheduleSave(); });
+    if (page) screen->reader().goToPage(*page);
     NewTabbedViewController::_instance().addTab(screen, book->name);
 }
 
 DashboardScreen::DashboardScreen(QWidget* parent)
     : QWidget(parent), _rail(new QWidget(this)), _railContent(new QWidget(_rail)), _hotStrip(new QWidget(this)),
-      _shelf(new BookshelfWidget(openReaderTab)) {
+      _shelf(new BookshelfWidget([](const BookPtr& book) { openReaderTab(book); })) {
     setObjectName(QStringLiteral("dashboardScreen"));
     setAutoFillBackground(true);  // the window itself is translucent
 

@@ -9,12 +9,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace pagora {
 
-// Opens the book in a reader tab of its own (or selects its tab); the shelf saves the book's
-// reading position when the tab closes.
-void openReaderTab(const BookPtr& book);
+// Opens the book in a reader tab of its own (or selects its tab), at `page` when one is given;
+// the shelf saves the book's reading place soon after it moves, and when the tab closes.
+void openReaderTab(const BookPtr& book, std::optional<int> page = std::nullopt);
 
 class BookshelfWidget;
 

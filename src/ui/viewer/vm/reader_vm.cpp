@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 namespace pagora {
 
 namespace {
@@ -31,7 +33,14 @@ QString storedMode(ReadingMode mode) {
 
 ReaderViewModel::ReaderViewModel(BookPtr book, QObject* parent)
     : QObject(parent), currentBook(std::move(book)),
-      _readingMode(modeOf(currentBook->readingMode).value_or(AppSettings::instance().readingMode())) {}
+      _readingMode(modeOf(currentBook->readingMode).value_or(AppSettings::instance().readingMode())) {
+    // A page asked for while the document was still opening is gone to once it is there.
+    connect(&viewerController, &PdfViewerController::readyChanged, this, [this] {
+        if (!viewerController.isReady() || !_pendingPage) return;
+        const int page = *std::exchange(_pendingPage, std::nullopt);
+        if (viewerController.pageNumber() != page) viewerController.goToPage(page, _pendingTravel.value_or(Travel::jump));
+    });
+}
 
 ReaderViewModel::~ReaderViewModel() = default;
 
@@ -65,6 +74,7 @@ void ReaderViewModel::setReadingMode(ReadingMode mode) {
     if (mode == ReadingMode::doublePage) _beforeDouble = _readingMode;
     _readingMode = mode;
     currentBook->readingMode = storedMode(mode);
+    emit placeChanged();
     emit changed();
 }
 
@@ -82,13 +92,49 @@ void ReaderViewModel::setDoublePageMode(bool on) {
 }
 
 void ReaderViewModel::setCurrentPage(int page) {
+    if (page == currentBook->lastReadPage) return;
     currentBook->lastReadPage = page;
+    emit placeChanged();
+    emit changed();
+}
+
+void ReaderViewModel::setPlaceInPage(double zoom, double offset, bool fitted) {
+    const bool zoomMoves = !fitted && zoom != currentBook->lastReadZoom;
+    if (!zoomMoves && offset == currentBook->lastReadOffset) return;
+    if (zoomMoves) currentBook->lastReadZoom = zoom;
+    currentBook->lastReadOffset = offset;
+    emit placeChanged();
+}
+
+void ReaderViewModel::setRotation(int degrees) {
+    if (degrees == currentBook->rotation) return;
+    currentBook->rotation = degrees;
+    emit placeChanged();
+}
+
+void ReaderViewModel::goToPage(int page, Travel travel) {
+    if (viewerController.isReady()) {
+        viewerController.goToPage(page, travel);  // the view clamps it and reports where it went
+        return;
+    }
+    // Not open yet: the view opens at the book's page, or goes there when it is ready.
+    _pendingPage = page;
+    _pendingTravel = travel;
+    if (page != currentBook->lastReadPage) {
+        currentBook->lastReadPage = page;
+        currentBook->lastReadOffset = 0;  // the top of the page asked for, not the old page's place
+        emit placeChanged();
+    }
     emit changed();
 }
 
 void ReaderViewModel::goBy(int step) {
-    if (const std::optional<int> shown = viewerController.pageNumber()) currentBook->lastReadPage = *shown;
-    viewerController.goToPage(currentBook->lastReadPage + step);  // the view clamps, and ignores it until ready
+    const std::optional<int> shown = viewerController.pageNumber();
+    if (!shown) {
+        goToPage(std::max(1, currentBook->lastReadPage + step), Travel::step);
+        return;
+    }
+    viewerController.goToPage(*shown + step);  // the view clamps
     emit changed();
 }
 

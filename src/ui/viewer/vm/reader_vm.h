@@ -16,7 +16,9 @@ class PdfTextSearcher;
 
 enum class SecondDocumentType { none, pdf, markdown, unsupported };
 
-// The reading state of one reader tab. The current page is the shelf's own Book's lastReadPage.
+// The reading state of one reader tab. Where the book is read (page, zoom, place in the page,
+// rotation, mode) lives on the shelf's own Book and is written only here: the page view reports
+// to these setters, and every change is announced by `placeChanged` for the shelf to keep.
 class ReaderViewModel : public QObject {
     Q_OBJECT
 public:
@@ -42,7 +44,16 @@ public:
     bool isSplitViewMode() const { return _isSplitViewMode; }
     const std::optional<QString>& secondDocumentPath() const { return _secondDocumentPath; }
 
+    // The view shows `page` now.
     void setCurrentPage(int page);
+    // The view's zoom and the points from the page's top to the view's top. In single-page mode
+    // the page is always fitted to the view, so only the offset is kept there.
+    void setPlaceInPage(double zoom, double offset, bool fitted);
+    // Degrees clockwise: 0, 90, 180 or 270.
+    void setRotation(int degrees);
+    // Goes to `page` whether or not the view has its document yet: before that, the view opens
+    // there (or goes there once ready).
+    void goToPage(int page, Travel travel = Travel::jump);
     void goToNextPage();
     void goToPreviousPage();
     void zoomUp();
@@ -58,6 +69,8 @@ public:
 
 signals:
     void changed();
+    // The book's reading place, zoom, rotation or mode changed.
+    void placeChanged();
 
 private:
     void _update() { emit changed(); }
@@ -70,6 +83,8 @@ private:
     bool _isSplitViewMode = false;
     std::optional<QString> _secondDocumentPath;
     bool _disposed = false;
+    std::optional<int> _pendingPage;
+    std::optional<Travel> _pendingTravel;
 };
 
 }  // namespace pagora

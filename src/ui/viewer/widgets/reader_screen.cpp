@@ -107,13 +107,12 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
             [viewer = _viewer, markers] { markers->selectedTextRanges = viewer->selection(); });  // stored without notifying
     connect(_viewer, &CustomPdfViewer::previousPageRequested, reader, &ReaderViewModel::goToPreviousPage);
     connect(_viewer, &CustomPdfViewer::nextPageRequested, reader, &ReaderViewModel::goToNextPage);
-    connect(_viewer, &CustomPdfViewer::rotationChanged, reader, [book = _book](int degrees) { book->rotation = degrees; });
+    connect(_viewer, &CustomPdfViewer::rotationChanged, reader, &ReaderViewModel::setRotation);
     // Where inside its page and at what zoom the book is left, for the next opening.
-    connect(_viewer, &CustomPdfViewer::viewMoved, reader, [viewer = _viewer, book = _book] {
+    connect(_viewer, &CustomPdfViewer::viewMoved, reader, [viewer = _viewer, reader] {
         if (!viewer->currentPageNumber()) return;  // not yet where it opens: nothing to keep
-        // One page at a time is always fitted to the view: the zoom kept is the other modes'.
-        if (viewer->readingMode() != ReadingMode::singlePage) book->lastReadZoom = viewer->zoom();
-        book->lastReadOffset = viewer->topPosition().offset;
+        reader->setPlaceInPage(viewer->zoom(), viewer->topPosition().offset,
+                               viewer->readingMode() == ReadingMode::singlePage);
     });
     connect(reader, &ReaderViewModel::changed, _viewer, [viewer = _viewer, reader] {
         viewer->setReadingMode(reader->readingMode());
