@@ -2,6 +2,8 @@
 
 #include "platform/preferences/app_settings.h"
 #include "platform/preferences/preferences.h"
+#include "theme/app_theme.h"
+#include "ui/common/look.h"
 #include "ui/pageview/pdfviewer.h"
 #include "ui/settings/settings_screen.h"
 #include "ui/overlay_canvas/vm/drawing_vm.h"
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <QLabel>
+#include <QPainter>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -59,6 +62,8 @@ private slots:
     void restoringDefaultsAsksFirst();
     void usageDataIsNeverCollected();
     void navigationFollowsTheScroll();
+    void chosenTileStandsApartOnBothThemes_data();
+    void chosenTileStandsApartOnBothThemes();
     void shortcutKeyCaps();
     void shortcutsAreRecordedAndConflictsRefused();
     void shortcutsApplyAtOnceButNotInTextFields();
@@ -244,6 +249,21 @@ void TestSettingsScreen::navigationFollowsTheScroll() {
     bar->setValue(5);
     QCOMPARE(screen.selectedSection(), QStringLiteral("常规"));
 
+    // Scrolled by hand until the next heading is past the middle of the column: that section fills
+    // most of what is shown and is the one selected; a little less, and the first one still is.
+    const QList<settings::NavItem> sections = screen.navItems();
+    const int middle = screen.scrollArea()->viewport()->height() / 2;
+    bar->setValue(headingAt(sections[1].label) - middle + 10);
+    QCOMPARE(screen.selectedSection(), sections[1].label);
+    QVERIFY(screen.navWidget(sections[1].label)->isSelected());
+    QVERIFY(!screen.navWidget(sections[0].label)->isSelected());
+    bar->setValue(headingAt(sections[1].label) - middle - 60);
+    QCOMPARE(screen.selectedSection(), sections[0].label);
+    // Back at the top: the first.
+    bar->setValue(headingAt(sections[1].label) - middle + 10);
+    bar->setValue(0);
+    QCOMPARE(screen.selectedSection(), sections[0].label);
+
     // Each tapped section stays highlighted once its scroll has settled.
     const QList<settings::NavItem> items = screen.navItems();
     for (const auto& item : items) {
@@ -264,6 +284,38 @@ void TestSettingsScreen::navigationFollowsTheScroll() {
     bar->setValue(bar->maximum());
     QCOMPARE(screen.selectedSection(), items.last().label);
     QVERIFY(screen.navWidget(items.last().label)->isSelected());
+}
+
+void TestSettingsScreen::chosenTileStandsApartOnBothThemes_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void TestSettingsScreen::chosenTileStandsApartOnBothThemes() {
+    QFETCH(bool, dark);
+    applyTheme(dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+    // A reading-mode tile: a white page, chosen.
+    PictureOption tile(PictureOption::readingMode, QStringLiteral("连续"), {}, [](QPainter&, const QRectF&) {});
+    tile.setSelected(true);
+    const QImage shot = tile.grab().toImage();
+    const QColor primary = themeColor("primary");
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 60;
+    };
+    // Leftwards from the page's edge, half-way down: the page, then a gap of the panel, then the
+    // ring in the accent colour; a light ring straight against the white page hardly shows.
+    const int y = shot.height() / 3;
+    int x = shot.width() / 2;
+    while (x > 0 && shot.pixelColor(x, y) == QColor(Qt::white)) --x;
+    bool gap = false;
+    while (x > 0 && !near(shot.pixelColor(x, y), primary)) {
+        gap = gap || near(shot.pixelColor(x, y), tile.palette().color(QPalette::Window));
+        --x;
+    }
+    QVERIFY2(x > 0, "no ring");
+    QVERIFY(gap);
+    applyTheme(AppTheme::lightTheme());
 }
 
 void TestSettingsScreen::shortcutKeyCaps() {

@@ -136,8 +136,8 @@ PictureOption::PictureOption(Kind kind, QString label, QColor colour, Painter pr
     setCursor(Qt::PointingHandCursor);
     setObjectName(QStringLiteral("option_") + _label);
     setAccessibleName(_caption);
-    if (kind == theme) setFixedSize(124, 118);
-    else if (kind == readingMode) setFixedSize(94, 148);
+    if (kind == theme) setFixedSize(130, 124);
+    else if (kind == readingMode) setFixedSize(100, 154);
     else setFixedSize(44, 44);
 }
 
@@ -155,18 +155,18 @@ void PictureOption::paintEvent(QPaintEvent*) {
     if (_kind == colour) {
         const QRectF swatch(6, 6, 32, 32);
         if (isSelected()) {
-            // A glow of the same colour, then a white ring.
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(withAlpha(_colour, 0.5));
-            painter.drawEllipse(swatch.adjusted(-5, -5, 5, 5));
+            // A ring in the text colour a little way out: it reads on either theme's panel.
+            painter.setPen(QPen(themeColor("onSurface"), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(swatch.adjusted(-4, -4, 4, 4));
         }
         painter.setBrush(_colour);
-        painter.setPen(isSelected() ? QPen(themeColor("surfaceContainerLowest"), 2) : Qt::NoPen);
+        painter.setPen(Qt::NoPen);
         painter.drawEllipse(swatch);
         return;
     }
     const QSizeF size = _kind == theme ? QSizeF(120, 90) : QSizeF(90, 120);
-    const QRectF tile(2, 2, size.width(), size.height());
+    const QRectF tile(ringRoom, ringRoom, size.width(), size.height());
     QPainterPath clip;
     clip.addRoundedRect(tile, 6, 6);
     painter.save();
@@ -174,11 +174,16 @@ void PictureOption::paintEvent(QPaintEvent*) {
     if (_kind == readingMode) painter.fillRect(tile, Qt::white);
     _preview(painter, tile);
     painter.restore();
-    if (isSelected()) painter.setPen(QPen(primary, 2));
-    else if (_kind == readingMode) painter.setPen(QPen(themeColor("outlineVariant"), 1));
-    else painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(tile, 6, 6);
+    if (isSelected()) {
+        // Around the picture, apart from it on the panel: against a white page a light accent
+        // (the dark theme's) would hardly show.
+        painter.setPen(QPen(primary, 2));
+        painter.drawRoundedRect(tile.adjusted(-3, -3, 3, 3), 8, 8);
+    } else if (_kind == readingMode) {
+        painter.setPen(QPen(themeColor("outlineVariant"), 1));
+        painter.drawRoundedRect(tile, 6, 6);
+    }
     QFont font = this->font();
     font.setPixelSize(13);
     font.setWeight(isSelected() ? QFont::Medium : QFont::Normal);
@@ -465,16 +470,23 @@ void SettingsScreen::_scrollToSection(const QString& label) {
 
 void SettingsScreen::_updateSelectedSection() {
     if (!_scroll->widget() || _scrollingToTap) return;
-    QString candidate;
     const QScrollBar* bar = _scroll->verticalScrollBar();
+    // The section in view: the first whose heading shows in the upper half of the column (it fills
+    // most of what is shown, or begins at its top); with none there, the one whose heading has gone
+    // above, which still fills the column. At the column's ends, the first and the last.
+    const int middle = std::max(sectionLine, _scroll->viewport()->height() / 2);
+    QString above;
+    QString shown;
     for (const settings::NavItem& item : _navItems) {
         QWidget* heading = _sectionKeys.value(item.label);
         if (!heading) continue;
-        // The section whose heading has reached the top of the column; at the column's end, the
-        // last one, whose heading can never get there.
-        if (heading->mapTo(_scroll->viewport(), QPoint(0, 0)).y() <= sectionLine || bar->value() >= bar->maximum())
-            candidate = item.label;
+        const int y = heading->mapTo(_scroll->viewport(), QPoint(0, 0)).y();
+        if (y < -sectionLine) above = item.label;
+        else if (y <= middle && shown.isEmpty()) shown = item.label;
     }
+    QString candidate = shown.isEmpty() ? above : shown;
+    if (bar->value() >= bar->maximum() && bar->maximum() > 0 && !_navItems.isEmpty()) candidate = _navItems.last().label;
+    if (bar->value() <= bar->minimum() && !_navItems.isEmpty()) candidate = _navItems.first().label;
     if (candidate.isEmpty() || candidate == _selectedSection) return;
     _selectedSection = candidate;
     refreshNav();

@@ -73,6 +73,8 @@ class PictureOption : public Tappable {
 public:
     using Painter = std::function<void(QPainter&, const QRectF&)>;
     enum Kind { theme, readingMode, colour };
+    // Room around the picture for the ring of the chosen one.
+    static constexpr int ringRoom = 5;
     PictureOption(Kind kind, QString label, QColor colour, Painter preview, QWidget* parent = nullptr);
     const QString& label() const { return _label; }
     QColor swatchColour() const { return _colour; }
