@@ -168,6 +168,7 @@ QCoro::Task<> CustomPdfViewer::open(QByteArray password) {
         if (!self) co_return;
         if (!preview.image.isNull()) {
             _preview = std::move(preview);
+            _previewPage = page;
             viewport()->repaint();  // at once, not at the next frame: this is the moment the book appears
         }
     }
@@ -223,7 +224,8 @@ void CustomPdfViewer::placeAtStart() {
     if (_preview) {
         // Drawn as the document draws that page: its render at that zoom, which is the view's
         // unless the zoom had to be clamped (then it stands in, scaled, until the sharp one comes).
-        if (page == startPage && _preview->tone == _tone) {
+        // Only as the page it shows: a page asked for while opening is another one.
+        if (page == _previewPage && _preview->tone == _tone) {
             pdf::RenderRequest drawn{page, _preview->zoom, viewport()->devicePixelRatioF(), QRect(), Priority::visible};
             drawn.tone = _preview->tone;
             _document->adoptImage(drawn, _preview->image);

@@ -382,6 +382,7 @@ private:
 
     // The page being opened, drawn straight from the file while the document's page sizes are read.
     std::optional<pdf::PagePreview> _preview;
+    int _previewPage = 0;  // the page the preview shows
     bool _firstPageShown = false;
 
     int _paintedFrames = 0;
