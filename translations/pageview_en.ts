@@ -38,14 +38,6 @@
         <translation>Password required</translation>
     </message>
     <message>
-        <source>密码错误，请重新输入：</source>
-        <translation>Wrong password. Please enter it again:</translation>
-    </message>
-    <message>
-        <source>此 PDF 受密码保护，请输入密码：</source>
-        <translation>This PDF is password-protected. Enter the password:</translation>
-    </message>
-    <message>
         <source>打开</source>
         <translation>Open</translation>
     </message>
@@ -64,6 +56,14 @@
     <message>
         <source>跳转</source>
         <translation>Open link</translation>
+    </message>
+    <message>
+        <source>密码错误，请重新输入“%1”的密码：</source>
+        <translation>Wrong password. Enter the password of “%1” again:</translation>
+    </message>
+    <message>
+        <source>“%1”受密码保护，请输入密码：</source>
+        <translation>“%1” is password-protected. Enter the password:</translation>
     </message>
 </context>
 </TS>

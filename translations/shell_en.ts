@@ -130,14 +130,6 @@ It may have been moved, renamed or deleted.</translation>
         <translation>Cancel</translation>
     </message>
     <message>
-        <source>查找《%1》</source>
-        <translation>Find &quot;%1&quot;</translation>
-    </message>
-    <message>
-        <source>这个文件已在书架上</source>
-        <translation>This file is already on the shelf</translation>
-    </message>
-    <message>
         <source>从书架移除</source>
         <translation>Remove from shelf</translation>
     </message>
@@ -352,6 +344,39 @@ It may have been moved, renamed or deleted.</translation>
     <message>
         <source>打开 PDF</source>
         <translation>Open PDF</translation>
+    </message>
+    <message>
+        <source>文件不存在</source>
+        <translation>File not found</translation>
+    </message>
+    <message>
+        <source>上次打开的《%1》找不到了：
+%2
+
+它可能已被移动、改名或删除。</source>
+        <translation>“%1”, open last time, cannot be found:
+%2
+
+It may have been moved, renamed or deleted.</translation>
+    </message>
+    <message>
+        <source>查找文件…</source>
+        <translation>Find file…</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>pagora::LocateBook</name>
+    <message>
+        <source>查找《%1》</source>
+        <translation>Find &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>这个文件已在书架上</source>
+        <translation>This file is already on the shelf</translation>
     </message>
 </context>
 <context>

@@ -325,6 +325,10 @@
         <source>已打印到 %1</source>
         <translation>Printed to %1</translation>
     </message>
+    <message>
+        <source>无法写入 %1</source>
+        <translation>Could not write %1</translation>
+    </message>
 </context>
 <context>
     <name>pagora::BookmarkPanel</name>
@@ -528,6 +532,36 @@ Error: %2</translation>
     </message>
 </context>
 <context>
+    <name>pagora::PrintPreview</name>
+    <message>
+        <source>打印预览</source>
+        <translation>Print preview</translation>
+    </message>
+    <message>
+        <source>打印</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message numerus="yes">
+        <source>共 %n 页，%1</source>
+        <translation>
+            <numerusform>%n page, %1</numerusform>
+            <numerusform>%n pages, %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>将发送到打印机“%1”</source>
+        <translation>Will be sent to the printer “%1”</translation>
+    </message>
+    <message>
+        <source>将打印到“%1”</source>
+        <translation>Will be printed to “%1”</translation>
+    </message>
+</context>
+<context>
     <name>pagora::ReaderScreeninner</name>
     <message>
         <source>导出带注释的 PDF</source>
@@ -542,10 +576,6 @@ Error: %2</translation>
         <translation>The annotations are still loading; try again in a moment</translation>
     </message>
     <message>
-        <source>未导出：笔记文件没有完整读取，导出的副本会缺少注释。</source>
-        <translation>Not exported: the notes file was not read in full, so the copy would lack annotations.</translation>
-    </message>
-    <message>
         <source>正在导出带注释的 PDF…</source>
         <translation>Exporting annotated PDF…</translation>
     </message>
@@ -556,10 +586,6 @@ Error: %2</translation>
     <message>
         <source>导出失败</source>
         <translation>Export failed</translation>
-    </message>
-    <message>
-        <source>知道了</source>
-        <translation>OK</translation>
     </message>
     <message>
         <source>已添加书签：%1</source>
