@@ -528,7 +528,10 @@ void TestDrawing::overlayInAReaderTab() {
     QTRY_VERIFY(viewer->pageRectInView(3).intersects(viewport->rect()));
     viewport->repaint();
     const auto dragOn = [&](int page, QPointF from, QPointF to) {
-        const QPointF origin = viewer->pageRectInView(page).topLeft();
+        // On whole pixels, so that the press and the release (whole pixels themselves) stay on
+        // the line of the moves wherever the page sits (centred, it may sit between pixels).
+        const QPointF exact = viewer->pageRectInView(page).topLeft();
+        const QPointF origin(std::round(exact.x()), std::round(exact.y()));
         QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, (origin + from).toPoint());
         for (int i = 1; i <= 3; ++i) {
             const QPointF at = origin + from + (to - from) * i / 3;

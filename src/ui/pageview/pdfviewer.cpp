@@ -210,10 +210,10 @@ void CustomPdfViewer::placeAtStart() {
     if (single()) {
         _shownPage = page;
         // The zoom the other modes open at, for when the reader leaves this one.
-        _zoomBeforeSingle = clampZoom(startZoom(first, viewport()->width()), viewport()->size(), _layout);
-        _zoom = clampZoom(wholePageZoom(viewport()->size(), _layout), viewport()->size(), _layout);
+        _zoomBeforeSingle = clampZoom(startZoom(first, viewport()->width()), zoomArea(), _layout);
+        _zoom = clampZoom(wholePageZoom(viewport()->size(), _layout), zoomArea(), _layout);
     } else {
-        _zoom = clampZoom(startZoom(first, viewport()->width()), viewport()->size(), _layout);
+        _zoom = clampZoom(startZoom(first, viewport()->width()), zoomArea(), _layout);
     }
     updateScrollBars();
     if (single()) showPage(page, false);
@@ -305,7 +305,7 @@ void CustomPdfViewer::setReadingMode(ReadingMode mode) {
     } else if (!single() && wasSingle && _zoomBeforeSingle) {
         _zoom = *std::exchange(_zoomBeforeSingle, std::nullopt);
     }
-    _zoom = clampZoom(_zoom, viewport()->size(), _layout);
+    _zoom = clampZoom(_zoom, zoomArea(), _layout);
     if (page) _shownPage = *page;
     updateScrollBars();
     if (page) {
@@ -406,7 +406,7 @@ void CustomPdfViewer::relayout() {
     // Keep the current page in view across the change.
     const std::optional<int> page = _currentPage;
     _layout = layoutPages(pageSizes(), _mode == ReadingMode::doublePage);
-    _zoom = clampZoom(single() ? wholePageZoom(viewport()->size(), _layout) : _zoom, viewport()->size(), _layout);
+    _zoom = clampZoom(single() ? wholePageZoom(viewport()->size(), _layout) : _zoom, zoomArea(), _layout);
     updateScrollBars();
     if (page && single()) showPage(*page, false);
     else if (page) goToPage(*page, false);
@@ -414,7 +414,15 @@ void CustomPdfViewer::relayout() {
     emit viewMoved();
 }
 
-QList<qreal> CustomPdfViewer::zoomSteps() const { return pagora::zoomSteps(viewport()->size(), _layout); }
+QList<qreal> CustomPdfViewer::zoomSteps() const { return pagora::zoomSteps(zoomArea(), _layout); }
+
+QSizeF CustomPdfViewer::zoomArea() const {
+    // The sideways bar comes and goes with the zoom (and a moment after it): the least zoom is
+    // reckoned without it, or its coming would change the zoom that brought it.
+    const QScrollBar* bar = horizontalScrollBar();
+    const int barHeight = bar->isVisible() ? bar->height() : 0;
+    return QSizeF(viewport()->width(), viewport()->height() + barHeight);
+}
 
 void CustomPdfViewer::updateScrollBars() {
     const QSizeF content = (single() ? singleArea().size() : _layout.document) * _zoom;
@@ -482,7 +490,7 @@ QPointF CustomPdfViewer::toPage(int pageNumber, QPointF viewPoint) const {
 
 void CustomPdfViewer::setZoom(qreal zoom, QPointF anchor) {
     if (!_document) return;
-    zoom = clampZoom(zoom, viewport()->size(), _layout);
+    zoom = clampZoom(zoom, zoomArea(), _layout);
     if (qFuzzyCompare(zoom, _zoom)) return;
     const QPointF documentPoint = (anchor - contentOffset()) / _zoom;
     _zoom = zoom;
@@ -514,7 +522,7 @@ void CustomPdfViewer::fitWidth() {
 void CustomPdfViewer::fitPage() {
     if (!_document) return;
     const std::optional<int> page = _currentPage;
-    setZoomKeepingTop(wholePageZoom(viewport()->size(), _layout));
+    setZoomKeepingTop(wholePageZoom(zoomArea(), _layout));
     if (page) goToPage(*page, false);
 }
 
@@ -683,7 +691,7 @@ void CustomPdfViewer::resizeEvent(QResizeEvent* event) {
         // A page fitted to the view stays fitted; a zoom of the reader's own stays.
         const qreal before = wholePageZoom(event->oldSize(), _layout);
         const bool fitted = std::abs(_zoom - before) < 1e-3;
-        const qreal zoom = clampZoom(fitted ? wholePageZoom(viewport()->size(), _layout) : _zoom, viewport()->size(), _layout);
+        const qreal zoom = clampZoom(fitted ? wholePageZoom(viewport()->size(), _layout) : _zoom, zoomArea(), _layout);
         _placedWidth = viewport()->width();
         if (!qFuzzyCompare(zoom, _zoom)) {
             _zoom = zoom;
@@ -700,12 +708,12 @@ void CustomPdfViewer::resizeEvent(QResizeEvent* event) {
     // other zoom stays as the reader chose it.
     if (was > 0 && was != viewport()->width() && documentWidth > 0 && std::abs(_zoom * documentWidth - was) <= 1.0) {
         const Position top = topPosition();
-        _zoom = clampZoom(widthZoom(), viewport()->size(), _layout);
+        _zoom = clampZoom(widthZoom(), zoomArea(), _layout);
         emit zoomChanged(_zoom);
         updateScrollBars();
         goToPosition(top, false);
     } else {
-        _zoom = clampZoom(_zoom, viewport()->size(), _layout);
+        _zoom = clampZoom(_zoom, zoomArea(), _layout);
         updateScrollBars();
     }
     updateCurrentPage();

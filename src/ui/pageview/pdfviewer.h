@@ -108,6 +108,8 @@ public:
     qreal shownZoom() const { return !_document && _preview ? _preview->zoom : _zoom; }
     const PageLayout& layout() const { return _layout; }
     QList<qreal> zoomSteps() const;
+    // The room the zoom is reckoned in: the view, with the sideways bar's height given back.
+    QSizeF zoomArea() const;
     // Where a page is shown, in viewport coordinates (turned, when the view is).
     QRectF pageRectInView(int pageNumber) const;
     // Page space (points, the page upright) to the viewport, and back.
