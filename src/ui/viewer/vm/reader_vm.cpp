@@ -54,8 +54,12 @@ pdf::PdfTextSearcher& ReaderViewModel::textSearcher() {
         connect(_textSearcher, &pdf::PdfTextSearcher::goToMatchRequested, this, [this](const pdf::PdfTextMatch& match) {
             // To the match itself, a little below the view's top and in sight sideways, once its page's
             // text is at hand.
+            // Keys pressed faster than pages' texts come: only the latest match is gone to, however
+            // the texts arrive.
+            const int request = ++_matchRequests;
             whenReady(_textSearcher->loadText(match.pageNumber), this,
-                      [this, match](std::shared_ptr<const pdf::PageText> text) {
+                      [this, match, request](std::shared_ptr<const pdf::PageText> text) {
+                          if (request != _matchRequests) return;
                           const std::optional<QRectF> box = text ? text->boundsOf(match.start, match.end) : std::nullopt;
                           if (!box) {
                               viewerController.goToPage(match.pageNumber, Travel::jump);

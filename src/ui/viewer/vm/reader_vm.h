@@ -84,6 +84,7 @@ private:
     std::optional<QString> _secondDocumentPath;
     bool _disposed = false;
     std::optional<int> _pendingPage;
+    int _matchRequests = 0;
     std::optional<Travel> _pendingTravel;
 };
 
