@@ -61,6 +61,11 @@ private slots:
     void startColoursFollowTheChosenAnnotationColour();
     void overlaysFollowTheLanguageAndTheTheme();
     void namesAndMessagesInEnglish();
+    // Stroke widths in page points
+    void toolWidthsArePagePointsAtAnyZoom_data();
+    void toolWidthsArePagePointsAtAnyZoom();
+    void strokeMenuMarksTheCurrentWidth_data();
+    void strokeMenuMarksTheCurrentWidth();
 };
 
 namespace {
@@ -140,7 +145,7 @@ void TestDrawing::penDragMakesAStrokeInPageSpace() {
     QCOMPARE(stroke.pageNumber, 3);
     QCOMPARE(stroke.paint.color, quint32(0xFF2196F3));
     QCOMPARE(stroke.paint.style, PaintingStyle::stroke);
-    QVERIFY(qFuzzyCompare(stroke.paint.strokeWidth, 2 / 1.5));
+    QCOMPARE(stroke.paint.strokeWidth, 2.0);  // in page points, whatever the scale
     QCOMPARE(stroke.paint.cap, StrokeCap::round);
     QCOMPARE(stroke.tool->type(), ToolType::pen);
     QVERIFY(f.markers.canUndo());
@@ -217,7 +222,7 @@ void TestDrawing::markerPenAndShapePaints() {
     f.drag(1, 2, {{0, 0}, {10, 0}});
     const StrokePtr marker = f.strokes(1).first();
     QCOMPARE(marker->paint.color, quint32(0x80FFEB3B));  // 0.5 of 255, rounded
-    QCOMPARE(marker->paint.strokeWidth, 2.0);              // 4 / 2
+    QCOMPARE(marker->paint.strokeWidth, 4.0);              // page points, not divided by the scale
     QCOMPARE(marker->tool->type(), ToolType::marker);
     f.drawing.setMarkerColor(0xFFFF0000);  // later settings leave it alone
     QCOMPARE(marker->paint.color, quint32(0x80FFEB3B));
@@ -553,7 +558,7 @@ void TestDrawing::overlayInAReaderTab() {
     QCOMPARE(drawn.size(), 1);
     QCOMPARE(drawn.first()->points.size(), 2);  // four points on one straight line: its two ends
     const qreal scale = viewer->pageRectInView(3).width() / viewer->document()->geometry(3).size().width();
-    QVERIFY(qAbs(drawn.first()->paint.strokeWidth - 2 / scale) < 1e-6);
+    QCOMPARE(drawn.first()->paint.strokeWidth, 2.0);  // the pen's width in page points
     QVERIFY((drawn.first()->points.first() * scale - QPointF(20, 20)).manhattanLength() < 1.5);  // within a pixel
 
     // A text box: a real editor over its page; the check mark saves it.
@@ -945,4 +950,71 @@ void TestDrawing::namesAndMessagesInEnglish() {
 }
 
 QTEST_MAIN(TestDrawing)
+// ---- Stroke widths in page points ----
+
+void TestDrawing::toolWidthsArePagePointsAtAnyZoom_data() {
+    QTest::addColumn<ToolType>("tool");
+    QTest::addColumn<qreal>("scale");
+    QTest::newRow("pen at 100%") << ToolType::pen << 1.0;
+    QTest::newRow("pen at 212%") << ToolType::pen << 2.12;
+    QTest::newRow("marker at 50%") << ToolType::marker << 0.5;
+    QTest::newRow("shape at 300%") << ToolType::shape << 3.0;
+}
+
+void TestDrawing::toolWidthsArePagePointsAtAnyZoom() {
+    QFETCH(ToolType, tool);
+    QFETCH(qreal, scale);
+    Fixture f;
+    f.drawing.setPenWidth(2);
+    f.drawing.setMarkerWidth(24);
+    f.drawing.setShapeWidth(3.5);
+    f.drawing.switchTool(tool);
+    f.drag(1, scale, {{10, 10}, {40, 20}, {80, 60}});
+    QCOMPARE(f.strokes(1).size(), 1);
+    const double expected = tool == ToolType::pen ? 2 : tool == ToolType::marker ? 24 : 3.5;
+    QCOMPARE(f.strokes(1).first()->paint.strokeWidth, expected);
+}
+
+void TestDrawing::strokeMenuMarksTheCurrentWidth_data() {
+    QTest::addColumn<double>("width");
+    QTest::addColumn<QString>("checked");
+    QTest::newRow("one of the offered widths") << 2.0 << QStringLiteral("2");
+    QTest::newRow("a wide marker line") << 24.0 << QStringLiteral("24");
+    QTest::newRow("drawn before widths were in points") << 0.9433962264 << QStringLiteral("0.9");
+}
+
+void TestDrawing::strokeMenuMarksTheCurrentWidth() {
+    QFETCH(double, width);
+    QFETCH(QString, checked);
+    SampleTab tab;
+    CustomPdfViewer* viewer = tab.viewer;
+    QWidget* viewport = viewer->viewport();
+    viewer->setZoom(1.0, QPointF(0, 0));
+    viewer->goToPage(1, false);
+    viewport->repaint();
+    StrokePaint ink;
+    ink.color = 0xFF000000;
+    ink.style = PaintingStyle::stroke;
+    ink.strokeWidth = width;
+    const auto line = std::make_shared<Stroke>(QList<QPointF>{{100, 100}, {150, 150}}, 1, ink, std::make_shared<Pen>());
+    tab.screen.markers().addStroke(line, 1);
+    QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier,
+                      (viewer->pageRectInView(1).topLeft() + QPointF(125, 125) * viewer->zoom()).toPoint());
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = viewport->findChild<QMenu*>(QStringLiteral("strokeMenu"))));
+    QStringList marked;
+    QStringList all;
+    for (QAction* a : menu->findChild<QMenu*>(QStringLiteral("strokeWidths"))->actions()) {
+        all << a->text();
+        if (a->isChecked()) marked << a->text();
+    }
+    QCOMPARE(marked, QStringList{checked});
+    QVERIFY2(all.contains(QStringLiteral("5")), qPrintable(all.join(QLatin1Char('|'))));  // the usual widths stay on offer
+    // Another width from the menu is the stroke's width, in points.
+    for (QAction* a : menu->findChild<QMenu*>(QStringLiteral("strokeWidths"))->actions())
+        if (a->text() == QStringLiteral("5")) a->trigger();
+    QCOMPARE(line->paint.strokeWidth, 5.0);
+    menu->close();
+}
+
 #include "test_drawing.moc"

@@ -37,6 +37,7 @@ private slots:
     void freshBookLook();
     void toolButtonsAndMenus();
     void markupAndHistoryButtons();
+    void markerWidthReachesAFewLinesOfText();
 };
 
 namespace {
@@ -509,6 +510,24 @@ void TestToolbar::markupAndHistoryButtons() {
     QVERIFY(f.strokes().isEmpty());
     QCOMPARE(bar.button(QStringLiteral("undo"))->iconColor(), QColor::fromRgba(0xFF8E8E93));
     QCOMPARE(bar.button(QStringLiteral("redo"))->iconColor(), QColor::fromRgba(0xFF007AFF));
+}
+
+void TestToolbar::markerWidthReachesAFewLinesOfText() {
+    Bar f;
+    TopBar& bar = f.bar;
+    QTest::mouseClick(bar.button(QStringLiteral("marker")), Qt::LeftButton);
+    QTest::mouseClick(bar.button(QStringLiteral("marker")), Qt::LeftButton);
+    QTRY_VERIFY(bar.openMenu());
+    StepSlider* width = nullptr;
+    for (StepSlider* slider : bar.openMenu()->findChildren<StepSlider*>())
+        if (slider->label()->text().startsWith(QStringLiteral("马克笔粗细"))) width = slider;
+    QVERIFY(width);
+    QCOMPARE(width->label()->text(), QStringLiteral("马克笔粗细: 4.0"));
+    width->slideTo(36);  // three lines of 12 pt text
+    QCOMPARE(f.drawing.markerWidth(), 36.0);
+    QCOMPARE(width->label()->text(), QStringLiteral("马克笔粗细: 36.0"));
+    width->slideTo(1.5);  // the half-point steps of narrower markers are still there
+    QCOMPARE(f.drawing.markerWidth(), 1.5);
 }
 
 QTEST_MAIN(TestToolbar)

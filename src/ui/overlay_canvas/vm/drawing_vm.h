@@ -30,6 +30,7 @@ public:
     double textSize() const { return _textSize; }
     quint32 textColor() const { return _textColor; }
     quint32 penColor() const { return _penColor; }
+    // Line widths are in page points, whatever the zoom they are drawn at.
     double penWidth() const { return _penWidth; }
     quint32 markerColor() const { return _markerColor; }
     double markerOpacity() const { return _markerOpacity; }

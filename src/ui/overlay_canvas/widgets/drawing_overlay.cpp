@@ -20,6 +20,9 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
+#include <cmath>
+
 namespace pagora {
 
 DrawingOverlay::DrawingOverlay(CustomPdfViewer* viewer, MarkerViewModel* markers, DrawingViewModel* drawing)
@@ -243,12 +246,18 @@ bool DrawingOverlay::secondaryPress(int pageNumber, const QRectF& page, QMouseEv
     if (!hit->tool || hit->tool->type() != ToolType::text) {
         QMenu* widths = menu->addMenu(tr("粗细"));
         widths->setObjectName(QStringLiteral("strokeWidths"));
-        for (const double width : {1.0, 2.0, 3.0, 5.0, 8.0}) {
+        // In page points, as the tools' sliders; a width none of these is (drawn at another
+        // zoom before widths were points, say) is offered too, so that the current one shows.
+        const bool marker = hit->tool && hit->tool->type() == ToolType::marker;
+        QList<double> offered = marker ? QList<double>{4, 8, 12, 18, 24, 36} : QList<double>{1, 2, 3, 5, 8};
+        const double current = std::max(0.1, std::round(hit->paint.strokeWidth * 10) / 10);  // as the menu writes it
+        if (!offered.contains(current)) offered.insert(std::upper_bound(offered.begin(), offered.end(), current), current);
+        for (const double width : offered) {
             QAction* action = widths->addAction(QString::number(width), menu, [edit, width] {
                 edit([width](Stroke& stroke) { stroke.paint.strokeWidth = width; });
             });
             action->setCheckable(true);
-            action->setChecked(qFuzzyCompare(hit->paint.strokeWidth, width));
+            action->setChecked(width == current);
         }
     }
     menu->popup(event->globalPosition().toPoint());

@@ -7,7 +7,7 @@ namespace pagora {
 void MarkerHandler::onPanStart(const DragDetails& details, int page, qreal s) {
     const DrawingViewModel* drawing = _context.drawingViewModel;
     if (!drawing) return;
-    begin(details, page, s, linePaint(withOpacity(drawing->markerColor(), drawing->markerOpacity()), drawing->markerWidth() / s),
+    begin(details, page, s, linePaint(withOpacity(drawing->markerColor(), drawing->markerOpacity()), drawing->markerWidth()),
           std::make_shared<MTool>());
 }
 

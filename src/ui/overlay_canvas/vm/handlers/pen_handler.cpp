@@ -33,7 +33,7 @@ void PenHandler::onPanStart(const DragDetails& details, int page, qreal s) {
     logger().i(QStringLiteral("PenHandler: onPanStart started - Page: %1").arg(strokePage()));
     const DrawingViewModel* drawing = _context.drawingViewModel;
     if (!drawing) return;
-    begin(details, page, s, linePaint(drawing->penColor(), drawing->penWidth() / s), std::make_shared<Pen>());
+    begin(details, page, s, linePaint(drawing->penColor(), drawing->penWidth()), std::make_shared<Pen>());
     logger().d(QStringLiteral("PenHandler: Created new stroke - Page: %1, Initial point: %2")
                    .arg(page)
                    .arg(printedPoints(_stroke->points)));

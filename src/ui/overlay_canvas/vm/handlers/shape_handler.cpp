@@ -14,7 +14,7 @@ void ShapeHandler::onPanStart(const DragDetails& details, int page, qreal s) {
         fill->color = withOpacity(drawing->shapeFillColor(), drawing->shapeFillOpacity());
         fill->style = PaintingStyle::fill;
     }
-    begin(details, page, s, linePaint(drawing->shapeColor(), drawing->shapeWidth() / s), std::make_shared<Shape>(type, fill));
+    begin(details, page, s, linePaint(drawing->shapeColor(), drawing->shapeWidth()), std::make_shared<Shape>(type, fill));
 }
 
 void ShapeHandler::onPanUpdate(const DragDetails& details) {

@@ -316,7 +316,8 @@ QWidget* TopBar::toolPanel(ToolType tool) {
     }
     case ToolType::marker: {
         QWidget* widget = panel(200, &column);
-        column->addWidget(new StepSlider(1, 10, 18, d->markerWidth(), [](double v) { return tr("马克笔粗细: ") + oneDecimal(v); },
+        // In page points: at its widest it covers a few lines of body text; half-point steps.
+        column->addWidget(new StepSlider(1, 36, 70, d->markerWidth(), [](double v) { return tr("马克笔粗细: ") + oneDecimal(v); },
                                          [d](double v) { d->setMarkerWidth(v); }, widget));
         column->addWidget(new StepSlider(0.1, 0.5, 4, d->markerOpacity(), [](double v) { return tr("透明度: %1%").arg(percent(v)); },
                                          [d](double v) { d->setMarkerOpacity(v); }, widget));
