@@ -5,6 +5,7 @@
 #include "platform/pdf/page_text.h"
 #include "platform/pdf/pdf_document.h"
 #include "support/await.h"
+#include "support/pdf_builder.h"
 #include "ui/export/notes_markdown.h"
 #include "utils/file_utils.h"
 
@@ -48,8 +49,8 @@ private slots:
         archive.strokes.append(3, std::make_shared<Stroke>(QList<QPointF>{{1, 1}, {5, 5}}, 3, paintOf(0xFF000000), std::make_shared<Pen>()));
         archive.strokes.append(3, std::make_shared<Stroke>(QList<QPointF>{{1, 1}}, 3, paintOf(0xFF000000), std::make_shared<TextTool>()));
         // The text under each markup, by where its box is.
-        const auto textUnder = [](int page, const QList<QRectF>& boxes) -> QString {
-            const qreal y = boxes.value(0).y();
+        const auto textUnder = [](int page, const Marker& marker) -> QString {
+            const qreal y = marker.pdfBoxes().value(0).y();
             if (page == 2 && y == 600) return QStringLiteral("A *starred* line\nand [brackets] # too");
             if (page == 2) return QStringLiteral("struck out");
             if (page == 7) return QStringLiteral("wavy words");
@@ -76,6 +77,49 @@ private slots:
         QCOMPARE(back->second, 12);
         QVERIFY(!parseOpenLink(QUrl(QStringLiteral("pagora://delete?path=/x.pdf"))));
         QVERIFY(!parseOpenLink(QUrl(QStringLiteral("https://open?path=/x.pdf"))));
+    }
+
+    // A word set with the font's "fi" glyph: the export quotes the letters, as the annotation list
+    // does, whether the markup knows its letters (made in this session) or only its boxes (read
+    // from the notes).
+    void ligaturesAreWrittenOut_data() {
+        QTest::addColumn<bool>("withRanges");
+        QTest::newRow("made in this session") << true;
+        QTest::newRow("read from the notes") << false;
+    }
+    void ligaturesAreWrittenOut() {
+        QFETCH(bool, withRanges);
+        QTemporaryDir dir;
+        test::PdfBuilder pdf;
+        const int catalog = pdf.reserve();
+        const int tree = pdf.reserve();
+        const int font = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding "
+                                 "/WinAnsiEncoding /Differences [1 /fi] >> >>");
+        const int resources = pdf.add("<< /Font << /F1 " + test::PdfBuilder::ref(font) + " >> >>");
+        const int page = pdf.add(test::textPage(pdf, tree, resources, "the de\\001nitions and more"));
+        pdf.set(tree, "<< /Type /Pages /Count 1 /Kids [" + test::PdfBuilder::ref(page) + "] >>");
+        pdf.set(catalog, "<< /Type /Catalog /Pages " + test::PdfBuilder::ref(tree) + " >>");
+        const QString book = dir.filePath(QStringLiteral("ligature.pdf"));
+        QVERIFY(test::writeFile(book, pdf.build(catalog)));
+
+        const pdf::PdfDocumentPtr document = pdf::PdfDocument::openBlocking(book).document;
+        QVERIFY(document);
+        const std::shared_ptr<const pdf::PageText> text = document->pageText(1).result();
+        QVERIFY(text);
+        const int start = static_cast<int>(text->text().indexOf(QStringLiteral("definitions")));
+        QVERIFY2(start >= 0, qPrintable(text->text()));
+        const int end = start + 11;
+        auto marker = markerAt(1, std::make_shared<HighlightMarkerTool>(), 0xFFFFEB3B, text->pdfBoundsOf(start, end).value());
+        if (withRanges) marker->textRanges = PageTextRanges{1, {{start, end}}};
+        auto archive = Archive::empty();
+        archive->markers.append(1, marker);
+
+        const QString out = dir.filePath(QStringLiteral("notes.md"));
+        QCOMPARE(writeNotesMarkdown(QStringLiteral("t"), book, archive, document, out).result(), QString());
+        QFile written(out);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QString markdown = QString::fromUtf8(written.readAll());
+        QVERIFY2(markdown.contains(QStringLiteral("> definitions\n")), qPrintable(markdown));
     }
 
     void theCommandLineWritesTheMarkedText() {

@@ -41,16 +41,27 @@ QString PageText::textInPdfBoxes(const QList<QRectF>& pdfBoxes) const {
         around |= boxes.last();
     }
     QString found;
+    bool lastTaken = false;  // the letter before this one is in `found`
     for (qsizetype i = 0; i < _text.size(); ++i) {
         const Box& b = _boxes[static_cast<size_t>(i)];
         if (!hasArea(b)) {
+            // The letters after the first of a ligature ("fi") have no box of their own: they go
+            // with the first.
+            if (lastTaken && _text[i] != QLatin1Char('\n')) {
+                found += _text[i];
+                continue;
+            }
             if (!found.isEmpty() && !found.endsWith(QLatin1Char(' '))) found += QLatin1Char(' ');
+            lastTaken = false;
             continue;
         }
+        lastTaken = false;
         const QPointF middle((b[0] + b[2]) / 2.0, (b[1] + b[3]) / 2.0);
         if (!around.contains(middle)) continue;
-        if (std::any_of(boxes.cbegin(), boxes.cend(), [&middle](const QRectF& box) { return box.contains(middle); }))
+        if (std::any_of(boxes.cbegin(), boxes.cend(), [&middle](const QRectF& box) { return box.contains(middle); })) {
             found += _text[i];
+            lastTaken = true;
+        }
     }
     return found.simplified();
 }

@@ -46,7 +46,7 @@ QString lineBreaks(QString text) { return text.replace(QLatin1Char('\n'), QStrin
 }  // namespace
 
 QString notesMarkdown(const QString& title, const QString& bookPath, const Archive& archive,
-                      const std::function<QString(int page, const QList<QRectF>& pdfBoxes)>& textUnder) {
+                      const std::function<QString(int page, const Marker& marker)>& textUnder) {
     // Pages in order, each with its markups and then its text boxes, in the order they were made.
     std::map<int, QStringList> pages;
     const auto link = [&bookPath](int page) {
@@ -55,7 +55,7 @@ QString notesMarkdown(const QString& title, const QString& bookPath, const Archi
     };
     for (const auto& [page, markers] : archive.markers.entries())
         for (const MarkerPtr& marker : markers) {
-            const QString text = textUnder ? textUnder(page, marker->pdfBoxes()).trimmed() : QString();
+            const QString text = textUnder ? textUnder(page, *marker).trimmed() : QString();
             QString entry = QStringLiteral("%1\n>\n> — %2 %3 · %4")
                                 .arg(quoted(text.isEmpty() ? said(QT_TRANSLATE_NOOP("pagora::NotesMarkdown", "（无文字）")) : text),
                                      kindOf(marker->tool->type()), colourOf(marker->paint.color), link(page));
@@ -80,15 +80,23 @@ QString notesMarkdown(const QString& title, const QString& bookPath, const Archi
     return out;
 }
 
+QString markedText(const pdf::PageText& text, const Marker& marker) {
+    QString said;
+    if (marker.textRanges && !marker.textRanges->ranges.isEmpty())
+        for (const TextRange& range : marker.textRanges->ranges) said += text.textOf(range.start, range.end);
+    else
+        said = text.textInPdfBoxes(marker.pdfBoxes());
+    return said.simplified();
+}
+
 namespace {
 
 // The Markdown of the notes, each markup's text read from the document. Blocks.
 QString markdownOf(const QString& title, const QString& bookPath, const Archive& archive, pdf::PdfDocument& document) {
-    // A markup's text: the letters whose middle lies in one of its boxes.
-    const auto textUnder = [&document](int page, const QList<QRectF>& pdfBoxes) {
+    const auto textUnder = [&document](int page, const Marker& marker) {
         if (page < 1 || page > document.pageCount()) return QString();
         const std::shared_ptr<const pdf::PageText> text = document.pageText(page).result();
-        return text ? text->textInPdfBoxes(pdfBoxes) : QString();
+        return text ? markedText(*text, marker) : QString();
     };
     return notesMarkdown(title, bookPath, archive, textUnder);
 }

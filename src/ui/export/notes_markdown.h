@@ -16,9 +16,13 @@ namespace pagora {
 
 // The book's notes as Markdown: its title, then page by page, in order, each marked text as a
 // quote with its kind and colour, then each text box, every one with a link that opens the book
-// at its page. `textUnder` gives the text a markup covers (its boxes in PDF page space).
+// at its page. `textUnder` gives the text a markup covers (see markedText).
 QString notesMarkdown(const QString& title, const QString& bookPath, const Archive& archive,
-                      const std::function<QString(int page, const QList<QRectF>& pdfBoxes)>& textUnder);
+                      const std::function<QString(int page, const Marker& marker)>& textUnder);
+
+// The letters a markup covers, as the annotation list shows them: those its text ranges name
+// when it was made in this session, else those under its boxes.
+QString markedText(const pdf::PageText& text, const Marker& marker);
 
 // The same without a window: the notes of the book's content, written to `target` as Markdown.
 // An error for the user otherwise. Blocks.
