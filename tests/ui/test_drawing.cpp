@@ -19,6 +19,7 @@
 #include "ui/overlay_canvas/vm/drawing_vm.h"
 #include "ui/overlay_canvas/vm/handlers/lasso_handler.h"
 #include "ui/overlay_canvas/vm/handlers/text_handler.h"
+#include "ui/overlay_canvas/vm/stroke_clipboard.h"
 #include "ui/overlay_canvas/vm/tool_factory.h"
 #include "ui/overlay_canvas/widgets/drawing_overlay.h"
 #include "ui/overlay_canvas/widgets/text_input_overlay.h"
@@ -57,6 +58,12 @@ private slots:
     void penLinesAreSimplified();
     void markerPenKeepsTheTextDark();
     void eraserCanTakePartOfALine();
+    // One drag, one undo step; paste with any tool; a markup from the card ends the selection.
+    void onePartialEraseDragIsOneUndoStep();
+    void copiedStrokesPasteWithAnyTool_data();
+    void copiedStrokesPasteWithAnyTool();
+    void aMarkupFromTheCardEndsTheSelection_data();
+    void aMarkupFromTheCardEndsTheSelection();
     void startColoursFollowTheChosenAnnotationColour_data();
     void startColoursFollowTheChosenAnnotationColour();
     void overlaysFollowTheLanguageAndTheTheme();
@@ -765,6 +772,109 @@ void TestDrawing::eraserCanTakePartOfALine() {
     f.drag(1, 1, {{10, 100}});
     QCOMPARE(f.strokes(1).size(), 2);
     QVERIFY(!f.strokes(1).contains(line));
+}
+
+void TestDrawing::onePartialEraseDragIsOneUndoStep() {
+    Fixture f;
+    StrokePaint ink;
+    ink.style = PaintingStyle::stroke;
+    ink.strokeWidth = 2;
+    const auto pen = [&](qreal y) {
+        QList<QPointF> points;
+        for (int x = 0; x <= 300; x += 10) points << QPointF(x, y);
+        return std::make_shared<Stroke>(points, 1, ink, std::make_shared<Pen>());
+    };
+    const StrokePtr upper = pen(100), lower = pen(200);
+    f.markers.addStroke(upper, 1);
+    f.markers.addStroke(lower, 1);
+    const QList<StrokePtr> before = f.strokes(1);
+    f.drawing.setEraserMode(EraserMode::partial);
+    f.drawing.switchTool(ToolType::eraser);
+    const qsizetype steps = f.markers.history().undoStack.size();
+    // Back and forth over both lines, cutting each again and again: pieces of pieces among them.
+    f.drag(1, 1, {{50, 100}, {50, 200}, {100, 100}, {150, 200}, {150, 100}, {250, 200}, {250, 100}});
+    const QList<StrokePtr> after = f.strokes(1);
+    QCOMPARE(after.size(), 9);
+    QVERIFY(!after.contains(upper) && !after.contains(lower));
+    QCOMPARE(f.markers.history().undoStack.size(), steps + 1);
+    f.markers.undo();
+    QCOMPARE(QSet<StrokePtr>(f.strokes(1).cbegin(), f.strokes(1).cend()), QSet<StrokePtr>(before.cbegin(), before.cend()));
+    QCOMPARE(upper->points.size(), 31);
+    f.markers.redo();
+    QCOMPARE(QSet<StrokePtr>(f.strokes(1).cbegin(), f.strokes(1).cend()), QSet<StrokePtr>(after.cbegin(), after.cend()));
+    QCOMPARE(f.markers.history().undoStack.size(), steps + 1);
+}
+
+void TestDrawing::copiedStrokesPasteWithAnyTool_data() {
+    QTest::addColumn<bool>("drawing");
+    QTest::addColumn<ToolType>("tool");
+    QTest::newRow("no tool") << false << ToolType::pen;
+    QTest::newRow("pen") << true << ToolType::pen;
+    QTest::newRow("eraser") << true << ToolType::eraser;
+    QTest::newRow("text") << true << ToolType::text;
+}
+
+void TestDrawing::copiedStrokesPasteWithAnyTool() {
+    QFETCH(bool, drawing);
+    QFETCH(ToolType, tool);
+    StrokePaint ink;
+    ink.color = 0xFF000000;
+    ink.style = PaintingStyle::stroke;
+    ink.strokeWidth = 2;
+    // Copied in another tab: only the clipboard joins the two.
+    copyStrokes({std::make_shared<Stroke>(QList<QPointF>{{10, 10}, {50, 30}}, 3, ink, std::make_shared<Pen>())});
+    SampleTab tab;
+    CustomPdfViewer* viewer = tab.viewer;
+    QWidget* viewport = viewer->viewport();
+    viewer->setZoom(1.0, QPointF(0, 0));
+    viewer->goToPage(1, false);
+    viewport->repaint();
+    tab.screen.drawing().switchTool(tool);
+    tab.screen.drawing().setDrawingMode(drawing);
+    MarkerViewModel& markers = tab.screen.markers();
+    const qsizetype steps = markers.history().undoStack.size();
+    const QPoint at = (viewer->pageRectInView(1).topLeft() + QPointF(200, 250) * viewer->zoom()).toPoint();
+    QMouseEvent hover(QEvent::MouseMove, QPointF(at), viewport->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(viewport, &hover);
+    viewer->setFocus();
+    QTest::keyClick(viewer, Qt::Key_V, Qt::ControlModifier);
+    const QList<StrokePtr> now = markers.archive()->strokes.value(1);
+    QCOMPARE(now.size(), 1);
+    QCOMPARE(now.first()->pageNumber, 1);
+    QVERIFY((QRectF(now.first()->points.first(), now.first()->points.last()).center() - QPointF(200, 250)).manhattanLength() < 2);
+    QCOMPARE(markers.history().undoStack.size(), steps + 1);
+    markers.undo();
+    QVERIFY(markers.archive()->strokes.value(1).isEmpty());
+}
+
+void TestDrawing::aMarkupFromTheCardEndsTheSelection_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<MarkerType>("type");
+    QTest::newRow("highlight") << QStringLiteral("高亮") << MarkerType::highlight;
+    QTest::newRow("underline") << QStringLiteral("下划线") << MarkerType::underline;
+    QTest::newRow("strikethrough") << QStringLiteral("删除线") << MarkerType::strikethrough;
+}
+
+void TestDrawing::aMarkupFromTheCardEndsTheSelection() {
+    QFETCH(QString, button);
+    QFETCH(MarkerType, type);
+    SampleTab tab;
+    CustomPdfViewer* viewer = tab.viewer;
+    viewer->goToPage(1, false);
+    auto* card = viewer->viewport()->findChild<CustomTextSelectionControls*>();
+    QVERIFY(card);
+    // The page's text comes from a worker: the whole page is selected once it is there.
+    QTRY_VERIFY_WITH_TIMEOUT((viewer->selectPageText(), !viewer->selection().isEmpty()), 10000);
+    QTRY_VERIFY(card->isVisible());
+    const qsizetype earlier = tab.screen.markers().archive()->markers.value(1).size();
+    QTest::mouseClick(card->button(button), Qt::LeftButton);
+    const QList<MarkerPtr> made = tab.screen.markers().archive()->markers.value(1);
+    QCOMPARE(made.size(), earlier + 1);
+    QCOMPARE(made.last()->tool->type(), type);
+    QVERIFY(viewer->selection().isEmpty());
+    QVERIFY(tab.screen.markers().selectedTextRanges.isEmpty());
+    QVERIFY(!card->isVisible());
 }
 
 void TestDrawing::startColoursFollowTheChosenAnnotationColour_data() {

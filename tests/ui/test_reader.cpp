@@ -602,6 +602,7 @@ void TestReader::selectionToolbar() {
     QTest::keyClick(tab.viewer, Qt::Key_H, Qt::ControlModifier);
     QCOMPARE(markers.archive()->markers.value(1).size(), 1);
     QCOMPARE(markers.archive()->markers.value(1).first()->tool->type(), MarkerType::highlight);
+    QVERIFY(tab.viewer->selection().isEmpty());
     QTest::keyClick(tab.viewer, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(markers.archive()->markers.value(1).size(), 0);
 
@@ -620,7 +621,7 @@ void TestReader::selectionToolbar() {
     const MarkerPtr made = markers.archive()->markers.value(1).first();
     QCOMPARE(made->tool->type(), MarkerType::highlight);
     QCOMPARE(made->textRanges->ranges, (QList<TextRange>{{abc, abc + 3}}));
-    QVERIFY(!tab.viewer->selection().isEmpty());  // the selection stays
+    QVERIFY(tab.viewer->selection().isEmpty());  // gone, so that the new highlight shows its own colour
 
     selectWord();
     QTest::mouseClick(toolbar->button(QStringLiteral("删除线")), Qt::LeftButton);

@@ -163,6 +163,9 @@ bool DrawingOverlay::mouseRelease(int pageNumber, const QRectF& page, QMouseEven
 }
 
 bool DrawingOverlay::mouseHover(int pageNumber, const QRectF& page, QMouseEvent* event) {
+    // Followed with any tool or none: a paste goes there.
+    _pointerPage = pageNumber;
+    _pointerAt = (event->position() - page.topLeft()) / scaleOf(pageNumber, page);
     if (!_drawing || !_drawing->isDrawingMode()) return false;
     ToolManager* manager = _drawing->toolManager();
     if (!manager) return false;
@@ -182,8 +185,10 @@ std::shared_ptr<LassoHandler> DrawingOverlay::currentLasso() const {
 }
 
 bool DrawingOverlay::keyPress(QKeyEvent* event) {
+    if (!_markers || !_markers->archive()) return false;
+    if (event->matches(QKeySequence::Paste)) return pasteStrokes();
     const auto lasso = _drawing && _drawing->isDrawingMode() ? currentLasso() : nullptr;
-    if (!lasso || !_markers || !_markers->archive()) return false;
+    if (!lasso) return false;
     const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
     if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && plain) {
         const int page = lasso->selectionPage();
@@ -196,24 +201,28 @@ bool DrawingOverlay::keyPress(QKeyEvent* event) {
         copyStrokes(lasso->selection().selectedStrokes);
         return true;
     }
-    if (event->matches(QKeySequence::Paste)) {
-        const QList<StrokePtr> copied = strokesOnClipboard();
-        if (copied.isEmpty() || !_viewer->document()) return false;
-        // At the pointer; without one over a page, amid the page in view.
-        int page = _pointerPage;
-        QPointF at = _pointerAt;
-        if (page < 1 || page > _viewer->document()->pageCount()) {
-            page = _viewer->currentPageNumber().value_or(1);
-            at = QRectF(QPointF(0, 0), _viewer->document()->geometry(page).size()).center();
-        }
-        const QList<StrokePtr> pasted = placedCopies(copied, page, at);
-        _markers->addStrokes(page, pasted);
-        lasso->pageSize = _viewer->document()->geometry(page).size();
-        lasso->select(page, pasted);  // ready to be moved into place
-        _viewer->viewport()->update();
-        return true;
-    }
     return false;
+}
+
+bool DrawingOverlay::pasteStrokes() {
+    const QList<StrokePtr> copied = strokesOnClipboard();
+    if (copied.isEmpty() || !_viewer->document()) return false;
+    // At the pointer; without one over a page, amid the page in view.
+    int page = _pointerPage;
+    QPointF at = _pointerAt;
+    if (page < 1 || page > _viewer->document()->pageCount()) {
+        page = _viewer->currentPageNumber().value_or(1);
+        at = QRectF(QPointF(0, 0), _viewer->document()->geometry(page).size()).center();
+    }
+    const QList<StrokePtr> pasted = placedCopies(copied, page, at);
+    _markers->addStrokes(page, pasted);
+    // With the lasso on, the copies are selected, ready to be moved into place.
+    if (const auto lasso = _drawing && _drawing->isDrawingMode() ? currentLasso() : nullptr) {
+        lasso->pageSize = _viewer->document()->geometry(page).size();
+        lasso->select(page, pasted);
+    }
+    _viewer->viewport()->update();
+    return true;
 }
 
 bool DrawingOverlay::secondaryPress(int pageNumber, const QRectF& page, QMouseEvent* event) {

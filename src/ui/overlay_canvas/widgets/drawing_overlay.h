@@ -32,8 +32,8 @@ public:
     bool mouseHover(int pageNumber, const QRectF& page, QMouseEvent* event) override;
     // A stroke's menu: delete it, or give it another colour or width, each one undo step.
     bool secondaryPress(int pageNumber, const QRectF& page, QMouseEvent* event) override;
-    // With the lasso: Delete and Backspace delete the selection; Ctrl+C and Ctrl+V copy it and
-    // paste it onto the page under the pointer.
+    // With the lasso: Delete and Backspace delete the selection, Ctrl+C copies it. Ctrl+V, with
+    // any tool, pastes copied strokes onto the page under the pointer.
     bool keyPress(QKeyEvent* event) override;
 
     CanvasPainter& canvas() { return _canvas; }
@@ -42,6 +42,8 @@ private:
     ToolContext context() const;
     // The lasso, when it is the current tool.
     std::shared_ptr<LassoHandler> currentLasso() const;
+    // Strokes on the clipboard onto the pages, as one undo step; false when it holds none.
+    bool pasteStrokes();
     void setUpPage(int pageNumber);
     qreal scaleOf(int pageNumber, const QRectF& page) const;
     void rebuild(int pageNumber, const QRectF& page);

@@ -238,6 +238,15 @@ void MarkerViewModel::replaceStroke(int pageNumber, const StrokePtr& stroke, con
     archiveChanged();
 }
 
+void MarkerViewModel::joinStepsSince(qsizetype depth) {
+    QList<DrawAction>& stack = _history.undoStack;
+    if (depth < 0 || stack.size() - depth < 2) return;
+    DrawAction group{DrawActionType::group, stack[depth].pageNumber};
+    for (qsizetype i = depth; i < stack.size(); ++i) group.steps.push_back(std::move(stack[i]));
+    stack.resize(depth);
+    stack.append(std::move(group));
+}
+
 void MarkerViewModel::addMarker(MarkerPtr marker) {
     const int page = marker->pageNumber;
     if (_archive) _archive->markers.append(page, marker);

@@ -75,6 +75,9 @@ public:
     void recolorStroke(int pageNumber, const StrokePtr& stroke, quint32 rgb);
     // A stroke gives way to pieces of it (a part of it erased).
     void replaceStroke(int pageNumber, const StrokePtr& stroke, const QList<StrokePtr>& pieces);
+    // The steps recorded since the undo history was `depth` steps deep become one step (all that
+    // one drag of a tool did).
+    void joinStepsSince(qsizetype depth);
 
     // The text selected in the view, page by page; set by the view without notifying.
     QList<PageTextRanges> selectedTextRanges;

@@ -69,6 +69,8 @@ CustomTextSelectionControls::CustomTextSelectionControls(CustomPdfViewer* viewer
     // Each action says whether it was done; the card goes once it is.
     auto mark = [this](MarkerType type) {
         if (_markers) _markers->applyMark(type);
+        // The selection's tint over the new markup would hide its colour.
+        _viewer->clearSelection();
         return true;
     };
     const std::function<bool()> actions[] = {

@@ -222,7 +222,9 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
         stepper->step(reader->textSearcher(), reader->viewerController.pageNumber(), -1);
     });
     bind(Shortcut::highlight, [this, markers] {                                             // Ctrl+H
-        if (!_viewer->selection().isEmpty()) markers->applyMark(MarkerType::highlight);
+        if (_viewer->selection().isEmpty()) return;
+        markers->applyMark(MarkerType::highlight);
+        _viewer->clearSelection();  // its tint over the highlight would hide the highlight's colour
     });
     bind(Shortcut::exportAnnotated, [this] { exportAnnotated(); });  // Ctrl+Shift+S
     bind(Shortcut::print, [this] { printBook(); });                    // Ctrl+P

@@ -32,6 +32,11 @@ void EraserHandler::onPointerHover(const PointerEvent& event) {
 }
 
 void EraserHandler::onPanStart(const DragDetails& details, int page, qreal s) {
+    const MarkerViewModel* markers = _context.markerViewModel;
+    const DrawingViewModel* drawing = _context.drawingViewModel;
+    _dragStartDepth.reset();
+    if (markers && drawing && drawing->eraserMode() == EraserMode::partial)
+        _dragStartDepth = markers->history().undoStack.size();
     _cursorPosition = toPageCoordinate(details.localPosition, s);
     _cursorPage = page;
     _eraseAtPoint(*_cursorPosition, page);
@@ -43,6 +48,12 @@ void EraserHandler::onPanUpdate(const DragDetails& details) {
     _cursorPosition = toPageCoordinate(details.localPosition, scale);
     _cursorPage = pageNumber;
     _eraseAtPoint(*_cursorPosition, pageNumber);
+}
+
+void EraserHandler::onPanEnd() {
+    // A line cut again and again along the drag comes back whole with one undo.
+    const std::optional<qsizetype> depth = std::exchange(_dragStartDepth, std::nullopt);
+    if (depth && _context.markerViewModel) _context.markerViewModel->joinStepsSince(*depth);
 }
 
 void EraserHandler::_eraseAtPoint(QPointF point, int page) {

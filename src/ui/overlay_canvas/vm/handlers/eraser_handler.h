@@ -7,8 +7,8 @@
 namespace pagora {
 
 // The eraser: while dragged over a page it removes every whole stroke it touches, or, in its
-// partial mode, the part of a hand-drawn line under it, splitting the line (one undo step each);
-// markups stay. What it takes is exactly the circle it shows.
+// partial mode, the part of a hand-drawn line under it, splitting the line (the whole drag one
+// undo step); markups stay. What it takes is exactly the circle it shows.
 class EraserHandler : public ToolHandler {
 public:
     using ToolHandler::ToolHandler;
@@ -23,6 +23,7 @@ public:
     void onPointerHover(const PointerEvent& event) override;
     void onPanStart(const DragDetails& details, int pageNumber, qreal scale) override;
     void onPanUpdate(const DragDetails& details) override;
+    void onPanEnd() override;
     void draw(QPainter& painter, QSizeF size) const override;
     int feedbackPage() const override { return _cursorPosition ? _cursorPage : 0; }
 
@@ -36,6 +37,8 @@ private:
 
     std::optional<QPointF> _cursorPosition;
     int _cursorPage = 0;
+    // How deep the undo history was when a partial drag began; its steps are joined at its end.
+    std::optional<qsizetype> _dragStartDepth;
 };
 
 }  // namespace pagora
