@@ -172,8 +172,6 @@ bool DrawingOverlay::mouseHover(int pageNumber, const QRectF& page, QMouseEvent*
     manager->currentHandler()->pageNumber = pageNumber;
     manager->currentHandler()->scale = scaleOf(pageNumber, page);
     manager->handlePointerHover({event->position() - page.topLeft()});
-    _pointerPage = pageNumber;
-    _pointerAt = (event->position() - page.topLeft()) / manager->currentHandler()->scale;
     // The eraser's ring follows the pointer.
     if (manager->currentHandler()->feedbackPage() == pageNumber) _viewer->viewport()->update(page.toAlignedRect());
     return true;
