@@ -4,9 +4,12 @@
 #include "support/pdf_builder.h"
 #include "ui/overlay_marker/painters/marker_painter.h"
 #include "ui/overlay_marker/vm/marker_vm.h"
+#include "ui/overlay_marker/widgets/marker_overlay.h"
 
 #include <QImage>
 #include <QSignalSpy>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QtMath>
 #include <QtTest>
 
@@ -23,6 +26,12 @@ private slots:
     void paintsWhereTheTextIs();
     void markersFromTheNotesFile();
     void markupOverTwoLinesMarksEachLine();
+
+    // Note marks, comment tooltips and the markup's menu.
+    void noteMarkFollowsTheZoom_data();
+    void noteMarkFollowsTheZoom();
+    void commentToolTipWrapsAndShowsMarkupAsText();
+    void markupOnAViewTellsItsCommentAndOpensItsMenuAtThePointer();
 
 private:
     QTemporaryDir _dir;
@@ -364,6 +373,120 @@ void TestMarkup::markupOverTwoLinesMarksEachLine() {
         const MarkerPtr back = Marker::fromJson(nlohmann::ordered_json::parse(marker->toJson().dump()));
         QCOMPARE(render(back), drawn);
     }
+}
+
+// Note marks, comment tooltips and the markup's menu.
+
+namespace {
+
+// A highlight over "Marked" on the first page, as read from the notes file.
+MarkerPtr markedWord(const pdf::PageText& text, const QString& comment = {}) {
+    const QRectF box = *text.pdfBoundsOf(0, 6);
+    StrokePaint paint;
+    paint.color = 0xB3FFEB3B;
+    auto marker = std::make_shared<Marker>(LocalDateTime::now(), paint, 1,
+                                           QList<QPointF>{{box.left(), box.bottom()}, {box.right(), box.top()}},
+                                           std::make_shared<HighlightMarkerTool>());
+    marker->comment = comment;
+    return marker;
+}
+
+}  // namespace
+
+void TestMarkup::noteMarkFollowsTheZoom_data() {
+    QTest::addColumn<qreal>("zoom");
+    QTest::addColumn<qreal>("side");
+    QTest::newRow("50 %: the least size") << 0.5 << MarkerOverlayBuilder::noteMarkMinPixels;
+    QTest::newRow("100 %") << 1.0 << MarkerOverlayBuilder::noteMarkPoints;
+    QTest::newRow("200 %") << 2.0 << 2 * MarkerOverlayBuilder::noteMarkPoints;
+    QTest::newRow("400 %: the greatest size") << 4.0 << MarkerOverlayBuilder::noteMarkMaxPixels;
+}
+
+void TestMarkup::noteMarkFollowsTheZoom() {
+    QFETCH(qreal, zoom);
+    QFETCH(qreal, side);
+    const pdf::PageText& text = *_texts[0];
+    const pdf::PageGeometry& geometry = _document->geometry(1);
+    const QRectF displayed(QPointF(10, 10), geometry.size() * zoom);
+    const QList<QRectF> boxes = markerRectsInDisplay(*markedWord(text), geometry, displayed);
+    const QRectF mark = MarkerOverlayBuilder::noteMarkRect(boxes, zoom);
+    QCOMPARE(mark.size(), QSizeF(side, side));
+    QVERIFY(mark.left() >= boxes.last().right());
+    // Past the marked word, over the top of the next one at most: its lowercase letters stay clear.
+    const int next = static_cast<int>(text.text().indexOf(QStringLiteral("words")));
+    const QRectF letter = geometry.pdfToDisplay(*text.pdfBoundsOf(next, next + 1), displayed);
+    QVERIFY2(mark.intersected(letter).height() <= letter.height() * 0.3,
+             qPrintable(QStringLiteral("the mark covers %1 of %2 px").arg(mark.intersected(letter).height()).arg(letter.height())));
+}
+
+void TestMarkup::commentToolTipWrapsAndShowsMarkupAsText() {
+    const QFont font = QToolTip::font();
+    const QString comment = QStringLiteral(
+        "A definition worth keeping: <b>bold</b> & <i>not</i> markup, said in a sentence long enough to run on "
+        "well past the width of any tooltip: https://example.org/a/long/address/without/any/space/in/it/at/all.\n这一段中文没有空格，也要在提示框的宽度之内折行，不能一直延伸到窗口之外去。这一段中文没有空格。");
+    const QString tip = MarkerOverlayBuilder::commentToolTip(comment, font);
+    QVERIFY(Qt::mightBeRichText(tip));
+    QTextDocument document;
+    document.setDefaultFont(font);
+    document.setHtml(tip);
+    const QString shown = document.toPlainText();
+    // Every word there, the markup as typed, nothing but line breaks added.
+    QCOMPARE(QString(shown).remove(QLatin1Char('\n')).remove(QLatin1Char(' ')),
+             QString(comment).remove(QLatin1Char('\n')).remove(QLatin1Char(' ')));
+    const QStringList lines = shown.split(QLatin1Char('\n'));
+    QVERIFY2(lines.size() >= 4, qPrintable(shown));
+    for (const QString& line : lines)
+        QVERIFY2(QFontMetricsF(font).horizontalAdvance(line) <= MarkerOverlayBuilder::toolTipWidth, qPrintable(line));
+    QVERIFY(shown.contains(QStringLiteral("all.\n这一段")));  // the comment's own break kept
+
+    // A short comment is one line, spaces as typed.
+    QTextDocument one;
+    one.setHtml(MarkerOverlayBuilder::commentToolTip(QStringLiteral("a  b <c>"), font));
+    QCOMPARE(one.toPlainText(), QStringLiteral("a  b <c>"));
+}
+
+void TestMarkup::markupOnAViewTellsItsCommentAndOpensItsMenuAtThePointer() {
+    PageViewOptions options;
+    options.path = _dir.filePath(QStringLiteral("markup.pdf"));
+    options.readOnly = true;
+    options.startZoom = 1;
+    CustomPdfViewer viewer(options, nullptr);
+    viewer.resize(700, 500);
+    viewer.show();
+    viewer.openDocument();
+    QTRY_VERIFY_WITH_TIMEOUT(viewer.isReady(), 20000);
+    Fixture f;
+    const QString comment = QStringLiteral("一个很长的评论，").repeated(5);  // too wide, though narrower than the screen
+    const MarkerPtr marker = markedWord(*_texts[0], comment);
+    f.vm.addMarker(marker);
+    auto* overlay = new MarkerOverlayBuilder(&viewer, &f.vm);
+    viewer.addPageOverlay(overlay);
+    QWidget* viewport = viewer.viewport();
+    const QRectF box = markerRectsInDisplay(*marker, viewer.document()->geometry(1), viewer.pageRectInView(1)).value(0);
+    QVERIFY(viewport->rect().contains(box.toAlignedRect()));
+    const QPoint inside = box.center().toPoint();
+
+    // Resting on it: the comment in lines of the tooltip's width.
+    QTest::mouseMove(viewport, inside - QPoint(3, 0));
+    QTest::mouseMove(viewport, inside);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QWidget* tip = nullptr;
+    for (QWidget* each : QApplication::topLevelWidgets())
+        if (each->objectName() == QStringLiteral("qtooltip_label") && each->isVisible()) tip = each;
+    QVERIFY(tip);
+    QVERIFY2(tip->width() <= MarkerOverlayBuilder::toolTipWidth + 40, qPrintable(QString::number(tip->width())));
+    QCOMPARE(QToolTip::text(), MarkerOverlayBuilder::commentToolTip(comment, QToolTip::font()));
+    QToolTip::hideText();
+
+    // A right click: the menu's corner at the pointer.
+    const QPoint click = inside + QPoint(7, 2);
+    {
+        test::CaptureStdout quiet;  // the menu's console lines
+        QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, click);
+    }
+    QTRY_VERIFY(overlay->menu() && overlay->menu()->isVisible());
+    QCOMPARE(overlay->menu()->geometry().topLeft(), viewport->mapToGlobal(click));
+    overlay->menu()->close();
 }
 
 QTEST_MAIN(TestMarkup)

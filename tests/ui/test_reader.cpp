@@ -745,7 +745,8 @@ void TestReader::aMarkupTakesAComment() {
     QCOMPARE(marker->comment, QStringLiteral("重要的定义"));
     // A note mark at the markup's end, in its colour.
     const QList<QRectF> boxes = markerRectsInDisplay(*marker, tab.viewer->document()->geometry(1), tab.viewer->pageRectInView(1));
-    const QPointF mark = MarkerOverlayBuilder::noteMarkRect(boxes).topLeft() + QPointF(2, 2);
+    const QRectF markRect = MarkerOverlayBuilder::noteMarkRect(boxes, tab.viewer->zoom());
+    const QPointF mark(markRect.center().x(), markRect.top() + markRect.height() * 0.2);  // above its lines
     QTRY_VERIFY([&] {
         const QImage shot = tab.viewer->viewport()->grab().toImage();
         const QColor seen = shot.pixelColor((mark * shot.devicePixelRatio()).toPoint());

@@ -9,27 +9,69 @@
 
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
+#include <cmath>
+
 namespace pagora {
+
+namespace {
+
+// Display pixels per page point for a page shown at `page`, whichever way it is turned.
+qreal zoomOf(const pdf::PageGeometry& geometry, const QRectF& page) {
+    const QSizeF size = geometry.size();
+    if (size.isEmpty() || page.isEmpty()) return 1;
+    return std::sqrt(page.width() * page.height() / (size.width() * size.height()));
+}
+
+}  // namespace
 
 MarkerOverlayBuilder::MarkerOverlayBuilder(CustomPdfViewer* viewer, MarkerViewModel* markers,
                                            std::function<bool()> pointerTaken)
     : QObject(viewer), _viewer(viewer), _markers(markers), _pointerTaken(std::move(pointerTaken)) {}
 
-QRectF MarkerOverlayBuilder::noteMarkRect(const QList<QRectF>& boxes) {
+QRectF MarkerOverlayBuilder::noteMarkRect(const QList<QRectF>& boxes, qreal zoom) {
     if (boxes.isEmpty()) return {};
     const QRectF& last = boxes.last();
-    return QRectF(last.right() + 1, last.top() - 7, 14, 14);
+    const qreal side = std::clamp(noteMarkPoints * zoom, noteMarkMinPixels, noteMarkMaxPixels);
+    // Raised like a note's number: only its foot reaches into the line, where capitals and
+    // ascenders are but most letters are not.
+    return QRectF(last.right() + 1, last.top() - side * 0.8, side, side);
+}
+
+QString MarkerOverlayBuilder::commentToolTip(const QString& comment, const QFont& font, qreal maxWidth) {
+    // Broken here rather than by the tooltip, which would pick its own width for rich text.
+    QStringList lines;
+    for (const QString& paragraph : comment.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);  // a long address too
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const qsizetype before = lines.size();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(maxWidth);
+            QString text = paragraph.mid(line.textStart(), line.textLength());
+            while (!text.isEmpty() && text.back().isSpace()) text.chop(1);  // the break's own space
+            lines << text.toHtmlEscaped();
+        }
+        layout.endLayout();
+        if (lines.size() == before) lines << QString();
+    }
+    return QStringLiteral("<p style=\"white-space:pre\">") + lines.join(QStringLiteral("<br>")) +
+           QStringLiteral("</p>");
 }
 
 void MarkerOverlayBuilder::paint(QPainter& painter, int pageNumber, const QRectF& page) {
     if (!_markers || !_markers->archive() || !_viewer->document()) return;
     const pdf::PageGeometry& geometry = _viewer->document()->geometry(pageNumber);
+    const qreal zoom = zoomOf(geometry, page);
     for (const MarkerPtr& marker : _markers->archive()->markers.value(pageNumber)) {
         if (marker->comment.isEmpty()) continue;
-        const QRectF mark = noteMarkRect(markerRectsInDisplay(*marker, geometry, page));
+        const QRectF mark = noteMarkRect(markerRectsInDisplay(*marker, geometry, page), zoom);
         if (mark.isEmpty()) continue;
         // A folded note in the marker's own colour, solid so that it shows on any page.
         painter.save();
@@ -38,11 +80,13 @@ void MarkerOverlayBuilder::paint(QPainter& painter, int pageNumber, const QRectF
         colour.setAlpha(255);
         painter.setPen(QPen(colour.darker(160), 1));
         painter.setBrush(colour);
-        painter.drawRoundedRect(mark.adjusted(0.5, 0.5, -0.5, -0.5), 2.5, 2.5);
-        painter.setPen(QPen(colour.lightness() > 140 ? QColor(0x42, 0x42, 0x42) : Qt::white, 1.2));
+        painter.drawRoundedRect(mark.adjusted(0.5, 0.5, -0.5, -0.5), mark.width() * 0.18, mark.width() * 0.18);
+        painter.setPen(QPen(colour.lightness() > 140 ? QColor(0x42, 0x42, 0x42) : Qt::white,
+                            std::max(0.8, mark.width() / 12)));
+        const qreal inset = mark.width() * 0.25;
         for (const qreal y : {0.35, 0.55, 0.75})
-            painter.drawLine(QPointF(mark.left() + 3.5, mark.top() + mark.height() * y),
-                             QPointF(mark.right() - 3.5, mark.top() + mark.height() * y));
+            painter.drawLine(QPointF(mark.left() + inset, mark.top() + mark.height() * y),
+                             QPointF(mark.right() - inset, mark.top() + mark.height() * y));
         painter.restore();
     }
 }
@@ -55,11 +99,12 @@ std::optional<MarkerOverlayBuilder::Area> MarkerOverlayBuilder::areaAt(int pageN
     // The note mark stands beside its marker's last line.
     if (_markers && _markers->archive() && _viewer->document()) {
         const pdf::PageGeometry& geometry = _viewer->document()->geometry(pageNumber);
+        const qreal zoom = zoomOf(geometry, page);
         const QList<MarkerPtr>& markers = _markers->archive()->markers.value(pageNumber);
         for (auto it = markers.crbegin(); it != markers.crend(); ++it) {
             if ((*it)->comment.isEmpty()) continue;
             const QList<QRectF> boxes = markerRectsInDisplay(**it, geometry, page);
-            if (noteMarkRect(boxes).contains(at)) return Area{boxes.last(), *it};
+            if (noteMarkRect(boxes, zoom).contains(at)) return Area{boxes.last(), *it};
         }
     }
     return std::nullopt;
@@ -78,7 +123,8 @@ bool MarkerOverlayBuilder::mouseHover(int pageNumber, const QRectF& page, QMouse
     const std::optional<Area> area = areaAt(pageNumber, page, event->position());
     if (area && !area->marker->comment.isEmpty()) {
         QWidget* viewport = _viewer->viewport();
-        QToolTip::showText(event->globalPosition().toPoint(), area->marker->comment, viewport,
+        QToolTip::showText(event->globalPosition().toPoint(),
+                           commentToolTip(area->marker->comment, QToolTip::font()), viewport,
                            area->rect.toAlignedRect());
     }
     return false;  // the view still sets its pointer
@@ -106,18 +152,15 @@ bool MarkerOverlayBuilder::secondaryPress(int pageNumber, const QRectF& page, QM
     const std::optional<Area> area = areaAt(pageNumber, page, event->position());
     if (!area) return false;
     consolePrint(QStringLiteral("右键点击位置: %1").arg(pointText(event->globalPosition())));
-    _showMarkerOptions(*area);
+    _showMarkerOptions(*area, event->globalPosition().toPoint());
     return true;
 }
 
-void MarkerOverlayBuilder::_showMarkerOptions(const Area& area) {
+void MarkerOverlayBuilder::_showMarkerOptions(const Area& area, const QPoint& globalAt) {
     consolePrint(QStringLiteral("Calculating menu position"));
     QWidget* viewport = _viewer->viewport();
-    QWidget* window = viewport->window();
-    const QPointF corner = QPointF(viewport->mapTo(window, QPoint(0, 0))) + area.rect.topLeft();
-    consolePrint(QStringLiteral("Menu position: %1").arg(pointText(corner)));
-    // Above the marker, clear of its text.
-    const QPointF at(corner.x(), corner.y() - area.rect.height() - 10);
+    // Its top-left corner where the click was, in the window.
+    consolePrint(QStringLiteral("Menu position: %1").arg(pointText(QPointF(viewport->window()->mapFromGlobal(globalAt)))));
 
     if (_menu) _menu->close();
     QMenu* menu = roundedMenu(viewport);
@@ -143,7 +186,7 @@ void MarkerOverlayBuilder::_showMarkerOptions(const Area& area) {
             });
     });
     _menu = menu;
-    menu->popup(window->mapToGlobal(at.toPoint()));
+    menu->popup(globalAt);
 }
 
 }  // namespace pagora

@@ -3,6 +3,7 @@
 #include "domain/models/annotation/marker.h"
 #include "ui/pageview/pdfviewer.h"
 
+#include <QFont>
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
@@ -32,8 +33,18 @@ public:
 
     // Opens the note editor for the marker's comment, beside `viewportAt`.
     void editComment(const MarkerPtr& marker, const QPointF& viewportAt);
-    // Where a marker's note mark is, given its boxes in the view.
-    static QRectF noteMarkRect(const QList<QRectF>& boxes);
+    // Where a marker's note mark is, given its boxes in the view and the page's zoom: a size on
+    // the page, so that it stays clear of the text around it at any zoom, within limits that keep
+    // it visible and small.
+    static QRectF noteMarkRect(const QList<QRectF>& boxes, qreal zoom);
+    static constexpr qreal noteMarkPoints = 9;
+    static constexpr qreal noteMarkMinPixels = 7;
+    static constexpr qreal noteMarkMaxPixels = 22;
+
+    // A comment as a tooltip: broken into lines no wider than `maxWidth` in `font`, and shown as
+    // the text it is, whatever markup it holds.
+    static QString commentToolTip(const QString& comment, const QFont& font, qreal maxWidth = toolTipWidth);
+    static constexpr qreal toolTipWidth = 360;
 
     struct Area {
         QRectF rect;  // viewport coordinates
@@ -46,7 +57,7 @@ public:
     QMenu* menu() const { return _menu; }
 
 private:
-    void _showMarkerOptions(const Area& area);
+    void _showMarkerOptions(const Area& area, const QPoint& globalAt);
 
     // The area under `at`, the topmost first; none when there is no marker there.
     std::optional<Area> areaAt(int pageNumber, const QRectF& page, const QPointF& at) const;
