@@ -10,13 +10,19 @@
 #include "ui/overlay_canvas/painters/stroke_painter.h"
 #include "ui/overlay_marker/vm/marker_vm.h"
 #include "ui/pageview/pdfviewer.h"
+#include "ui/viewer/widgets/lsb/annotation_list.h"
+#include "ui/viewer/widgets/lsb/left_folded_sidebar.h"
+#include "ui/viewer/vm/side_vm.h"
 #include "ui/viewer/widgets/reader_screen.h"
 #include "utils/file_utils.h"
 
 #include <QApplication>
 #include <QFrame>
+#include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -200,6 +206,68 @@ private slots:
         QCOMPARE(again->markers().archive()->strokes.value(3).size(), 4);
         QTest::qWait(0);
         QVERIFY(!again->findChild<QPushButton*>(QStringLiteral("importPdfAnnotations")));
+    }
+
+    // The import from the annotation list's menu: one undo step for all it brought in, and a word
+    // when the PDF has nothing to bring in.
+    void fromTheListsMenu_data() {
+        QTest::addColumn<bool>("annotated");
+        QTest::addColumn<bool>("listOpenAtStart");  // the list made with the screen, before its menu's command is given
+        QTest::newRow("a PDF with annotations") << true << false;
+        QTest::newRow("a PDF without") << false << false;
+        QTest::newRow("a PDF without, the list open at start") << false << true;
+    }
+    void fromTheListsMenu() {
+        QFETCH(bool, annotated);
+        QFETCH(bool, listOpenAtStart);
+        QTemporaryDir dir;
+        const QString book = bookOf(dir, annotated ? 7 : listOpenAtStart ? 9 : 8);
+        QString path = book;
+        if (annotated) {
+            path = dir.filePath(QStringLiteral("menu.pdf"));
+            QVERIFY(pdf::writeAnnotatedCopy(book, path, annotationMarks(*everyKind(), QApplication::font())).written);
+        }
+        ReaderScreen screen(std::make_shared<Book>(FileUtils::fileHashBlocking(path), QStringLiteral("m"), path, QString()));
+        screen.resize(1000, 800);
+        if (listOpenAtStart) screen.side().toggleOutline(LeftPanel::annotations);
+        screen.show();
+        CustomPdfViewer* viewer = screen.inner()->viewer();
+        MarkerViewModel& markers = screen.markers();
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->isReady() && markers.archive(), 20000);
+        if (!listOpenAtStart) screen.findChild<LeftFoldedSidebar*>()->findChild<QToolButton*>(QStringLiteral("panel_5"))->click();
+        AnnotationListPanel* panel = nullptr;
+        QTRY_VERIFY((panel = screen.findChild<AnnotationListPanel*>()) && panel->isVisible());
+        panel->menuButton()->click();
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = panel->findChild<QMenu*>(QStringLiteral("annotationListMenu"))));
+        QAction* import = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("导入此 PDF 中的注释")) import = action;
+        QVERIFY(import);
+        import->trigger();
+        const auto notice = [&] {
+            const QLabel* label = screen.window()->findChild<QLabel*>(QStringLiteral("notice"), Qt::FindDirectChildrenOnly);
+            return label ? label->text() : QString();
+        };
+        if (!annotated) {
+            QTRY_COMPARE_WITH_TIMEOUT(notice(), QStringLiteral("此 PDF 中没有可导入的注释"), 10000);
+            QVERIFY(!markers.canUndo());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(markers.archive()->recordCount(), 13, 10000);
+        QVERIFY(!viewer->markupsShown());
+        // Undone at once, the PDF draws its own again and offers them once more; redone, all are back.
+        markers.undo();
+        QCOMPARE(markers.archive()->recordCount(), 0);
+        QVERIFY(!markers.canUndo());
+        QCOMPARE(markers.pdfAnnotations(), Archive::PdfAnnotations::undecided);
+        QVERIFY(viewer->markupsShown());
+        markers.redo();
+        QCOMPARE(markers.archive()->recordCount(), 13);
+        QCOMPARE(markers.archive()->markers.value(1).size(), 2);
+        QCOMPARE(markers.archive()->strokes.value(3).size(), 4);
+        QCOMPARE(markers.pdfAnnotations(), Archive::PdfAnnotations::imported);
+        QVERIFY(!viewer->markupsShown());
     }
 
     void refusedOnceIsNotAskedAgain() {

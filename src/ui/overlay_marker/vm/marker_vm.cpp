@@ -73,16 +73,35 @@ QCoro::Task<> MarkerViewModel::takeBackKeptCopy() {
     ArchiveRepository::LoadedNotes loaded = co_await _repository->takeBackCopy(*_book, copy);
     if (!self) co_return;
     _history = Action();  // its steps name records of the notes replaced
+    _importedMarker = nullptr;
+    _importedStroke = nullptr;
     _unsaved = false;
     takeNotes(std::move(loaded));
 }
 
 void MarkerViewModel::adoptImported(const QList<MarkerPtr>& markers, const QList<StrokePtr>& strokes) {
     if (!_archive) return;
-    for (const MarkerPtr& marker : markers) _archive->markers.append(marker->pageNumber, marker);
-    for (const StrokePtr& stroke : strokes) _archive->strokes.append(stroke->pageNumber, stroke);
+    DrawAction group{DrawActionType::group, 0};
+    for (const MarkerPtr& marker : markers) {
+        _archive->markers.append(marker->pageNumber, marker);
+        group.steps.push_back({DrawActionType::addMarker, marker->pageNumber, nullptr, marker});
+    }
+    for (const StrokePtr& stroke : strokes) {
+        _archive->strokes.append(stroke->pageNumber, stroke);
+        group.steps.push_back({DrawActionType::addStroke, stroke->pageNumber, stroke, nullptr});
+    }
+    _importedMarker = markers.value(0);
+    _importedStroke = markers.isEmpty() ? strokes.value(0) : nullptr;
+    if (!group.steps.empty()) _history.record(std::move(group));
     _archive->pdfAnnotations = Archive::PdfAnnotations::imported;
     archiveChanged();
+}
+
+void MarkerViewModel::followImport() {
+    if (!_archive || (!_importedMarker && !_importedStroke)) return;
+    const bool there = _importedMarker ? _archive->markers.value(_importedMarker->pageNumber).contains(_importedMarker)
+                                       : _archive->strokes.value(_importedStroke->pageNumber).contains(_importedStroke);
+    _archive->pdfAnnotations = there ? Archive::PdfAnnotations::imported : Archive::PdfAnnotations::undecided;
 }
 
 void MarkerViewModel::declinePdfAnnotations() {
@@ -382,6 +401,7 @@ void MarkerViewModel::replay(bool forward) {
     reshapedPages(stack.last(), pages);
     if (forward) _history.redo(*_archive);
     else _history.undo(*_archive);
+    followImport();
     for (const int page : pages)
         if (!_disposed) emit strokesReshaped(page);
     archiveChanged();

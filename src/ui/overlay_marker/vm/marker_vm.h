@@ -123,8 +123,8 @@ public:
         return _archive ? _archive->pdfAnnotations : Archive::PdfAnnotations::undecided;
     }
     // Records made of the PDF's own annotations join the notes, and the PDF's are taken as
-    // brought in (the pages stop drawing them). Saved; not an undo step: undoing it would leave
-    // the annotations drawn by nobody.
+    // brought in (the pages stop drawing them). One undo step: undone, the records go and the
+    // PDF's annotations are undecided again (the pages draw them); redone, both come back.
     void adoptImported(const QList<MarkerPtr>& markers, const QList<StrokePtr>& strokes);
     // The reader does not want the PDF's annotations brought in; it is not asked again.
     void declinePdfAnnotations();
@@ -152,12 +152,18 @@ private:
     void takeNotes(ArchiveRepository::LoadedNotes loaded);
     // Undoes (or, `forward`, redoes) the last step.
     void replay(bool forward);
+    // After an undo or a redo: the PDF's annotations are brought in while the records of their
+    // import are in the notes.
+    void followImport();
 
     std::unique_ptr<ArchiveRepository> _repository;
     ArchivePtr _archive;
     ArchiveRepository::LoadedNotes _damage;  // without its archive
     BookPtr _book;
     Action _history;
+    // One record of the last import (in the undo history), to tell whether it is undone.
+    MarkerPtr _importedMarker;
+    StrokePtr _importedStroke;
     TextHighlighter _highlightSettings;
     Underline _underlineSettings;
     Strikethrough _strikethroughSettings;

@@ -119,6 +119,12 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
         viewer->viewport()->update();  // the search marks
     });
     connect(markers, &MarkerViewModel::changed, _viewer->viewport(), qOverload<>(&QWidget::update));
+    // The pages draw the PDF's own annotations but while the notes hold them (an import undone
+    // gives the drawing back to the pages).
+    connect(markers, &MarkerViewModel::changed, this, [this] {
+        if (_markers && _markers->archive())
+            _viewer->setMarkupsShown(_markers->pdfAnnotations() != Archive::PdfAnnotations::imported);
+    });
 
     // Queued: the notes may be read before this screen has finished building itself.
     connect(markers, &MarkerViewModel::damageFound, this, &ReaderScreeninner::showNotesDamage, Qt::QueuedConnection);

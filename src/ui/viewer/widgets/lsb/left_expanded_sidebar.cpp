@@ -161,7 +161,10 @@ void LeftExpandedSideBar::rebuild() {
     }
     case LeftPanel::annotations: {
         auto* list = new AnnotationListPanel(_markers, _reader, this);
-        list->importAnnotations = importAnnotations;
+        // Asked for when the command is given: a list made with the bar comes before the screen sets it.
+        list->importAnnotations = [this] {
+            if (importAnnotations) importAnnotations();
+        };
         _content = list;
         break;
     }
