@@ -103,11 +103,8 @@ void Launcher::traceWhenShown(QWidget* screen) {
 }
 
 void Launcher::openFromDialog() {
-    QStringList paths;
-    if (chooseFiles) paths = chooseFiles(_window);
-    else if (chooseFile) paths = QStringList{chooseFile(_window)};
-    else paths = chooseFilesToOpen(_window, tr("打开 PDF"), QStringLiteral("PDF (*.pdf)"));
-    paths.removeAll(QString());
+    const QStringList paths =
+        chooseFiles ? chooseFiles(_window) : chooseFilesToOpen(_window, tr("打开 PDF"), QStringLiteral("PDF (*.pdf)"));
     if (paths.isEmpty()) return;  // cancelled
     LaunchRequest request;
     for (const QString& path : std::as_const(paths)) request.files << QFileInfo(path).absoluteFilePath();

@@ -31,9 +31,7 @@ public:
     // Ctrl+O: the PDFs chosen in the file dialog (one or several), each put on the shelf (if it is
     // not there yet) and opened in its tab.
     void openFromDialog();
-    // How the files are chosen (tests replace either): a path, or "" when cancelled; the paths,
-    // none when cancelled.
-    static inline std::function<QString(QWidget*)> chooseFile;
+    // How the files are chosen (tests replace it): the paths, none when cancelled.
     static inline std::function<QStringList(QWidget*)> chooseFiles;
     // The open reader tabs (paths in order, the selected one), for the next start.
     void rememberTabs();

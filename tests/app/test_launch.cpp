@@ -243,14 +243,14 @@ void TestLaunch::openingAddsToTheShelfAndReportsBadFiles() {
     QVERIFY(QFile::copy(fixture("sample.pdf"), chosen));
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    Launcher::chooseFile = [](QWidget*) { return QString(); };
+    Launcher::chooseFiles = [](QWidget*) { return QStringList(); };
     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(shelf.books().size(), 1);
-    Launcher::chooseFile = [chosen](QWidget*) { return chosen; };
+    Launcher::chooseFiles = [chosen](QWidget*) { return QStringList{chosen}; };
     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
     QTRY_COMPARE(shelf.books().size(), 2);
     QTRY_COMPARE(tabs.controller().tabs()[tabs.controller().index()].title, QStringLiteral("Chosen"));
-    Launcher::chooseFile = {};
+    Launcher::chooseFiles = {};
     tabs.closeTab(tabs.controller().index());
 }
 
@@ -551,9 +551,9 @@ void TestLaunch::startupSettingDecidesWhatOpens() {
     // The older key follows the choice, for whoever still reads it.
     QCOMPARE(store->getBool(QStringLiteral("restoreOpenTabs")).value_or(true), behavior == StartupBehavior::restoreLastDocuments);
     int asked = 0;
-    Launcher::chooseFile = [&asked](QWidget*) {
+    Launcher::chooseFiles = [&asked](QWidget*) {
         ++asked;
-        return QString();  // cancelled
+        return QStringList();  // cancelled
     };
     QWidget window;
     NewTabbedViewController& strip = NewTabbedViewController::_instance();
@@ -562,7 +562,7 @@ void TestLaunch::startupSettingDecidesWhatOpens() {
     test::await(launcher.start(LaunchRequest{}));
     QCOMPARE(strip.controller().length(), tabs);
     QCOMPARE(asked, dialogs);
-    Launcher::chooseFile = {};
+    Launcher::chooseFiles = {};
     while (strip.controller().length() > 1) strip.closeTab(static_cast<int>(strip.controller().length()) - 1);
     AppSettings::instance().restoreDefaults();
     AppSettings::instance().attach(nullptr);

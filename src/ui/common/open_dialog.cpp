@@ -24,9 +24,7 @@ QString openDialogStartFolder() {
 }
 
 QString chooseFileToOpen(QWidget* parent, const QString& title, const QString& filter) {
-    const QString path = QFileDialog::getOpenFileName(parent, title, openDialogStartFolder(), filter);
-    if (!path.isEmpty()) lastFolder() = QFileInfo(path).absolutePath();
-    return path;
+    return chooseFileToOpenIn(parent, title, filter, openDialogStartFolder());
 }
 
 QStringList chooseFilesToOpen(QWidget* parent, const QString& title, const QString& filter) {

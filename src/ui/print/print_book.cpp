@@ -100,8 +100,19 @@ QString paintPages(QPrinter& printer, const QString& file, const PrintJob& job, 
 
 }  // namespace
 
+namespace {
+
+PageViewOptions previewOptions(const QString& file) {
+    PageViewOptions options;
+    options.path = file;
+    options.readOnly = true;  // looked at only
+    return options;
+}
+
+}  // namespace
+
 PrintPreview::PrintPreview(const QString& file, int pages, const QString& destination, QWidget* parent)
-    : QDialog(parent), _viewer(new CustomPdfViewer(PageViewOptions{.path = file, .readOnly = true}, nullptr, this)) {
+    : QDialog(parent), _viewer(new CustomPdfViewer(previewOptions(file), nullptr, this)) {
     setObjectName(QStringLiteral("printPreview"));
     setWindowTitle(tr("打印预览"));
     setWindowModality(Qt::WindowModal);

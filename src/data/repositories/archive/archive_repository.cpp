@@ -92,15 +92,13 @@ QString keepCopy(const QString& path, const QByteArray& bytes) {
     return copy;
 }
 
-const QString breakOff = QStringLiteral("the notes file breaks off at byte ");
-
 // Read whole, a break in the text, or nothing: the three ways a damaged file is told.
 QString summaryOf(bool nothingRead, const QStringList& skipped, qsizetype recovered) {
     if (nothingRead)
         return QCoreApplication::translate("pagora::ArchiveRepository", "这本书的笔记文件已损坏，无法读出任何记录。");
     if (skipped.isEmpty()) return {};
     const int read = static_cast<int>(recovered);
-    if (skipped.last().startsWith(breakOff))
+    if (skipped.last().startsWith(QLatin1String(notesBreakOff)))
         return QCoreApplication::translate("pagora::ArchiveRepository",
                                            "这本书的笔记文件已损坏：读出了 %n 条记录，损坏处之后的内容无法读取。", nullptr, read);
     return QCoreApplication::translate("pagora::ArchiveRepository", "这本书的笔记文件中有 %1 处无法读取，其余 %2 条记录已读出。")
@@ -125,7 +123,10 @@ ArchiveRepository::LoadResult ArchiveRepository::readNotes(const QString& path) 
     LoadResult result;
     QFile file(path);
     if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) return {nullptr, file.errorString(), {}};
+        if (!file.open(QIODevice::ReadOnly)) {
+            result.error = file.errorString();
+            return result;
+        }
         const QByteArray text = file.readAll();
         if (!text.isEmpty()) {
             try {

@@ -582,7 +582,7 @@ std::shared_ptr<Archive> recoverArchiveText(const QByteArray& text, QStringList&
     ordered_json root;
     CompactPointsParser parser(root, true);
     if (ordered_json::sax_parse(text.constBegin(), text.constEnd(), &parser)) return readArchiveText(text, &skipped);
-    const std::string where = "the notes file breaks off at byte " + std::to_string(parser.brokeAt());
+    const std::string where = notesBreakOff + std::to_string(parser.brokeAt());
     parser.keepCompleteRecords(root);
     std::shared_ptr<Archive> archive;
     try {

@@ -28,5 +28,7 @@ std::shared_ptr<Archive> readArchiveText(const QByteArray& text, QStringList* sk
 // break, a record cut in two left out, and the break is told last in `skipped`. Throws
 // FormatError only when not even the archive around the records can be read.
 std::shared_ptr<Archive> recoverArchiveText(const QByteArray& text, QStringList& skipped);
+// How that last entry of `skipped` begins, followed by the byte count.
+inline constexpr const char* notesBreakOff = "the notes file breaks off at byte ";
 
 }  // namespace pagora

@@ -34,11 +34,14 @@ QString storedMode(ReadingMode mode) {
 ReaderViewModel::ReaderViewModel(BookPtr book, QObject* parent)
     : QObject(parent), currentBook(std::move(book)),
       _readingMode(modeOf(currentBook->readingMode).value_or(AppSettings::instance().readingMode())) {
-    // A page asked for while the document was still opening is gone to once it is there.
     connect(&viewerController, &PdfViewerController::readyChanged, this, [this] {
-        if (!viewerController.isReady() || !_pendingPage) return;
-        const int page = *std::exchange(_pendingPage, std::nullopt);
-        if (viewerController.pageNumber() != page) viewerController.goToPage(page, _pendingTravel.value_or(Travel::jump));
+        if (!viewerController.isReady()) return;
+        // The shelf's card tells how far into the book the reader is: it needs the page count.
+        currentBook->totalPages = viewerController.pageCount();
+        // A page asked for while the document was still opening is gone to once it is there.
+        if (const std::optional<PendingPage> pending = std::exchange(_pendingPage, std::nullopt);
+            pending && viewerController.pageNumber() != pending->page)
+            viewerController.goToPage(pending->page, pending->travel);
     });
 }
 
@@ -122,8 +125,7 @@ void ReaderViewModel::goToPage(int page, Travel travel) {
         return;
     }
     // Not open yet: the view opens at the book's page, or goes there when it is ready.
-    _pendingPage = page;
-    _pendingTravel = travel;
+    _pendingPage = PendingPage{page, travel};
     if (page != currentBook->lastReadPage) {
         currentBook->lastReadPage = page;
         currentBook->lastReadOffset = 0;  // the top of the page asked for, not the old page's place

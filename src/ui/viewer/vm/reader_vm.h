@@ -83,9 +83,12 @@ private:
     bool _isSplitViewMode = false;
     std::optional<QString> _secondDocumentPath;
     bool _disposed = false;
-    std::optional<int> _pendingPage;
+    struct PendingPage {
+        int page;
+        Travel travel;
+    };
+    std::optional<PendingPage> _pendingPage;
     int _matchRequests = 0;
-    std::optional<Travel> _pendingTravel;
 };
 
 }  // namespace pagora

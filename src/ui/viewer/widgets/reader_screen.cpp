@@ -133,10 +133,6 @@ ReaderScreeninner::ReaderScreeninner(BookPtr book, ReaderViewModel* reader, Mark
     connect(markers, &MarkerViewModel::notesLoaded, this, [this] { followPdfAnnotations(); }, Qt::QueuedConnection);
     connect(&reader->viewerController, &PdfViewerController::readyChanged, this, [this] { followPdfAnnotations(); },
             Qt::QueuedConnection);
-    // The shelf's card tells how far into the book the reader is: it needs the page count.
-    connect(&reader->viewerController, &PdfViewerController::readyChanged, reader, [book = _book, reader] {
-        if (const int pages = reader->viewerController.pageCount(); pages > 0) book->totalPages = pages;
-    });
     reader->currentBook = _book;
     // Opening the book is reading it: the card's "last reading" date follows.
     _book->lastReadTime = LocalDateTime::now();
